@@ -1,0 +1,87 @@
+#include "FernhopLink.h"
+#include "AppPaths.h"
+#include "Fernhop.h"
+#include "Process.h"
+#include <QFile>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+namespace kv::app {
+
+FernhopLink::FernhopLink(QObject *parent) : QObject(parent) {}
+
+FernhopLink::~FernhopLink()
+{
+    if (m_process) {
+        // Ending Kelvorin does not end the upload program by itself; closeRunning does.
+        m_process->setParent(nullptr);
+        m_process.release();
+    }
+}
+
+QString FernhopLink::program() const
+{
+    return m_program.isEmpty() ? paths::programFile(QStringLiteral("Fernhop")) : m_program;
+}
+
+bool FernhopLink::start(const QString &connectionString, bool hidden)
+{
+    const QString exe = program();
+    if (!QFile::exists(exe))
+        return false;
+    if (m_process && m_process->state() != QProcess::NotRunning)
+        m_process.release(); // an earlier copy keeps running on its own
+    m_process = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (hidden)
+        env.insert(QString::fromLatin1(fernhop::HiddenEnv), QStringLiteral("1"));
+    else
+        env.remove(QString::fromLatin1(fernhop::HiddenEnv));
+    m_process->setProcessEnvironment(env);
+    m_process->setProcessChannelMode(QProcess::ForwardedChannels);
+    m_process->start(exe, QStringList());
+    if (!m_process->waitForStarted(5000))
+        return false;
+    m_process->write(connectionString.toUtf8());
+    m_process->waitForBytesWritten(5000);
+    m_process->closeWriteChannel();
+    return true;
+}
+
+qint64 FernhopLink::request(const QByteArray &line)
+{
+    QLocalSocket s;
+    s.connectToServer(fernhop::socketName());
+    if (!s.waitForConnected(500))
+        return 0;
+    s.write(line + '\n');
+    s.waitForBytesWritten(500);
+    qint64 pid = 0;
+    if (s.waitForReadyRead(1000) || s.canReadLine())
+        pid = s.readLine().trimmed().toLongLong();
+    s.disconnectFromServer();
+    return pid;
+}
+
+bool FernhopLink::showRunning()
+{
+    return request("show") > 0;
+}
+
+void FernhopLink::showOrStart(const QString &connectionString)
+{
+    if (!showRunning())
+        start(connectionString, false);
+}
+
+void FernhopLink::closeRunning()
+{
+    const qint64 pid = request("quit");
+    if (pid > 0)
+        TerminateApp(static_cast<uint32_t>(pid), 0);
+    if (m_process && m_process->state() != QProcess::NotRunning)
+        m_process->waitForFinished(100);
+}
+
+} // namespace kv::app

@@ -1,0 +1,343 @@
+#include "TForm1.h"
+#include "AppPaths.h"
+#include "DateFormats.h"
+#include "Dialogs.h"
+#include "FernhopLink.h"
+#include "Process.h"
+#include "ReadOEM.h"
+#include "Session.h"
+#include "Settings.h"
+#include "TDM.h"
+#include "TF_LinkData.h"
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace kv::app {
+
+namespace {
+const char *const FrameNames[] = {"F_Report1", "F_Basic_Settings1", "F_System1", "F_Stock1", "F_Member1", "F_Consumption1"};
+}
+
+TForm1::TForm1(QWidget *parent) : QMainWindow(parent), m_fernhop(new FernhopLink(this))
+{
+    setObjectName(QStringLiteral("Form1"));
+    exitProcess = [](int code) { endProcess(code); };
+    buildUi();
+    buildMenu();
+}
+
+TForm1::~TForm1() = default;
+
+QToolButton *TForm1::navButton(const QString &name, const QString &text, Frame f)
+{
+    auto *b = new QToolButton;
+    b->setObjectName(name);
+    b->setText(text);
+    b->setCheckable(true);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    b->setMinimumHeight(48);
+    m_nav->addButton(b);
+    connect(b, &QToolButton::clicked, this, [this, f] { m_stack->setCurrentWidget(m_frames[f]); });
+    return b;
+}
+
+void TForm1::buildUi()
+{
+    auto *central = new QWidget(this);
+    auto *outer = new QVBoxLayout(central);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto *top = new QFrame(central);
+    top->setObjectName(QStringLiteral("Panel1"));
+    auto *topRow = new QHBoxLayout(top);
+    auto topButton = [&](const char *name, const QString &text, const QString &hint) {
+        auto *b = new QToolButton(top);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(text);
+        b->setToolTip(hint);
+        topRow->addWidget(b);
+        return b;
+    };
+    auto *b1 = topButton("AdvShapeButton1", QStringLiteral("每日提醒"), QString());
+    auto *b2 = topButton("AdvShapeButton2", QStringLiteral("交班"), QStringLiteral("快捷键是F7"));
+    b2->setWhatsThis(QStringLiteral("更换其它的操作员。"));
+    auto *b12 = topButton("AdvShapeButton12", QStringLiteral("短信中心"), QString());
+    auto *b3 = topButton("AdvShapeButton3", QStringLiteral("访问网站"), QString());
+    auto *b17 = topButton("AdvShapeButton17", QStringLiteral("访问网站"), QString());
+    b17->hide();
+    topRow->addStretch();
+    auto *b16 = topButton("AdvShapeButton16", QStringLiteral("退出"), QStringLiteral("快捷键是Esc"));
+    // The windows behind these come with their modules.
+    b1->setEnabled(false);
+    b2->setEnabled(false);
+    b12->setEnabled(false);
+    connect(b3, &QToolButton::clicked, this, &TForm1::OpenVendorPage);
+    connect(b17, &QToolButton::clicked, this, &TForm1::OpenVendorPage);
+    connect(b16, &QToolButton::clicked, this, &TForm1::AdvShapeButton16Click);
+    auto *logo = new QLabel(top);
+    logo->setObjectName(QStringLiteral("Image4"));
+    topRow->addWidget(logo);
+    outer->addWidget(top);
+
+    auto *body = new QHBoxLayout;
+    body->setSpacing(0);
+    auto *nav = new QFrame(central);
+    nav->setObjectName(QStringLiteral("Panel3"));
+    nav->setFixedWidth(120);
+    auto *navCol = new QVBoxLayout(nav);
+    m_nav = new QButtonGroup(this);
+    m_nav->setExclusive(true);
+    navCol->addWidget(navButton(QStringLiteral("AdvShapeButton4"), QStringLiteral("消费管理"), F_Consumption1));
+    navCol->addWidget(navButton(QStringLiteral("AdvShapeButton5"), QStringLiteral("会员管理"), F_Member1));
+    navCol->addWidget(navButton(QStringLiteral("AdvShapeButton6"), QStringLiteral("库存管理"), F_Stock1));
+    navCol->addWidget(navButton(QStringLiteral("AdvShapeButton7"), QStringLiteral("统计报表"), F_Report1));
+    navCol->addWidget(navButton(QStringLiteral("AdvShapeButton8"), QStringLiteral("基本信息"), F_Basic_Settings1));
+    navCol->addWidget(navButton(QStringLiteral("AdvShapeButton9"), QStringLiteral("系统设置"), F_System1));
+    // Hidden twins of the column buttons.
+    const std::pair<const char *, Frame> hidden[] = {{"Button1", F_Basic_Settings1}, {"Button2", F_System1},
+                                                     {"Button3", F_Stock1}, {"Button4", F_Member1}, {"Button6", F_Report1}};
+    for (auto [name, f] : hidden) {
+        auto *b = new QToolButton(nav);
+        b->setObjectName(QString::fromLatin1(name));
+        b->hide();
+        connect(b, &QToolButton::clicked, this, [this, f = f] { m_stack->setCurrentWidget(m_frames[f]); });
+    }
+    navCol->addStretch();
+    auto *corner = new QLabel(nav);
+    corner->setObjectName(QStringLiteral("Image3"));
+    navCol->addWidget(corner);
+    body->addWidget(nav);
+
+    m_stack = new QStackedWidget(central);
+    m_stack->setObjectName(QStringLiteral("Panel2"));
+    for (int i = 0; i < FrameCount; ++i) {
+        auto *f = new QFrame(m_stack);
+        f->setObjectName(QString::fromLatin1(FrameNames[i]));
+        m_frames[i] = f;
+        m_stack->addWidget(f);
+    }
+    m_stack->setCurrentWidget(m_frames[F_Consumption1]);
+    m_nav->buttons().first()->setChecked(true);
+    body->addWidget(m_stack, 1);
+    outer->addLayout(body, 1);
+    setCentralWidget(central);
+
+    auto *bar = new QStatusBar(this);
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    const int widths[5] = {150, 180, 130, 130, 50};
+    for (int i = 0; i < 5; ++i) {
+        m_panels[i] = new QLabel(bar);
+        m_panels[i]->setObjectName(QStringLiteral("Panel%1").arg(i));
+        m_panels[i]->setMinimumWidth(widths[i]);
+        bar->addWidget(m_panels[i], i == 4 ? 1 : 0);
+    }
+    setStatusBar(bar);
+}
+
+void TForm1::buildMenu()
+{
+    struct Entry { const char *menu; QStringList items; };
+    const Entry entries[] = {
+        {"会员管理", {"会员信息", "会员交费", "事件提醒", "意向会员", "会员来电记录"}},
+        {"库存管理", {"供货商设置", "期初建账", "产品进货", "产品退货", "采购进货统计", "库存查询", "库存变动查询"}},
+        {"统计报表", {"会员消费统计", "会员交费统计", "会员消费分析", "员工提成统计", "历史交班查询", "综合统计"}},
+        {"基本信息", {"产品信息", "服务项目", "套餐信息", "会员卡类型", "操作员设置", "员工信息", "品牌车型", "促销方案", "提成方案"}},
+        {"系统设置", {"备份数据库", "恢复数据库", "修改密码", "积分设置", "参数设置", "打印设置", "查看日志", "系统初始化",
+                      "升级数据库", "连接数据库", "会员IC卡设置", "移动客户端上传", "软件帮助"}},
+    };
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+    for (const Entry &e : entries) {
+        QMenu *m = bar->addMenu(QString::fromUtf8(e.menu));
+        for (const QString &item : e.items) {
+            QAction *a = m->addAction(item);
+            a->setObjectName(item);
+            a->setEnabled(false); // wired by the module that owns the window
+            m_actions.insert(item, a);
+        }
+    }
+    auto wire = [this](const QString &text, auto slot) {
+        QAction *a = m_actions.value(text);
+        a->setEnabled(true);
+        connect(a, &QAction::triggered, this, slot);
+    };
+    wire(QStringLiteral("连接数据库"), [this] {
+        if (!m_dm)
+            return;
+        data::TF_LinkData dlg(m_dm, this);
+        ui::execModal(&dlg);
+    });
+    wire(QStringLiteral("移动客户端上传"), &TForm1::ShowFernhop);
+    wire(QStringLiteral("软件帮助"), &TForm1::OpenHelp);
+}
+
+QAction *TForm1::menuAction(const QString &text) const { return m_actions.value(text); }
+QLabel *TForm1::statusPanel(int i) const { return m_panels[i]; }
+QWidget *TForm1::frame(Frame f) const { return m_frames[f]; }
+QWidget *TForm1::currentFrame() const { return m_stack->currentWidget(); }
+
+void TForm1::setFrame(Frame f, QWidget *w)
+{
+    const bool current = m_stack->currentWidget() == m_frames[f];
+    w->setObjectName(QString::fromLatin1(FrameNames[f]));
+    m_stack->insertWidget(m_stack->indexOf(m_frames[f]), w);
+    m_stack->removeWidget(m_frames[f]);
+    delete m_frames[f];
+    m_frames[f] = w;
+    if (current)
+        m_stack->setCurrentWidget(w);
+}
+
+void TForm1::applyBrand()
+{
+    const QString brand = ReadBrandText();
+    m_oemMode = !brand.isEmpty();
+    m_brandPrefix = u'[' + (brand.isEmpty() ? QStringLiteral("Ondrel") : brand) + u']';
+    findChild<QToolButton *>(QStringLiteral("AdvShapeButton3"))->setEnabled(!m_oemMode);
+    findChild<QToolButton *>(QStringLiteral("AdvShapeButton17"))->setEnabled(!m_oemMode);
+    m_actions.value(QStringLiteral("移动客户端上传"))->setVisible(!m_oemMode);
+    m_actions.value(QStringLiteral("软件帮助"))->setVisible(!m_oemMode);
+    findChild<QLabel *>(QStringLiteral("Image4"))->setVisible(!m_oemMode);
+    setWindowTitle(m_brandPrefix + QStringLiteral("汽车美容管理系统") + QStringLiteral("v5.5"));
+    QGuiApplication::setApplicationDisplayName(m_brandPrefix + QStringLiteral("汽车美容管理"));
+}
+
+void TForm1::FormCreate()
+{
+    // 1. Skin: a style sheet in Skins.skn.
+    QFile skin(paths::programFile(QStringLiteral("Skins.skn")));
+    if (skin.open(QIODevice::ReadOnly))
+        qApp->setStyleSheet(QString::fromUtf8(skin.readAll()));
+    // 2. Brand and caption.
+    applyBrand();
+    // 3. Dates are composed with the process's own formats (DateFormats.h); numbers
+    //    use the C locale so decimal points never depend on the machine.
+    QLocale::setDefault(QLocale::c());
+    // 4. The data module: connection, private server, database.
+    m_dm = new data::TDM(this);
+    m_dm->DataModuleCreate();
+    // 7. The shop parameters must be readable.
+    try {
+        data::TMyADOQuery q(m_dm->ADOConnection1());
+        q.setSql(QStringLiteral("select * from Sys_Parameter"));
+        q.Open();
+        q.Close();
+    } catch (const std::exception &) {
+        ui::message(QStringLiteral("程序在运行中出现异常，将退出系统！"), QStringLiteral("系统信息"), ui::Icon::Critical, this);
+        exitProcess(0);
+        return;
+    }
+    // 12. The consumption panel in front.
+    m_nav->buttons().first()->click();
+}
+
+void TForm1::showEvent(QShowEvent *e)
+{
+    QMainWindow::showEvent(e);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TForm1::FormShow()
+{
+    if (!m_oemMode && m_dm && settings::read(settings::Android_Run))
+        m_fernhop->start(m_dm->ConnectionString(), true);
+}
+
+void TForm1::ShowFernhop()
+{
+    m_fernhop->showOrStart(m_dm ? m_dm->ConnectionString() : QString());
+}
+
+void TForm1::OpenHelp()
+{
+    const QString doc = paths::programFile(QStringLiteral("Ondrel汽车美容管理系统操作说明.doc"));
+    if (QFile::exists(doc))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(doc));
+}
+
+void TForm1::OpenVendorPage()
+{
+    const QString url = settings::read(settings::Vendor_Url).trimmed();
+    if (!url.isEmpty())
+        QDesktopServices::openUrl(QUrl(url));
+}
+
+void TForm1::keyPressEvent(QKeyEvent *e)
+{
+    switch (e->key()) {
+    case Qt::Key_Escape:
+        close();
+        return;
+    case Qt::Key_F12:
+        if (onReadCard)
+            onReadCard();
+        return;
+    case Qt::Key_Home:
+        if (onOpenDrawer)
+            onOpenDrawer();
+        return;
+    default:
+        QMainWindow::keyPressEvent(e);
+    }
+}
+
+void TForm1::AdvShapeButton16Click()
+{
+    close();
+}
+
+void TForm1::closeEvent(QCloseEvent *e)
+{
+    if (m_exiting) {
+        e->accept();
+        return;
+    }
+    if (!ui::ask(QStringLiteral("是否要退出该系统?"), QStringLiteral("系统提示"), false, this)) {
+        e->ignore();
+        return;
+    }
+    m_exiting = true;
+    exitSequence();
+    e->accept();
+    exitProcess(0);
+}
+
+void TForm1::exitSequence()
+{
+    // The shift record; a failure must not stop the exit.
+    if (m_dm && m_dm->ADOConnection1().isOpen()) {
+        try {
+            const data::Session &s = data::session();
+            data::TMyADOQuery q(m_dm->ADOConnection1());
+            q.setSql(QStringLiteral("select * from p_Insert_JB(:u_name, :rq_begin, :rq_end, :Chain_ID)"));
+            q.setParam(QStringLiteral("u_name"), s.CurrentUser);
+            q.setParam(QStringLiteral("rq_begin"), s.LoginTime.left(16));
+            q.setParam(QStringLiteral("rq_end"), QDateTime::currentDateTime().toString(QString::fromLatin1(fmt::BillDateTime)));
+            q.setParam(QStringLiteral("Chain_ID"), s.CurrentChainID);
+            q.Open();
+        } catch (const std::exception &) {
+        }
+    }
+    m_fernhop->closeRunning();
+}
+
+} // namespace kv::app

@@ -1,0 +1,22 @@
+#include "Dialogs.h"
+#include "PMyBaseDebug.h"
+#include "SingleInstance.h"
+#include "TForm1.h"
+#include "Application.h"
+
+int main(int argc, char **argv)
+{
+    kv::Application app(argc, argv);
+    kv::ui::installFromEnvironment();
+    auto guard = kv::app::acquireSingleInstance();
+    if (!guard) {
+        kv::ui::message(QStringLiteral("程序已经运行！"), QStringLiteral("提示信息"));
+        return 0;
+    }
+    kv::PMyBaseDebug debug;
+    kv::app::TForm1 w;
+    debug.attach(&w);
+    w.FormCreate();
+    w.showMaximized();
+    return app.exec();
+}

@@ -1,0 +1,108 @@
+#include "ConnectionString.h"
+#include <QHash>
+
+namespace kv::data {
+
+namespace {
+QString quoteValue(const QString &v)
+{
+    if (!v.contains(u';') && !v.contains(u'"') && !v.contains(u'\'') && v.trimmed() == v)
+        return v;
+    QString q = v;
+    q.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + q + u'"';
+}
+} // namespace
+
+QString ConnectionSettings::host() const
+{
+    const QString s = server.trimmed();
+    if (s.isEmpty() || s.compare(QStringLiteral("(LOCAL)"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("localhost");
+    const int comma = s.indexOf(u',');
+    QString h = comma >= 0 ? s.left(comma).trimmed() : s;
+    if (h.compare(QStringLiteral("(local)"), Qt::CaseInsensitive) == 0)
+        h = QStringLiteral("localhost");
+    return h;
+}
+
+int ConnectionSettings::port() const
+{
+    const int comma = server.indexOf(u',');
+    bool ok = false;
+    const int p = comma >= 0 ? server.mid(comma + 1).trimmed().toInt(&ok) : 0;
+    return ok && p > 0 ? p : 5432;
+}
+
+QString ConnectionSettings::toString() const
+{
+    return QStringLiteral("Provider=SQLOLEDB.1;Password=%1;Persist Security Info=True;User ID=%2;Initial Catalog=%3;Data Source=%4")
+        .arg(quoteValue(password), quoteValue(user), quoteValue(database), quoteValue(server));
+}
+
+ConnectionSettings ConnectionSettings::parse(const QString &text)
+{
+    QHash<QString, QString> values;
+    int i = 0;
+    const int n = text.size();
+    while (i < n) {
+        int eq = text.indexOf(u'=', i);
+        if (eq < 0)
+            break;
+        const QString key = text.mid(i, eq - i).trimmed().toLower();
+        i = eq + 1;
+        while (i < n && text[i] == u' ')
+            ++i;
+        QString value;
+        if (i < n && (text[i] == u'"' || text[i] == u'\'')) {
+            const QChar q = text[i++];
+            while (i < n) {
+                if (text[i] == q) {
+                    if (i + 1 < n && text[i + 1] == q) {
+                        value += q;
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                value += text[i++];
+            }
+            int semi = text.indexOf(u';', i);
+            i = semi < 0 ? n : semi + 1;
+        } else {
+            int semi = text.indexOf(u';', i);
+            value = text.mid(i, (semi < 0 ? n : semi) - i).trimmed();
+            i = semi < 0 ? n : semi + 1;
+        }
+        values.insert(key, value);
+    }
+    ConnectionSettings s;
+    s.password = values.value(QStringLiteral("password"));
+    s.user = values.value(QStringLiteral("user id"), QStringLiteral("sa"));
+    s.database = values.value(QStringLiteral("initial catalog"));
+    s.server = values.value(QStringLiteral("data source"));
+    return s;
+}
+
+void ConnectionSettings::applyTo(QSqlDatabase &db) const
+{
+    db.setHostName(host());
+    db.setPort(port());
+    db.setUserName(user);
+    db.setPassword(password);
+    db.setDatabaseName(database);
+    db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+}
+
+QSqlDatabase makeConnection(const QString &name, const ConnectionSettings &s)
+{
+    QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
+                                                   : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    if (db.isOpen())
+        db.close();
+    s.applyTo(db);
+    return db;
+}
+
+} // namespace kv::data

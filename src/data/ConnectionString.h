@@ -1,0 +1,30 @@
+#pragma once
+#include <QSqlDatabase>
+#include <QString>
+
+namespace kv::data {
+
+inline constexpr char DatabaseName[] = "Drassel_Car_Beauty";
+inline constexpr char MaintenanceDatabase[] = "postgres"; // stands in for master
+
+// The connection as the Windows program wrote it (Fernhop receives this text):
+// Provider=SQLOLEDB.1;Password=…;Persist Security Info=True;User ID=sa;
+// Initial Catalog=…;Data Source=127.0.0.1,PORT   or   Data Source=(LOCAL)
+struct ConnectionSettings {
+    QString server;   // "(LOCAL)", "127.0.0.1,5433", or a host / unix socket folder
+    QString user = QStringLiteral("sa");
+    QString password;
+    QString database;
+
+    QString host() const;
+    int port() const;
+    QString toString() const;
+    static ConnectionSettings parse(const QString &text);
+    // Applies the settings to a QPSQL connection (not opened).
+    void applyTo(QSqlDatabase &db) const;
+};
+
+// Adds (or replaces) a named QPSQL connection with these settings.
+QSqlDatabase makeConnection(const QString &name, const ConnectionSettings &s);
+
+} // namespace kv::data

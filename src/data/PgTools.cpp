@@ -1,0 +1,285 @@
+#include "PgTools.h"
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <grp.h>
+#include <libpq-fe.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace kv::pg {
+
+QString binDir()
+{
+    const QByteArray env = qgetenv("KV_PG_BINDIR");
+    if (!env.isEmpty())
+        return QFile::decodeName(env);
+    if (QFileInfo::exists(QStringLiteral("/usr/lib/postgresql/15/bin/postgres")))
+        return QStringLiteral("/usr/lib/postgresql/15/bin");
+    QDir base(QStringLiteral("/usr/lib/postgresql"));
+    QStringList versions = base.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed);
+    for (const QString &v : versions)
+        if (QFileInfo::exists(base.filePath(v + QStringLiteral("/bin/postgres"))))
+            return base.filePath(v + QStringLiteral("/bin"));
+    return QStringLiteral("/usr/bin");
+}
+
+QString tool(const QString &name)
+{
+    return binDir() + u'/' + name;
+}
+
+Account clusterAccount()
+{
+    Account a{::getuid(), ::getgid(), QString()};
+    if (const passwd *me = ::getpwuid(a.uid))
+        a.name = QString::fromLocal8Bit(me->pw_name);
+    if (a.uid != 0)
+        return a;
+    for (const char *candidate : {"postgres", "nobody"}) {
+        if (const passwd *pw = ::getpwnam(candidate))
+            return {pw->pw_uid, pw->pw_gid, QString::fromLatin1(candidate)};
+    }
+    return a;
+}
+
+Account ownerOf(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {::getuid(), ::getgid(), QString()};
+    Account a{st.st_uid, st.st_gid, QString()};
+    if (const passwd *pw = ::getpwuid(st.st_uid))
+        a.name = QString::fromLocal8Bit(pw->pw_name);
+    return a;
+}
+
+namespace {
+// In the child after fork: become the account (only when we are root and it differs).
+void becomeAccount(const Account &as)
+{
+    if (::getuid() != 0 || as.uid == 0)
+        return;
+    if (!as.name.isEmpty())
+        ::initgroups(as.name.toLocal8Bit().constData(), as.gid);
+    if (::setgid(as.gid) != 0 || ::setuid(as.uid) != 0)
+        ::_exit(126);
+}
+
+pid_t forkExec(const QString &program, const QStringList &args, const Account &as, const QString &logFile, bool detach)
+{
+    const QByteArray prog = QFile::encodeName(program);
+    std::vector<QByteArray> store;
+    store.push_back(prog);
+    for (const QString &a : args)
+        store.push_back(a.toUtf8());
+    std::vector<char *> argv;
+    for (auto &s : store)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+    const QByteArray log = QFile::encodeName(logFile);
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        if (detach)
+            ::setsid();
+        int in = ::open("/dev/null", O_RDONLY);
+        ::dup2(in, 0);
+        int out = log.isEmpty() ? ::open("/dev/null", O_WRONLY)
+                                : ::open(log.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        if (out >= 0) {
+            if (!log.isEmpty() && ::getuid() == 0 && as.uid != 0)
+                (void)!::fchown(out, as.uid, as.gid);
+            ::dup2(out, 1);
+            ::dup2(out, 2);
+        }
+        for (int fd = 3; fd < 1024; ++fd)
+            ::close(fd);
+        becomeAccount(as);
+        ::execv(prog.constData(), argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+} // namespace
+
+bool accessibleBy(const Account &a, const QString &dir)
+{
+    if (::getuid() != 0 || a.uid == 0)
+        return ::access(QFile::encodeName(dir).constData(), W_OK | X_OK) == 0;
+    const QByteArray path = QFile::encodeName(dir);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        becomeAccount(a);
+        ::_exit(::access(path.constData(), W_OK | X_OK) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool chownTo(const QString &path, const Account &a)
+{
+    if (::getuid() != 0)
+        return true;
+    return ::chown(QFile::encodeName(path).constData(), a.uid, a.gid) == 0;
+}
+
+int run(const QString &program, const QStringList &args, const Account &as, const QString &logFile)
+{
+    const pid_t pid = forkExec(program, args, as, logFile, false);
+    if (pid < 0)
+        return -1;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+pid_t spawn(const QString &program, const QStringList &args, const Account &as, const QString &logFile)
+{
+    return forkExec(program, args, as, logFile, false);
+}
+
+int freePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0) {
+        socklen_t len = sizeof addr;
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
+        port = ntohs(addr.sin_port);
+    }
+    ::close(fd);
+    return port;
+}
+
+bool initCluster(const InitOptions &o, const Account &as, QString *error)
+{
+    QDir().mkpath(o.dataDir);
+    ::chmod(QFile::encodeName(o.dataDir).constData(), 0700);
+    chownTo(o.dataDir, as);
+    QStringList args{QStringLiteral("-D"), o.dataDir, QStringLiteral("-U"), o.superUser,
+                     QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--locale=C.UTF-8"),
+                     QStringLiteral("--no-sync"), QStringLiteral("--no-instructions")};
+    // The password goes through a file only the account can read, never the command line.
+    QTemporaryDir pwDir;
+    QString pwPath;
+    if (!o.password.isEmpty()) {
+        pwPath = pwDir.path() + QStringLiteral("/pw");
+        QFile f(pwPath);
+        if (!f.open(QIODevice::WriteOnly) || f.write(o.password.toUtf8()) < 0) {
+            if (error) *error = QStringLiteral("cannot write the password file");
+            return false;
+        }
+        f.close();
+        ::chmod(QFile::encodeName(pwPath).constData(), 0600);
+        chownTo(pwPath, as);
+        chownTo(pwDir.path(), as);
+        args << QStringLiteral("--pwfile=") + pwPath << QStringLiteral("--auth-host=scram-sha-256")
+             << QStringLiteral("--auth-local=scram-sha-256");
+    } else {
+        args << QStringLiteral("--auth=trust");
+    }
+    const QString log = QDir(o.dataDir).absolutePath() + QStringLiteral(".initdb.log");
+    QFile::remove(log);
+    const int rc = run(tool(QStringLiteral("initdb")), args, as, log);
+    if (rc != 0) {
+        if (error) {
+            QFile f(log);
+            f.open(QIODevice::ReadOnly);
+            *error = QStringLiteral("initdb failed (%1): %2").arg(rc).arg(QString::fromLocal8Bit(f.readAll()).trimmed());
+        }
+        return false;
+    }
+    QFile::remove(log);
+    return true;
+}
+
+pid_t runningPid(const QString &dataDir)
+{
+    QFile f(dataDir + QStringLiteral("/postmaster.pid"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const pid_t pid = f.readLine().trimmed().toInt();
+    if (pid <= 0 || ::kill(pid, 0) != 0)
+        return 0;
+    return pid;
+}
+
+bool stopCluster(const QString &dataDir, int waitMs)
+{
+    const pid_t pid = runningPid(dataDir);
+    if (pid == 0)
+        return true;
+    ::kill(pid, SIGINT);
+    QElapsedTimer t;
+    t.start();
+    while (::kill(pid, 0) == 0) {
+        ::waitpid(pid, nullptr, WNOHANG);
+        if (t.elapsed() > waitMs) {
+            ::kill(pid, SIGQUIT);
+            QThread::msleep(500);
+            return ::kill(pid, 0) != 0;
+        }
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+bool waitReady(const QString &host, int port, int waitMs)
+{
+    const QByteArray h = host.toUtf8();
+    const QByteArray p = QByteArray::number(port);
+    const char *keys[] = {"host", "port", "dbname", "connect_timeout", nullptr};
+    const char *vals[] = {h.constData(), p.constData(), "postgres", "2", nullptr};
+    QElapsedTimer t;
+    t.start();
+    do {
+        if (PQpingParams(keys, vals, 0) == PQPING_OK)
+            return true;
+        QThread::msleep(25);
+    } while (t.elapsed() < waitMs);
+    return false;
+}
+
+PassFile::PassFile(const QString &host, int port, const QString &user, const QString &password)
+{
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/kvpass-XXXXXX"));
+    dir.setAutoRemove(false);
+    m_dir = dir.path();
+    m_path = m_dir + QStringLiteral("/pgpass");
+    auto esc = [](QString s) { return s.replace(u'\\', QStringLiteral("\\\\")).replace(u':', QStringLiteral("\\:")); };
+    const int fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd >= 0) {
+        const QByteArray line = (esc(host) + u':' + QString::number(port) + QStringLiteral(":*:") + esc(user) + u':'
+                                 + esc(password) + u'\n').toUtf8();
+        (void)!::write(fd, line.constData(), static_cast<size_t>(line.size()));
+        ::close(fd);
+    }
+}
+
+PassFile::~PassFile()
+{
+    QFile::remove(m_path);
+    QDir().rmdir(m_dir);
+}
+
+} // namespace kv::pg

@@ -1,0 +1,66 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <sys/types.h>
+
+// The PostgreSQL programs, run with argument lists (never through a shell). When the
+// caller is root, the server and initdb run as the unprivileged owner of the cluster.
+namespace kv::pg {
+
+// The folder of postgres, initdb and pg_ctl (PostgreSQL 15 first).
+QString binDir();
+QString tool(const QString &name);
+
+struct Account {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    QString name;
+};
+// The unprivileged account that owns clusters when we run as root ("postgres"), or
+// ourselves.
+Account clusterAccount();
+Account ownerOf(const QString &path);
+// True when the account can reach and write the folder.
+bool accessibleBy(const Account &a, const QString &dir);
+// Gives the folder (not recursively) to the account.
+bool chownTo(const QString &path, const Account &a);
+
+// Runs a program as the account; returns its exit code, or -1 when it could not start.
+// Its output is appended to logFile when given, else discarded.
+int run(const QString &program, const QStringList &args, const Account &as, const QString &logFile = {});
+// Starts a program as the account in the background; returns its pid, or -1.
+pid_t spawn(const QString &program, const QStringList &args, const Account &as, const QString &logFile = {});
+
+// A loopback TCP port that nothing listens on now.
+int freePort();
+
+struct InitOptions {
+    QString dataDir;
+    QString superUser = QStringLiteral("sa");
+    QString password;         // empty: trust authentication (test clusters only)
+};
+// initdb with UTF-8, the C.UTF-8 locale and scram passwords over TCP.
+bool initCluster(const InitOptions &o, const Account &as, QString *error);
+
+// The postmaster's pid from postmaster.pid when that process is alive, else 0.
+pid_t runningPid(const QString &dataDir);
+// Fast shutdown, then immediate after a while; true when it ended.
+bool stopCluster(const QString &dataDir, int waitMs = 15000);
+// True once the server accepts connections on that host (or socket folder) and port.
+bool waitReady(const QString &host, int port, int waitMs);
+
+// A password file (mode 0600) for the PostgreSQL tools; removed by the destructor.
+class PassFile {
+public:
+    PassFile(const QString &host, int port, const QString &user, const QString &password);
+    ~PassFile();
+    const QString &path() const { return m_path; }
+    PassFile(const PassFile &) = delete;
+    PassFile &operator=(const PassFile &) = delete;
+
+private:
+    QString m_dir;
+    QString m_path;
+};
+
+} // namespace kv::pg

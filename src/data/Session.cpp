@@ -1,0 +1,11 @@
+#include "Session.h"
+
+namespace kv::data {
+
+Session &session()
+{
+    static Session s;
+    return s;
+}
+
+} // namespace kv::data

@@ -1,0 +1,143 @@
+// The private database server of the program folder: a PostgreSQL cluster in MSDE/Data,
+// served on 127.0.0.1 and the instance's port.
+//   VeskSQLServer            run the server (until it is stopped)
+//   VeskSQLServer --install  create the instance when it is missing
+//   VeskSQLServer --stop     stop a running server
+#include "AppPaths.h"
+#include "IniFile.h"
+#include "PgTools.h"
+#include "Settings.h"
+#include "StringCipher.h"
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const QString PortSection = QStringLiteral("MSSQLServer\\SuperSocketNetLib\\Tcp");
+volatile pid_t g_child = 0;
+
+void forward(int)
+{
+    if (g_child > 0)
+        ::kill(g_child, SIGINT); // fast shutdown
+}
+
+QString msdeDir() { return QCoreApplication::applicationDirPath(); }
+QString dataLink() { return msdeDir() + QStringLiteral("/Data"); }
+QString dataDir() { return QFileInfo(dataLink()).canonicalFilePath(); }
+QString portFile() { return msdeDir() + QStringLiteral("/VeskSQLServer.ini"); }
+
+int fail(const QString &text)
+{
+    std::fprintf(stderr, "VeskSQLServer: %s\n", text.toLocal8Bit().constData());
+    return 1;
+}
+
+QString randomPassword()
+{
+    static const char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+    QString p;
+    for (int i = 0; i < 24; ++i)
+        p += QChar::fromLatin1(alphabet[QRandomGenerator::system()->bounded(int(sizeof alphabet) - 1)]);
+    return p;
+}
+
+int install()
+{
+    const QString existing = dataDir();
+    if (!existing.isEmpty() && QFile::exists(existing + QStringLiteral("/PG_VERSION")) && QFile::exists(portFile())) {
+        std::printf("VeskSQLServer: the instance is installed\n");
+        return 0;
+    }
+    const kv::pg::Account account = kv::pg::clusterAccount();
+    QString target = dataLink();
+    QFile::remove(target); // a dangling link from an earlier try
+    QDir().rmdir(target);
+    if (!kv::pg::accessibleBy(account, msdeDir())) {
+        // The server's account cannot reach the program folder (a home folder, say):
+        // keep the cluster where it can, and link it from MSDE/Data.
+        const QByteArray id = QCryptographicHash::hash(msdeDir().toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
+        const QString base = QStringLiteral("/var/lib/kelvorin/") + QString::fromLatin1(id);
+        QDir().mkpath(base);
+        kv::pg::chownTo(base, account);
+        target = base + QStringLiteral("/Data");
+        QDir(target).removeRecursively();
+        if (!QFile::link(target, dataLink()))
+            return fail(QStringLiteral("cannot link ") + dataLink());
+    }
+    kv::pg::InitOptions o;
+    o.dataDir = target;
+    o.password = randomPassword();
+    QString error;
+    if (!kv::pg::initCluster(o, account, &error))
+        return fail(error);
+    const int port = kv::pg::freePort();
+    kv::IniFile(portFile()).writeInteger(PortSection, QStringLiteral("TcpPort"), port);
+    kv::paths::setProgramDir(QFileInfo(msdeDir()).absolutePath());
+    kv::settings::write(kv::settings::Server_S_Pass, kv::EncipherText(o.password, kv::settings::cipherKey()));
+    std::printf("VeskSQLServer: installed on port %d\n", port);
+    return 0;
+}
+
+int stop()
+{
+    const QString dir = dataDir();
+    if (dir.isEmpty())
+        return 0;
+    return kv::pg::stopCluster(dir) ? 0 : fail(QStringLiteral("the server did not stop"));
+}
+
+int serve()
+{
+    const QString dir = dataDir();
+    if (dir.isEmpty() || !QFile::exists(dir + QStringLiteral("/PG_VERSION")))
+        return fail(QStringLiteral("the instance is not installed (run VeskSQLServer --install)"));
+    if (kv::pg::runningPid(dir) != 0)
+        return 0;
+    const int port = kv::IniFile(portFile()).readInteger(PortSection, QStringLiteral("TcpPort"), 0);
+    if (port <= 0)
+        return fail(QStringLiteral("no TcpPort in ") + portFile());
+    const kv::pg::Account owner = kv::pg::ownerOf(dir);
+    if (::getuid() == 0 && owner.uid == 0)
+        return fail(QStringLiteral("the cluster folder belongs to root; the server cannot run as root"));
+
+    struct sigaction sa {};
+    sa.sa_handler = forward;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(sig, &sa, nullptr);
+    const pid_t pid = kv::pg::spawn(kv::pg::tool(QStringLiteral("postgres")),
+                                    {QStringLiteral("-D"), dir, QStringLiteral("-p"), QString::number(port),
+                                     QStringLiteral("-c"), QStringLiteral("listen_addresses=127.0.0.1"),
+                                     QStringLiteral("-c"), QStringLiteral("unix_socket_directories=")},
+                                    owner, msdeDir() + QStringLiteral("/VeskSQLServer.log"));
+    if (pid < 0)
+        return fail(QStringLiteral("cannot start postgres"));
+    g_child = pid;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.contains(QStringLiteral("--install")))
+        return install();
+    if (args.contains(QStringLiteral("--stop")))
+        return stop();
+    return serve();
+}

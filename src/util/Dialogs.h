@@ -1,0 +1,53 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <functional>
+
+class QDialog;
+class QWidget;
+
+// The one place that speaks to the operator through modal boxes and file dialogs, and
+// that opens modal windows. Tests install the seam: nothing then blocks, what would have
+// been shown is recorded, and scripted answers come back.
+namespace kv::ui {
+
+enum class Icon { Information, Warning, Critical, Question };
+
+void message(const QString &text, const QString &caption, Icon icon = Icon::Information,
+             QWidget *parent = nullptr);
+// Yes/No question; the default button is No unless defaultYes.
+bool ask(const QString &text, const QString &caption, bool defaultYes = false, QWidget *parent = nullptr);
+QString openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
+QString saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
+QString existingDirectory(QWidget *parent, const QString &caption, const QString &dir);
+// Shows a modal window and gives its result.
+int execModal(QDialog *dialog);
+
+struct Shown {
+    enum Kind { Message, Question, File, Modal } kind;
+    QString text;     // message text, or the dialog's objectName for Modal
+    QString caption;
+    Icon icon = Icon::Information;
+};
+
+// Test seam. With it installed: messages are recorded; questions take the next scripted
+// answer or their default button; file dialogs the next scripted name or ""; modal
+// windows the next scripted handler (which may drive the window, even exec() it) or a
+// rejection.
+// For whole-program tests: with KV_UI_LOG set, the seam is on and every box shown is
+// appended to that file as "caption<TAB>text".
+void installFromEnvironment();
+
+namespace seam {
+void install();
+void uninstall();
+bool installed();
+void answer(bool yes);
+void file(const QString &name);
+void modal(std::function<int(QDialog *)> handler);
+const QList<Shown> &shown();
+QStringList messages(); // texts of the messages and questions, in order
+void clear();
+} // namespace seam
+
+} // namespace kv::ui

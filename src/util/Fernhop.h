@@ -1,0 +1,12 @@
+#pragma once
+#include <QString>
+
+namespace kv::fernhop {
+
+// The local socket through which Kelvorin finds a running Fernhop: it sends one line,
+// "show" or "quit", and Fernhop answers with its process id.
+QString socketName();
+// Set in Fernhop's environment when it is to start hidden in the tray.
+inline constexpr char HiddenEnv[] = "FERNHOP_START_HIDDEN";
+
+} // namespace kv::fernhop

@@ -1,0 +1,196 @@
+#include "IniFile.h"
+#include "Gbk.h"
+#include <QFile>
+#include <QSaveFile>
+#include <stdexcept>
+
+namespace kv {
+
+struct IniFile::Doc {
+    QStringList lines;
+    QString eol = QStringLiteral("\r\n");
+
+    static QString sectionName(const QString &line)
+    {
+        const QString t = line.trimmed();
+        if (t.startsWith(u'[')) {
+            int end = t.indexOf(u']');
+            if (end > 0)
+                return t.mid(1, end - 1).trimmed();
+        }
+        return {};
+    }
+    static bool isSection(const QString &line) { return line.trimmed().startsWith(u'[') && line.contains(u']'); }
+    static bool isComment(const QString &t) { return t.startsWith(u';') || t.startsWith(u'#'); }
+
+    // [start, end) of the lines inside a section; start = -1 when missing.
+    std::pair<int, int> range(const QString &section) const
+    {
+        for (int i = 0; i < lines.size(); ++i) {
+            if (isSection(lines[i]) && sectionName(lines[i]).compare(section, Qt::CaseInsensitive) == 0) {
+                int j = i + 1;
+                while (j < lines.size() && !isSection(lines[j]))
+                    ++j;
+                return {i + 1, j};
+            }
+        }
+        return {-1, -1};
+    }
+    int keyLine(const QString &section, const QString &key, QString *value = nullptr) const
+    {
+        auto [b, e] = range(section);
+        for (int i = b; b >= 0 && i < e; ++i) {
+            const QString t = lines[i].trimmed();
+            if (t.isEmpty() || isComment(t))
+                continue;
+            int eq = t.indexOf(u'=');
+            if (eq < 0)
+                continue;
+            if (t.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0) {
+                if (value) {
+                    QString v = t.mid(eq + 1).trimmed();
+                    if (v.size() >= 2 && ((v.front() == u'"' && v.back() == u'"') || (v.front() == u'\'' && v.back() == u'\'')))
+                        v = v.mid(1, v.size() - 2);
+                    *value = v;
+                }
+                return i;
+            }
+        }
+        return -1;
+    }
+};
+
+IniFile::IniFile(QString path) : m_path(std::move(path)) {}
+
+IniFile::Doc IniFile::load() const
+{
+    Doc d;
+    QFile f(m_path);
+    if (!f.open(QIODevice::ReadOnly))
+        return d;
+    QByteArray raw = f.readAll();
+    if (raw.startsWith("\xEF\xBB\xBF")) // written by a UTF-8 editor
+        raw = raw.mid(3);
+    const QString text = gbk::decode(raw);
+    if (!text.contains(QStringLiteral("\r\n")) && text.contains(u'\n'))
+        d.eol = QStringLiteral("\n");
+    d.lines = text.split(u'\n');
+    for (QString &l : d.lines)
+        if (l.endsWith(u'\r'))
+            l.chop(1);
+    if (!d.lines.isEmpty() && d.lines.back().isEmpty())
+        d.lines.removeLast();
+    return d;
+}
+
+void IniFile::save(const Doc &d) const
+{
+    QSaveFile f(m_path);
+    if (!f.open(QIODevice::WriteOnly))
+        throw std::runtime_error(("cannot write " + m_path + ": " + f.errorString()).toStdString());
+    QString text;
+    for (const QString &l : d.lines)
+        text += l + d.eol;
+    f.write(gbk::encode(text));
+    if (!f.commit())
+        throw std::runtime_error(("cannot write " + m_path + ": " + f.errorString()).toStdString());
+}
+
+QString IniFile::readString(const QString &section, const QString &key, const QString &def) const
+{
+    QString v;
+    return load().keyLine(section, key, &v) >= 0 ? v : def;
+}
+
+int IniFile::readInteger(const QString &section, const QString &key, int def) const
+{
+    bool ok = false;
+    const int v = readString(section, key).trimmed().toInt(&ok);
+    return ok ? v : def;
+}
+
+bool IniFile::readBool(const QString &section, const QString &key, bool def) const
+{
+    return readInteger(section, key, def ? 1 : 0) != 0;
+}
+
+bool IniFile::valueExists(const QString &section, const QString &key) const
+{
+    return load().keyLine(section, key) >= 0;
+}
+
+bool IniFile::sectionExists(const QString &section) const
+{
+    return load().range(section).first >= 0;
+}
+
+QStringList IniFile::readSection(const QString &section) const
+{
+    const Doc d = load();
+    auto [b, e] = d.range(section);
+    QStringList keys;
+    for (int i = b; b >= 0 && i < e; ++i) {
+        const QString t = d.lines[i].trimmed();
+        int eq = t.indexOf(u'=');
+        if (!t.isEmpty() && !Doc::isComment(t) && eq > 0)
+            keys << t.left(eq).trimmed();
+    }
+    return keys;
+}
+
+void IniFile::writeString(const QString &section, const QString &key, const QString &value)
+{
+    Doc d = load();
+    const QString line = key + u'=' + value;
+    int at = d.keyLine(section, key);
+    if (at >= 0) {
+        const QString old = d.lines[at];
+        d.lines[at] = old.left(old.indexOf(u'=')).trimmed() + u'=' + value;
+    } else {
+        auto [b, e] = d.range(section);
+        if (b < 0) {
+            if (!d.lines.isEmpty() && !d.lines.back().trimmed().isEmpty())
+                d.lines << QString();
+            d.lines << u'[' + section + u']' << line;
+        } else {
+            // After the section's last non-blank line, so blank separators stay between sections.
+            int pos = e;
+            while (pos > b && d.lines[pos - 1].trimmed().isEmpty())
+                --pos;
+            d.lines.insert(pos, line);
+        }
+    }
+    save(d);
+}
+
+void IniFile::writeInteger(const QString &section, const QString &key, int value)
+{
+    writeString(section, key, QString::number(value));
+}
+
+void IniFile::writeBool(const QString &section, const QString &key, bool value)
+{
+    writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void IniFile::deleteKey(const QString &section, const QString &key)
+{
+    Doc d = load();
+    int at = d.keyLine(section, key);
+    if (at < 0)
+        return;
+    d.lines.removeAt(at);
+    save(d);
+}
+
+void IniFile::eraseSection(const QString &section)
+{
+    Doc d = load();
+    auto [b, e] = d.range(section);
+    if (b < 0)
+        return;
+    d.lines.erase(d.lines.begin() + (b - 1), d.lines.begin() + e);
+    save(d);
+}
+
+} // namespace kv

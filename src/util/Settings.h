@@ -1,0 +1,91 @@
+#pragma once
+#include "IniFile.h"
+#include <QString>
+
+// Every key of Sys_Setup.ini and SysSetup.ini with its default, in one place.
+// Keys named after a control belong to the file format.
+namespace kv::settings {
+
+enum class Ini { Sys_Setup, SysSetup, Grid };
+QString fileName(Ini ini);
+IniFile open(Ini ini);
+
+struct BoolKey { Ini ini; const char *section; const char *key; bool def; };
+struct IntKey { Ini ini; const char *section; const char *key; int def; };
+struct TextKey { Ini ini; const char *section; const char *key; const char *def; };
+
+bool read(const BoolKey &k);
+int read(const IntKey &k);
+QString read(const TextKey &k);
+void write(const BoolKey &k, bool v);
+void write(const IntKey &k, int v);
+void write(const TextKey &k, const QString &v);
+
+// ---- Sys_Setup.ini -------------------------------------------------------
+inline constexpr BoolKey IC_ICzt{Ini::Sys_Setup, "IC", "ICzt", false};
+inline constexpr IntKey IC_IClx{Ini::Sys_Setup, "IC", "IClx", 0};
+inline constexpr IntKey IC_ICdk{Ini::Sys_Setup, "IC", "ICdk", 0};
+inline constexpr TextKey IC_ICPWD{Ini::Sys_Setup, "IC", "ICPWD", ""};
+inline constexpr IntKey IC_SecNr{Ini::Sys_Setup, "IC", "SecNr", 0};
+inline constexpr IntKey IC_adr{Ini::Sys_Setup, "IC", "adr", 1};
+inline constexpr IntKey KX_COM_KX{Ini::Sys_Setup, "KX", "COM_KX", 0};
+inline constexpr TextKey Print58_Printer{Ini::Sys_Setup, "Print58", "AdvComboBox1", ""};
+inline constexpr BoolKey F_Everyday_Everyday{Ini::Sys_Setup, "F_Everyday", "Everyday", true};
+inline constexpr TextKey SMS_Net{Ini::Sys_Setup, "SMS", "Net", ""};
+
+// Receipt kinds 1..6: 1 new member, 2 top-up, 3 package purchase, 4 stored-value refund,
+// 5 package refund, 6 sale.
+BoolKey printAfter(int kind);     // [Print] CheckBoxN
+IntKey printLayout(int kind);     // [Print] AdvComboBoxN: 0..2 template, 3 raw 58 mm text
+
+// [Print58_N]: the raw 58 mm layout of one receipt kind.
+struct Receipt58 {
+    bool cashDrawer = false;          // CheckBox1
+    QString title1, title2;           // AdvEdit1, AdvEdit2
+    QString footer1, footer2;         // AdvEdit3, AdvEdit4
+    int copies = 1;                   // AdvEdit5 (0 or empty stored as 1)
+    int feedLines = 10;               // AdvEdit6 (0 or empty stored as 10)
+    bool logo = false;                // CheckBox2
+    QString logoFile;                 // AdvEdit11 (empty while the logo is off)
+    bool qrCode = false;              // CheckBox3
+    QString qrFile;                   // AdvEdit12 (empty while the QR code is off)
+    bool phone = false;               // CheckBox4
+};
+Receipt58 readReceipt58(int kind);
+void writeReceipt58(int kind, const Receipt58 &r);
+
+// ---- SysSetup.ini --------------------------------------------------------
+inline constexpr TextKey Server_S_Name{Ini::SysSetup, "Server", "S_Name", ""};
+inline constexpr TextKey Server_S_Pass{Ini::SysSetup, "Server", "S_Pass", ""};
+inline constexpr BoolKey F_Bf_Auto{Ini::SysSetup, "F_Bf", "CheckBox1", false};
+inline constexpr IntKey F_Bf_Hours{Ini::SysSetup, "F_Bf", "AdvEdit3", 0};
+inline constexpr TextKey F_Bf_Folder{Ini::SysSetup, "F_Bf", "AdvEdit2", ""};
+inline constexpr BoolKey F_Bf_Mail{Ini::SysSetup, "F_Bf", "CheckBox3", false};
+inline constexpr TextKey F_Bf_MailTo{Ini::SysSetup, "F_Bf", "AdvEdit8", ""};
+inline constexpr BoolKey F_Bf_OnExit{Ini::SysSetup, "F_Bf", "CheckBox2", false};
+inline constexpr TextKey Tel_Tel{Ini::SysSetup, "Tel", "Tel", ""};
+inline constexpr BoolKey F_Set_ProvideAdd_Continue{Ini::SysSetup, "F_Set_ProvideAdd", "CheckBox3", true};
+// Upload settings shared with Fernhop.
+inline constexpr BoolKey Android_Run{Ini::SysSetup, "Android", "Run", false};
+inline constexpr TextKey Android_ServerIP{Ini::SysSetup, "Android", "ServerIP", ""};
+inline constexpr TextKey Android_Port{Ini::SysSetup, "Android", "Port", ""};
+inline constexpr TextKey Android_Time{Ini::SysSetup, "Android", "Time", "60"};
+inline constexpr BoolKey Android_spxx{Ini::SysSetup, "Android", "spxx", false};
+inline constexpr BoolKey Android_kcxx{Ini::SysSetup, "Android", "kcxx", false};
+inline constexpr BoolKey Android_rk{Ini::SysSetup, "Android", "rk", false};
+inline constexpr BoolKey Android_ck{Ini::SysSetup, "Android", "ck", false};
+inline constexpr BoolKey Android_hyjf{Ini::SysSetup, "Android", "hyjf", false};
+inline constexpr BoolKey Android_bsby{Ini::SysSetup, "Android", "bsby", false};
+// The upload server's own login; the password is kept enciphered.
+inline constexpr TextKey Android_User{Ini::SysSetup, "Android", "User", ""};
+inline constexpr TextKey Android_Pass{Ini::SysSetup, "Android", "Pass", ""};
+// Keys of the string cipher: the values the stored texts were enciphered with.
+inline constexpr TextKey Cipher_Key{Ini::SysSetup, "Cipher", "Key", "qumbit"};
+inline constexpr TextKey Cipher_FallbackKey{Ini::SysSetup, "Cipher", "FallbackKey", "rondax"};
+// The vendor page of the top bar; empty opens nothing.
+inline constexpr TextKey Vendor_Url{Ini::SysSetup, "Vendor", "Url", ""};
+
+// The key every caller of the string cipher passes.
+QString cipherKey();
+
+} // namespace kv::settings

@@ -1,0 +1,133 @@
+#include "TestCluster.h"
+#include "ConnectionString.h"
+#include "IniFile.h"
+#include "PgTools.h"
+#include "TMyADOQuery.h"
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <cstdio>
+
+namespace kv::test {
+
+namespace {
+std::function<bool(const QString &, QString *)> &finisher()
+{
+    static std::function<bool(const QString &, QString *)> f;
+    return f;
+}
+QString baseDir()
+{
+    const QByteArray id = QCryptographicHash::hash(clusterInfoPath().toUtf8(), QCryptographicHash::Sha1).toHex().left(10);
+    return QDir::tempPath() + QStringLiteral("/kv-test-") + QString::fromLatin1(id);
+}
+int fail(const QString &text)
+{
+    std::fprintf(stderr, "test cluster: %s\n", text.toLocal8Bit().constData());
+    return 1;
+}
+} // namespace
+
+void setTemplateFinisher(std::function<bool(const QString &, QString *)> f) { finisher() = std::move(f); }
+
+QString clusterInfoPath()
+{
+    const QByteArray env = qgetenv("KV_TEST_CLUSTER");
+    return env.isEmpty() ? QStringLiteral(KV_TEST_CLUSTER_DEFAULT) : QFile::decodeName(env);
+}
+
+bool readClusterInfo(ClusterInfo *out)
+{
+    if (!QFile::exists(clusterInfoPath()))
+        return false;
+    const IniFile ini(clusterInfoPath());
+    out->host = ini.readString(QStringLiteral("Cluster"), QStringLiteral("Host"));
+    out->port = ini.readInteger(QStringLiteral("Cluster"), QStringLiteral("Port"), 0);
+    out->dataDir = ini.readString(QStringLiteral("Cluster"), QStringLiteral("Data"));
+    return !out->host.isEmpty() && out->port > 0;
+}
+
+int startCluster()
+{
+    const QString base = baseDir();
+    const QString data = base + QStringLiteral("/data");
+    const QString sock = base + QStringLiteral("/sock");
+    pg::stopCluster(data, 5000); // left by an interrupted run
+    QDir(base).removeRecursively();
+    QFile::remove(clusterInfoPath());
+    const pg::Account account = pg::clusterAccount();
+    QDir().mkpath(sock);
+    pg::chownTo(base, account);
+    pg::chownTo(sock, account);
+    pg::InitOptions o;
+    o.dataDir = data;
+    QString error;
+    if (!pg::initCluster(o, account, &error))
+        return fail(error);
+    const int port = pg::freePort();
+    const pid_t pid = pg::spawn(pg::tool(QStringLiteral("postgres")),
+                                {QStringLiteral("-D"), data, QStringLiteral("-p"), QString::number(port),
+                                 QStringLiteral("-k"), sock, QStringLiteral("-c"), QStringLiteral("listen_addresses="),
+                                 QStringLiteral("-c"), QStringLiteral("fsync=off"),
+                                 QStringLiteral("-c"), QStringLiteral("synchronous_commit=off"),
+                                 QStringLiteral("-c"), QStringLiteral("full_page_writes=off"),
+                                 QStringLiteral("-c"), QStringLiteral("max_connections=300")},
+                                account, base + QStringLiteral("/server.log"));
+    if (pid < 0 || !pg::waitReady(sock, port, 30000))
+        return fail(QStringLiteral("the server did not start; see ") + base + QStringLiteral("/server.log"));
+
+    // The template every test database is copied from.
+    QFile tpl(QStringLiteral(KV_STAGE_DIR "/Drassel_Car_Beauty"));
+    if (!tpl.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("no template at ") + tpl.fileName());
+    const QString script = QString::fromUtf8(tpl.readAll());
+    {
+        data::ConnectionSettings s;
+        s.server = sock + u',' + QString::number(port);
+        s.database = QStringLiteral("postgres");
+        QSqlDatabase admin = data::makeConnection(QStringLiteral("cluster_admin"), s);
+        if (!admin.open())
+            return fail(admin.lastError().text());
+        try {
+            data::execScript(admin, QStringLiteral("CREATE DATABASE kv_template TEMPLATE template0 ENCODING 'UTF8' "
+                                                   "LC_COLLATE 'C.UTF-8' LC_CTYPE 'C.UTF-8'"));
+        } catch (const std::exception &e) {
+            return fail(QString::fromUtf8(e.what()));
+        }
+        admin.close();
+        s.database = QString::fromLatin1(TemplateDatabase);
+        QSqlDatabase db = data::makeConnection(QStringLiteral("cluster_template"), s);
+        if (!db.open())
+            return fail(db.lastError().text());
+        try {
+            data::execScript(db, script);
+        } catch (const std::exception &e) {
+            return fail(QStringLiteral("template: ") + QString::fromUtf8(e.what()));
+        }
+        if (finisher() && !finisher()(QStringLiteral("cluster_template"), &error))
+            return fail(QStringLiteral("upgrade of the template: ") + error);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("cluster_admin"));
+    QSqlDatabase::removeDatabase(QStringLiteral("cluster_template"));
+
+    IniFile info(clusterInfoPath());
+    info.writeString(QStringLiteral("Cluster"), QStringLiteral("Host"), sock);
+    info.writeInteger(QStringLiteral("Cluster"), QStringLiteral("Port"), port);
+    info.writeString(QStringLiteral("Cluster"), QStringLiteral("Data"), data);
+    std::printf("test cluster on %s port %d\n", sock.toLocal8Bit().constData(), port);
+    return 0;
+}
+
+int stopCluster()
+{
+    const QString base = baseDir();
+    pg::stopCluster(base + QStringLiteral("/data"), 15000);
+    QDir(base).removeRecursively();
+    QFile::remove(clusterInfoPath());
+    return 0;
+}
+
+} // namespace kv::test

@@ -1,0 +1,152 @@
+#include "TestDb.h"
+#include "AppPaths.h"
+#include "ConnectionString.h"
+#include "Dialogs.h"
+#include "Process.h"
+#include "TestCluster.h"
+#include <QCoreApplication>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <atomic>
+#include <unistd.h>
+
+namespace kv::test {
+
+namespace {
+ClusterInfo cluster()
+{
+    ClusterInfo info;
+    if (!readClusterInfo(&info))
+        throw std::runtime_error("no test cluster: run the tests through ctest (fixture kv_pg)");
+    return info;
+}
+
+QSqlDatabase adminConnection()
+{
+    data::ConnectionSettings s;
+    s.server = DbTest::clusterServer();
+    s.database = QStringLiteral("postgres");
+    QSqlDatabase db = data::makeConnection(QStringLiteral("test_admin"), s);
+    if (!db.open())
+        throw std::runtime_error(db.lastError().text().toStdString());
+    return db;
+}
+} // namespace
+
+void UiTest::SetUp()
+{
+    ASSERT_TRUE(m_dir.isValid());
+    paths::setProgramDir(m_dir.path());
+    ui::seam::install();
+    setEndProcessHandler([](int code) { throw ProcessEnded{code}; });
+}
+
+void UiTest::TearDown()
+{
+    setEndProcessHandler(nullptr);
+    ui::seam::uninstall();
+}
+
+QString DbTest::clusterServer()
+{
+    const ClusterInfo c = cluster();
+    return c.host + u',' + QString::number(c.port);
+}
+
+QString createDatabase(const QString &prefix)
+{
+    static std::atomic<int> n{0};
+    const QString name = QStringLiteral("%1_%2_%3").arg(prefix).arg(::getpid()).arg(n++);
+    QSqlDatabase admin = adminConnection();
+    data::execScript(admin, QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(name, QString::fromLatin1(TemplateDatabase)));
+    return name;
+}
+
+void dropDatabase(const QString &name)
+{
+    QSqlDatabase admin = adminConnection();
+    data::execScript(admin, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+    admin.close();
+}
+
+void DbTest::SetUp()
+{
+    UiTest::SetUp();
+    try {
+        m_name = createDatabase(QStringLiteral("t"));
+    } catch (const std::exception &e) {
+        FAIL() << e.what();
+    }
+    data::ConnectionSettings s;
+    s.server = clusterServer();
+    s.database = m_name;
+    QSqlDatabase db = data::makeConnection(QString::fromLatin1(data::SharedConnection), s);
+    ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+    m_helper = std::make_unique<data::TRmoHelper>(0);
+    m_helper->setConnection(db);
+    data::TRmoHelper::setGlobal(m_helper.get());
+}
+
+void DbTest::TearDown()
+{
+    data::TRmoHelper::setGlobal(nullptr);
+    m_helper.reset();
+    for (const QString &c : m_extra) {
+        QSqlDatabase::database(c, false).close();
+        QSqlDatabase::removeDatabase(c);
+    }
+    QSqlDatabase::database(QString::fromLatin1(data::SharedConnection), false).close();
+    if (!m_name.isEmpty())
+        dropDatabase(m_name);
+    UiTest::TearDown();
+}
+
+QSqlDatabase DbTest::openSecond(const QString &name)
+{
+    data::ConnectionSettings s;
+    s.server = clusterServer();
+    s.database = m_name;
+    QSqlDatabase db = data::makeConnection(name, s);
+    if (!db.open())
+        ADD_FAILURE() << db.lastError().text().toStdString();
+    m_extra << name;
+    return db;
+}
+
+QVariant DbTest::scalar(const QString &sql, const QVariantList &params)
+{
+    data::TMyADOQuery q;
+    q.setSql(sql);
+    const QStringList names = q.paramNames();
+    for (int i = 0; i < params.size() && i < names.size(); ++i)
+        q.setParam(names[i], params[i]);
+    try {
+        q.Open();
+    } catch (const data::DbError &e) {
+        ADD_FAILURE() << e.message().toStdString() << "\n in: " << sql.toStdString();
+        return {};
+    }
+    return q.Eof() ? QVariant() : q.Fields(0).value();
+}
+
+void DbTest::exec(const QString &sql, const QVariantList &params)
+{
+    data::TMyADOQuery q;
+    q.setSql(sql);
+    const QStringList names = q.paramNames();
+    for (int i = 0; i < params.size() && i < names.size(); ++i)
+        q.setParam(names[i], params[i]);
+    try {
+        q.ExecSQL();
+    } catch (const data::DbError &e) {
+        ADD_FAILURE() << e.message().toStdString() << "\n in: " << sql.toStdString();
+    }
+}
+
+int DbTest::count(const QString &table, const QString &where, const QVariantList &params)
+{
+    return scalar(QStringLiteral("select count(*) from ") + table + (where.isEmpty() ? QString() : QStringLiteral(" where ") + where),
+                  params).toInt();
+}
+
+} // namespace kv::test

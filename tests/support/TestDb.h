@@ -1,0 +1,60 @@
+#pragma once
+#include "TMyADOQuery.h"
+#include "TRmoHelper.h"
+#include <QTemporaryDir>
+#include <QVariant>
+#include "QtPrint.h"
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace kv::test {
+
+// Ends a test that reached an "end of the process" instead of ending the test runner.
+struct ProcessEnded {
+    int code;
+};
+
+// Every test: the dialog seam on, the program folder in a fresh temporary folder, and a
+// process end turned into ProcessEnded.
+class UiTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    QString programDir() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// A database of its own, copied from the template, open as the shared connection, with
+// the transaction helper on it.
+class DbTest : public UiTest {
+public:
+    // The server address of the test cluster ("socket folder,port").
+    static QString clusterServer();
+
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QString databaseName() const { return m_name; }
+    // One value of the first row (an invalid QVariant for no row); failures fail the test.
+    QVariant scalar(const QString &sql, const QVariantList &params = {});
+    void exec(const QString &sql, const QVariantList &params = {});
+    int count(const QString &table, const QString &where = QString(), const QVariantList &params = {});
+    // A second connection to the same database (another desk).
+    QSqlDatabase openSecond(const QString &name);
+
+    data::TRmoHelper &helper() { return *m_helper; }
+
+private:
+    QString m_name;
+    std::unique_ptr<data::TRmoHelper> m_helper;
+    QStringList m_extra;
+};
+
+// Creates a database copied from the template; the caller drops it.
+QString createDatabase(const QString &prefix);
+void dropDatabase(const QString &name);
+
+} // namespace kv::test
