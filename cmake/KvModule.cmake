@@ -16,10 +16,11 @@ function(kv_add_module name)
   target_compile_options(kv_${name} PRIVATE -Wall -Wextra)
 endfunction()
 
-# kv_add_test(NAME SOURCES <files...> LIBS <libs...> [GUI] [DB])
-#   One GoogleTest executable; DB tests require the test cluster fixture.
+# kv_add_test(NAME SOURCES <files...> LIBS <libs...> [GUI] [DB] [LOCK <resource>])
+#   One GoogleTest executable; DB tests require the test cluster fixture; tests that share
+#   a machine-wide resource (a fixed socket name) take LOCK so they never overlap.
 function(kv_add_test name)
-  cmake_parse_arguments(KV "GUI;DB" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(KV "GUI;DB" "LOCK" "SOURCES;LIBS" ${ARGN})
   if(NOT KV_SOURCES)
     file(GLOB KV_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
@@ -28,6 +29,9 @@ function(kv_add_test name)
   set(props ENVIRONMENT QT_QPA_PLATFORM=offscreen)
   if(KV_DB)
     list(APPEND props FIXTURES_REQUIRED kv_pg)
+  endif()
+  if(KV_LOCK)
+    list(APPEND props RESOURCE_LOCK ${KV_LOCK})
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
                        DISCOVERY_TIMEOUT 30

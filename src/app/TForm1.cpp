@@ -3,10 +3,12 @@
 #include "DateFormats.h"
 #include "Dialogs.h"
 #include "FernhopLink.h"
+#include "MainStartup.h"
 #include "Process.h"
 #include "ReadOEM.h"
 #include "Session.h"
 #include "Settings.h"
+#include "StartupProbe.h"
 #include "TDM.h"
 #include "TF_LinkData.h"
 #include <QAction>
@@ -38,6 +40,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), m_fernhop(new FernhopLink
     exitProcess = [](int code) { endProcess(code); };
     buildUi();
     buildMenu();
+    InstallLauncherFrames(*this);
 }
 
 TForm1::~TForm1() = default;
@@ -232,14 +235,13 @@ void TForm1::FormCreate()
     // 4. The data module: connection, private server, database.
     m_dm = new data::TDM(this);
     m_dm->DataModuleCreate();
-    // 7. The shop parameters must be readable.
-    try {
-        data::TMyADOQuery q(m_dm->ADOConnection1());
-        q.setSql(QStringLiteral("select * from Sys_Parameter"));
-        q.Open();
-        q.Close();
-    } catch (const std::exception &) {
-        ui::message(QStringLiteral("程序在运行中出现异常，将退出系统！"), QStringLiteral("系统信息"), ui::Icon::Critical, this);
+    armStartupProbe();
+    // 5. The login; anything but a login ends the process.
+    m_dm->OemMode = m_oemMode;
+    if (!RunLogin(*this, false))
+        return;
+    // 6 to 10. Member states, shop parameters, card-reader mirror, hints, points rules.
+    if (!LoadShopSettings(*this)) {
         exitProcess(0);
         return;
     }

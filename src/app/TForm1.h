@@ -27,6 +27,8 @@ public:
 
     // The start-up sequence; a failing step ends the process.
     void FormCreate();
+    // Start-up step 2: brand prefix, OemMode and caption.
+    void applyBrand();
     // Puts a module's frame in place of its stand-in.
     void setFrame(Frame f, QWidget *frame);
     QWidget *frame(Frame f) const;
@@ -58,7 +60,6 @@ protected:
 private:
     void buildUi();
     void buildMenu();
-    void applyBrand();
     void FormShow();
     // The exit sequence after a Yes: shift record, backup window, Fernhop.
     void exitSequence();

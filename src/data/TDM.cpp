@@ -37,6 +37,7 @@ TDM::TDM(QObject *parent) : QObject(parent)
 
 TDM::~TDM()
 {
+    m_datasets.clear();
     m_query.reset();
     if (TRmoHelper::global() == m_helper.get())
         TRmoHelper::setGlobal(nullptr);
@@ -81,8 +82,10 @@ bool TDM::Run_MSDE(bool isDefault, const QString &password, const QString &serve
 {
     if (isDefault)
         return false;
+    // Our own server program, by its full path: another program folder on this machine
+    // may run a server of its own.
     QString program;
-    if (!FindProcess(QString::fromLatin1(ServerProgram))) {
+    if (!FindProcess(serverProgramPath())) {
         program = serverProgramPath();
         if (!QFile::exists(program))
             return false;
@@ -153,23 +156,23 @@ void TDM::DataModuleCreate()
         }
         const ConnectionSettings masterSettings = withDatabase(server, password, master);
 
-        TMyADOQuery basic(sharedConnection());
-        basic.setSql(QStringLiteral("select count(*) from pg_database where datname=:v0"));
-        basic.setParams({QString::fromLatin1(DatabaseName)});
-        basic.Open();
-        if (basic.Fields(0).AsInteger() == 0)
+        bool missing = false;
+        {
+            TMyADOQuery basic(sharedConnection());
+            basic.setSql(QStringLiteral("select count(*) from pg_database where datname=:v0"));
+            basic.setParams({QString::fromLatin1(DatabaseName)});
+            basic.Open();
+            missing = basic.Fields(0).AsInteger() == 0;
+        }
+        if (missing)
             createDatabase(masterSettings);
-        basic.Close();
 
         openShared(withDatabase(server, password, QString::fromLatin1(DatabaseName)));
     } catch (const std::exception &e) {
         ui::message(QStringLiteral("连接数据库或创建数据库错误：") + QString::fromUtf8(e.what()), QStringLiteral("系统信息"));
         endProcess(0);
     }
-    m_helper = std::make_unique<TRmoHelper>(0);
-    m_helper->setConnection(sharedConnection());
-    TRmoHelper::setGlobal(m_helper.get());
-    m_query = std::make_unique<TMyADOQuery>(sharedConnection());
+    attachShared();
 }
 
 bool TDM::Reconnect(QString *error)
@@ -183,6 +186,8 @@ bool TDM::Reconnect(QString *error)
     }
     if (m_helper)
         m_helper->setConnection(db);
+    else if (m_externalHelper)
+        m_externalHelper->setConnection(db);
     emit reconnected();
     return true;
 }

@@ -1,13 +1,68 @@
 #pragma once
 #include "ConnectionString.h"
+#include "Money.h"
 #include "TMyADOQuery.h"
 #include "TRmoHelper.h"
+#include <QDate>
+#include <QDateTime>
 #include <QObject>
+#include <QStringList>
+#include <functional>
+#include <map>
 #include <memory>
+
+class QLineEdit;
+class QTreeWidgetItem;
+class QWidget;
 
 namespace kv::data {
 
 inline constexpr char ServerProgram[] = "VeskSQLServer";
+
+// The shop's settings loaded at start-up from Sys_Parameter and jfsz; the parameter and
+// points windows write their new values back here when they save.
+struct SystemParameters {
+    bool Stock = false;
+    bool UseID = false;
+    bool SavePhoto = false;
+    bool FuzzySelect = false;
+    bool CreditCard = false;
+    bool MemberClear = false;
+    bool Telephone = false;
+    // Reminder lead days.
+    int MemberBirthday_Remind = 0;
+    int MemberMaturity_Remind = 0;
+    int MemberReturn_Remind = 0;  // insurance
+    int MemberNursing_Remind = 0; // annual inspection
+    int hf_Remind = 0;            // return visit
+    int by_Remind = 0;            // maintenance
+    int xsw = 2;                  // decimals of a sale total: 0, 1 or 2
+    int ygtc = 0;
+    QString mrhm;
+    QString SelectTJ;
+    // Points rules (jfsz): money per point, and double points on the birthday.
+    Money Services_Jf;
+    Money Product_Jf;
+    Money Package_JF;
+    bool Member_Birthday = false;
+};
+
+// The card-reader columns of Sys_Parameter, mirrored into Sys_Setup.ini [IC].
+struct CardReaderParameters {
+    bool IC = false;
+    int IC_LX = 0;
+    int IC_DK = 0;
+    QString IC_MM; // enciphered as stored
+};
+
+// The named datasets of the data module; windows bind their grids to them and reuse
+// them for their statements (two open lists never share one).
+#define KV_TDM_DATASETS(X)                                                                                            \
+    X(ADOQuery1) X(ADOQuery2) X(ADOQuery3) X(ADOQuery4) X(ADOQuery5) X(ADOQuery6) X(ADOQuery7) X(ADOQuery8)           \
+    X(ADOQuery9) X(ADOTemp) X(ADOLOG) X(ADOSelect) X(ADOhyxf1) X(ADOhyxf2) X(ADOhyqk) X(ADOqk) X(ADOhytc)             \
+    X(ADOhyjf) X(ADOhytx) X(ADOmrtx) X(ADOTempxf) X(ADOTempxfsp) X(ADOYgtc) X(ADOtcfw) X(ADOxftc) X(ADOTC)            \
+    X(ADOtccp) X(ADOTZ) X(ADOspjth) X(ADOhljh) X(ADOhyxx_jsr) X(ADOsms) X(ADO_sms) X(ADO_sms1) X(ADOknje) X(ADOBF)    \
+    X(ADOTel)
 
 // The data module: the shared connection to the shop database, the query and transaction
 // helper every window uses, and the bootstrap that gets a server running and the
@@ -39,7 +94,74 @@ public:
     bool Reconnect(QString *error);
 
     TMyADOQuery &ADOQuery() { return *m_query; }
-    TRmoHelper &RmoHelper() { return *m_helper; }
+    TRmoHelper &RmoHelper() { return m_externalHelper ? *m_externalHelper : *m_helper; }
+#define KV_TDM_ACCESSOR(name) TMyADOQuery &name() { return dataset(QStringLiteral(#name)); }
+    KV_TDM_DATASETS(KV_TDM_ACCESSOR)
+#undef KV_TDM_ACCESSOR
+    // A named dataset by its name; an unknown name is a programming error.
+    TMyADOQuery &dataset(const QString &name);
+
+    // Builds the transaction helper and the datasets on the shared connection, which is
+    // open already; DataModuleCreate ends with it. With a helper given, that one is used
+    // (tests bring their own).
+    void attachShared(TRmoHelper *helper = nullptr);
+
+    // ---- Settings loaded at start-up -----------------------------------------------
+    SystemParameters SystemParams;
+    bool DoublePointsToday = false;
+    bool OemMode = false;
+
+    // Reads the one row of Sys_Parameter on ADOQuery into SystemParams; the SMS preview
+    // switch goes to the SMS session and the card-reader columns are handed back.
+    // Errors reach the caller.
+    CardReaderParameters LoadSysParameter();
+    // Reads the one row of jfsz into SystemParams and sets DoublePointsToday for today.
+    void LoadPointsRules(const QDate &today = QDate::currentDate());
+    // Whether a day earns double points under the rule of jfsz.
+    static bool IsDoublePointsDay(int doubleZt, const QString &begin, const QString &end, const QString &week,
+                                  const QDate &day);
+    // Members whose end date has come are expired (2); expired members whose end date
+    // lies ahead are usable again (0).
+    void RefreshMemberStates(const QDate &today = QDate::currentDate());
+
+    // ---- Services -------------------------------------------------------------------
+    // One operation-log line for the current operator. Errors reach the caller.
+    void InsertRz(const QString &text);
+    // "yyyy-mm-dd" with an optional "hh:mm" or "hh:mm:ss"; anything else throws
+    // std::invalid_argument.
+    static QDateTime ChangeDateTime(const QString &text);
+    // The member's card balance; zero when there is no such member.
+    Money GetMemberKnje(const QString &memberId);
+    // Points of a top-up or package payment: whole points of amount / Package_JF,
+    // doubled on the member's birthday (kind 0 solar, 1 lunar "mm-dd") when that rule is
+    // on, and doubled again on a double-points day.
+    qint64 Selectczhyjf(int kind, const QString &birthday, Money amount, const QDate &today = QDate::currentDate());
+    // Opens the cash drawer of the receipt printer; false without a printer or when it
+    // cannot be reached.
+    bool OpenQX();
+    // Reads a member card into the edit when the reader is on; false leaves it as it was.
+    bool Read_IC(QWidget *owner, QLineEdit *edit);
+    // Left padding that centres a line on the 32-column receipt (GBK bytes).
+    static int Tab58Bt(const QString &text);
+    static QString Tab(int count);
+    // The codes of every category below the node, depth first (the node's own code not
+    // included). Bind them with codeArray() as "= any(:v0::text[])"; they never go into
+    // the SQL text. The code of a node is read by code (default: data(0, Qt::UserRole)).
+    using NodeCode = std::function<QString(const QTreeWidgetItem *)>;
+    static QStringList GetString(const QTreeWidgetItem *node, const NodeCode &code = {});
+    // A PostgreSQL text-array literal of the values, for one bound parameter.
+    static QString codeArray(const QStringList &values);
+    // A new operator id: the time as "hhmmss", moved on to the next free value when a
+    // Users row already has it.
+    QString GetId(const QTime &now = QTime::currentTime());
+    void SetADOChain() {}
+
+    // ---- Session lock ---------------------------------------------------------------
+    // Claims the operator's lock on this program's connection; false when another
+    // connection holds it.
+    bool GetUse(const QString &userName);
+    // Frees the operator's lock held by this connection; errors are ignored.
+    void ExitUse(const QString &userName);
 
     static QString templatePath();
     static QString portFilePath();
@@ -54,6 +176,8 @@ private:
     ConnectionSettings m_current;
     std::unique_ptr<TMyADOQuery> m_query;
     std::unique_ptr<TRmoHelper> m_helper;
+    TRmoHelper *m_externalHelper = nullptr;
+    std::map<QString, std::unique_ptr<TMyADOQuery>> m_datasets;
 };
 
 // The one data module of the process.

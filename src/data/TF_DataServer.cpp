@@ -55,7 +55,7 @@ void TF_DataServer::Timer1Timer()
     m_timer.stop();
     int v = m_progress->value();
     m_progress->setValue(v >= 100 ? 0 : std::min(100, v + 5));
-    if (!m_program.isEmpty() && !FindProcess(QString::fromLatin1(ServerProgram))) {
+    if (!m_program.isEmpty() && !FindProcess(m_program)) {
         if (QProcess::startDetached(m_program, {})) {
             ++m_starts;
             m_fastLeft = FastTicks;

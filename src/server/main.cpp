@@ -61,10 +61,13 @@ int install()
     const kv::pg::Account account = kv::pg::clusterAccount();
     QString target = dataLink();
     QFile::remove(target); // a dangling link from an earlier try
-    QDir().rmdir(target);
-    if (!kv::pg::accessibleBy(account, msdeDir())) {
+    QDir(target).removeRecursively();
+    QDir().mkpath(target);
+    kv::pg::chownTo(target, account);
+    if (!kv::pg::accessibleBy(account, target)) {
         // The server's account cannot reach the program folder (a home folder, say):
         // keep the cluster where it can, and link it from MSDE/Data.
+        QDir().rmdir(target);
         const QByteArray id = QCryptographicHash::hash(msdeDir().toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
         const QString base = QStringLiteral("/var/lib/kelvorin/") + QString::fromLatin1(id);
         QDir().mkpath(base);

@@ -53,6 +53,7 @@ void setEndProcessHandler(std::function<void(int)> h)
 
 bool FindProcess(const QString &name)
 {
+    const QString canonical = name.contains(u'/') ? QFileInfo(name).canonicalFilePath() : QString();
     const QDir proc(QStringLiteral("/proc"));
     for (const QString &entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool isPid = false;
@@ -70,7 +71,7 @@ bool FindProcess(const QString &name)
                 candidates << QFile::decodeName(argv0);
         }
         for (const QString &c : candidates) {
-            if (c.compare(name, Qt::CaseInsensitive) == 0
+            if (c.compare(name, Qt::CaseInsensitive) == 0 || (!canonical.isEmpty() && c == canonical)
                 || QFileInfo(c).fileName().compare(name, Qt::CaseInsensitive) == 0)
                 return true;
         }

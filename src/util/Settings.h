@@ -79,6 +79,9 @@ inline constexpr BoolKey Android_bsby{Ini::SysSetup, "Android", "bsby", false};
 // The upload server's own login; the password is kept enciphered.
 inline constexpr TextKey Android_User{Ini::SysSetup, "Android", "User", ""};
 inline constexpr TextKey Android_Pass{Ini::SysSetup, "Android", "Pass", ""};
+// The two vendor pages of the upload program; empty opens nothing.
+inline constexpr TextKey Android_ClientUrl{Ini::SysSetup, "Android", "ClientUrl", ""};
+inline constexpr TextKey Android_QrUrl{Ini::SysSetup, "Android", "QrUrl", ""};
 // Keys of the string cipher: the values the stored texts were enciphered with.
 inline constexpr TextKey Cipher_Key{Ini::SysSetup, "Cipher", "Key", "qumbit"};
 inline constexpr TextKey Cipher_FallbackKey{Ini::SysSetup, "Cipher", "FallbackKey", "rondax"};

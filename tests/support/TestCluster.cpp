@@ -90,9 +90,33 @@ int startCluster()
         QSqlDatabase admin = data::makeConnection(QStringLiteral("cluster_admin"), s);
         if (!admin.open())
             return fail(admin.lastError().text());
+        auto createDb = [&](const char *name, const char *from) {
+            data::execScript(admin, QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 ENCODING 'UTF8' "
+                                                   "LC_COLLATE 'C.UTF-8' LC_CTYPE 'C.UTF-8'")
+                                        .arg(QString::fromLatin1(name), QString::fromLatin1(from)));
+        };
         try {
-            data::execScript(admin, QStringLiteral("CREATE DATABASE kv_template TEMPLATE template0 ENCODING 'UTF8' "
-                                                   "LC_COLLATE 'C.UTF-8' LC_CTYPE 'C.UTF-8'"));
+            createDb(BaseTemplateDatabase, "template0");
+        } catch (const std::exception &e) {
+            return fail(QString::fromUtf8(e.what()));
+        }
+        // The base template: the shipped script only, as a fresh install restores it.
+        s.database = QString::fromLatin1(BaseTemplateDatabase);
+        {
+            QSqlDatabase db = data::makeConnection(QStringLiteral("cluster_base"), s);
+            if (!db.open())
+                return fail(db.lastError().text());
+            try {
+                data::execScript(db, script);
+            } catch (const std::exception &e) {
+                return fail(QStringLiteral("template: ") + QString::fromUtf8(e.what()));
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("cluster_base"));
+        // The default template: a copy brought up to date.
+        try {
+            createDb(TemplateDatabase, BaseTemplateDatabase);
         } catch (const std::exception &e) {
             return fail(QString::fromUtf8(e.what()));
         }
@@ -101,11 +125,6 @@ int startCluster()
         QSqlDatabase db = data::makeConnection(QStringLiteral("cluster_template"), s);
         if (!db.open())
             return fail(db.lastError().text());
-        try {
-            data::execScript(db, script);
-        } catch (const std::exception &e) {
-            return fail(QStringLiteral("template: ") + QString::fromUtf8(e.what()));
-        }
         if (finisher() && !finisher()(QStringLiteral("cluster_template"), &error))
             return fail(QStringLiteral("upgrade of the template: ") + error);
         db.close();

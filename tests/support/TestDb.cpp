@@ -53,12 +53,12 @@ QString DbTest::clusterServer()
     return c.host + u',' + QString::number(c.port);
 }
 
-QString createDatabase(const QString &prefix)
+QString createDatabase(const QString &prefix, const QString &templateName)
 {
     static std::atomic<int> n{0};
     const QString name = QStringLiteral("%1_%2_%3").arg(prefix).arg(::getpid()).arg(n++);
     QSqlDatabase admin = adminConnection();
-    data::execScript(admin, QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(name, QString::fromLatin1(TemplateDatabase)));
+    data::execScript(admin, QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(name, templateName.isEmpty() ? QString::fromLatin1(TemplateDatabase) : templateName));
     return name;
 }
 
@@ -73,7 +73,7 @@ void DbTest::SetUp()
 {
     UiTest::SetUp();
     try {
-        m_name = createDatabase(QStringLiteral("t"));
+        m_name = createDatabase(QStringLiteral("t"), templateName());
     } catch (const std::exception &e) {
         FAIL() << e.what();
     }
@@ -85,6 +85,11 @@ void DbTest::SetUp()
     m_helper = std::make_unique<data::TRmoHelper>(0);
     m_helper->setConnection(db);
     data::TRmoHelper::setGlobal(m_helper.get());
+}
+
+QString DbTest::templateName() const
+{
+    return QString::fromLatin1(TemplateDatabase);
 }
 
 void DbTest::TearDown()

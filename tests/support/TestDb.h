@@ -36,6 +36,9 @@ public:
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The template the test's database is copied from; kv_template_base for a test that
+    // starts where a fresh install starts, before the upgrade steps.
+    virtual QString templateName() const;
 
     QString databaseName() const { return m_name; }
     // One value of the first row (an invalid QVariant for no row); failures fail the test.
@@ -53,8 +56,9 @@ private:
     QStringList m_extra;
 };
 
-// Creates a database copied from the template; the caller drops it.
-QString createDatabase(const QString &prefix);
+// Creates a database copied from the template (the upgraded one by default); the caller
+// drops it.
+QString createDatabase(const QString &prefix, const QString &templateName = {});
 void dropDatabase(const QString &name);
 
 } // namespace kv::test

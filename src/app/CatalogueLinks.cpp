@@ -1,0 +1,14 @@
+#include "CatalogueLinks.h"
+#include "LauncherFrame.h"
+#include "TF_B_Product.h"
+#include <QDialog>
+
+namespace kv::app {
+
+void WireCatalogue(TF_Basic_Settings &frame)
+{
+    frame.setForm(QStringLiteral("AdvShapeButton1"),
+                  [](QWidget *parent) -> std::unique_ptr<QDialog> { return std::make_unique<catalogue::TF_B_Product>(parent); });
+}
+
+} // namespace kv::app

@@ -1,0 +1,76 @@
+#pragma once
+#include "Session.h"
+#include <QFrame>
+#include <QMap>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QDialog;
+class QToolButton;
+
+namespace kv::app {
+
+// One picture button of a launcher panel.
+struct LauncherButton {
+    const char *name;    // objectName, AdvShapeButtonN
+    const char *caption;
+    int right = 0;       // position in the panel's rights string; 0 tests none
+    QStringList closes;  // shared datasets the target window reuses
+    bool wait = false;   // hourglass while the window is created
+    bool adminOnly = false;
+};
+
+// A panel of buttons that each test a right and open one window. Windows built by later
+// modules are wired with setOpener/setForm; until then their buttons stay disabled.
+class LauncherFrame : public QFrame {
+    Q_OBJECT
+public:
+    using Opener = std::function<void()>;
+    using Factory = std::function<std::unique_ptr<QDialog>(QWidget *parent)>;
+
+    LauncherFrame(const char *objectName, QString data::Session::*rights, std::vector<LauncherButton> buttons,
+                  QWidget *parent = nullptr);
+
+    // Wires a button to what it opens and enables it.
+    void setOpener(const QString &button, Opener open);
+    // Wires a button to a modal window: created (under the hourglass where the button
+    // asks for it), shown modally and freed.
+    void setForm(const QString &button, Factory make);
+    QToolButton *button(const QString &name) const;
+    // The button's action: right test, shared datasets closed, then the window.
+    void click(const QString &button);
+
+signals:
+    void wired(const QString &button);
+
+private:
+    QString data::Session::*m_rights;
+    std::vector<LauncherButton> m_buttons;
+    QMap<QString, Opener> m_openers;
+    QMap<QString, QToolButton *> m_widgets;
+};
+
+// 统计报表: the six reports.
+class TF_Report : public LauncherFrame {
+    Q_OBJECT
+public:
+    explicit TF_Report(QWidget *parent = nullptr);
+};
+
+// 基本信息: the catalogue windows and the operators.
+class TF_Basic_Settings : public LauncherFrame {
+    Q_OBJECT
+public:
+    explicit TF_Basic_Settings(QWidget *parent = nullptr);
+};
+
+// 系统设置: backup, restore, password, points, parameters, print, log, initialisation.
+class TF_System : public LauncherFrame {
+    Q_OBJECT
+public:
+    explicit TF_System(QWidget *parent = nullptr);
+};
+
+} // namespace kv::app

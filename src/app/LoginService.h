@@ -1,0 +1,40 @@
+#pragma once
+#include <QList>
+#include <QString>
+
+namespace kv::data { class TDM; }
+
+namespace kv::app {
+
+// One operator the login offers: the name and the stored password value.
+struct OperatorEntry {
+    QString name;
+    QString storedPass;
+};
+
+// The login without its window: password test, schema upgrade, session lock, log line,
+// rights, SMS settings, login time.
+class LoginService {
+public:
+    enum class Result { Ok, WrongPassword, InUse };
+
+    explicit LoginService(data::TDM &dm) : m_dm(dm) {}
+
+    // Every operator of Users, in the order the rows were added.
+    QList<OperatorEntry> loadOperators();
+
+    // Logs the operator in. At a change of operator the previous operator's lock is
+    // freed first. The session record changes only once the lock is held. Database
+    // errors throw DbError.
+    Result logIn(const QString &name, const QString &typed, bool changeOfOperator);
+
+    // Claims the current operator's lock again on a connection that was reopened.
+    bool reclaimLock();
+
+private:
+    void loadRights(const QString &name);
+    void loadSmsSettings();
+    data::TDM &m_dm;
+};
+
+} // namespace kv::app

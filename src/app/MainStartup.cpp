@@ -1,0 +1,159 @@
+#include "MainStartup.h"
+#include "CatalogueLinks.h"
+#include "DbError.h"
+#include "Dialogs.h"
+#include "LauncherFrame.h"
+#include "LoginService.h"
+#include "Session.h"
+#include "Settings.h"
+#include "TDM.h"
+#include "TF_Login.h"
+#include "TForm1.h"
+#include <QAbstractButton>
+#include <QAction>
+#include <QEvent>
+#include <QLabel>
+#include <QToolButton>
+
+namespace kv::app {
+
+namespace {
+void showError(const std::exception &e, QWidget *parent)
+{
+    const auto *db = dynamic_cast<const data::DbError *>(&e);
+    ui::message(db ? db->message() : QString::fromUtf8(e.what()), QStringLiteral("系统信息"), ui::Icon::Critical, parent);
+}
+
+// Keeps a menu entry enabled exactly while the button it clicks is.
+class EnabledMirror : public QObject {
+public:
+    EnabledMirror(QAbstractButton *button, QAction *action) : QObject(action), m_button(button), m_action(action)
+    {
+        button->installEventFilter(this);
+        action->setEnabled(button->isEnabled());
+        QObject::connect(action, &QAction::triggered, button, [button] { button->click(); });
+    }
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (o == m_button && e->type() == QEvent::EnabledChange)
+            m_action->setEnabled(m_button->isEnabled());
+        return false;
+    }
+
+private:
+    QAbstractButton *m_button;
+    QAction *m_action;
+};
+
+struct MenuLink {
+    const char *entry;
+    TForm1::Frame frame;
+    const char *button;
+};
+const MenuLink MenuLinks[] = {
+    {"会员消费统计", TForm1::F_Report1, "AdvShapeButton1"}, {"会员交费统计", TForm1::F_Report1, "AdvShapeButton2"},
+    {"会员消费分析", TForm1::F_Report1, "AdvShapeButton3"}, {"员工提成统计", TForm1::F_Report1, "AdvShapeButton4"},
+    {"历史交班查询", TForm1::F_Report1, "AdvShapeButton5"}, {"综合统计", TForm1::F_Report1, "AdvShapeButton6"},
+    {"产品信息", TForm1::F_Basic_Settings1, "AdvShapeButton1"}, {"服务项目", TForm1::F_Basic_Settings1, "AdvShapeButton2"},
+    {"套餐信息", TForm1::F_Basic_Settings1, "AdvShapeButton3"}, {"会员卡类型", TForm1::F_Basic_Settings1, "AdvShapeButton4"},
+    {"操作员设置", TForm1::F_Basic_Settings1, "AdvShapeButton6"}, {"员工信息", TForm1::F_Basic_Settings1, "AdvShapeButton5"},
+    {"品牌车型", TForm1::F_Basic_Settings1, "AdvShapeButton7"}, {"促销方案", TForm1::F_Basic_Settings1, "AdvShapeButton10"},
+    {"提成方案", TForm1::F_Basic_Settings1, "AdvShapeButton9"},
+    {"备份数据库", TForm1::F_System1, "AdvShapeButton1"}, {"恢复数据库", TForm1::F_System1, "AdvShapeButton2"},
+    {"修改密码", TForm1::F_System1, "AdvShapeButton3"}, {"积分设置", TForm1::F_System1, "AdvShapeButton4"},
+    {"参数设置", TForm1::F_System1, "AdvShapeButton5"}, {"打印设置", TForm1::F_System1, "AdvShapeButton6"},
+    {"查看日志", TForm1::F_System1, "AdvShapeButton7"}, {"系统初始化", TForm1::F_System1, "AdvShapeButton8"},
+};
+} // namespace
+
+bool RunLogin(TForm1 &w, bool changeOfOperator)
+{
+    data::TDM *dm = w.dataModule();
+    if (!dm)
+        return false;
+    std::unique_ptr<TF_Login> login;
+    try {
+        login = std::make_unique<TF_Login>(dm, changeOfOperator, w.oemMode(), &w);
+    } catch (const std::exception &e) {
+        showError(e, &w);
+        w.exitProcess(0);
+        return false;
+    }
+    login->exitProcess = w.exitProcess;
+    if (ui::execModal(login.get()) != QDialog::Accepted) {
+        w.exitProcess(0);
+        return false;
+    }
+    w.statusPanel(0)->setText(QStringLiteral("当前操作员：") + data::session().CurrentUser);
+    return true;
+}
+
+bool LoadShopSettings(TForm1 &w)
+{
+    data::TDM *dm = w.dataModule();
+    // 6. Member states from their end dates.
+    try {
+        dm->RefreshMemberStates();
+    } catch (const std::exception &e) {
+        showError(e, &w);
+    }
+    // 7. The shop parameters.
+    data::CardReaderParameters ic;
+    try {
+        ic = dm->LoadSysParameter();
+    } catch (const std::exception &) {
+        ui::message(QStringLiteral("程序在运行中出现异常，将退出系统！"), QStringLiteral("系统信息"), ui::Icon::Critical, &w);
+        return false;
+    }
+    // 8. This desk's copy of the card-reader settings.
+    settings::write(settings::IC_ICzt, ic.IC);
+    settings::write(settings::IC_IClx, ic.IC_LX);
+    settings::write(settings::IC_ICdk, ic.IC_DK);
+    settings::write(settings::IC_ICPWD, ic.IC_MM);
+    // 9. Status hints.
+    if (settings::read(settings::printAfter(6)) && settings::read(settings::printLayout(6)) == 3)
+        w.statusPanel(3)->setText(QStringLiteral("按Home键打开钱箱"));
+    if (ic.IC)
+        w.statusPanel(2)->setText(QStringLiteral("按F12读会员卡"));
+    // 10. Points rules and today's double points.
+    try {
+        dm->LoadPointsRules();
+    } catch (const std::exception &e) {
+        showError(e, &w);
+    }
+    // The session lock lapses with a connection; claim it again on the new one.
+    QObject::connect(dm, &data::TDM::reconnected, &w, [&w, dm] {
+        LoginService service(*dm);
+        try {
+            if (!service.reclaimLock())
+                ui::message(QStringLiteral("请选择其它用户，该用户已经登录！"), QStringLiteral("系统信息"),
+                            ui::Icon::Information, &w);
+        } catch (const std::exception &e) {
+            showError(e, &w);
+        }
+    });
+    data::setChangeOperator([&w](QWidget *) { RunLogin(w, true); });
+    return true;
+}
+
+void InstallLauncherFrames(TForm1 &w)
+{
+    w.setFrame(TForm1::F_Report1, new TF_Report);
+    auto *basic = new TF_Basic_Settings;
+    WireCatalogue(*basic);
+    w.setFrame(TForm1::F_Basic_Settings1, basic);
+    w.setFrame(TForm1::F_System1, new TF_System);
+    for (const MenuLink &l : MenuLinks) {
+        QAction *a = w.menuAction(QString::fromUtf8(l.entry));
+        auto *f = qobject_cast<LauncherFrame *>(w.frame(l.frame));
+        QAbstractButton *b = f ? f->button(QString::fromLatin1(l.button)) : nullptr;
+        if (a && b)
+            new EnabledMirror(b, a);
+    }
+    w.onOpenDrawer = [&w] {
+        if (data::TDM *dm = w.dataModule())
+            dm->OpenQX();
+    };
+}
+
+} // namespace kv::app

@@ -1,0 +1,18 @@
+#pragma once
+
+namespace kv::app {
+
+class TForm1;
+
+// Start-up step 5 and the shift handover: the login window. True when an operator
+// logged in; the window itself ends the process otherwise.
+bool RunLogin(TForm1 &w, bool changeOfOperator);
+// Start-up steps 6 to 10: member states, Sys_Parameter, the card-reader mirror, the
+// status hints and the points rules. False (after the message) when Sys_Parameter
+// cannot be read.
+bool LoadShopSettings(TForm1 &w);
+// The reports, basic-settings and system panels, and the menu entries that click
+// their buttons (an entry is enabled while its button is).
+void InstallLauncherFrames(TForm1 &w);
+
+} // namespace kv::app

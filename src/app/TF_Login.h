@@ -1,0 +1,50 @@
+#pragma once
+#include "LoginService.h"
+#include <QDialog>
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace kv::data { class TDM; }
+
+namespace kv::app {
+
+// "用户登录": the operator picks a name and types the password. Shown at start-up and
+// by the shift handover (a change of operator); any result but a login ends the process.
+class TF_Login : public QDialog {
+    Q_OBJECT
+public:
+    TF_Login(data::TDM *dm, bool changeOfOperator, bool oemMode, QWidget *parent = nullptr);
+
+    // How the window ends the process (tests record it instead).
+    std::function<void(int)> exitProcess;
+
+public slots:
+    void RzBmpButton1Click(); // log in
+    void RzBmpButton2Click(); // cancel
+
+signals:
+    // After a successful login, with the new operator's name.
+    void loggedIn(const QString &name);
+
+public:
+    void done(int r) override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void AdvEdit1Enter();
+    data::TDM *m_dm;
+    LoginService m_service;
+    bool m_change;
+    QList<OperatorEntry> m_operators;
+    QComboBox *m_combo;
+    QLineEdit *m_pass;
+    QPushButton *m_ok;
+};
+
+} // namespace kv::app

@@ -1,0 +1,169 @@
+#include "ProductStore.h"
+#include "DbError.h"
+#include "ListSql.h"
+#include "PinyinCode.h"
+#include "Session.h"
+#include "TDM.h"
+#include "TMyADOQuery.h"
+#include "TRmoHelper.h"
+
+namespace kv::catalogue::products {
+
+using data::TMyADOQuery;
+
+namespace {
+const QString kColumns = QStringLiteral(
+    "select P.P_ID, P.P_Name, P.P_Name_Code, P.P_TM, P.Product_Lb, P.p_unit, P.P_Specification, P.p_p_price, "
+    "P.P_S_Price, P.p_zt, P.p_set, P.p_bz, P.p_jfzt, P.p_jf, P.ZJ_Price, L.NoteName from Product P ");
+
+int countOf(const QString &sql, std::initializer_list<QVariant> params)
+{
+    TMyADOQuery q;
+    q.setSql(sql);
+    q.setParams(params);
+    q.Open();
+    return q.Eof() ? 0 : q.Fields(0).AsInteger();
+}
+
+QStringList column(const QString &sql)
+{
+    TMyADOQuery q;
+    q.setSql(sql);
+    q.Open();
+    QStringList out;
+    for (; !q.Eof(); q.Next())
+        out << q.Fields(0).AsString();
+    return out;
+}
+
+void addPickText(const char *table, const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return;
+    try {
+        TMyADOQuery q;
+        q.setSql(QStringLiteral("insert into %1 (%1) values (:v0) on conflict do nothing").arg(QLatin1String(table)));
+        q.setParams({text});
+        q.ExecSQL();
+    } catch (const data::DbError &) {
+        // a pick list that cannot take the text changes nothing for the product
+    }
+}
+
+void bindProduct(TMyADOQuery &q, const ProductRecord &p)
+{
+    q.setParam(QStringLiteral("P_ID"), p.P_ID.trimmed());
+    q.setParam(QStringLiteral("P_Name"), p.P_Name.trimmed());
+    q.setParam(QStringLiteral("P_Name_Code"), GetNameCodeStr(p.P_Name, 0, 50));
+    q.setParam(QStringLiteral("P_TM"), p.P_TM.trimmed());
+    q.setParam(QStringLiteral("Product_Lb"), p.Product_Lb);
+    q.setParam(QStringLiteral("p_unit"), p.P_Unit);
+    q.setParam(QStringLiteral("P_Specification"), p.P_Specification);
+    q.setParam(QStringLiteral("p_p_price"), p.P_P_Price.toString());
+    q.setParam(QStringLiteral("p_s_price"), p.P_S_Price.toString());
+    q.setParam(QStringLiteral("p_zt"), p.disabled ? 1 : 0);
+    q.setParam(QStringLiteral("p_bz"), p.P_BZ);
+    q.setParam(QStringLiteral("p_set"), 0);
+}
+} // namespace
+
+ListQuery searchQuery(const QString &text, bool showDisabled)
+{
+    QString sql = kColumns + QStringLiteral("left join Product_Lb L on L.Child_Num = P.Product_Lb where P.P_ID <> ''");
+    if (!showDisabled)
+        sql += QStringLiteral(" and P.p_zt = 0");
+    ListQuery q;
+    if (!text.isEmpty()) {
+        sql += QStringLiteral(" and (P.P_ID ilike :v0 or P.P_Name ilike :v0 or P.P_Name_Code ilike :v0)");
+        q.params << data::containsPattern(text);
+    }
+    q.sql = sql + QStringLiteral(" order by P.P_ID");
+    return q;
+}
+
+ListQuery categoryQuery(const QStringList &codes, bool showDisabled)
+{
+    QString sql = kColumns + QStringLiteral("join Product_Lb L on L.Child_Num = P.Product_Lb "
+                                            "where P.P_ID <> '' and P.Product_Lb = any(:v0::text[])");
+    if (!showDisabled)
+        sql += QStringLiteral(" and P.p_zt = 0");
+    return {sql + QStringLiteral(" order by P.P_ID"), {data::TDM::codeArray(codes)}};
+}
+
+QStringList units()
+{
+    return column(QStringLiteral("select P_Unit from P_Unit order by P_Unit"));
+}
+
+QStringList specifications()
+{
+    return column(QStringLiteral("select P_Specification from P_Specification order by P_Specification"));
+}
+
+void addPickTexts(const QString &unit, const QString &specification)
+{
+    addPickText("P_Unit", unit);
+    addPickText("P_Specification", specification);
+}
+
+int codeCount(const QString &code)
+{
+    return countOf(QStringLiteral("select count(*) from Product where trim(P_ID) = :v0"), {code.trimmed()});
+}
+
+int nameCount(const QString &name, const QString &except)
+{
+    if (except.trimmed().isEmpty())
+        return countOf(QStringLiteral("select count(*) from Product where lower(trim(P_Name)) = lower(:v0)"),
+                       {name.trimmed()});
+    return countOf(QStringLiteral("select count(*) from Product where lower(trim(P_Name)) = lower(:v0) and P_ID <> :v1"),
+                   {name.trimmed(), except.trimmed()});
+}
+
+void insert(const ProductRecord &p, const QString &operatorName)
+{
+    TMyADOQuery q;
+    q.setSql(QStringLiteral("select p_Insert_Product(:P_ID, :P_Name, :P_Name_Code, :P_TM, :Product_Lb, :p_unit, "
+                            ":P_Specification, :p_p_price, :p_s_price, :p_zt, :p_bz, :p_set, :u_name)"));
+    bindProduct(q, p);
+    q.setParam(QStringLiteral("u_name"), operatorName);
+    q.ExecSQL();
+}
+
+void update(const ProductRecord &p, bool nameModified)
+{
+    TMyADOQuery q;
+    q.setSql(QStringLiteral("select p_Update_Product(:P_ID, :P_Name, :P_Name_Code, :P_TM, :Product_Lb, :p_unit, "
+                            ":P_Specification, :p_p_price, :p_s_price, :p_zt, :p_bz, :p_set, :Name_Modified)"));
+    bindProduct(q, p);
+    q.setParam(QStringLiteral("Name_Modified"), nameModified ? 1 : 0);
+    q.ExecSQL();
+}
+
+bool inUse(const QString &code)
+{
+    return countOf(QStringLiteral("select count(*) from Member_Consumption where T_ID = :v0 and zt = 2"), {code}) > 0;
+}
+
+void remove(const QString &code, const QString &name)
+{
+    data::TRmoHelper *helper = data::TRmoHelper::global();
+    Q_ASSERT(helper && data::dm());
+    data::TransactionGuard tx(*helper);
+    TMyADOQuery q;
+    q.setSql(QStringLiteral("delete from Product where P_ID = :v0"));
+    q.setParams({code});
+    q.ExecSQL();
+    q.setSql(QStringLiteral("delete from Product_Tz where t_p_id = :v0"));
+    q.setParams({code});
+    q.ExecSQL();
+    data::dm()->InsertRz(QStringLiteral("删除产品：") + code + u';' + name);
+    tx.commit();
+}
+
+int countInCategory(const QString &code)
+{
+    return countOf(QStringLiteral("select count(*) from Product where Product_Lb = :v0"), {code});
+}
+
+} // namespace kv::catalogue::products

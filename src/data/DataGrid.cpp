@@ -1,0 +1,198 @@
+#include "DataGrid.h"
+#include "IniFile.h"
+#include "Money.h"
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace kv::data {
+
+DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
+{
+    m_view = new QTableView(this);
+    m_view->setObjectName(QStringLiteral("view"));
+    m_model = new CursorModel(this);
+    m_view->setModel(m_model);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setSortingEnabled(true);
+    m_view->setAlternatingRowColors(true);
+    m_view->verticalHeader()->setDefaultSectionSize(22);
+    m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_view->horizontalHeader()->setSectionsMovable(true);
+    m_view->horizontalHeader()->setSortIndicatorShown(true);
+    m_view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    m_view->installEventFilter(this);
+    connect(m_view, &QTableView::doubleClicked, this, [this](const QModelIndex &i) { emit rowActivated(i.row()); });
+
+    m_footer = new QLabel(this);
+    m_footer->setObjectName(QStringLiteral("footer"));
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(2);
+    lay->addWidget(m_view);
+    lay->addWidget(m_footer);
+    updateFooter();
+}
+
+void DataGrid::setColumns(const QVector<GridColumn> &columns)
+{
+    m_model->setColumns(columns);
+    for (int c = 0; c < columns.size(); ++c) {
+        m_view->setColumnWidth(c, columns[c].width);
+        m_view->setColumnHidden(c, !columns[c].visible);
+    }
+}
+
+void DataGrid::open(const QString &sql, const QVariantList &params)
+{
+    // A new query starts unsorted, as it comes from the server.
+    m_view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    m_model->open(sql, params);
+    updateFooter();
+    if (!isEmpty())
+        selectRow(0);
+}
+
+void DataGrid::close()
+{
+    m_model->close();
+    updateFooter();
+}
+
+void DataGrid::updateFooter()
+{
+    QString text = QStringLiteral("记录数：%1").arg(m_model->totalCount());
+    for (const GridColumn &c : m_model->columns())
+        if (c.sum)
+            text += QStringLiteral("    %1：%2").arg(c.caption, Money::fromText(m_model->totalOf(c.field)).toString(2));
+    m_footer->setText(text);
+}
+
+int DataGrid::currentRow() const
+{
+    const QModelIndex i = m_view->currentIndex();
+    return i.isValid() ? i.row() : (isEmpty() ? -1 : 0);
+}
+
+QString DataGrid::currentText(const QString &field) const
+{
+    return m_model->text(currentRow(), field);
+}
+
+void DataGrid::selectRow(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    int col = 0;
+    const QList<int> vis = visibleColumns();
+    if (!vis.isEmpty())
+        col = vis.first();
+    m_view->setCurrentIndex(m_model->index(row, col));
+    m_view->selectRow(row);
+    m_view->scrollTo(m_model->index(row, col));
+}
+
+bool DataGrid::locate(const QString &field, const QString &value)
+{
+    const int r = m_model->findRow(field, value);
+    if (r < 0)
+        return false;
+    selectRow(r);
+    return true;
+}
+
+void DataGrid::selectLast()
+{
+    m_model->fetchAll();
+    selectRow(m_model->rowCount() - 1);
+}
+
+QList<int> DataGrid::visibleColumns() const
+{
+    QList<int> out;
+    const QHeaderView *h = m_view->horizontalHeader();
+    for (int v = 0; v < h->count(); ++v) {
+        const int logical = h->logicalIndex(v);
+        if (!h->isSectionHidden(logical))
+            out << logical;
+    }
+    return out;
+}
+
+QString DataGrid::columnCaption(int column) const
+{
+    return m_model->headerData(column, Qt::Horizontal).toString();
+}
+
+bool DataGrid::isColumnVisible(int column) const
+{
+    return !m_view->isColumnHidden(column);
+}
+
+void DataGrid::setColumnVisible(int column, bool visible)
+{
+    m_view->setColumnHidden(column, !visible);
+    if (visible && m_view->columnWidth(column) == 0)
+        m_view->setColumnWidth(column, m_model->columns().value(column).width);
+}
+
+QString DataGrid::layoutText() const
+{
+    QStringList parts;
+    const QHeaderView *h = m_view->horizontalHeader();
+    const auto &cols = m_model->columns();
+    for (int v = 0; v < h->count(); ++v) {
+        const int c = h->logicalIndex(v);
+        const int width = h->isSectionHidden(c) ? cols[c].width : h->sectionSize(c);
+        parts << QStringLiteral("%1:%2:%3").arg(cols[c].field).arg(width).arg(h->isSectionHidden(c) ? 0 : 1);
+    }
+    return parts.join(u';');
+}
+
+void DataGrid::applyLayout(const QString &text)
+{
+    QHeaderView *h = m_view->horizontalHeader();
+    int place = 0;
+    for (const QString &part : text.split(u';', Qt::SkipEmptyParts)) {
+        const QStringList f = part.split(u':');
+        if (f.size() != 3)
+            continue;
+        const int c = m_model->columnOf(f[0]);
+        if (c < 0)
+            continue; // a column this version no longer has
+        bool ok = false;
+        const int width = f[1].toInt(&ok);
+        h->moveSection(h->visualIndex(c), place++);
+        m_view->setColumnHidden(c, f[2].trimmed() == u"0");
+        if (ok && width > 0 && width < 4000)
+            m_view->setColumnWidth(c, width);
+    }
+}
+
+void DataGrid::saveLayout(IniFile &ini, const QString &section) const
+{
+    ini.writeString(section, objectName(), layoutText());
+}
+
+void DataGrid::restoreLayout(const IniFile &ini, const QString &section)
+{
+    applyLayout(ini.readString(section, objectName()));
+}
+
+bool DataGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view && event->type() == QEvent::KeyPress) {
+        const auto *k = static_cast<QKeyEvent *>(event);
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !isEmpty()) {
+            emit rowActivated(currentRow());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace kv::data

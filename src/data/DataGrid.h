@@ -1,0 +1,63 @@
+#pragma once
+#include "CursorModel.h"
+#include <QWidget>
+
+class QLabel;
+class QTableView;
+
+namespace kv { class IniFile; }
+
+namespace kv::data {
+
+// The data grid of every list window: a read-only table over a CursorModel that
+// selects whole rows and sorts by a click on a column title, with a footer showing
+// "记录数：" and the row count (and the totals of sum columns). The column layout (order,
+// widths, visibility) is kept in Grid.ini under the window's object name.
+class DataGrid : public QWidget {
+    Q_OBJECT
+public:
+    explicit DataGrid(QWidget *parent = nullptr);
+
+    void setColumns(const QVector<GridColumn> &columns);
+    // Runs the list query; errors throw DbError and leave the previous rows in place.
+    void open(const QString &sql, const QVariantList &params = {});
+    void close();
+
+    QTableView *view() const { return m_view; }
+    CursorModel *model() const { return m_model; }
+    QLabel *footer() const { return m_footer; }
+
+    bool isEmpty() const { return m_model->rowCount() == 0; }
+    int currentRow() const;
+    QString currentText(const QString &field) const;
+    void selectRow(int row);
+    // Moves to the first row whose field holds the value; false when none does.
+    bool locate(const QString &field, const QString &value);
+    void selectLast();
+
+    // Columns shown, as logical indexes in the order the operator sees them.
+    QList<int> visibleColumns() const;
+    QString columnCaption(int column) const;
+    bool isColumnVisible(int column) const;
+    void setColumnVisible(int column, bool visible);
+
+    // The layout as one line: "field:width:visible;" per column in view order.
+    QString layoutText() const;
+    void applyLayout(const QString &text);
+    void saveLayout(IniFile &ini, const QString &section) const;
+    void restoreLayout(const IniFile &ini, const QString &section);
+
+signals:
+    void rowActivated(int row); // double click or Enter
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void updateFooter();
+    QTableView *m_view;
+    CursorModel *m_model;
+    QLabel *m_footer;
+};
+
+} // namespace kv::data

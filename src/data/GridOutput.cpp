@@ -1,0 +1,209 @@
+#include "GridOutput.h"
+#include "DataGrid.h"
+#include "Dialogs.h"
+#include "Money.h"
+#include <QDir>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QTableView>
+#include <xlsxwriter.h>
+
+namespace kv::data {
+
+namespace {
+QString cellText(const CursorModel &m, int row, int column)
+{
+    const GridColumn &c = m.columns()[column];
+    if (c.kind == GridColumn::Check)
+        return m.isChecked(row, column) ? QStringLiteral("√") : QString();
+    return m.data(m.index(row, column), Qt::DisplayRole).toString();
+}
+} // namespace
+
+void paintGrid(QPagedPaintDevice &device, DataGrid &grid, const QString &title)
+{
+    CursorModel &m = *grid.model();
+    m.fetchAll();
+    const QList<int> cols = grid.visibleColumns();
+
+    QPainter p(&device);
+    const QRect page(0, 0, device.width(), device.height());
+    QFont body(QStringLiteral("Noto Sans CJK SC"));
+    body.setPointSizeF(9);
+    QFont head = body;
+    head.setBold(true);
+    QFont titleFont = body;
+    titleFont.setPointSizeF(14);
+    titleFont.setBold(true);
+
+    p.setFont(body);
+    const int lineH = QFontMetrics(body, &device).height() * 3 / 2;
+    const int pad = lineH / 4;
+
+    // The grid's own widths, scaled so the columns fill the page width.
+    QVector<int> widths;
+    int total = 0;
+    for (int c : cols) {
+        widths << std::max(1, grid.view()->columnWidth(c));
+        total += widths.back();
+    }
+    if (total > 0)
+        for (int &w : widths)
+            w = int(qint64(w) * page.width() / total);
+
+    int y = 0;
+    auto drawTitle = [&] {
+        p.setFont(titleFont);
+        const int h = QFontMetrics(titleFont, &device).height() * 2;
+        p.drawText(QRect(0, y, page.width(), h), Qt::AlignCenter, title);
+        y += h;
+    };
+    auto drawRow = [&](const QStringList &texts, bool header, const QVector<int> &align) {
+        p.setFont(header ? head : body);
+        int x = 0;
+        for (int i = 0; i < texts.size(); ++i) {
+            const QRect cell(x, y, widths[i], lineH);
+            p.drawRect(cell);
+            p.drawText(cell.adjusted(pad, 0, -pad, 0), align.value(i, Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextSingleLine,
+                       texts[i]);
+            x += widths[i];
+        }
+        y += lineH;
+    };
+
+    QStringList captions;
+    QVector<int> align, headAlign;
+    for (int c : cols) {
+        captions << grid.columnCaption(c);
+        const auto kind = m.columns()[c].kind;
+        align << (kind == GridColumn::Money || kind == GridColumn::Number ? Qt::AlignRight
+                  : kind == GridColumn::Check ? Qt::AlignHCenter : Qt::AlignLeft);
+        headAlign << Qt::AlignHCenter;
+    }
+    drawTitle();
+    drawRow(captions, true, headAlign);
+    for (int r = 0; r < m.rowCount(); ++r) {
+        if (y + lineH > page.height()) {
+            device.newPage();
+            y = 0;
+            drawRow(captions, true, headAlign);
+        }
+        QStringList texts;
+        for (int c : cols)
+            texts << cellText(m, r, c);
+        drawRow(texts, false, align);
+    }
+    p.end();
+}
+
+void previewGrid(DataGrid &grid, const QString &title, QWidget *parent)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageMargins(QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter);
+    QPrintPreviewDialog dlg(&printer, parent);
+    dlg.setObjectName(QStringLiteral("PrintPreview"));
+    dlg.setWindowTitle(title);
+    QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg,
+                     [&grid, &title](QPrinter *pr) { paintGrid(*pr, grid, title); });
+    ui::execModal(&dlg);
+}
+
+bool printGridToPdf(DataGrid &grid, const QString &title, const QString &path)
+{
+    QPdfWriter pdf(path);
+    pdf.setPageSize(QPageSize(QPageSize::A4));
+    pdf.setPageMargins(QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter);
+    pdf.setResolution(300);
+    pdf.setTitle(title);
+    paintGrid(pdf, grid, title);
+    return QFile::exists(path);
+}
+
+QString withXlsxExtension(const QString &name)
+{
+    return name.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive) ? name : name + QStringLiteral(".xlsx");
+}
+
+bool exportGridXlsx(DataGrid &grid, const QString &path, QString *error)
+{
+    CursorModel &m = *grid.model();
+    m.fetchAll();
+    const QList<int> cols = grid.visibleColumns();
+    const QByteArray file = QDir::toNativeSeparators(path).toUtf8();
+    lxw_workbook *book = workbook_new(file.constData());
+    if (!book) {
+        if (error)
+            *error = QStringLiteral("cannot create %1").arg(path);
+        return false;
+    }
+    lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
+    lxw_format *bold = workbook_add_format(book);
+    format_set_bold(bold);
+    lxw_format *amount = workbook_add_format(book);
+    format_set_num_format(amount, "0.00");
+
+    for (int i = 0; i < cols.size(); ++i) {
+        worksheet_write_string(sheet, 0, lxw_col_t(i), grid.columnCaption(cols[i]).toUtf8().constData(), bold);
+        worksheet_set_column(sheet, lxw_col_t(i), lxw_col_t(i), std::max(6, grid.view()->columnWidth(cols[i]) / 7), nullptr);
+    }
+    for (int r = 0; r < m.rowCount(); ++r) {
+        const auto row = lxw_row_t(r + 1);
+        for (int i = 0; i < cols.size(); ++i) {
+            const int c = cols[i];
+            const auto col = lxw_col_t(i);
+            const QString raw = m.text(r, c);
+            switch (m.columns()[c].kind) {
+            case GridColumn::Check:
+                worksheet_write_boolean(sheet, row, col, m.isChecked(r, c), nullptr);
+                break;
+            case GridColumn::Money:
+            case GridColumn::Number:
+                // A spreadsheet keeps numbers as doubles; four decimals survive that.
+                if (!raw.isEmpty())
+                    worksheet_write_number(sheet, row, col, Money::fromText(raw).toString().toDouble(),
+                                           m.columns()[c].kind == GridColumn::Money ? amount : nullptr);
+                break;
+            case GridColumn::Text:
+                if (!raw.isEmpty())
+                    worksheet_write_string(sheet, row, col, raw.toUtf8().constData(), nullptr);
+                break;
+            }
+        }
+    }
+    const lxw_error rc = workbook_close(book);
+    if (rc != LXW_NO_ERROR) {
+        if (error)
+            *error = QString::fromUtf8(lxw_strerror(rc));
+        return false;
+    }
+    return true;
+}
+
+void printList(DataGrid &grid, const QString &title, QWidget *parent)
+{
+    if (grid.isEmpty())
+        return;
+    previewGrid(grid, title, parent);
+}
+
+void exportList(DataGrid &grid, QWidget *parent)
+{
+    if (grid.isEmpty())
+        return;
+    const QString name = ui::saveFileName(parent, QStringLiteral("导出"), QString(),
+                                          QStringLiteral("Excel 文件 (*.xlsx)"));
+    if (name.isEmpty())
+        return;
+    QString error;
+    if (!exportGridXlsx(grid, withXlsxExtension(name), &error)) {
+        ui::message(error, QStringLiteral("系统信息"), ui::Icon::Warning, parent);
+        return;
+    }
+    ui::message(QStringLiteral("导出完成！"), QStringLiteral("系统信息"), ui::Icon::Information, parent);
+}
+
+} // namespace kv::data

@@ -1,0 +1,34 @@
+#pragma once
+#include <QDate>
+#include <QString>
+
+// Small SQL helpers every list and editor shares.
+namespace kv::data {
+
+class TMyADOQuery;
+
+// The pattern of a "contains" search: the operator's text between two % wildcards with
+// its own %, _ and \ escaped, so "50%" matches only names holding "50%". Bind it as a
+// parameter and compare with ILIKE (backslash is PostgreSQL's default escape).
+QString containsPattern(const QString &text);
+
+// The next code of a catalogue: the largest numeric code plus one, at least `width`
+// digits ("00001", "01000", "100000"). Codes that are blank or not a whole number are
+// left out; an empty table gives 1. Table and column are fixed names of the caller.
+QString nextCode(const char *table, const char *column, int width = 5);
+// The same from a query's single value (the largest code, or null): for tests and
+// callers that already hold it.
+QString formatNextCode(const QVariant &largest, int width = 5);
+
+// The date presets of the query windows.
+enum class DatePreset { Today, Yesterday, ThisWeek, ThisMonth, ThisYear, All };
+struct DateRange {
+    QDate from;
+    QDate to;
+};
+// 今天, 昨天, 本周 (from Monday), 本月 (from the 1st), 本年 (from 1 January), 所有 (from
+// 2000-01-01); every range but 昨天 ends today.
+DateRange presetRange(DatePreset preset, const QDate &today = QDate::currentDate());
+QString presetCaption(DatePreset preset);
+
+} // namespace kv::data

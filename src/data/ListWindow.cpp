@@ -1,0 +1,179 @@
+#include "ListWindow.h"
+#include "DataGrid.h"
+#include "GridOutput.h"
+#include "Settings.h"
+#include "TF_SeTtitle.h"
+#include <QAction>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtDebug>
+
+namespace kv::data {
+
+namespace {
+struct CommandInfo {
+    const char *object;
+    const char *caption;
+    Qt::Key key;
+};
+const CommandInfo kCommands[ListWindow::CommandCount] = {
+    {"AddButton", "增加", Qt::Key_F2},    {"EditButton", "修改", Qt::Key_F3},
+    {"DeleteButton", "删除", Qt::Key_F4}, {"PrintButton", "打印", Qt::Key_F5},
+    {"ExportButton", "导出", Qt::Key_F6}, {"ImportButton", "导入", Qt::Key_F7},
+};
+} // namespace
+
+ListWindow::ListWindow(const QString &name, const QString &title, QWidget *parent) : QDialog(parent)
+{
+    setObjectName(name);
+    setWindowTitle(title);
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    resize(900, 560);
+
+    auto *toolbar = new QHBoxLayout;
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(QStringLiteral("PopupMenu1"));
+    for (int c = 0; c < CommandCount; ++c) {
+        auto *b = new QToolButton(this);
+        b->setObjectName(QString::fromLatin1(kCommands[c].object));
+        b->setText(QString::fromUtf8(kCommands[c].caption));
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        b->setMinimumWidth(64);
+        connect(b, &QToolButton::clicked, this, [this, c] { runCommand(Command(c)); });
+        toolbar->addWidget(b);
+        m_buttons[c] = b;
+        m_actions[c] = m_menu->addAction(QString::fromUtf8(kCommands[c].caption), this,
+                                         [this, c] { runCommand(Command(c)); });
+    }
+    m_menu->addSeparator();
+    m_menu->addAction(QStringLiteral("设置显示列"), this, &ListWindow::chooseColumns);
+    auto *exit = new QToolButton(this);
+    exit->setObjectName(QStringLiteral("ExitButton"));
+    exit->setText(QStringLiteral("退出"));
+    exit->setMinimumWidth(64);
+    connect(exit, &QToolButton::clicked, this, &QDialog::reject);
+    toolbar->addWidget(exit);
+    toolbar->addStretch();
+
+    m_grid = new DataGrid(this);
+    m_grid->setObjectName(QStringLiteral("DBGridEh1"));
+    m_grid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_grid->view(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { m_menu->popup(m_grid->view()->viewport()->mapToGlobal(p)); });
+    connect(m_grid, &DataGrid::rowActivated, this, [this] { runCommand(Edit); });
+    m_grid->view()->installEventFilter(this);
+
+    m_gridColumn = new QVBoxLayout;
+    m_gridColumn->addWidget(m_grid, 1);
+    m_body = new QHBoxLayout;
+    m_body->addLayout(m_gridColumn, 1);
+
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("StatusBar1"));
+    m_status->setFrameShape(QFrame::StyledPanel);
+
+    auto *lay = new QVBoxLayout(this);
+    lay->addLayout(toolbar);
+    lay->addLayout(m_body, 1);
+    lay->addWidget(m_status);
+}
+
+ListWindow::~ListWindow() = default;
+
+void ListWindow::setKeysText(const QString &text)
+{
+    m_status->setText(text);
+}
+
+void ListWindow::setCommandEnabled(Command c, bool enabled)
+{
+    m_buttons[c]->setEnabled(enabled);
+    m_actions[c]->setEnabled(enabled);
+}
+
+void ListWindow::runCommand(Command c)
+{
+    if (!m_buttons[c]->isEnabled())
+        return;
+    switch (c) {
+    case Add: addItem(); break;
+    case Edit: editItem(); break;
+    case Delete: deleteItem(); break;
+    case Print: printItems(); break;
+    case Export: exportItems(); break;
+    case Import: importItems(); break;
+    case CommandCount: break;
+    }
+}
+
+void ListWindow::printItems()
+{
+    printList(*m_grid, m_printTitle, this);
+}
+
+void ListWindow::exportItems()
+{
+    exportList(*m_grid, this);
+}
+
+void ListWindow::chooseColumns()
+{
+    SeTtitle(*m_grid, this);
+}
+
+void ListWindow::restoreGridLayout()
+{
+    m_grid->restoreLayout(settings::open(settings::Ini::Grid), objectName());
+}
+
+void ListWindow::saveGridLayout()
+{
+    IniFile ini = settings::open(settings::Ini::Grid);
+    try {
+        m_grid->saveLayout(ini, objectName());
+    } catch (const std::exception &e) {
+        qWarning() << "grid layout:" << e.what(); // a read-only folder keeps the old layout
+    }
+}
+
+void ListWindow::keyPressEvent(QKeyEvent *e)
+{
+    if (e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier)
+        for (int c = 0; c < CommandCount; ++c)
+            if (e->key() == kCommands[c].key) {
+                runCommand(Command(c));
+                return;
+            }
+    QDialog::keyPressEvent(e);
+}
+
+bool ListWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // The grid would take F2 for itself; the list keys belong to the window.
+    if (event->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        for (int c = 0; c < CommandCount; ++c)
+            if (k->key() == kCommands[c].key && k->modifiers() == Qt::NoModifier) {
+                runCommand(Command(c));
+                return true;
+            }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ListWindow::done(int r)
+{
+    if (!m_layoutSaved) {
+        m_layoutSaved = true;
+        saveGridLayout();
+        m_grid->close();
+    }
+    QDialog::done(r);
+}
+
+} // namespace kv::data

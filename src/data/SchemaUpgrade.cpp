@@ -1,0 +1,351 @@
+#include "SchemaUpgrade.h"
+#include "DbError.h"
+#include "Session.h"
+#include "Settings.h"
+#include <QDateTime>
+#include <QFile>
+#include <QSet>
+
+namespace kv::data {
+
+namespace {
+
+// One schema statement of a step.
+enum class Kind {
+    AddColumn,   // table.column type; fill runs only when the column was just added
+    FillIfAdded, // fill runs when table.column was added earlier in this step
+    CreateTable, // :/sql/steps/<table>.sql when the table is missing; then fill
+    Retype,      // fill (the statements) when table.column is not of type yet
+    Group,       // the script :/sql/steps/<type> when table.column is missing
+    Memo,        // the install script Memo<memo>
+    EraseGrid,   // the member list's saved column layout
+};
+
+struct Op {
+    int step;
+    Kind kind;
+    const char *table = nullptr;
+    const char *column = nullptr;
+    const char *type = nullptr;
+    const char *fill = nullptr;
+    int memo = 0;
+};
+
+constexpr Op add(int s, const char *t, const char *c, const char *type, const char *fill = nullptr)
+{
+    return {s, Kind::AddColumn, t, c, type, fill};
+}
+constexpr Op fillIfAdded(int s, const char *t, const char *c, const char *fill)
+{
+    return {s, Kind::FillIfAdded, t, c, nullptr, fill};
+}
+constexpr Op create(int s, const char *t, const char *fill = nullptr)
+{
+    return {s, Kind::CreateTable, t, nullptr, nullptr, fill};
+}
+// type: the column's type as format_type() prints it.
+constexpr Op retype(int s, const char *t, const char *c, const char *type, const char *sql)
+{
+    return {s, Kind::Retype, t, c, type, sql};
+}
+constexpr Op group(int s, const char *t, const char *missing, const char *script)
+{
+    return {s, Kind::Group, t, missing, script};
+}
+constexpr Op memo(int s, int n) { return {s, Kind::Memo, nullptr, nullptr, nullptr, nullptr, n}; }
+constexpr Op eraseGrid(int s) { return {s, Kind::EraseGrid}; }
+
+// Every schema change from the base template to the current schema. A column added with
+// a default needs no fill: PostgreSQL gives the existing rows that default.
+const Op Steps[] = {
+    add(1, "Product", "ZJ_Price", "numeric(19,4)"),
+    memo(1, 1),
+
+    add(2, "Member_Account", "Temp_M_Name", "varchar(50)"),
+    add(2, "Member_Account", "Temp_M_Tel", "varchar(50)"),
+    add(2, "Member_Account", "Temp_M_Add", "varchar(300)"),
+    memo(2, 2),
+
+    group(3, "Product_Lb", "Father_Num", "Product_Lb_tree.sql"),
+    group(3, "Services_Lb", "Father_Num", "Services_Lb_tree.sql"),
+
+    add(4, "Sys_Parameter", "SelectTJ", "varchar(50)"),
+
+    create(5, "SMS_SYS", "INSERT INTO SMS_SYS (SMS_Name, SMS_Pass, hysr, hyjf, hyxf) VALUES ('', '', 0, 0, 0)"),
+    create(5, "SMS_Record"),
+    add(5, "Member", "SrSMS_ZT", "varchar(50)", "UPDATE Member SET SrSMS_ZT = ''"),
+
+    memo(6, 2),
+
+    retype(7, "StaffTC", "tcbz", "character varying(300)", "ALTER TABLE StaffTC ALTER COLUMN tcbz TYPE varchar(300)"),
+    memo(7, 2),
+    add(7, "Sys_Parameter", "xsw", "integer", "UPDATE Sys_Parameter SET xsw = 2"),
+
+    memo(8, 3),
+
+    create(9, "ProvideBasic"),
+    add(9, "StockChange", "DW_ID", "varchar(50)"),
+    memo(9, 4),
+
+    memo(10, 4),
+
+    add(11, "Sys_Parameter", "ygtc", "integer", "UPDATE Sys_Parameter SET ygtc = 0"),
+    retype(11, "Member", "Member_zt", "integer",
+           "ALTER TABLE Member ALTER COLUMN Member_zt DROP DEFAULT;\n"
+           "ALTER TABLE Member ALTER COLUMN Member_zt TYPE integer USING Member_zt::integer"),
+    create(11, "StaffTC_QK"),
+    memo(11, 4),
+
+    add(12, "SMS_SYS", "Net", "integer", "UPDATE SMS_SYS SET Net = 0"),
+    add(12, "SMS_SYS", "dhjf", "smallint", "UPDATE SMS_SYS SET dhjf = 0"),
+    add(12, "SMS_SYS", "dhjf_nr", "text"),
+    add(12, "SMS_SYS", "Auto_dl", "smallint", "UPDATE SMS_SYS SET Auto_dl = 0"),
+    retype(12, "SMS_Record", "zt", "text", "ALTER TABLE SMS_Record ALTER COLUMN zt TYPE text"),
+    add(12, "Sys_Parameter", "SMS_TX", "smallint", "UPDATE Sys_Parameter SET SMS_TX = 1"),
+
+    add(13, "Member_Account_FKJL", "Fk_zt", "integer"),
+
+    add(14, "Member_Consumption", "Member_Package_id", "integer DEFAULT 0"),
+    memo(14, 5),
+
+    add(15, "Sys_Parameter", "jfbz_add", "text"),
+    add(15, "Sys_Parameter", "jfbz_dec", "text"),
+    add(15, "T_StaffTC", "Member_Package_Id", "integer"),
+    memo(15, 6),
+
+    eraseGrid(16),
+
+    memo(17, 7),
+    memo(18, 8),
+    memo(19, 9),
+    memo(20, 10),
+    memo(21, 11),
+
+    add(24, "Sys_Parameter", "IC", "smallint"),
+    add(24, "Sys_Parameter", "IC_LX", "integer"),
+    add(24, "Sys_Parameter", "IC_DK", "integer"),
+    add(24, "Sys_Parameter", "IC_MM", "varchar(50)"),
+    fillIfAdded(24, "Sys_Parameter", "IC", "UPDATE Sys_Parameter SET IC = 0, IC_LX = 0, IC_DK = 0, IC_MM = ''"),
+
+    memo(25, 12),
+
+    add(26, "Member", "jsr_id", "varchar(50)"),
+    add(26, "Member", "jsr_name", "varchar(50)"),
+    memo(26, 13),
+
+    add(27, "Sys_Parameter", "Telephone", "smallint", "UPDATE Sys_Parameter SET Telephone = 0"),
+    create(27, "Tel_Record"),
+
+    add(28, "Package_mx", "Package_LX", "integer DEFAULT 0"),
+    add(28, "T_Insert_Package", "Package_LX", "integer DEFAULT 0"),
+    add(28, "Member_Package", "Package_LX", "integer DEFAULT 0"),
+    memo(28, 14),
+
+    memo(29, 15),
+
+    add(30, "Sys_Parameter", "hf_Remind", "integer", "UPDATE Sys_Parameter SET hf_Remind = 0"),
+    add(30, "Sys_Parameter", "by_Remind", "integer", "UPDATE Sys_Parameter SET by_Remind = 0"),
+};
+
+// Two first logins at once take turns on this lock.
+constexpr int UpgradeLockClass = 0x4B56;
+constexpr int UpgradeLockKey = 1106;
+
+QString text(const char *s) { return QString::fromLatin1(s); }
+
+// A statement on its own, in autocommit; its error is swallowed.
+bool guarded(QSqlDatabase db, const QString &sql)
+{
+    try {
+        execScript(db, sql);
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+QString resource(const QString &name)
+{
+    QFile f(QStringLiteral(":/sql/steps/") + name);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// The column's type as format_type() prints it; empty when the column (or the table) is
+// missing. Names compare in lower case, as the unquoted names were stored.
+QString columnType(QSqlDatabase db, const QString &table, const QString &column)
+{
+    TMyADOQuery q(db);
+    q.setSql(QStringLiteral(
+        "select format_type(a.atttypid, a.atttypmod) from pg_catalog.pg_attribute a "
+        "join pg_catalog.pg_class c on c.oid = a.attrelid "
+        "join pg_catalog.pg_namespace n on n.oid = c.relnamespace "
+        "where n.nspname = current_schema() and c.relname = lower(:v0) and a.attname = lower(:v1) "
+        "and a.attnum > 0 and not a.attisdropped"));
+    q.setParams({table, column});
+    q.Open();
+    return q.Eof() ? QString() : q.Fields(0).AsString();
+}
+
+bool tableExists(QSqlDatabase db, const QString &table)
+{
+    TMyADOQuery q(db);
+    q.setSql(QStringLiteral(
+        "select count(*) from pg_catalog.pg_class c join pg_catalog.pg_namespace n on n.oid = c.relnamespace "
+        "where n.nspname = current_schema() and c.relname = lower(:v0) and c.relkind in ('r', 'p')"));
+    q.setParams({table});
+    q.Open();
+    return q.Fields(0).AsInteger() > 0;
+}
+
+bool functionExists(QSqlDatabase db, const QString &name)
+{
+    TMyADOQuery q(db);
+    q.setSql(QStringLiteral("select count(*) from pg_catalog.pg_proc where proname = lower(:v0)"));
+    q.setParams({name});
+    q.Open();
+    return q.Fields(0).AsInteger() > 0;
+}
+
+// One operation-log line; a failure here never stops the upgrade.
+void logLine(QSqlDatabase db, const QString &line)
+{
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    const QVariantList values{session().CurrentUser, now, line, session().CurrentChainID};
+    auto run = [&](const QString &sql) {
+        TMyADOQuery q(db);
+        q.setSql(sql);
+        const QStringList names = q.paramNames();
+        for (int i = 0; i < names.size(); ++i)
+            q.setParam(names[i], values.value(i));
+        q.ExecSQL();
+    };
+    try {
+        if (functionExists(db, QStringLiteral("p_Insert_rz"))) {
+            run(QStringLiteral("select * from p_Insert_rz(:v0, :v1, :v2, :v3)"));
+            return;
+        }
+    } catch (const std::exception &) {
+    }
+    try {
+        run(QStringLiteral("insert into Sys_Log (U_Name, rq, NR, Chain_ID) values (:v0, :v1, :v2, :v3)"));
+    } catch (const std::exception &) {
+    }
+}
+
+struct AdvisoryLock {
+    explicit AdvisoryLock(QSqlDatabase db) : m_db(db)
+    {
+        execScript(m_db, QStringLiteral("select pg_advisory_lock(%1, %2)").arg(UpgradeLockClass).arg(UpgradeLockKey));
+    }
+    ~AdvisoryLock()
+    {
+        try {
+            execScript(m_db, QStringLiteral("select pg_advisory_unlock(%1, %2)").arg(UpgradeLockClass).arg(UpgradeLockKey));
+        } catch (const std::exception &) {
+            // the lock lapses with the session
+        }
+    }
+    QSqlDatabase m_db;
+};
+
+} // namespace
+
+bool ApplyUpgradeStep(TF_Proc &proc, int step)
+{
+    QSqlDatabase db = proc.database();
+    bool scriptOk = true;
+    QSet<QString> added; // "table.column" added by this call
+    auto key = [](const Op &op) { return (text(op.table) + u'.' + text(op.column)).toLower(); };
+
+    for (const Op &op : Steps) {
+        if (op.step != step)
+            continue;
+        try {
+            switch (op.kind) {
+            case Kind::AddColumn:
+                if (columnType(db, text(op.table), text(op.column)).isEmpty()
+                    && guarded(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(text(op.table), text(op.column), text(op.type)))) {
+                    added.insert(key(op));
+                    if (op.fill)
+                        guarded(db, text(op.fill));
+                }
+                break;
+            case Kind::FillIfAdded:
+                if (added.contains(key(op)))
+                    guarded(db, text(op.fill));
+                break;
+            case Kind::CreateTable:
+                if (!tableExists(db, text(op.table))
+                    && guarded(db, resource(text(op.table) + QStringLiteral(".sql"))) && op.fill)
+                    guarded(db, text(op.fill));
+                break;
+            case Kind::Retype: {
+                const QString now = columnType(db, text(op.table), text(op.column));
+                if (!now.isEmpty() && now.compare(text(op.type), Qt::CaseInsensitive) != 0)
+                    guarded(db, text(op.fill));
+                break;
+            }
+            case Kind::Group:
+                // One script in one transaction: all of it or nothing.
+                if (columnType(db, text(op.table), text(op.column)).isEmpty())
+                    guarded(db, resource(text(op.type)));
+                break;
+            case Kind::Memo:
+                if (!proc.RunMemoScript(op.memo))
+                    scriptOk = false;
+                break;
+            case Kind::EraseGrid:
+                settings::open(settings::Ini::Grid).eraseSection(QStringLiteral("F_Member_Basic"));
+                break;
+            }
+        } catch (const std::exception &) {
+            // a catalog read or the settings file failed: this statement is skipped
+        }
+    }
+    return scriptOk;
+}
+
+int schemaVersion(QSqlDatabase db)
+{
+    TMyADOQuery q(db);
+    q.setSql(QStringLiteral("select coalesce(max(D_VER), 0) from Data_ver"));
+    q.Open();
+    return q.Fields(0).AsInteger();
+}
+
+UpgradeResult runUpgradeLoop(TF_Proc &proc)
+{
+    setCurrentProc(&proc);
+    QSqlDatabase db = proc.database();
+    UpgradeResult result;
+    AdvisoryLock lock(db);
+
+    // Read after taking the lock: another desk may just have applied the steps.
+    QSet<int> done;
+    {
+        TMyADOQuery q(db);
+        q.setSql(QStringLiteral("select D_VER from Data_ver"));
+        q.Open();
+        for (; !q.Eof(); q.Next())
+            done.insert(q.Fields(0).AsInteger());
+    }
+    TMyADOQuery insert(db);
+    insert.setSql(QStringLiteral("insert into Data_ver (D_VER) values (:v0)"));
+    for (int step = 1; step <= LastUpgradeStep; ++step) {
+        if (done.contains(step))
+            continue;
+        if (ApplyUpgradeStep(proc, step)) {
+            insert.setParams({step});
+            insert.ExecSQL();
+            result.applied << step;
+        } else {
+            // Not recorded, so the next login runs the step again.
+            result.failed << step;
+            result.errors << proc.lastError();
+            logLine(db, QStringLiteral("升级数据库第%1步失败：%2").arg(step).arg(proc.lastError()));
+        }
+    }
+    return result;
+}
+
+} // namespace kv::data

@@ -1,0 +1,32 @@
+#pragma once
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+namespace kv::data {
+
+class TF_Proc;
+
+// "升级数据库": runs every upgrade step again on the login's script holder, so only the
+// scripts this login has not run yet reinstall their functions. No Data_ver row is written.
+class TF_SET_UpdateDB : public QDialog {
+    Q_OBJECT
+public:
+    explicit TF_SET_UpdateDB(TF_Proc &proc, QWidget *parent = nullptr);
+
+public slots:
+    void Button1Click();
+
+private:
+    TF_Proc &m_proc;
+    QLabel *m_label1;
+    QLabel *m_label2;
+    QPushButton *m_button1;
+};
+
+// Opens the window modally on the current login's holder (a fresh one when no login ran
+// the upgrade in this process).
+void openUpdateDb(QWidget *parent = nullptr);
+
+} // namespace kv::data

@@ -1,0 +1,31 @@
+#pragma once
+#include <QDialog>
+#include <functional>
+
+class QListWidget;
+class QPushButton;
+
+namespace kv::data {
+
+class DataGrid;
+
+// "设置显示列": the check list of a grid's columns.
+class TF_SeTtitle : public QDialog {
+    Q_OBJECT
+public:
+    explicit TF_SeTtitle(QWidget *parent = nullptr);
+    QListWidget *CheckListBox1;
+    QPushButton *Button1; // 保存
+    QPushButton *Button2; // 退出
+};
+
+// The grid column chooser: the operator ticks the columns to show. Needs the system
+// right 8; nothing is stored here, the grid's layout is saved when its window closes.
+// True when the columns were changed.
+bool SeTtitle(DataGrid &grid, QWidget *parent = nullptr);
+
+// The right test SeTtitle asks (it shows the no-permission notice itself when it
+// refuses). Installed by the application at login; without one every operator may.
+void setSeTtitleRightCheck(std::function<bool()> check);
+
+} // namespace kv::data

@@ -1,0 +1,201 @@
+#include "TServerMethods1Client.h"
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+
+namespace kv::upload {
+
+TServerMethods1Client::TServerMethods1Client(ServerAddress address, int timeoutMs)
+    : m_address(std::move(address)), m_timeoutMs(timeoutMs)
+{
+}
+
+namespace {
+QString text(const QJsonValue &v)
+{
+    return v.isString() ? v.toString() : v.toVariant().toString();
+}
+
+int number(const QJsonValue &v)
+{
+    bool ok = false;
+    const int n = v.toVariant().toInt(&ok);
+    if (!ok)
+        throw RemoteError(QStringLiteral("服务器应答无效"));
+    return n;
+}
+} // namespace
+
+QJsonArray TServerMethods1Client::call(const QString &method, const QJsonArray &parameters, int answers)
+{
+    bool portOk = false;
+    const int port = m_address.port.trimmed().toInt(&portOk);
+    const QString host = m_address.host.trimmed();
+    if (host.isEmpty() || !portOk || port <= 0 || port > 65535)
+        throw RemoteError(QStringLiteral("服务器地址无效"));
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(host);
+    url.setPort(port);
+    url.setPath(QStringLiteral("/datasnap/rest/TServerMethods1/") + method);
+    if (!url.isValid())
+        throw RemoteError(QStringLiteral("服务器地址无效"));
+
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json; charset=utf-8"));
+    request.setRawHeader("Accept", "application/json");
+    if (!m_address.user.isEmpty())
+        request.setRawHeader("Authorization",
+                             "Basic " + (m_address.user + u':' + m_address.password).toUtf8().toBase64());
+    const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("_parameters"), parameters}})
+                                .toJson(QJsonDocument::Compact);
+
+    // A manager of the calling thread: the upload thread has no manager of its own else.
+    QNetworkAccessManager manager;
+    QNetworkReply *reply = manager.post(request, body);
+    QEventLoop loop;
+    bool timedOut = false, cancelled = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, reply, [&] {
+        timedOut = true;
+        reply->abort();
+    });
+    // A program that is closing asks the upload thread to stop; do not wait the timeout out.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, reply, [&] {
+        if (QThread::currentThread()->isInterruptionRequested()) {
+            cancelled = true;
+            reply->abort();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    deadline.start(m_timeoutMs);
+    poll.start(100);
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    deadline.stop();
+    poll.stop();
+
+    const QByteArray answer = reply->readAll();
+    const QNetworkReply::NetworkError error = reply->error();
+    const QString errorText = reply->errorString();
+    delete reply;
+    if (timedOut)
+        throw RemoteError(QStringLiteral("连接服务器超时"));
+    if (cancelled)
+        throw RemoteError(QStringLiteral("上传已取消"));
+
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(answer, &parseError);
+    if (doc.isObject()) {
+        const QJsonObject o = doc.object();
+        if (o.contains(QStringLiteral("error")))
+            throw RemoteError(text(o.value(QStringLiteral("error"))));
+        if (error == QNetworkReply::NoError) {
+            const QJsonValue result = o.value(QStringLiteral("result"));
+            if (result.isArray() && result.toArray().size() >= answers)
+                return result.toArray();
+        }
+    }
+    if (error != QNetworkReply::NoError)
+        throw RemoteError(errorText);
+    throw RemoteError(QStringLiteral("服务器应答无效"));
+}
+
+QString TServerMethods1Client::EchoString(const QString &Value)
+{
+    return text(call(QStringLiteral("EchoString"), {Value}, 1).at(0));
+}
+
+QString TServerMethods1Client::ReverseString(const QString &Value)
+{
+    return text(call(QStringLiteral("ReverseString"), {Value}, 1).at(0));
+}
+
+int TServerMethods1Client::GetSearchData(const QString &SqlStr, QString &V1)
+{
+    const QJsonArray r = call(QStringLiteral("GetSearchData"), {SqlStr, V1}, 2);
+    V1 = text(r.at(0));
+    return number(r.at(1));
+}
+
+int TServerMethods1Client::ExecSQLStr(const QString &SqlStr, QString &ResultStr)
+{
+    const QJsonArray r = call(QStringLiteral("ExecSQLStr"), {SqlStr, ResultStr}, 2);
+    ResultStr = text(r.at(0));
+    return number(r.at(1));
+}
+
+int TServerMethods1Client::Update_User(const QString &U_Name, const QString &U_mm, QString &ResultStr)
+{
+    const QJsonArray r = call(QStringLiteral("Update_User"), {U_Name, U_mm, ResultStr}, 2);
+    ResultStr = text(r.at(0));
+    return number(r.at(1));
+}
+
+int TServerMethods1Client::upload(const char *method, const QString &v1, const QString &rq, QString &ResultStr)
+{
+    const QJsonArray r = call(QString::fromLatin1(method), {v1, rq, ResultStr}, 2);
+    ResultStr = text(r.at(0));
+    return number(r.at(1));
+}
+
+int TServerMethods1Client::Update_member(const QString &v1, const QString &rq, QString &ResultStr)
+{
+    return upload("Update_member", v1, rq, ResultStr);
+}
+
+int TServerMethods1Client::Update_Account_FKJL(const QString &v1, const QString &rq, QString &ResultStr)
+{
+    return upload("Update_Account_FKJL", v1, rq, ResultStr);
+}
+
+int TServerMethods1Client::Update_Consumption(const QString &v1, const QString &rq, QString &ResultStr)
+{
+    return upload("Update_Consumption", v1, rq, ResultStr);
+}
+
+int TServerMethods1Client::Update_Account(const QString &v1, const QString &rq, QString &ResultStr)
+{
+    return upload("Update_Account", v1, rq, ResultStr);
+}
+
+int TServerMethods1Client::Clear_Data(QString &ResultStr)
+{
+    const QJsonArray r = call(QStringLiteral("Clear_Data"), {ResultStr}, 2);
+    ResultStr = text(r.at(0));
+    return number(r.at(1));
+}
+
+int TServerMethods1Client::End_rq(QString &ResultStr)
+{
+    const QJsonArray r = call(QStringLiteral("End_rq"), {ResultStr}, 2);
+    ResultStr = text(r.at(0));
+    return number(r.at(1));
+}
+
+int TServerMethods1Client::Get_use(QString &U_Name, QString &U_mm, QString &ResultStr)
+{
+    const QJsonArray r = call(QStringLiteral("Get_use"), {U_Name, U_mm, ResultStr}, 4);
+    U_Name = text(r.at(0));
+    U_mm = text(r.at(1));
+    ResultStr = text(r.at(2));
+    return number(r.at(3));
+}
+
+int TServerMethods1Client::Get_End_rq(QString &rq, QString &ResultStr)
+{
+    const QJsonArray r = call(QStringLiteral("Get_End_rq"), {rq, ResultStr}, 3);
+    rq = text(r.at(0));
+    ResultStr = text(r.at(1));
+    return number(r.at(2));
+}
+
+} // namespace kv::upload

@@ -1,0 +1,141 @@
+#include "TUpdate.h"
+#include "ConnectionString.h"
+#include "DbError.h"
+#include "TMyADOQuery.h"
+#include <QAtomicInt>
+#include <QSqlError>
+
+namespace kv::upload {
+
+struct TUpdate::Table {
+    int (ServerMethods::*method)(const QString &, const QString &, QString &);
+    const char *sql;
+    QStringList names; // the column names as the server knows them
+    const char *start;
+    const char *count;
+    const char *error;
+    const char *done;
+};
+
+namespace {
+
+const QString &rule()
+{
+    static const QString line(39, u'-');
+    return line;
+}
+
+const QList<QStringList> &columnNames()
+{
+    static const QList<QStringList> names{
+        {QStringLiteral("m_id"), QStringLiteral("m_name"), QStringLiteral("m_tel"), QStringLiteral("m_hylx"),
+         QStringLiteral("rq")},
+        QStringLiteral("id Member_ID Date_Time YS SS YH Card_Money Package_Money XJ CZK XYK DJQ DJ_ID BZ NR U_Name "
+                       "Staff_Name tcje tcbz Consumption_ZT Consumption_Integral CpNO Temp_M_Name Temp_M_Tel "
+                       "Temp_M_Add hkzt Chain_ID Chain_Name")
+            .split(u' '),
+        QStringLiteral("id Member_ID Date_Time T_ID T_Name zt dj sl tcyg sycs Consumption_id CpNO U_name "
+                       "Member_Package_id Chain_ID Chain_Name")
+            .split(u' '),
+        QStringLiteral("id Member_ID Date_Time SS YH DJ_ID BZ XJ CZK XYK DJQ NR U_Name Consumption_ZT Fk_zt "
+                       "Chain_ID Chain_Name")
+            .split(u' '),
+    };
+    return names;
+}
+
+QAtomicInt connectionCounter;
+
+} // namespace
+
+TUpdate::TUpdate(QObject *parent) : QThread(parent)
+{
+    connect(this, &QThread::finished, this, &QObject::deleteLater);
+}
+
+TUpdate::~TUpdate()
+{
+    // A closing program waits for the upload rather than tearing it down mid-call.
+    requestInterruption();
+    wait();
+}
+
+void TUpdate::run()
+{
+    const QList<Table> tables{
+        {&ServerMethods::Update_member,
+         "select Member_ID as m_id, Member_name as m_name, Member_Tel as m_tel, Member_Card_Type as m_hylx, "
+         "Member_JoinDate as rq from Member where left(Member_JoinDate, 10) = :v0 order by Member_ID",
+         columnNames()[0], "开始上传会员信息记录", "本地会员信息记录数：", "上传会员信息记录出错：",
+         "上传会员信息记录完成"},
+        {&ServerMethods::Update_Account,
+         "select * from Member_Account where left(Date_Time, 10) = :v0 order by id", columnNames()[1],
+         "开始上传会员交费汇总信息记录", "本地会员交费汇总信息记录数：", "上传会员交费汇总信息记录出错：",
+         "上传会员交费汇总信息记录完成"},
+        {&ServerMethods::Update_Consumption,
+         "select * from Member_Consumption where left(Date_Time, 10) = :v0 order by id", columnNames()[2],
+         "开始上传会员消费信息记录", "本地会员消费信息记录数：", "上传会员消费信息记录出错：",
+         "上传会员消费信息记录完成"},
+        {&ServerMethods::Update_Account_FKJL,
+         "select * from Member_Account_FKJL where left(Date_Time, 10) = :v0 order by id", columnNames()[3],
+         "开始上传会员交费信息记录", "本地会员交费信息记录数：", "上传会员交费信息记录出错：",
+         "上传会员交费信息记录完成"},
+    };
+
+    const QString name = QStringLiteral("TUpdate_%1").arg(connectionCounter.fetchAndAddRelaxed(1));
+    {
+        QSqlDatabase db = data::makeConnection(name, data::ConnectionSettings::parse(Con_Str));
+        if (!db.open()) {
+            // Nothing can be read: no upload and no closing call for a run that sent nothing.
+            emit log(QStringLiteral("打开本地数据库失败！") + data::serverText(db.lastError().text()));
+        } else if (Server) {
+            emit animate(true);
+            for (const Table &t : tables) {
+                if (isInterruptionRequested())
+                    break;
+                uploadTable(db, t);
+            }
+            if (!isInterruptionRequested()) {
+                try {
+                    QString resultStr;
+                    Server->End_rq(resultStr);
+                } catch (const std::exception &) {
+                    // The closing call's answer is not used.
+                }
+            }
+            emit animate(false);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+void TUpdate::uploadTable(QSqlDatabase &db, const Table &t)
+{
+    emit log(rule());
+    emit log(QString::fromUtf8(t.start));
+    try {
+        data::TMyADOQuery q(db);
+        q.setSql(QString::fromUtf8(t.sql));
+        q.setParam(QStringLiteral("v0"), rq);
+        q.Open();
+        emit log(QString::fromUtf8(t.count) + QString::number(q.RecordCount()));
+        const DataPacket packet = packetFromQuery(q.raw(), t.names);
+        q.Close();
+        QString resultStr;
+        const int answer = ((*Server).*(t.method))(encoder->encode(packet), rq, resultStr);
+        if (answer != 0)
+            emit log(QString::fromUtf8(t.error) + resultStr);
+        else
+            emit log(QString::fromUtf8(t.done));
+    } catch (const data::DbError &e) {
+        emit log(QString::fromUtf8(t.error) + e.message());
+    } catch (const RemoteError &e) {
+        emit log(QString::fromUtf8(t.error) + e.message());
+    } catch (const std::exception &e) {
+        emit log(QString::fromUtf8(t.error) + QString::fromUtf8(e.what()));
+    }
+    emit log(rule());
+}
+
+} // namespace kv::upload

@@ -1,0 +1,51 @@
+#include "Tdm.h"
+#include "Settings.h"
+#include "StringCipher.h"
+
+namespace kv::upload {
+
+namespace {
+constexpr int ProbeTimeoutMs = 10000;
+constexpr int CallTimeoutMs = 60000;
+} // namespace
+
+Tdm::Tdm() : m_connector(&Tdm::httpConnect) {}
+
+ServerAddress Tdm::address() const
+{
+    ServerAddress a;
+    a.host = HostName;
+    a.port = Port;
+    a.user = settings::read(settings::Android_User);
+    a.password = DecipherOrPlain(settings::read(settings::Android_Pass), settings::cipherKey());
+    return a;
+}
+
+bool Tdm::Open()
+{
+    Close();
+    try {
+        m_server = m_connector ? m_connector(address()) : nullptr;
+    } catch (const std::exception &) {
+        m_server.reset();
+    }
+    return m_server != nullptr;
+}
+
+void Tdm::Close()
+{
+    m_server.reset();
+}
+
+std::shared_ptr<ServerMethods> Tdm::httpConnect(const ServerAddress &a)
+{
+    TServerMethods1Client probe(a, ProbeTimeoutMs);
+    try {
+        probe.EchoString(QStringLiteral("Fernhop"));
+    } catch (const RemoteError &) {
+        return nullptr;
+    }
+    return std::make_shared<TServerMethods1Client>(a, CallTimeoutMs);
+}
+
+} // namespace kv::upload

@@ -1,0 +1,34 @@
+#include "Application.h"
+#include "CommandServer.h"
+#include "Dialogs.h"
+#include "Fernhop.h"
+#include "StandardInput.h"
+#include "TForm1.h"
+#include "Tdm.h"
+
+int main(int argc, char **argv)
+{
+    // Kelvorin hands over the connection on standard input; without one there is nothing to do.
+    const QString input = kv::upload::readStandardInput();
+    if (input.trimmed().isEmpty())
+        return 0;
+
+    kv::Application app(argc, argv);
+    // The same per-user settings folder as Kelvorin, whose SysSetup.ini is shared.
+    QCoreApplication::setApplicationName(QStringLiteral("Kelvorin"));
+    app.setQuitOnLastWindowClosed(false); // the window hides to the tray
+    kv::ui::installFromEnvironment();
+
+    kv::upload::Tdm dm;
+    kv::upload::TForm1 w(dm);
+    if (!w.FormCreate(input))
+        return 0;
+
+    kv::upload::CommandServer commands;
+    QObject::connect(&commands, &kv::upload::CommandServer::showRequested, &w, &kv::upload::TForm1::N1Click);
+    QObject::connect(&commands, &kv::upload::CommandServer::quitRequested, &w, &kv::upload::TForm1::quitProgram);
+    commands.listen(kv::fernhop::socketName());
+
+    w.startUp(qgetenv(kv::fernhop::HiddenEnv) == "1");
+    return app.exec();
+}

@@ -1,0 +1,189 @@
+#include "Dialogs.h"
+#include "LauncherFrame.h"
+#include "Session.h"
+#include "TForm1.h"
+#include "TestDb.h"
+#include <QAction>
+#include <QDialog>
+#include <QTest>
+#include <QToolButton>
+
+using namespace kv;
+using namespace kv::app;
+using namespace kv::data;
+namespace seam = kv::ui::seam;
+
+namespace {
+class Frames : public test::UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        session() = Session{};
+        session().CurrentUser = "bob";
+    }
+    // Wires every button of the frame to record what it opened.
+    void wireAll(LauncherFrame &f, const QStringList &names)
+    {
+        for (const QString &n : names)
+            f.setOpener(n, [this, n] { opened << n; });
+    }
+    static int popedoms()
+    {
+        int n = 0;
+        for (const ui::Shown &s : seam::shown())
+            n += s.kind == ui::Shown::Modal && s.text == "F_Popedom";
+        return n;
+    }
+    QStringList opened;
+};
+
+QStringList buttons(int n, std::initializer_list<int> skip = {})
+{
+    QStringList out;
+    for (int i = 1; i <= n; ++i)
+        if (std::find(skip.begin(), skip.end(), i) == skip.end())
+            out << QStringLiteral("AdvShapeButton%1").arg(i);
+    return out;
+}
+} // namespace
+
+TEST(Rights, OnlyAnExplicitZeroDenies)
+{
+    const struct {
+        const char *rights;
+        int pos;
+        bool allowed;
+    } cases[] = {
+        {"1101", 3, false}, {"1101", 5, true}, {"1101", 1, true}, {"1101", 4, true},
+        {"", 1, true},      {"0", 1, false},   {"x0", 1, true},   {"x0", 2, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(RightAllowed(QString::fromLatin1(c.rights), c.pos), c.allowed) << c.rights << " @" << c.pos;
+    EXPECT_EQ(AdminAllRights(), QString(58, u'1'));
+    int total = 0;
+    for (int i = 0; i < rights::ModuleCount; ++i)
+        total += rights::modules()[i].count;
+    EXPECT_EQ(total, 17 + 11 + 6 + 10 + 10 + 8);
+}
+
+TEST_F(Frames, CheckRightShowsTheNoticeOnlyWhenDenied)
+{
+    EXPECT_FALSE(CheckRight("1101", 3));
+    EXPECT_EQ(popedoms(), 1);
+    EXPECT_TRUE(CheckRight("1101", 5));
+    EXPECT_EQ(popedoms(), 1);
+}
+
+TEST_F(Frames, BasicSettingsButtonsTestTheirOwnPositions)
+{
+    TF_Basic_Settings f;
+    wireAll(f, buttons(10, {8}));
+    session().BasicRights = "01";
+    f.button("AdvShapeButton2")->click(); // services: position 1
+    EXPECT_EQ(popedoms(), 1);
+    EXPECT_TRUE(opened.isEmpty());
+    f.button("AdvShapeButton1")->click(); // products: position 2
+    EXPECT_EQ(opened, QStringList{"AdvShapeButton1"});
+
+    const struct {
+        const char *button;
+        int pos;
+    } table[] = {{"AdvShapeButton1", 2}, {"AdvShapeButton2", 1}, {"AdvShapeButton3", 3}, {"AdvShapeButton4", 4},
+                 {"AdvShapeButton5", 7}, {"AdvShapeButton6", 8}, {"AdvShapeButton7", 9}, {"AdvShapeButton9", 5},
+                 {"AdvShapeButton10", 6}};
+    for (const auto &t : table) {
+        QString r(10, u'1');
+        r[t.pos - 1] = u'0';
+        session().BasicRights = r;
+        opened.clear();
+        seam::clear();
+        for (const auto &other : table)
+            f.button(other.button)->click();
+        EXPECT_EQ(popedoms(), 1) << t.button;
+        EXPECT_EQ(opened.size(), 8) << t.button;
+        EXPECT_FALSE(opened.contains(t.button)) << t.button;
+    }
+}
+
+TEST_F(Frames, ReportButtonsTestPositionsOneToSix)
+{
+    TF_Report f;
+    wireAll(f, buttons(6));
+    for (int pos = 1; pos <= 6; ++pos) {
+        QString r(6, u'1');
+        r[pos - 1] = u'0';
+        session().ReportRights = r;
+        opened.clear();
+        seam::clear();
+        for (const QString &b : buttons(6))
+            f.button(b)->click();
+        EXPECT_EQ(popedoms(), 1);
+        EXPECT_EQ(opened, buttons(6, {pos}));
+    }
+}
+
+TEST_F(Frames, SystemPanelPasswordForEveryoneInitialisationForAdminOnly)
+{
+    TF_System f;
+    wireAll(f, buttons(8));
+    session().SystemRights = QString(8, u'0');
+    for (const QString &b : buttons(8))
+        f.button(b)->click();
+    EXPECT_EQ(opened, QStringList{"AdvShapeButton3"});
+    EXPECT_EQ(popedoms(), 6);
+    EXPECT_EQ(seam::messages(), QStringList{"只有\"admin\"操作员才可以使用该功能！"});
+
+    session().SystemRights = QString(8, u'1');
+    opened.clear();
+    f.button("AdvShapeButton8")->click();
+    EXPECT_TRUE(opened.isEmpty());
+    session().CurrentUser = AdminName;
+    session().SystemRights = QString(8, u'0'); // admin's own strings do not matter here
+    f.button("AdvShapeButton8")->click();
+    EXPECT_EQ(opened, QStringList{"AdvShapeButton8"});
+}
+
+TEST_F(Frames, UnwiredButtonsStayDisabledAndFormsAreShownModally)
+{
+    TF_System f;
+    EXPECT_FALSE(f.button("AdvShapeButton4")->isEnabled());
+    session().SystemRights = "111";
+    bool made = false;
+    f.setForm("AdvShapeButton4", [&](QWidget *parent) {
+        made = true;
+        auto d = std::make_unique<QDialog>(parent);
+        d->setObjectName("F_jfsz");
+        return d;
+    });
+    EXPECT_TRUE(f.button("AdvShapeButton4")->isEnabled());
+    f.button("AdvShapeButton4")->click();
+    EXPECT_TRUE(made);
+    ASSERT_EQ(seam::shown().size(), 1);
+    EXPECT_EQ(seam::shown().first().kind, ui::Shown::Modal);
+    EXPECT_EQ(seam::shown().first().text, "F_jfsz");
+}
+
+TEST_F(Frames, MenuEntriesClickTheFrameButtonsOnceWired)
+{
+    TForm1 w;
+    w.exitProcess = [](int) {};
+    QAction *entry = w.menuAction("提成方案");
+    ASSERT_TRUE(entry);
+    EXPECT_FALSE(entry->isEnabled());
+    auto *basic = qobject_cast<LauncherFrame *>(w.frame(TForm1::F_Basic_Settings1));
+    ASSERT_TRUE(basic);
+    EXPECT_EQ(basic->objectName(), "F_Basic_Settings1");
+    basic->setOpener("AdvShapeButton9", [this] { opened << "commission"; });
+    EXPECT_TRUE(entry->isEnabled());
+    session().BasicRights = "11110";
+    entry->trigger();
+    EXPECT_EQ(popedoms(), 1); // the button's own right test (position 5)
+    EXPECT_TRUE(opened.isEmpty());
+    session().BasicRights = "11111";
+    entry->trigger();
+    EXPECT_EQ(opened, QStringList{"commission"});
+    EXPECT_TRUE(qobject_cast<LauncherFrame *>(w.frame(TForm1::F_Report1)));
+    EXPECT_TRUE(qobject_cast<LauncherFrame *>(w.frame(TForm1::F_System1)));
+    EXPECT_FALSE(w.menuAction("会员消费统计")->isEnabled());
+}

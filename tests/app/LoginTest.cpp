@@ -1,0 +1,255 @@
+#include "Dialogs.h"
+#include "LoginService.h"
+#include "PasswordHash.h"
+#include "Session.h"
+#include "TDM.h"
+#include "TF_Login.h"
+#include "TestDb.h"
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace kv;
+using namespace kv::app;
+using namespace kv::data;
+namespace seam = kv::ui::seam;
+
+namespace {
+const QString InUse = QStringLiteral("请选择其它用户，该用户已经登录！");
+const QString WrongPassword = QStringLiteral("您输入的密码不正确，请重新输入！");
+
+class Login : public test::DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        session() = Session{};
+        smsSession() = SmsSession{};
+        m_dm = std::make_unique<TDM>();
+        m_dm->attachShared(&helper());
+        exec("insert into Users (id, U_Name, U_Pass, M_Consume, Member, Report, Stock, Basic_Settings, System) "
+             "values ('083015', 'bob', 'secret', '1101', '1', '111111', '', '01', '11111110')");
+    }
+    void TearDown() override
+    {
+        m_dm.reset();
+        DbTest::TearDown();
+    }
+    LoginService::Result logIn(const QString &name, const QString &pass, bool change = false)
+    {
+        LoginService s(*m_dm);
+        return s.logIn(name, pass, change);
+    }
+    // Another desk: claims the name on a connection of its own; 0 when it got it.
+    static int claimOn(QSqlDatabase db, const QString &name)
+    {
+        TMyADOQuery q(db);
+        q.setSql("select * from p_LineData(:v0)");
+        q.setParams({"veskcar" + name});
+        q.Open();
+        return q.FieldByName("LineData").AsInteger();
+    }
+    // Closes a desk's connection and waits for its server process to be gone, so the
+    // locks it held are released.
+    void endDesk(const QString &connection)
+    {
+        QSqlDatabase db = QSqlDatabase::database(connection, false);
+        TMyADOQuery q(db);
+        q.setSql("select pg_backend_pid()");
+        q.Open();
+        const int pid = q.Fields(0).AsInteger();
+        q.Close();
+        db.close();
+        for (int i = 0; i < 500 && count("pg_stat_activity", "pid=:v0", {pid}) > 0; ++i)
+            QTest::qWait(10);
+        ASSERT_EQ(count("pg_stat_activity", "pid=:v0", {pid}), 0);
+    }
+    std::unique_ptr<TDM> m_dm;
+};
+} // namespace
+
+TEST_F(Login, AdminWithItsEmptyPasswordGetsEveryRightWhateverItsColumnsHold)
+{
+    exec("update Users set M_Consume='', Member='', Report='0', Stock='', Basic_Settings='', System='' where U_Name='admin'");
+    ASSERT_EQ(logIn("admin", ""), LoginService::Result::Ok);
+    const Session &s = session();
+    EXPECT_EQ(s.CurrentUser, "admin");
+    for (const QString &r : {s.ConsumeRights, s.MemberRights, s.ReportRights, s.StockRights, s.BasicRights, s.SystemRights})
+        EXPECT_EQ(r, QString(58, u'1'));
+    EXPECT_TRUE(s.CurrentChainID.isEmpty());
+    EXPECT_TRUE(QDateTime::fromString(s.LoginTime, "yyyy-MM-dd HH:mm:ss").isValid()) << s.LoginTime.toStdString();
+    EXPECT_EQ(count("Sys_Log", "U_Name='admin' and NR=:v0", {"登录程序"}), 1);
+    // The empty password is kept hashed from now on, and still works.
+    const QString stored = scalar("select U_Pass from Users where U_Name='admin'").toString();
+    EXPECT_TRUE(password::isHash(stored));
+    EXPECT_TRUE(password::verify("", stored));
+}
+
+TEST_F(Login, OtherOperatorsGetTheirOwnRightsStrings)
+{
+    ASSERT_EQ(logIn("bob", "secret"), LoginService::Result::Ok);
+    const Session &s = session();
+    EXPECT_EQ(s.ConsumeRights, "1101");
+    EXPECT_EQ(s.ReportRights, "111111");
+    EXPECT_EQ(s.StockRights, "");
+    EXPECT_EQ(s.BasicRights, "01");
+    EXPECT_EQ(s.SystemRights, "11111110");
+}
+
+TEST_F(Login, PlainStoredPasswordAcceptsExactlyItsTextAndIsStoredHashedAfter)
+{
+    for (const char *wrong : {"Secret", "secret ", "", "secre"}) {
+        EXPECT_EQ(logIn("bob", QString::fromLatin1(wrong)), LoginService::Result::WrongPassword) << wrong;
+        EXPECT_EQ(scalar("select U_Pass from Users where U_Name='bob'").toString(), "secret");
+    }
+    EXPECT_TRUE(session().CurrentUser.isEmpty());
+    EXPECT_EQ(count("Sys_Log"), 0);
+
+    ASSERT_EQ(logIn("bob", "secret"), LoginService::Result::Ok);
+    const QString stored = scalar("select U_Pass from Users where U_Name='bob'").toString();
+    EXPECT_TRUE(stored.startsWith("$argon2id$")) << stored.toStdString();
+    EXPECT_TRUE(password::verify("secret", stored));
+    // The hashed row goes on accepting the password and refusing others.
+    EXPECT_EQ(logIn("bob", "Secret", true), LoginService::Result::WrongPassword);
+    EXPECT_EQ(logIn("bob", "secret", true), LoginService::Result::Ok);
+    EXPECT_EQ(scalar("select U_Pass from Users where U_Name='bob'").toString(), stored);
+}
+
+TEST_F(Login, NameLoggedInAtAnotherDeskIsRefusedUntilThatProgramEnds)
+{
+    QSqlDatabase desk = openSecond("desk2");
+    ASSERT_EQ(claimOn(desk, "bob"), 0); // bob logged in over there
+    EXPECT_EQ(logIn("bob", "secret"), LoginService::Result::InUse);
+    EXPECT_TRUE(session().CurrentUser.isEmpty());
+    EXPECT_EQ(count("Sys_Log"), 0);
+    EXPECT_EQ(scalar("select U_Pass from Users where U_Name='bob'").toString(), "secret");
+
+    endDesk("desk2");
+    EXPECT_EQ(logIn("bob", "secret"), LoginService::Result::Ok);
+    QSqlDatabase third = openSecond("desk3");
+    EXPECT_EQ(claimOn(third, "bob"), 1);
+}
+
+TEST_F(Login, ChangeOfOperatorFreesThePreviousNameAtOnce)
+{
+    ASSERT_EQ(logIn("admin", ""), LoginService::Result::Ok);
+    QSqlDatabase desk = openSecond("desk2");
+    ASSERT_EQ(logIn("bob", "secret", true), LoginService::Result::Ok);
+    EXPECT_EQ(session().CurrentUser, "bob");
+    EXPECT_EQ(claimOn(desk, "admin"), 0);
+    EXPECT_EQ(claimOn(desk, "bob"), 1);
+}
+
+TEST_F(Login, RefusedChangeOfOperatorKeepsTheSessionRecordAndTouchesNoOtherLock)
+{
+    ASSERT_EQ(logIn("admin", ""), LoginService::Result::Ok);
+    QSqlDatabase desk = openSecond("desk2");
+    ASSERT_EQ(claimOn(desk, "bob"), 0);
+    EXPECT_EQ(logIn("bob", "secret", true), LoginService::Result::InUse);
+    EXPECT_EQ(session().CurrentUser, "admin");
+    EXPECT_EQ(session().SystemRights, QString(58, u'1'));
+    QSqlDatabase third = openSecond("desk3");
+    EXPECT_EQ(claimOn(third, "bob"), 1); // still the other desk's
+    // A later change of operator frees nothing of bob's either.
+    EXPECT_EQ(logIn("admin", "", true), LoginService::Result::Ok);
+    EXPECT_EQ(claimOn(third, "bob"), 1);
+}
+
+TEST_F(Login, LockIsClaimedAgainAfterTheConnectionIsReopened)
+{
+    ASSERT_EQ(logIn("bob", "secret"), LoginService::Result::Ok);
+    QString error;
+    ASSERT_TRUE(m_dm->Reconnect(&error)) << error.toStdString();
+    QSqlDatabase desk = openSecond("desk2");
+    LoginService s(*m_dm);
+    EXPECT_TRUE(s.reclaimLock());
+    EXPECT_EQ(claimOn(desk, "bob"), 1);
+}
+
+TEST_F(Login, SmsSettingsAreLoadedWithThePasswordDeciphered)
+{
+    exec("update SMS_SYS set SMS_Name='shop', SMS_Pass='plainpw', net=1, hysr=1, hyxf=0, hyjf=1, dhjf=1, "
+         "hysr_nr='生日快乐<会员姓名>', hyjf_nr='p', hyxf_nr='c', dhjf_nr='r', Auto_dl=1");
+    ASSERT_EQ(logIn("admin", ""), LoginService::Result::Ok);
+    const SmsSession &sms = smsSession();
+    EXPECT_EQ(sms.SmsUser, "shop");
+    EXPECT_EQ(sms.SmsPassword, "plainpw");
+    EXPECT_EQ(sms.SmsNetwork, 1);
+    EXPECT_TRUE(sms.SmsOnBirthday);
+    EXPECT_FALSE(sms.SmsOnConsume);
+    EXPECT_TRUE(sms.SmsOnPayment);
+    EXPECT_TRUE(sms.SmsOnRedeem);
+    EXPECT_EQ(sms.SmsBirthdayText, "生日快乐<会员姓名>");
+    EXPECT_TRUE(sms.AutoSignIn);
+}
+
+// The window, driven as an operator drives it.
+class LoginWindow : public Login {
+protected:
+    void SetUp() override
+    {
+        Login::SetUp();
+        m_window = std::make_unique<TF_Login>(m_dm.get(), false, false);
+        m_window->exitProcess = [this](int code) { m_exits << code; };
+        m_window->show();
+        combo = m_window->findChild<QComboBox *>("AdvComboBox1");
+        pass = m_window->findChild<QLineEdit *>("AdvEdit1");
+        ok = m_window->findChild<QPushButton *>("RzBmpButton1");
+        ASSERT_TRUE(combo && pass && ok);
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        Login::TearDown();
+    }
+    std::unique_ptr<TF_Login> m_window;
+    QList<int> m_exits;
+    QComboBox *combo = nullptr;
+    QLineEdit *pass = nullptr;
+    QPushButton *ok = nullptr;
+};
+
+TEST_F(LoginWindow, ListsTheOperatorsAndLogsInByButtonOrEnter)
+{
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->itemText(0), "admin");
+    EXPECT_EQ(combo->currentText(), "admin");
+    EXPECT_EQ(pass->echoMode(), QLineEdit::Password);
+
+    combo->setCurrentIndex(combo->findText("bob"));
+    QTest::keyClicks(pass, "wrong");
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(seam::messages(), QStringList{WrongPassword});
+    EXPECT_EQ(m_window->result(), QDialog::Rejected);
+    EXPECT_TRUE(m_window->isVisible());
+
+    pass->clear();
+    QTest::keyClicks(pass, "secret");
+    QTest::keyClick(pass, Qt::Key_Return);
+    EXPECT_EQ(m_window->result(), QDialog::Accepted);
+    EXPECT_EQ(session().CurrentUser, "bob");
+    EXPECT_TRUE(m_exits.isEmpty());
+}
+
+TEST_F(LoginWindow, AdminHintAndRefusalKeepTheWindowOpen)
+{
+    pass->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(combo, Qt::Key_Return); // moves on to the password
+    EXPECT_EQ(pass->toolTip(), "admin初始密码为空");
+
+    QSqlDatabase desk = openSecond("desk2");
+    ASSERT_EQ(claimOn(desk, "admin"), 0);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(seam::messages(), QStringList{InUse});
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_TRUE(m_exits.isEmpty());
+}
+
+TEST_F(LoginWindow, CancelOrEscEndsTheProcess)
+{
+    QTest::mouseClick(m_window->findChild<QPushButton *>("RzBmpButton2"), Qt::LeftButton);
+    EXPECT_EQ(m_exits, QList<int>{0});
+    EXPECT_TRUE(session().CurrentUser.isEmpty());
+}

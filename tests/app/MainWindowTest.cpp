@@ -1,0 +1,126 @@
+#include "Dialogs.h"
+#include "FernhopLink.h"
+#include "ReadOEM.h"
+#include "Settings.h"
+#include "SingleInstance.h"
+#include "TForm1.h"
+#include "TestDb.h"
+#include <QAction>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace kv;
+using kv::app::TForm1;
+
+class MainWindow : public test::UiTest {};
+
+TEST_F(MainWindow, BrandDecidesCaptionAndVendorEntries)
+{
+    struct Case { QString brand; QString caption; bool oem; };
+    const Case cases[] = {
+        {"", QStringLiteral("[Ondrel]汽车美容管理系统v5.5"), false},
+        {"ABC", QStringLiteral("[ABC]汽车美容管理系统v5.5"), true},
+    };
+    for (const Case &c : cases) {
+        QFile::remove(programDir() + "/API_USB.DLL");
+        if (!c.brand.isEmpty())
+            ASSERT_TRUE(WriteBrandFile(programDir() + "/API_USB.DLL", c.brand));
+        TForm1 w;
+        w.applyBrand();
+        EXPECT_EQ(w.windowTitle(), c.caption);
+        EXPECT_EQ(w.oemMode(), c.oem);
+        EXPECT_EQ(w.menuAction(QStringLiteral("移动客户端上传"))->isVisible(), !c.oem);
+        EXPECT_EQ(w.menuAction(QStringLiteral("软件帮助"))->isVisible(), !c.oem);
+        EXPECT_EQ(w.findChild<QToolButton *>("AdvShapeButton3")->isEnabled(), !c.oem);
+    }
+}
+
+TEST_F(MainWindow, NavigationBringsEachFrameForward)
+{
+    TForm1 w;
+    EXPECT_EQ(w.currentFrame()->objectName(), "F_Consumption1");
+    const std::pair<const char *, const char *> nav[] = {
+        {"AdvShapeButton5", "F_Member1"}, {"AdvShapeButton6", "F_Stock1"}, {"AdvShapeButton7", "F_Report1"},
+        {"AdvShapeButton8", "F_Basic_Settings1"}, {"AdvShapeButton9", "F_System1"}, {"Button3", "F_Stock1"},
+        {"AdvShapeButton4", "F_Consumption1"}};
+    for (auto [button, frame] : nav) {
+        w.findChild<QToolButton *>(button)->click();
+        EXPECT_EQ(w.currentFrame()->objectName(), frame) << button;
+    }
+    // Entries whose windows are not built yet stay present and disabled.
+    ASSERT_NE(w.menuAction(QStringLiteral("综合统计")), nullptr);
+    EXPECT_FALSE(w.menuAction(QStringLiteral("综合统计"))->isEnabled());
+    EXPECT_TRUE(w.menuAction(QStringLiteral("连接数据库"))->isEnabled());
+}
+
+TEST_F(MainWindow, ExitAsksAndNoKeepsTheWindowOpen)
+{
+    TForm1 w;
+    int ended = -1;
+    w.exitProcess = [&](int code) { ended = code; };
+    w.show();
+    ui::seam::answer(false);
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(ended, -1);
+    ASSERT_EQ(ui::seam::shown().size(), 1);
+    EXPECT_EQ(ui::seam::shown()[0].text, QStringLiteral("是否要退出该系统?"));
+    EXPECT_EQ(ui::seam::shown()[0].caption, QStringLiteral("系统提示"));
+
+    ui::seam::answer(true);
+    w.findChild<QToolButton *>("AdvShapeButton16")->click();
+    EXPECT_EQ(ended, 0);
+}
+
+TEST_F(MainWindow, FernhopGetsTheConnectionOnStdinAndNoArguments)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath("standin.out");
+    qputenv("STANDIN_OUT", QFile::encodeName(out));
+    app::FernhopLink link;
+    link.setProgram(KV_FERNHOP_STANDIN);
+    const QString conn = QStringLiteral("Provider=SQLOLEDB.1;Password=\"p;w\";Persist Security Info=True;User ID=sa;"
+                                        "Initial Catalog=Drassel_Car_Beauty;Data Source=127.0.0.1,5433");
+    ASSERT_TRUE(link.start(conn, true));
+    QElapsedTimer t;
+    t.start();
+    while (!QFile::exists(out) && t.elapsed() < 10000)
+        QTest::qWait(20);
+    QTest::qWait(100);
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), "0\n1\n" + conn); // no arguments, hidden, then end of file
+
+    app::FernhopLink missing;
+    missing.setProgram(dir.filePath("no-such-program"));
+    EXPECT_FALSE(missing.start(conn, false));
+}
+
+TEST_F(MainWindow, SecondCopyIsRefusedAndTheFirstKeepsItsLock)
+{
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    auto first = app::acquireSingleInstance();
+    ASSERT_TRUE(first);
+    const QString log = runtime.filePath("ui.log");
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KV_UI_LOG", log);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    second.setProcessEnvironment(env);
+    second.start(KV_KELVORIN_EXE, {});
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitCode(), 0);
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), QStringLiteral("提示信息\t程序已经运行！\n"));
+    EXPECT_TRUE(first->isLocked());
+    EXPECT_FALSE(app::acquireSingleInstance()); // still held by the first
+    first.reset();
+    EXPECT_TRUE(app::acquireSingleInstance()); // free once the first ends
+}

@@ -1,0 +1,250 @@
+#include "DataGrid.h"
+#include "Dialogs.h"
+#include "GridOutput.h"
+#include "IniFile.h"
+#include "TF_SeTtitle.h"
+#include "TestDb.h"
+#include <QDir>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QLabel>
+
+using namespace kv;
+using namespace kv::data;
+
+namespace {
+QVector<GridColumn> itemColumns()
+{
+    return {
+        {"code", "编号", GridColumn::Text, 60},
+        {"name", "名称", GridColumn::Text, 120},
+        {"price", "售价", GridColumn::Money, 70, true, true},
+        {"off", "是否禁用", GridColumn::Check, 50},
+        {"note", "备注", GridColumn::Text, 100},
+    };
+}
+
+QString runTool(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    EXPECT_TRUE(p.waitForFinished(30000)) << program.toStdString();
+    EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << ": " << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+} // namespace
+
+class GridTest : public test::DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        exec("create table g_items (code text, name text, price numeric(19,4), off smallint, note text)");
+        exec("insert into g_items values ('00001', '洗车', 25, 0, 'hidden-note-1'), "
+             "('00002', '打蜡 50%', 120.5, 1, 'hidden-note-2'), ('00003', 'Seat cover', 8.125, 0, '')");
+        grid.setObjectName("DBGridEh1");
+        grid.setColumns(itemColumns());
+    }
+    void openItems() { grid.open("select code, name, price, off, note from g_items order by code"); }
+    DataGrid grid;
+};
+
+TEST_F(GridTest, LargeListOpensWithOneBatchAndReadsTheRestOnDemand)
+{
+    grid.open("select g as code, 'n' || g as name, g * 1.5 as price, 0 as off, '' as note "
+              "from generate_series(1, :v0) g order by g",
+              {1000});
+    CursorModel *m = grid.model();
+    EXPECT_EQ(m->totalCount(), 1000);
+    EXPECT_EQ(m->rowCount(), CursorModel::BatchSize);
+    EXPECT_TRUE(m->canFetchMore());
+    m->fetchMore();
+    EXPECT_EQ(m->rowCount(), 2 * CursorModel::BatchSize);
+    EXPECT_EQ(grid.footer()->text(), "记录数：1000    售价：750750.00");
+    EXPECT_EQ(m->findRow("code", "900"), 899); // reads on until it finds the row
+    m->fetchAll();
+    EXPECT_EQ(m->rowCount(), 1000);
+    EXPECT_FALSE(m->canFetchMore());
+    EXPECT_EQ(m->text(999, "name"), "n1000");
+}
+
+TEST_F(GridTest, ShowsAmountsWithTwoDecimalsAndFlagsAsChecks)
+{
+    openItems();
+    CursorModel *m = grid.model();
+    EXPECT_EQ(m->data(m->index(1, 2)).toString(), "120.50");
+    EXPECT_EQ(m->data(m->index(2, 2)).toString(), "8.13");
+    EXPECT_EQ(m->data(m->index(1, 3), Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(m->data(m->index(0, 3), Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_FALSE(m->flags(m->index(0, 3)) & Qt::ItemIsUserCheckable); // read-only
+    EXPECT_EQ(grid.footer()->text(), "记录数：3    售价：153.63");
+}
+
+TEST_F(GridTest, ClickSortOrdersNumbersAsNumbersAndKeepsEarlierOrderOnTies)
+{
+    exec("insert into g_items values ('00004', '洗车', 9, 0, ''), ('00005', 'Z', 1000, 0, '')");
+    openItems();
+    grid.view()->sortByColumn(2, Qt::DescendingOrder);
+    CursorModel *m = grid.model();
+    QStringList codes;
+    for (int r = 0; r < m->rowCount(); ++r)
+        codes << m->text(r, "code");
+    EXPECT_EQ(codes, QStringList({"00005", "00002", "00001", "00004", "00003"}));
+    // Then by name: equal names keep the price order.
+    grid.view()->sortByColumn(1, Qt::AscendingOrder);
+    EXPECT_EQ(m->text(m->findRow("name", "洗车"), "code"), "00001");
+}
+
+TEST_F(GridTest, FailingQueryThrowsAndKeepsPreviousRows)
+{
+    openItems();
+    EXPECT_THROW(grid.open("select * from no_such_table"), DbError);
+    EXPECT_EQ(grid.model()->rowCount(), 0);
+    openItems(); // the model is usable again
+    EXPECT_EQ(grid.model()->totalCount(), 3);
+}
+
+TEST_F(GridTest, LayoutRoundTripThroughGridIni)
+{
+    QHeaderView *h = grid.view()->horizontalHeader();
+    h->moveSection(h->visualIndex(2), 0); // price first
+    grid.setColumnVisible(4, false);
+    grid.view()->setColumnWidth(1, 211);
+    IniFile ini(QDir(programDir()).filePath("Grid.ini"));
+    grid.saveLayout(ini, "F_Test_List");
+
+    DataGrid other;
+    other.setObjectName("DBGridEh1");
+    other.setColumns(itemColumns());
+    other.restoreLayout(IniFile(ini.path()), "F_Test_List");
+    EXPECT_EQ(other.layoutText(), grid.layoutText());
+    EXPECT_EQ(other.visibleColumns(), QList<int>({2, 0, 1, 3}));
+    EXPECT_EQ(other.view()->columnWidth(1), 211);
+    EXPECT_FALSE(other.isColumnVisible(4));
+
+    // Another window's section and unknown columns leave the defaults alone.
+    DataGrid fresh;
+    fresh.setObjectName("DBGridEh1");
+    fresh.setColumns(itemColumns());
+    fresh.restoreLayout(ini, "F_Other");
+    EXPECT_EQ(fresh.visibleColumns(), QList<int>({0, 1, 2, 3, 4}));
+    fresh.applyLayout("gone:50:1;name:99:0;junk");
+    EXPECT_FALSE(fresh.isColumnVisible(1));
+    EXPECT_EQ(fresh.visibleColumns(), QList<int>({0, 2, 3, 4}));
+}
+
+TEST_F(GridTest, XlsxExtensionIsAddedOnlyWhenMissing)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"/tmp/a", "/tmp/a.xlsx"}, {"/tmp/a.xlsx", "/tmp/a.xlsx"}, {"/tmp/a.XLSX", "/tmp/a.XLSX"},
+        {"/tmp/a.xls", "/tmp/a.xls.xlsx"}, {"/tmp/产品.txt", "/tmp/产品.txt.xlsx"}};
+    for (const auto &[in, out] : cases)
+        EXPECT_EQ(withXlsxExtension(QString::fromUtf8(in)), QString::fromUtf8(out));
+}
+
+TEST_F(GridTest, ExportWritesTheVisibleColumnsAndEveryRow)
+{
+    openItems();
+    grid.setColumnVisible(4, false);
+    QHeaderView *h = grid.view()->horizontalHeader();
+    h->moveSection(h->visualIndex(1), 0); // name first
+    ui::seam::file(QDir(programDir()).filePath("产品"));
+    exportList(grid, nullptr);
+    EXPECT_EQ(ui::seam::messages(), QStringList({"导出完成！"}));
+    const QString file = QDir(programDir()).filePath("产品.xlsx");
+    ASSERT_TRUE(QFile::exists(file));
+
+    const QString strings = runTool("unzip", {"-p", file, "xl/sharedStrings.xml"});
+    const QString sheet = runTool("unzip", {"-p", file, "xl/worksheets/sheet1.xml"});
+    for (const char *s : {"名称", "编号", "售价", "是否禁用", "洗车", "打蜡 50%", "Seat cover", "00003"})
+        EXPECT_TRUE(strings.contains(QString::fromUtf8(s))) << s;
+    EXPECT_FALSE(strings.contains("备注"));
+    EXPECT_FALSE(strings.contains("hidden-note"));
+    // The header row holds the captions in view order: name first.
+    EXPECT_LT(strings.indexOf("名称"), strings.indexOf("编号"));
+    EXPECT_TRUE(sheet.contains("<v>120.5</v>"));
+    EXPECT_TRUE(sheet.contains("<v>8.125</v>"));
+    EXPECT_TRUE(sheet.contains("r=\"A4\"")) << "three data rows under the header";
+    EXPECT_FALSE(sheet.contains("r=\"A5\""));
+    EXPECT_FALSE(sheet.contains("r=\"E1\"")) << "four visible columns";
+}
+
+TEST_F(GridTest, ExportAndPrintDoNothingOnAnEmptyList)
+{
+    grid.open("select code, name, price, off, note from g_items where false");
+    exportList(grid, nullptr);
+    printList(grid, "标题", nullptr);
+    EXPECT_TRUE(ui::seam::shown().isEmpty());
+}
+
+TEST_F(GridTest, PrintShowsThePreviewAndPdfHoldsTitleColumnsAndRows)
+{
+    openItems();
+    grid.setColumnVisible(4, false);
+    printList(grid, "产品信息表", nullptr);
+    ASSERT_EQ(ui::seam::shown().size(), 1);
+    EXPECT_EQ(ui::seam::shown()[0].kind, ui::Shown::Modal);
+    EXPECT_EQ(ui::seam::shown()[0].text, "PrintPreview");
+
+    const QString pdf = QDir(programDir()).filePath("list.pdf");
+    ASSERT_TRUE(printGridToPdf(grid, "产品信息表", pdf));
+    const QString text = runTool("pdftotext", {"-layout", pdf, "-"});
+    // (no 车 here: the PDF maps its glyph back to a look-alike radical)
+    for (const char *s : {"产品信息表", "编号", "名称", "售价", "打蜡 50%", "120.50", "8.13", "00003"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains("hidden-note"));
+    EXPECT_FALSE(text.contains("备注"));
+}
+
+TEST_F(GridTest, PrintRunsOverSeveralPagesRepeatingTheTitles)
+{
+    grid.open("select lpad(g::text, 5, '0') as code, 'row' || g as name, g as price, 0 as off, '' as note "
+              "from generate_series(1, 300) g order by g");
+    const QString pdf = QDir(programDir()).filePath("long.pdf");
+    ASSERT_TRUE(printGridToPdf(grid, "长列表", pdf));
+    const QString text = runTool("pdftotext", {"-layout", pdf, "-"});
+    EXPECT_TRUE(text.contains("00300")) << text.right(600).toStdString();
+    EXPECT_TRUE(text.contains("300.00"));
+    EXPECT_GE(text.count(u'\f'), 2) << "more than one page";
+    EXPECT_GE(text.count("名称"), 2) << "titles on each page";
+}
+
+TEST_F(GridTest, ColumnChooserShowsTheTickedColumnsOnly)
+{
+    openItems();
+    ui::seam::modal([](QDialog *d) {
+        auto *list = d->findChild<QListWidget *>("CheckListBox1");
+        EXPECT_EQ(d->windowTitle(), "设置显示列");
+        EXPECT_EQ(list->count(), 5);
+        EXPECT_EQ(list->item(1)->text(), "名称");
+        list->item(1)->setCheckState(Qt::Unchecked);
+        list->item(4)->setCheckState(Qt::Unchecked);
+        return int(QDialog::Accepted);
+    });
+    EXPECT_TRUE(SeTtitle(grid));
+    EXPECT_EQ(grid.visibleColumns(), QList<int>({0, 2, 3}));
+
+    // Cancel leaves the columns as they are.
+    ui::seam::modal([](QDialog *d) {
+        d->findChild<QListWidget *>("CheckListBox1")->item(1)->setCheckState(Qt::Checked);
+        return int(QDialog::Rejected);
+    });
+    EXPECT_FALSE(SeTtitle(grid));
+    EXPECT_EQ(grid.visibleColumns(), QList<int>({0, 2, 3}));
+}
+
+TEST_F(GridTest, ColumnChooserRefusedWithoutTheRight)
+{
+    openItems();
+    bool asked = false;
+    setSeTtitleRightCheck([&] { asked = true; return false; });
+    EXPECT_FALSE(SeTtitle(grid));
+    setSeTtitleRightCheck(nullptr);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(grid.visibleColumns(), QList<int>({0, 1, 2, 3, 4}));
+    for (const auto &s : ui::seam::shown())
+        EXPECT_NE(s.text, "F_SeTtitle") << "the chooser never opened";
+}

@@ -1,0 +1,56 @@
+#pragma once
+#include <QByteArray>
+#include <QHash>
+#include <QJsonArray>
+#include <QList>
+#include <QObject>
+#include <QTcpServer>
+
+namespace kv::test {
+
+// A small HTTP server on 127.0.0.1 that plays the upload server's REST form: it records
+// every call and answers each method as the test set it up.
+class FakeUploadServer : public QObject {
+    Q_OBJECT
+public:
+    struct Call {
+        QString httpMethod;      // "POST"
+        QString path;
+        QString method;          // the remote method's name
+        QJsonArray parameters;   // "_parameters" of the body
+        QByteArray authorization;
+    };
+
+    explicit FakeUploadServer(QObject *parent = nullptr);
+    bool start();
+    void stop();
+    quint16 port() const { return m_server.serverPort(); }
+    QString portText() const { return QString::number(port()); }
+
+    // {"result": result} for the method.
+    void answer(const QString &method, const QJsonArray &result);
+    // {"error": text} with HTTP status 500.
+    void fail(const QString &method, const QString &text);
+    // A bare HTTP status with no body (401 for a refused login, for instance).
+    void status(const QString &method, int httpStatus);
+
+    const QList<Call> &calls() const { return m_calls; }
+    QStringList methods() const;
+    QList<Call> callsOf(const QString &method) const;
+    void clear() { m_calls.clear(); }
+
+private:
+    struct Reply {
+        int status = 200;
+        QByteArray body;
+    };
+    void onConnection();
+    void handle(class QTcpSocket *s, const QByteArray &head, const QByteArray &body);
+    Reply replyFor(const Call &c) const;
+
+    QTcpServer m_server;
+    QList<Call> m_calls;
+    QHash<QString, Reply> m_replies;
+};
+
+} // namespace kv::test
