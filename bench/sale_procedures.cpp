@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <vector>
+#include "BenchSupport.h"
 #include <unistd.h>
 
 using namespace kv;
@@ -159,11 +160,6 @@ void saveWithStatements(Session &s, int n)
     }
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 std::vector<double> measure(Session &s, int reps, const std::function<void(Session &, int)> &save)
 {
@@ -193,27 +189,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: kv_bench_sale <cluster info file> [repetitions]\n");
         return 2;
     }
-    const IniFile info(infoPath);
-    ConnectionSettings cs;
-    cs.server = info.readString(QStringLiteral("Cluster"), QStringLiteral("Host")) + u','
-                + QString::number(info.readInteger(QStringLiteral("Cluster"), QStringLiteral("Port"), 0));
-    cs.database = QStringLiteral("postgres");
-    const QString scratch = QStringLiteral("kv_bench_%1").arg(::getpid());
-    {
-        QSqlDatabase admin = makeConnection(QStringLiteral("admin"), cs);
-        if (!admin.open()) {
-            std::fprintf(stderr, "no server: %s\n", admin.lastError().text().toLocal8Bit().constData());
-            return 1;
-        }
-        execScript(admin, QStringLiteral("CREATE DATABASE %1 TEMPLATE kv_template").arg(scratch));
-        admin.close();
-    }
     int rc = 0;
     try {
-        cs.database = scratch;
-        QSqlDatabase db = makeConnection(QStringLiteral("bench"), cs);
-        if (!db.open())
-            throw DbError(db.lastError().text());
+        bench::ScratchDatabase scratch(infoPath, QStringLiteral("kv_bench"));
+        QSqlDatabase db = scratch.open(QStringLiteral("bench"));
         execScript(db, QStringLiteral(
             "insert into Member (Member_ID, Member_Name, Member_Money) values ('0000001', '会员', 1000000);"
             "insert into Staff_LB (Staff_LB) values ('技师');"
@@ -234,7 +213,7 @@ int main(int argc, char **argv)
                 f.insert(f.end(), a.begin(), a.end());
                 p.insert(p.end(), b.begin(), b.end());
             }
-            const double mf = median(f), mp = median(p);
+            const double mf = bench::median(f), mp = bench::median(p);
             std::printf("ten-line member sale, %d saves each\n", int(f.size()));
             std::printf("  through the functions: median %.2f ms (goal < 10 ms)\n", mf);
             std::printf("  as plain statements:   median %.2f ms\n", mp);
@@ -246,12 +225,5 @@ int main(int argc, char **argv)
         rc = 1;
     }
     QSqlDatabase::removeDatabase(QStringLiteral("bench"));
-    {
-        cs.database = QStringLiteral("postgres");
-        QSqlDatabase admin = makeConnection(QStringLiteral("admin"), cs);
-        if (admin.open())
-            execScript(admin, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(scratch));
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("admin"));
     return rc;
 }

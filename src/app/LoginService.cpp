@@ -41,15 +41,20 @@ LoginService::Result LoginService::logIn(const QString &name, const QString &typ
         return Result::WrongPassword;
 
     data::Session &s = data::session();
-    if (changeOfOperator && !s.CurrentUser.isEmpty())
-        m_dm.ExitUse(s.CurrentUser);
 
     // The holder lives as long as the program (the "升级数据库" window reuses it).
     auto *proc = new data::TF_Proc(m_dm.ADOConnection1(), &m_dm);
     data::runUpgradeLoop(*proc);
 
-    if (!m_dm.GetUse(name))
-        return Result::InUse;
+    // Claim the new name before freeing the old one, so a refused change of operator
+    // keeps this desk's lock; the same name again is already ours.
+    const bool sameName = changeOfOperator && name == s.CurrentUser;
+    if (!sameName) {
+        if (!m_dm.GetUse(name))
+            return Result::InUse;
+        if (changeOfOperator && !s.CurrentUser.isEmpty())
+            m_dm.ExitUse(s.CurrentUser);
+    }
     s.CurrentUser = name;
 
     m_dm.InsertRz(QStringLiteral("登录程序"));

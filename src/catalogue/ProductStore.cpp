@@ -100,10 +100,10 @@ QStringList specifications()
     return column(QStringLiteral("select P_Specification from P_Specification order by P_Specification"));
 }
 
-void addPickTexts(const QString &unit, const QString &specification)
+void addPickTexts(const QString &unit, const QString &sizeText)
 {
     addPickText("P_Unit", unit);
-    addPickText("P_Specification", specification);
+    addPickText("P_Specification", sizeText);
 }
 
 int codeCount(const QString &code)

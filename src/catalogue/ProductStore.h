@@ -40,7 +40,7 @@ QStringList units();
 QStringList specifications();
 // Offers the texts in the drop-downs from now on; empty texts and texts already there
 // are left out, and a failure never stops the save.
-void addPickTexts(const QString &unit, const QString &specification);
+void addPickTexts(const QString &unit, const QString &sizeText);
 
 // Rows with this code, and rows other than `except` with this name (both trimmed, the
 // name compared without case).

@@ -56,7 +56,14 @@ void TF_DataServer::Timer1Timer()
     int v = m_progress->value();
     m_progress->setValue(v >= 100 ? 0 : std::min(100, v + 5));
     if (!m_program.isEmpty() && !FindProcess(m_program)) {
-        if (QProcess::startDetached(m_program, {})) {
+        // Detached and with no handles of ours: it outlives this process and must not
+        // hold our output open.
+        QProcess server;
+        server.setProgram(m_program);
+        server.setStandardInputFile(QProcess::nullDevice());
+        server.setStandardOutputFile(QProcess::nullDevice());
+        server.setStandardErrorFile(QProcess::nullDevice());
+        if (server.startDetached()) {
             ++m_starts;
             m_fastLeft = FastTicks;
         }

@@ -1,6 +1,7 @@
 #include "TF_SeTtitle.h"
 #include "DataGrid.h"
 #include "Dialogs.h"
+#include "Session.h"
 #include <QApplication>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -12,19 +13,6 @@
 #include <QVBoxLayout>
 
 namespace kv::data {
-
-namespace {
-std::function<bool()> &rightCheck()
-{
-    static std::function<bool()> f;
-    return f;
-}
-} // namespace
-
-void setSeTtitleRightCheck(std::function<bool()> check)
-{
-    rightCheck() = std::move(check);
-}
 
 TF_SeTtitle::TF_SeTtitle(QWidget *parent) : QDialog(parent)
 {
@@ -58,7 +46,7 @@ TF_SeTtitle::TF_SeTtitle(QWidget *parent) : QDialog(parent)
 
 bool SeTtitle(DataGrid &grid, QWidget *parent)
 {
-    if (rightCheck() && !rightCheck()())
+    if (!CheckRight(session().SystemRights, rights::SystemGridColumns, parent))
         return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     TF_SeTtitle dlg(parent);

@@ -1,6 +1,5 @@
 #pragma once
 #include <QDialog>
-#include <functional>
 
 class QListWidget;
 class QPushButton;
@@ -20,12 +19,8 @@ public:
 };
 
 // The grid column chooser: the operator ticks the columns to show. Needs the system
-// right 8; nothing is stored here, the grid's layout is saved when its window closes.
+// right 8 (an operator without it gets the no-permission notice); nothing is stored here, the grid's layout is saved when its window closes.
 // True when the columns were changed.
 bool SeTtitle(DataGrid &grid, QWidget *parent = nullptr);
-
-// The right test SeTtitle asks (it shows the no-permission notice itself when it
-// refuses). Installed by the application at login; without one every operator may.
-void setSeTtitleRightCheck(std::function<bool()> check);
 
 } // namespace kv::data

@@ -338,7 +338,7 @@ void TForm1::Button5Click()
     ui::message(QStringLiteral("开始上传数据，上传内容请查看上传日志！"), Caption, ui::Icon::Information, this);
 }
 
-void TForm1::Button6Click()
+void TForm1::callAndReport(const std::function<int(ServerMethods &, QString &)> &call)
 {
     const auto server = m_dm.server();
     if (!server) {
@@ -349,7 +349,7 @@ void TForm1::Button6Click()
     QString resultStr;
     int answer = 1;
     try {
-        answer = server->Clear_Data(resultStr);
+        answer = call(*server, resultStr);
     } catch (const RemoteError &e) {
         resultStr = e.message();
     }
@@ -359,25 +359,15 @@ void TForm1::Button6Click()
         ui::message(QStringLiteral("保存完成！"), Caption, ui::Icon::Information, this);
 }
 
+void TForm1::Button6Click()
+{
+    callAndReport([](ServerMethods &server, QString &result) { return server.Clear_Data(result); });
+}
+
 void TForm1::Button7Click()
 {
-    const auto server = m_dm.server();
-    if (!server) {
-        ui::message(NotConnected, Caption, ui::Icon::Warning, this);
-        return;
-    }
-    CallGuard guard(m_inCall);
-    QString resultStr;
-    int answer = 1;
-    try {
-        answer = server->Update_User(ui->Edit4->text().trimmed(), ui->Edit5->text().trimmed(), resultStr);
-    } catch (const RemoteError &e) {
-        resultStr = e.message();
-    }
-    if (answer != 0)
-        ui::message(QStringLiteral("保存出错！") + resultStr, Caption, ui::Icon::Warning, this);
-    else
-        ui::message(QStringLiteral("保存完成！"), Caption, ui::Icon::Information, this);
+    const QString user = ui->Edit4->text().trimmed(), pass = ui->Edit5->text().trimmed();
+    callAndReport([&](ServerMethods &server, QString &result) { return server.Update_User(user, pass, result); });
 }
 
 void TForm1::Label12Click()

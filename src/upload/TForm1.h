@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -14,6 +15,7 @@ namespace Ui { class TForm1; }
 
 namespace kv::upload {
 
+class ServerMethods;
 class Tdm;
 class TUpdate;
 
@@ -61,6 +63,7 @@ public slots:
     void Button5Click();
     void Button6Click();
     void Button7Click();
+
     void Label7Click();
     void Label12Click();
     void Label13Click();
@@ -75,6 +78,8 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
+    // One call to the server from a button, answered "保存完成！" or "保存出错！" + its text.
+    void callAndReport(const std::function<int(ServerMethods &, QString &)> &call);
     void setAnimation(bool on);
     void uploadEnded();
     void updateButtons();

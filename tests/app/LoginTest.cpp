@@ -150,7 +150,8 @@ TEST_F(Login, RefusedChangeOfOperatorKeepsTheSessionRecordAndTouchesNoOtherLock)
     EXPECT_EQ(session().CurrentUser, "admin");
     EXPECT_EQ(session().SystemRights, QString(58, u'1'));
     QSqlDatabase third = openSecond("desk3");
-    EXPECT_EQ(claimOn(third, "bob"), 1); // still the other desk's
+    EXPECT_EQ(claimOn(third, "bob"), 1);   // still the other desk's
+    EXPECT_EQ(claimOn(third, "admin"), 1); // and this desk keeps its own name
     // A later change of operator frees nothing of bob's either.
     EXPECT_EQ(logIn("admin", "", true), LoginService::Result::Ok);
     EXPECT_EQ(claimOn(third, "bob"), 1);

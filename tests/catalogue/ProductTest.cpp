@@ -179,7 +179,7 @@ TEST_F(ProductTest, AddTrimsTheCodeRefusesDuplicatesAndNeedsCodeNameCategory)
                                "and Product_Lb = '00000102' and p_p_price = 12.3 and P_S_Price = 20 and p_zt = 1"),
               1);
     EXPECT_EQ(scalar("select P_Name_Code from Product where P_ID = '00009'").toString(), "ZSABCL");
-    // The unit went into its pick list; the empty specification did not.
+    // The unit went into its pick list; the empty size text did not.
     EXPECT_EQ(count("P_Unit", "P_Unit = '瓶'"), 1);
     EXPECT_EQ(count("P_Specification"), 0);
 }

@@ -2,6 +2,7 @@
 #include "Dialogs.h"
 #include "GridOutput.h"
 #include "IniFile.h"
+#include "Session.h"
 #include "TF_SeTtitle.h"
 #include "TestDb.h"
 #include <QDir>
@@ -239,12 +240,15 @@ TEST_F(GridTest, ColumnChooserShowsTheTickedColumnsOnly)
 TEST_F(GridTest, ColumnChooserRefusedWithoutTheRight)
 {
     openItems();
-    bool asked = false;
-    setSeTtitleRightCheck([&] { asked = true; return false; });
+    session().SystemRights = "11111110";
+    ui::seam::modal([](QDialog *d) { // the notice, were the chooser shown instead it would hide a column
+        if (auto *list = d->findChild<QListWidget *>("CheckListBox1"))
+            list->item(0)->setCheckState(Qt::Unchecked);
+        return int(QDialog::Accepted);
+    });
     EXPECT_FALSE(SeTtitle(grid));
-    setSeTtitleRightCheck(nullptr);
-    EXPECT_TRUE(asked);
+    session() = Session{};
     EXPECT_EQ(grid.visibleColumns(), QList<int>({0, 1, 2, 3, 4}));
-    for (const auto &s : ui::seam::shown())
-        EXPECT_NE(s.text, "F_SeTtitle") << "the chooser never opened";
+    ASSERT_EQ(ui::seam::shown().size(), 1);
+    EXPECT_EQ(ui::seam::shown()[0].text, "F_Popedom");
 }

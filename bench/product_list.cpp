@@ -1,0 +1,121 @@
+// The product list with 100,000 products: the time to open TF_B_Product (tree, list
+// query, first rows on screen), the time to search it by name code, and the program's
+// peak memory.
+//
+// Usage: kv_bench_products [cluster info file] [products]
+// The cluster info file is the one kv_test_cluster writes (default: $KV_TEST_CLUSTER);
+// a scratch copy of its kv_template database is made and dropped.
+#include "ConnectionString.h"
+#include "DataGrid.h"
+#include "DbError.h"
+#include "Dialogs.h"
+#include "IniFile.h"
+#include "TDM.h"
+#include "TF_B_Product.h"
+#include "TMyADOQuery.h"
+#include "TRmoHelper.h"
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QTableView>
+#include <algorithm>
+#include <cstdio>
+#include <sys/resource.h>
+#include "BenchSupport.h"
+#include <unistd.h>
+#include <vector>
+
+using namespace kv;
+using namespace kv::data;
+
+namespace {
+double ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const QString infoPath = args.value(1, QString::fromLocal8Bit(qgetenv("KV_TEST_CLUSTER")));
+    const int products = args.value(2, QStringLiteral("100000")).toInt();
+    if (infoPath.isEmpty()) {
+        std::fprintf(stderr, "usage: kv_bench_products <cluster info file> [products]\n");
+        return 2;
+    }
+    ui::seam::install(); // nothing modal may stop the run
+    int rc = 0;
+    try {
+        bench::ScratchDatabase scratch(infoPath, QStringLiteral("kv_bench_products"));
+        QSqlDatabase db = scratch.open(QString::fromLatin1(SharedConnection));
+        // Twenty categories under the top node; names and name codes that vary like real ones.
+        execScript(db, QStringLiteral(
+            "insert into Product_Lb (Father_Num, Child_Num, NoteName, Folder, FileType, Product_Lb) "
+            "  select '00000001', lpad((100 + g)::text, 8, '0'), '类别' || g, 0, 0, lpad((100 + g)::text, 8, '0') "
+            "  from generate_series(1, 20) g;"
+            "insert into Product (P_ID, P_Name, P_Name_Code, P_TM, Product_Lb, p_unit, P_Specification, p_p_price, "
+            "                     P_S_Price, p_zt, p_bz) "
+            "  select lpad(g::text, 6, '0'), '产品' || g, upper(substr(md5(g::text), 1, 6)), '69' || g, "
+            "         lpad((101 + g % 20)::text, 8, '0'), '瓶', '500ml', 10 + g % 50, 20 + g % 70, "
+            "         (g % 50 = 0)::int, '' "
+            "  from generate_series(1, %1) g;").arg(products));
+        // As a shop's catalogue stands after autovacuum: statistics taken, index lists merged.
+        execScript(db, QStringLiteral("vacuum analyze"));
+        TRmoHelper helper(0);
+        helper.setConnection(db);
+        TRmoHelper::setGlobal(&helper);
+        {
+            TDM dm;
+            dm.attachShared(&helper);
+            // The name code searched: one that a handful of products carry.
+            TMyADOQuery q(db);
+            q.setSql(QStringLiteral("select substr(P_Name_Code, 1, 4) from Product where P_ID = '054321'"));
+            q.Open();
+            const QString code = q.Eof() ? QStringLiteral("ABCD") : q.Fields(0).AsString();
+            q.Close();
+
+            auto run = [&](const char *label) {
+                std::vector<double> open, search;
+                int rows = 0, found = 0;
+                for (int i = 0; i < 7; ++i) {
+                    QElapsedTimer t;
+                    t.start();
+                    catalogue::TF_B_Product w;
+                    w.show();
+                    app.processEvents();
+                    open.push_back(ms(t));
+                    rows = w.grid()->model()->totalCount();
+                    for (int k = 0; k < 5; ++k) {
+                        w.AdvEdit1->setText(k % 2 ? code.toLower() : code);
+                        QElapsedTimer s;
+                        s.start();
+                        w.search();
+                        app.processEvents();
+                        search.push_back(ms(s));
+                        found = w.grid()->model()->totalCount();
+                    }
+                    w.reject();
+                }
+                open.erase(open.begin()); // the first run warms caches and plans
+                std::printf("product list, %d products (%d listed), %s\n", products, rows, label);
+                std::printf("  open TF_B_Product: median %.1f ms (goal < 300 ms)\n", bench::median(open));
+                std::printf("  search by name code \"%s\" (%d found): median %.1f ms (goal < 50 ms)\n",
+                            code.toUtf8().constData(), found, bench::median(search));
+            };
+            run("schema as shipped");
+            struct rusage ru {};
+            getrusage(RUSAGE_SELF, &ru);
+            std::printf("peak memory: %.1f MB (goal < 150 MB)\n", double(ru.ru_maxrss) / 1024.0);
+        }
+        TRmoHelper::setGlobal(nullptr);
+        db.close();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "benchmark failed: %s\n", e.what());
+        rc = 1;
+    }
+    QSqlDatabase::removeDatabase(QString::fromLatin1(SharedConnection));
+    return rc;
+}
