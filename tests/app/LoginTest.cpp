@@ -42,14 +42,7 @@ protected:
         return s.logIn(name, pass, change);
     }
     // Another desk: claims the name on a connection of its own; 0 when it got it.
-    static int claimOn(QSqlDatabase db, const QString &name)
-    {
-        TMyADOQuery q(db);
-        q.setSql("select * from p_LineData(:v0)");
-        q.setParams({"veskcar" + name});
-        q.Open();
-        return q.FieldByName("LineData").AsInteger();
-    }
+    static int claimOn(QSqlDatabase db, const QString &name) { return test::claimSessionLock(db, name); }
     // Closes a desk's connection and waits for its server process to be gone, so the
     // locks it held are released.
     void endDesk(const QString &connection)

@@ -20,14 +20,7 @@ protected:
         DbTest::TearDown();
     }
     // What another desk's program gets when it claims the name on its own connection.
-    static int claimOn(QSqlDatabase db, const QString &name)
-    {
-        TMyADOQuery q(db);
-        q.setSql("select * from p_LineData(:v0)");
-        q.setParams({"veskcar" + name});
-        q.Open();
-        return q.FieldByName("LineData").AsInteger();
-    }
+    static int claimOn(QSqlDatabase db, const QString &name) { return test::claimSessionLock(db, name); }
     std::unique_ptr<TDM> m_dm;
 };
 } // namespace

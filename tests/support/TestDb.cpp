@@ -62,6 +62,15 @@ QString createDatabase(const QString &prefix, const QString &templateName)
     return name;
 }
 
+int claimSessionLock(QSqlDatabase db, const QString &name)
+{
+    data::TMyADOQuery q(db);
+    q.setSql(QStringLiteral("select * from p_LineData(:v0)"));
+    q.setParams({QStringLiteral("veskcar") + name});
+    q.Open();
+    return q.FieldByName(QStringLiteral("LineData")).AsInteger();
+}
+
 void dropDatabase(const QString &name)
 {
     QSqlDatabase admin = adminConnection();

@@ -56,6 +56,10 @@ private:
     QStringList m_extra;
 };
 
+// Asks the session lock for an operator on that connection, as another desk would:
+// 0 taken, 1 already held.
+int claimSessionLock(QSqlDatabase db, const QString &name);
+
 // Creates a database copied from the template (the upgraded one by default); the caller
 // drops it.
 QString createDatabase(const QString &prefix, const QString &templateName = {});
