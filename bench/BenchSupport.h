@@ -1,9 +1,9 @@
 #pragma once
 // What the benchmarks share: a scratch copy of the test cluster's upgraded template
 // database, dropped at the end, and the median of a run.
-#include "ConnectionString.h"
-#include "IniFile.h"
-#include "TMyADOQuery.h"
+#include "data/ConnectionString.h"
+#include "util/IniFile.h"
+#include "data/TMyADOQuery.h"
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <algorithm>

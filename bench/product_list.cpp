@@ -5,15 +5,15 @@
 // Usage: kv_bench_products [cluster info file] [products]
 // The cluster info file is the one kv_test_cluster writes (default: $KV_TEST_CLUSTER);
 // a scratch copy of its kv_template database is made and dropped.
-#include "ConnectionString.h"
-#include "DataGrid.h"
-#include "DbError.h"
-#include "Dialogs.h"
-#include "IniFile.h"
-#include "TDM.h"
-#include "TF_B_Product.h"
-#include "TMyADOQuery.h"
-#include "TRmoHelper.h"
+#include "data/ConnectionString.h"
+#include "widgets/DataGrid.h"
+#include "data/DbError.h"
+#include "util/Dialogs.h"
+#include "util/IniFile.h"
+#include "data/TDM.h"
+#include "catalogue/TF_B_Product.h"
+#include "data/TMyADOQuery.h"
+#include "data/TRmoHelper.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>

@@ -7,10 +7,10 @@
 // Usage: kv_bench_sale [cluster info file] [repetitions]
 // The cluster info file is the one kv_test_cluster writes (default: $KV_TEST_CLUSTER);
 // a scratch copy of its kv_template database is made and dropped.
-#include "ConnectionString.h"
-#include "DbError.h"
-#include "IniFile.h"
-#include "TMyADOQuery.h"
+#include "data/ConnectionString.h"
+#include "data/DbError.h"
+#include "util/IniFile.h"
+#include "data/TMyADOQuery.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSqlDatabase>

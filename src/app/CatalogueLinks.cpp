@@ -1,6 +1,6 @@
-#include "CatalogueLinks.h"
-#include "LauncherFrame.h"
-#include "TF_B_Product.h"
+#include "app/CatalogueLinks.h"
+#include "app/LauncherFrame.h"
+#include "catalogue/TF_B_Product.h"
 #include <QDialog>
 
 namespace kv::app {

@@ -1,7 +1,7 @@
-#include "FernhopLink.h"
-#include "AppPaths.h"
-#include "Fernhop.h"
-#include "Process.h"
+#include "app/FernhopLink.h"
+#include "util/AppPaths.h"
+#include "util/Fernhop.h"
+#include "util/Process.h"
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>

@@ -1,6 +1,6 @@
-#include "LauncherFrame.h"
-#include "Dialogs.h"
-#include "TDM.h"
+#include "app/LauncherFrame.h"
+#include "util/Dialogs.h"
+#include "data/TDM.h"
 #include <QApplication>
 #include <QDialog>
 #include <QGridLayout>

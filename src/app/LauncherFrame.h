@@ -1,5 +1,5 @@
 #pragma once
-#include "Session.h"
+#include "data/Session.h"
 #include <QFrame>
 #include <QMap>
 #include <QStringList>

@@ -1,12 +1,12 @@
-#include "LoginService.h"
-#include "DateFormats.h"
-#include "PasswordHash.h"
-#include "SchemaUpgrade.h"
-#include "Session.h"
-#include "Settings.h"
-#include "StringCipher.h"
-#include "TDM.h"
-#include "TF_Proc.h"
+#include "app/LoginService.h"
+#include "util/DateFormats.h"
+#include "util/PasswordHash.h"
+#include "data/SchemaUpgrade.h"
+#include "data/Session.h"
+#include "util/Settings.h"
+#include "util/StringCipher.h"
+#include "data/TDM.h"
+#include "data/TF_Proc.h"
 
 namespace kv::app {
 

@@ -1,10 +1,10 @@
-#include "TF_Login.h"
-#include "DbError.h"
-#include "Dialogs.h"
-#include "PasswordHash.h"
-#include "Process.h"
-#include "Session.h"
-#include "TDM.h"
+#include "app/TF_Login.h"
+#include "data/DbError.h"
+#include "util/Dialogs.h"
+#include "util/PasswordHash.h"
+#include "util/Process.h"
+#include "data/Session.h"
+#include "data/TDM.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>

@@ -1,5 +1,5 @@
 #pragma once
-#include "LoginService.h"
+#include "app/LoginService.h"
 #include <QDialog>
 #include <functional>
 

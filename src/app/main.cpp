@@ -1,8 +1,8 @@
-#include "Dialogs.h"
-#include "PMyBaseDebug.h"
-#include "SingleInstance.h"
-#include "TForm1.h"
-#include "Application.h"
+#include "util/Dialogs.h"
+#include "util/PMyBaseDebug.h"
+#include "app/SingleInstance.h"
+#include "app/TForm1.h"
+#include "util/Application.h"
 
 int main(int argc, char **argv)
 {

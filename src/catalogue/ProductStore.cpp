@@ -1,11 +1,11 @@
-#include "ProductStore.h"
-#include "DbError.h"
-#include "ListSql.h"
-#include "PinyinCode.h"
-#include "Session.h"
-#include "TDM.h"
-#include "TMyADOQuery.h"
-#include "TRmoHelper.h"
+#include "catalogue/ProductStore.h"
+#include "data/DbError.h"
+#include "data/ListSql.h"
+#include "util/PinyinCode.h"
+#include "data/Session.h"
+#include "data/TDM.h"
+#include "data/TMyADOQuery.h"
+#include "data/TRmoHelper.h"
 
 namespace kv::catalogue::products {
 

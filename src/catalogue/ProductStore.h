@@ -1,5 +1,5 @@
 #pragma once
-#include "Money.h"
+#include "util/Money.h"
 #include <QString>
 #include <QStringList>
 #include <QVariantList>

@@ -1,9 +1,9 @@
-#include "TF_B_Product.h"
-#include "CategoryPanels.h"
-#include "DataGrid.h"
-#include "DbError.h"
-#include "Dialogs.h"
-#include "TF_B_Product_Add.h"
+#include "catalogue/TF_B_Product.h"
+#include "widgets/CategoryPanels.h"
+#include "widgets/DataGrid.h"
+#include "data/DbError.h"
+#include "util/Dialogs.h"
+#include "catalogue/TF_B_Product_Add.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>

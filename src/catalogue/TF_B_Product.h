@@ -1,6 +1,6 @@
 #pragma once
-#include "ListWindow.h"
-#include "ProductStore.h"
+#include "widgets/ListWindow.h"
+#include "catalogue/ProductStore.h"
 
 class QCheckBox;
 class QLineEdit;

@@ -1,5 +1,5 @@
 #pragma once
-#include "EditorDialog.h"
+#include "widgets/EditorDialog.h"
 #include <functional>
 
 class QCheckBox;

@@ -1,7 +1,7 @@
-#include "CategoryTree.h"
-#include "DbError.h"
-#include "TDM.h"
-#include "TMyADOQuery.h"
+#include "data/CategoryTree.h"
+#include "data/DbError.h"
+#include "data/TDM.h"
+#include "data/TMyADOQuery.h"
 #include <QSet>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>

@@ -1,4 +1,4 @@
-#include "ConnectionString.h"
+#include "data/ConnectionString.h"
 #include <QHash>
 
 namespace kv::data {

@@ -1,8 +1,8 @@
-#include "CursorModel.h"
-#include "DbError.h"
-#include "Money.h"
-#include "SqlText.h"
-#include "TMyADOQuery.h"
+#include "data/CursorModel.h"
+#include "data/DbError.h"
+#include "util/Money.h"
+#include "data/SqlText.h"
+#include "data/TMyADOQuery.h"
 #include <QSqlDriver>
 #include <libpq-fe.h>
 #include <QSqlError>

@@ -1,5 +1,5 @@
-#include "ListSql.h"
-#include "TMyADOQuery.h"
+#include "data/ListSql.h"
+#include "data/TMyADOQuery.h"
 #include <QRegularExpression>
 
 namespace kv::data {

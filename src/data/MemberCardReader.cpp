@@ -1,4 +1,4 @@
-#include "MemberCardReader.h"
+#include "data/MemberCardReader.h"
 
 namespace kv::data {
 

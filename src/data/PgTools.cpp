@@ -1,4 +1,4 @@
-#include "PgTools.h"
+#include "data/PgTools.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>

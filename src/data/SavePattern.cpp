@@ -1,7 +1,7 @@
-#include "SavePattern.h"
-#include "DbError.h"
-#include "Dialogs.h"
-#include "TRmoHelper.h"
+#include "data/SavePattern.h"
+#include "data/DbError.h"
+#include "util/Dialogs.h"
+#include "data/TRmoHelper.h"
 
 namespace kv::data {
 

@@ -1,7 +1,7 @@
-#include "SchemaUpgrade.h"
-#include "DbError.h"
-#include "Session.h"
-#include "Settings.h"
+#include "data/SchemaUpgrade.h"
+#include "data/DbError.h"
+#include "data/Session.h"
+#include "util/Settings.h"
 #include <QDateTime>
 #include <QFile>
 #include <QSet>

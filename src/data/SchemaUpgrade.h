@@ -1,5 +1,5 @@
 #pragma once
-#include "TF_Proc.h"
+#include "data/TF_Proc.h"
 #include <QList>
 #include <QStringList>
 #include <QSqlDatabase>

@@ -1,6 +1,6 @@
-#include "Session.h"
-#include "Dialogs.h"
-#include "TF_Popedom.h"
+#include "data/Session.h"
+#include "util/Dialogs.h"
+#include "data/TF_Popedom.h"
 
 namespace kv::data {
 

@@ -1,5 +1,5 @@
-#include "SqlText.h"
-#include "TMyADOQuery.h"
+#include "data/SqlText.h"
+#include "data/TMyADOQuery.h"
 
 namespace kv::data {
 namespace sqltext {

@@ -1,12 +1,12 @@
-#include "TDM.h"
-#include "AppPaths.h"
-#include "Dialogs.h"
-#include "IniFile.h"
-#include "Process.h"
-#include "Settings.h"
-#include "StringCipher.h"
-#include "TF_DataServer.h"
-#include "TF_SelectSQL.h"
+#include "data/TDM.h"
+#include "util/AppPaths.h"
+#include "util/Dialogs.h"
+#include "util/IniFile.h"
+#include "util/Process.h"
+#include "util/Settings.h"
+#include "util/StringCipher.h"
+#include "data/TF_DataServer.h"
+#include "data/TF_SelectSQL.h"
 #include <QFile>
 #include <QSqlError>
 

@@ -1,8 +1,8 @@
 #pragma once
-#include "ConnectionString.h"
-#include "Money.h"
-#include "TMyADOQuery.h"
-#include "TRmoHelper.h"
+#include "data/ConnectionString.h"
+#include "util/Money.h"
+#include "data/TMyADOQuery.h"
+#include "data/TRmoHelper.h"
 #include <QDate>
 #include <QDateTime>
 #include <QObject>

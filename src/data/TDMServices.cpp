@@ -1,14 +1,14 @@
 // The data module's shared services: datasets, start-up settings, the operation log,
 // date parsing, card balance, top-up points, cash drawer, card reading, receipt
 // columns, category-code lists, operator ids and the session lock.
-#include "DateFormats.h"
-#include "Gbk.h"
-#include "LunarCalendar.h"
-#include "MemberCardReader.h"
-#include "RawPrinter.h"
-#include "Session.h"
-#include "Settings.h"
-#include "TDM.h"
+#include "util/DateFormats.h"
+#include "util/Gbk.h"
+#include "util/LunarCalendar.h"
+#include "data/MemberCardReader.h"
+#include "util/RawPrinter.h"
+#include "data/Session.h"
+#include "util/Settings.h"
+#include "data/TDM.h"
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QSet>

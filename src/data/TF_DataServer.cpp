@@ -1,7 +1,7 @@
-#include "TF_DataServer.h"
-#include "ConnectionString.h"
-#include "Process.h"
-#include "TDM.h"
+#include "data/TF_DataServer.h"
+#include "data/ConnectionString.h"
+#include "util/Process.h"
+#include "data/TDM.h"
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>

@@ -1,6 +1,6 @@
-#include "TF_LinkData.h"
-#include "Dialogs.h"
-#include "TDM.h"
+#include "data/TF_LinkData.h"
+#include "util/Dialogs.h"
+#include "data/TDM.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>

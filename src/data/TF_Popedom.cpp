@@ -1,4 +1,4 @@
-#include "TF_Popedom.h"
+#include "data/TF_Popedom.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>

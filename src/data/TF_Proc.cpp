@@ -1,6 +1,6 @@
-#include "TF_Proc.h"
-#include "DbError.h"
-#include "TRmoHelper.h"
+#include "data/TF_Proc.h"
+#include "data/DbError.h"
+#include "data/TRmoHelper.h"
 #include <QFile>
 
 namespace kv::data {

@@ -1,5 +1,5 @@
 #pragma once
-#include "TMyADOQuery.h"
+#include "data/TMyADOQuery.h"
 #include <QObject>
 #include <QStringList>
 #include <array>

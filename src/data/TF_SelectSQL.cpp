@@ -1,10 +1,10 @@
-#include "TF_SelectSQL.h"
-#include "ConnectionString.h"
-#include "DbError.h"
-#include "Dialogs.h"
-#include "Settings.h"
-#include "StringCipher.h"
-#include "TDM.h"
+#include "data/TF_SelectSQL.h"
+#include "data/ConnectionString.h"
+#include "data/DbError.h"
+#include "util/Dialogs.h"
+#include "util/Settings.h"
+#include "util/StringCipher.h"
+#include "data/TDM.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>

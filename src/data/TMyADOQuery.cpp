@@ -1,6 +1,6 @@
-#include "TMyADOQuery.h"
-#include "SqlText.h"
-#include "TRmoHelper.h"
+#include "data/TMyADOQuery.h"
+#include "data/SqlText.h"
+#include "data/TRmoHelper.h"
 #include <QSqlDriver>
 #include <QSqlError>
 #include <libpq-fe.h>

@@ -1,6 +1,6 @@
 #pragma once
-#include "DbError.h"
-#include "Money.h"
+#include "data/DbError.h"
+#include "util/Money.h"
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>

@@ -1,7 +1,7 @@
-#include "TRmoHelper.h"
-#include "DbError.h"
-#include "SqlText.h"
-#include "TMyADOQuery.h"
+#include "data/TRmoHelper.h"
+#include "data/DbError.h"
+#include "data/SqlText.h"
+#include "data/TMyADOQuery.h"
 #include <QSqlError>
 
 namespace kv::data {

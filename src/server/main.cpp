@@ -3,11 +3,11 @@
 //   VeskSQLServer            run the server (until it is stopped)
 //   VeskSQLServer --install  create the instance when it is missing
 //   VeskSQLServer --stop     stop a running server
-#include "AppPaths.h"
-#include "IniFile.h"
-#include "PgTools.h"
-#include "Settings.h"
-#include "StringCipher.h"
+#include "util/AppPaths.h"
+#include "util/IniFile.h"
+#include "data/PgTools.h"
+#include "util/Settings.h"
+#include "util/StringCipher.h"
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "CommandServer.h"
+#include "upload/CommandServer.h"
 #include <QCoreApplication>
 #include <QLocalSocket>
 

@@ -1,5 +1,5 @@
-#include "DataPacket.h"
-#include "Gbk.h"
+#include "upload/DataPacket.h"
+#include "util/Gbk.h"
 #include <QDateTime>
 #include <QSqlField>
 #include <QSqlQuery>

@@ -1,4 +1,4 @@
-#include "StandardInput.h"
+#include "upload/StandardInput.h"
 #include <QByteArray>
 #include <cerrno>
 #include <unistd.h>

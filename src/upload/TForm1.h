@@ -1,5 +1,5 @@
 #pragma once
-#include "DataPacket.h"
+#include "upload/DataPacket.h"
 #include <QIcon>
 #include <QPointer>
 #include <QTimer>

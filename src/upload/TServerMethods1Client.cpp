@@ -1,4 +1,4 @@
-#include "TServerMethods1Client.h"
+#include "upload/TServerMethods1Client.h"
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,5 +1,5 @@
 #pragma once
-#include "ServerMethods.h"
+#include "upload/ServerMethods.h"
 #include <QJsonArray>
 
 namespace kv::upload {

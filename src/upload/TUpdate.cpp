@@ -1,7 +1,7 @@
-#include "TUpdate.h"
-#include "ConnectionString.h"
-#include "DbError.h"
-#include "TMyADOQuery.h"
+#include "upload/TUpdate.h"
+#include "data/ConnectionString.h"
+#include "data/DbError.h"
+#include "data/TMyADOQuery.h"
 #include <QAtomicInt>
 #include <QSqlError>
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "DataPacket.h"
-#include "ServerMethods.h"
+#include "upload/DataPacket.h"
+#include "upload/ServerMethods.h"
 #include <QThread>
 #include <memory>
 

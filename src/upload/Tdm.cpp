@@ -1,6 +1,6 @@
-#include "Tdm.h"
-#include "Settings.h"
-#include "StringCipher.h"
+#include "upload/Tdm.h"
+#include "util/Settings.h"
+#include "util/StringCipher.h"
 
 namespace kv::upload {
 

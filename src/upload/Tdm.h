@@ -1,5 +1,5 @@
 #pragma once
-#include "TServerMethods1Client.h"
+#include "upload/TServerMethods1Client.h"
 #include <functional>
 #include <memory>
 

@@ -1,10 +1,10 @@
-#include "Application.h"
-#include "CommandServer.h"
-#include "Dialogs.h"
-#include "Fernhop.h"
-#include "StandardInput.h"
-#include "TForm1.h"
-#include "Tdm.h"
+#include "util/Application.h"
+#include "upload/CommandServer.h"
+#include "util/Dialogs.h"
+#include "util/Fernhop.h"
+#include "upload/StandardInput.h"
+#include "upload/TForm1.h"
+#include "upload/Tdm.h"
 
 int main(int argc, char **argv)
 {

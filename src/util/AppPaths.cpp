@@ -1,4 +1,4 @@
-#include "AppPaths.h"
+#include "util/AppPaths.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>

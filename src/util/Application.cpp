@@ -1,5 +1,5 @@
-#include "Application.h"
-#include "Dialogs.h"
+#include "util/Application.h"
+#include "util/Dialogs.h"
 #include <exception>
 
 namespace kv {

@@ -1,4 +1,4 @@
-#include "Dialogs.h"
+#include "util/Dialogs.h"
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>

@@ -1,4 +1,4 @@
-#include "Fernhop.h"
+#include "util/Fernhop.h"
 #include <unistd.h>
 
 namespace kv::fernhop {

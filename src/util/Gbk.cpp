@@ -1,4 +1,4 @@
-#include "Gbk.h"
+#include "util/Gbk.h"
 #include <QList>
 #include <iconv.h>
 #include <cerrno>

@@ -1,5 +1,5 @@
-#include "IniFile.h"
-#include "Gbk.h"
+#include "util/IniFile.h"
+#include "util/Gbk.h"
 #include <QFile>
 #include <QSaveFile>
 #include <stdexcept>

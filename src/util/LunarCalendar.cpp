@@ -1,5 +1,5 @@
-#include "LunarCalendar.h"
-#include "LunarCalendarTables.h"
+#include "util/LunarCalendar.h"
+#include "util/LunarCalendarTables.h"
 #include <bit>
 
 namespace kv {

@@ -1,4 +1,4 @@
-#include "Money.h"
+#include "util/Money.h"
 
 namespace kv {
 

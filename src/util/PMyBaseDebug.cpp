@@ -1,5 +1,5 @@
-#include "PMyBaseDebug.h"
-#include "AppPaths.h"
+#include "util/PMyBaseDebug.h"
+#include "util/AppPaths.h"
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "PasswordHash.h"
+#include "util/PasswordHash.h"
 #include <sodium.h>
 #include <stdexcept>
 

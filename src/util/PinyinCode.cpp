@@ -1,6 +1,6 @@
-#include "PinyinCode.h"
-#include "Gbk.h"
-#include "PinyinCodeTables.h"
+#include "util/PinyinCode.h"
+#include "util/Gbk.h"
+#include "util/PinyinCodeTables.h"
 #include <iterator>
 
 namespace kv {

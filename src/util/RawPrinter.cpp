@@ -1,4 +1,4 @@
-#include "RawPrinter.h"
+#include "util/RawPrinter.h"
 #include <QFile>
 #include <cups/cups.h>
 

@@ -1,5 +1,5 @@
-#include "ReadOEM.h"
-#include "AppPaths.h"
+#include "util/ReadOEM.h"
+#include "util/AppPaths.h"
 #include <QFile>
 
 namespace kv {

@@ -1,5 +1,5 @@
-#include "Settings.h"
-#include "AppPaths.h"
+#include "util/Settings.h"
+#include "util/AppPaths.h"
 #include <QHash>
 #include <QMutex>
 

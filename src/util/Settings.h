@@ -1,5 +1,5 @@
 #pragma once
-#include "IniFile.h"
+#include "util/IniFile.h"
 #include <QString>
 
 // Every key of Sys_Setup.ini and SysSetup.ini with its default, in one place.

@@ -1,6 +1,6 @@
-#include "StringCipher.h"
-#include "Gbk.h"
-#include "Settings.h"
+#include "util/StringCipher.h"
+#include "util/Gbk.h"
+#include "util/Settings.h"
 #include <QRandomGenerator>
 
 namespace kv {

@@ -1,7 +1,7 @@
-#include "Dialogs.h"
-#include "LauncherFrame.h"
-#include "Session.h"
-#include "TForm1.h"
+#include "util/Dialogs.h"
+#include "app/LauncherFrame.h"
+#include "data/Session.h"
+#include "app/TForm1.h"
 #include "TestDb.h"
 #include <QAction>
 #include <QDialog>

@@ -1,9 +1,9 @@
-#include "Dialogs.h"
-#include "LoginService.h"
-#include "PasswordHash.h"
-#include "Session.h"
-#include "TDM.h"
-#include "TF_Login.h"
+#include "util/Dialogs.h"
+#include "app/LoginService.h"
+#include "util/PasswordHash.h"
+#include "data/Session.h"
+#include "data/TDM.h"
+#include "app/TF_Login.h"
 #include "TestDb.h"
 #include <QComboBox>
 #include <QLineEdit>

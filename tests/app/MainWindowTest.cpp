@@ -1,9 +1,9 @@
-#include "Dialogs.h"
-#include "FernhopLink.h"
-#include "ReadOEM.h"
-#include "Settings.h"
-#include "SingleInstance.h"
-#include "TForm1.h"
+#include "util/Dialogs.h"
+#include "app/FernhopLink.h"
+#include "util/ReadOEM.h"
+#include "util/Settings.h"
+#include "app/SingleInstance.h"
+#include "app/TForm1.h"
 #include "TestDb.h"
 #include <QAction>
 #include <QElapsedTimer>

@@ -1,10 +1,10 @@
-#include "Dialogs.h"
-#include "IniFile.h"
-#include "Process.h"
-#include "Settings.h"
-#include "StringCipher.h"
-#include "TDM.h"
-#include "TF_DataServer.h"
+#include "util/Dialogs.h"
+#include "util/IniFile.h"
+#include "util/Process.h"
+#include "util/Settings.h"
+#include "util/StringCipher.h"
+#include "data/TDM.h"
+#include "data/TF_DataServer.h"
 #include "TestDb.h"
 #include <QDir>
 #include <QFile>

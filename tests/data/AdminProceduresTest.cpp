@@ -1,6 +1,6 @@
-#include "DbError.h"
+#include "data/DbError.h"
 #include "ProcTestSupport.h"
-#include "TF_Proc.h"
+#include "data/TF_Proc.h"
 #include <QDir>
 #include <QFile>
 #include <QThread>

@@ -1,4 +1,4 @@
-#include "CategoryTree.h"
+#include "data/CategoryTree.h"
 #include "TestDb.h"
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>

@@ -1,8 +1,8 @@
-#include "DateFormats.h"
-#include "MemberCardReader.h"
-#include "Session.h"
-#include "Settings.h"
-#include "TDM.h"
+#include "util/DateFormats.h"
+#include "data/MemberCardReader.h"
+#include "data/Session.h"
+#include "util/Settings.h"
+#include "data/TDM.h"
 #include "TestDb.h"
 #include <QFile>
 #include <QLineEdit>

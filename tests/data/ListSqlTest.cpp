@@ -1,4 +1,4 @@
-#include "ListSql.h"
+#include "data/ListSql.h"
 #include "TestDb.h"
 
 using namespace kv;

@@ -1,6 +1,6 @@
 #include "ProcTestSupport.h"
-#include "DbError.h"
-#include "TMyADOQuery.h"
+#include "data/DbError.h"
+#include "data/TMyADOQuery.h"
 
 namespace kv::test {
 

@@ -1,7 +1,7 @@
-#include "DbError.h"
-#include "Dialogs.h"
-#include "SavePattern.h"
-#include "SqlText.h"
+#include "data/DbError.h"
+#include "util/Dialogs.h"
+#include "data/SavePattern.h"
+#include "data/SqlText.h"
 #include "TestDb.h"
 
 using namespace kv;

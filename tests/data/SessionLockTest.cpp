@@ -1,5 +1,5 @@
-#include "Session.h"
-#include "TDM.h"
+#include "data/Session.h"
+#include "data/TDM.h"
 #include "TestDb.h"
 
 using namespace kv;

@@ -1,5 +1,5 @@
-#include "SqlText.h"
-#include "TMyADOQuery.h"
+#include "data/SqlText.h"
+#include "data/TMyADOQuery.h"
 #include "QtPrint.h"
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "ConnectionString.h"
-#include "DbError.h"
+#include "data/ConnectionString.h"
+#include "data/DbError.h"
 #include "ProcTestSupport.h"
-#include "TMyADOQuery.h"
+#include "data/TMyADOQuery.h"
 #include <QSqlQuery>
 #include <QThread>
 #include <atomic>

@@ -1,6 +1,6 @@
-#include "SchemaUpgrade.h"
-#include "AppPaths.h"
-#include "DbError.h"
+#include "data/SchemaUpgrade.h"
+#include "util/AppPaths.h"
+#include "data/DbError.h"
 #include "TestCluster.h"
 #include <QCoreApplication>
 #include <QSqlDatabase>

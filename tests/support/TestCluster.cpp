@@ -1,8 +1,8 @@
 #include "TestCluster.h"
-#include "ConnectionString.h"
-#include "IniFile.h"
-#include "PgTools.h"
-#include "TMyADOQuery.h"
+#include "data/ConnectionString.h"
+#include "util/IniFile.h"
+#include "data/PgTools.h"
+#include "data/TMyADOQuery.h"
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "TestDb.h"
-#include "AppPaths.h"
-#include "ConnectionString.h"
-#include "Dialogs.h"
-#include "Process.h"
+#include "util/AppPaths.h"
+#include "data/ConnectionString.h"
+#include "util/Dialogs.h"
+#include "util/Process.h"
 #include "TestCluster.h"
 #include <QCoreApplication>
 #include <QSqlDatabase>

@@ -1,6 +1,6 @@
 #pragma once
-#include "TMyADOQuery.h"
-#include "TRmoHelper.h"
+#include "data/TMyADOQuery.h"
+#include "data/TRmoHelper.h"
 #include <QTemporaryDir>
 #include <QVariant>
 #include "QtPrint.h"

@@ -1,6 +1,6 @@
 #include "FakeUploadServer.h"
 #include "QtPrint.h"
-#include "TServerMethods1Client.h"
+#include "upload/TServerMethods1Client.h"
 #include <QJsonObject>
 #include <QTcpServer>
 #include <functional>

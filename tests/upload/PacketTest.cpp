@@ -1,4 +1,4 @@
-#include "DataPacket.h"
+#include "upload/DataPacket.h"
 #include "QtPrint.h"
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "ConnectionString.h"
-#include "Fernhop.h"
-#include "FernhopLink.h"
+#include "data/ConnectionString.h"
+#include "util/Fernhop.h"
+#include "app/FernhopLink.h"
 #include "UploadFixture.h"
 #include <QFile>
 #include <QFileInfo>

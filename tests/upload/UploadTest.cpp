@@ -1,5 +1,5 @@
 #include "UploadFixture.h"
-#include "TUpdate.h"
+#include "upload/TUpdate.h"
 #include <QSemaphore>
 #include <QSystemTrayIcon>
 #include <QTest>

@@ -1,7 +1,7 @@
-#include "Gbk.h"
-#include "IniFile.h"
-#include "Settings.h"
-#include "AppPaths.h"
+#include "util/Gbk.h"
+#include "util/IniFile.h"
+#include "util/Settings.h"
+#include "util/AppPaths.h"
 #include <QFile>
 #include <QTemporaryDir>
 #include "QtPrint.h"

@@ -1,4 +1,4 @@
-#include "LunarCalendar.h"
+#include "util/LunarCalendar.h"
 #include "QtPrint.h"
 #include <gtest/gtest.h>
 

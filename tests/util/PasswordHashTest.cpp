@@ -1,4 +1,4 @@
-#include "PasswordHash.h"
+#include "util/PasswordHash.h"
 #include "QtPrint.h"
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "PinyinCode.h"
-#include "Gbk.h"
+#include "util/PinyinCode.h"
+#include "util/Gbk.h"
 #include "QtPrint.h"
 #include <QByteArray>
 #include <gtest/gtest.h>

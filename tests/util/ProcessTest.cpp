@@ -1,4 +1,4 @@
-#include "Process.h"
+#include "util/Process.h"
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>

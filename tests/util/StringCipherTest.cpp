@@ -1,5 +1,5 @@
-#include "StringCipher.h"
-#include "ReadOEM.h"
+#include "util/StringCipher.h"
+#include "util/ReadOEM.h"
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include "QtPrint.h"

@@ -1,4 +1,4 @@
-#include "EditorDialog.h"
+#include "widgets/EditorDialog.h"
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QKeyEvent>

@@ -1,8 +1,8 @@
-#include "ListWindow.h"
-#include "DataGrid.h"
-#include "GridOutput.h"
-#include "Settings.h"
-#include "TF_SeTtitle.h"
+#include "widgets/ListWindow.h"
+#include "widgets/DataGrid.h"
+#include "widgets/GridOutput.h"
+#include "util/Settings.h"
+#include "widgets/TF_SeTtitle.h"
 #include <QAction>
 #include <QHBoxLayout>
 #include <QKeyEvent>

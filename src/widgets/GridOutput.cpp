@@ -1,7 +1,7 @@
-#include "GridOutput.h"
-#include "DataGrid.h"
-#include "Dialogs.h"
-#include "Money.h"
+#include "widgets/GridOutput.h"
+#include "widgets/DataGrid.h"
+#include "util/Dialogs.h"
+#include "util/Money.h"
 #include <QDir>
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,5 +1,5 @@
 #pragma once
-#include "CategoryTree.h"
+#include "data/CategoryTree.h"
 #include <QWidget>
 #include <functional>
 

@@ -1,7 +1,7 @@
-#include "TF_SET_UpdateDB.h"
-#include "Dialogs.h"
-#include "SchemaUpgrade.h"
-#include "TF_Proc.h"
+#include "widgets/TF_SET_UpdateDB.h"
+#include "util/Dialogs.h"
+#include "data/SchemaUpgrade.h"
+#include "data/TF_Proc.h"
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>

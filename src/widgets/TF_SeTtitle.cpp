@@ -1,7 +1,7 @@
-#include "TF_SeTtitle.h"
-#include "DataGrid.h"
-#include "Dialogs.h"
-#include "Session.h"
+#include "widgets/TF_SeTtitle.h"
+#include "widgets/DataGrid.h"
+#include "util/Dialogs.h"
+#include "data/Session.h"
 #include <QApplication>
 #include <QGroupBox>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
-#include "CategoryPanels.h"
-#include "DbError.h"
-#include "Dialogs.h"
+#include "widgets/CategoryPanels.h"
+#include "data/DbError.h"
+#include "util/Dialogs.h"
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,9 +1,9 @@
-#include "DataGrid.h"
-#include "Dialogs.h"
-#include "GridOutput.h"
-#include "IniFile.h"
-#include "Session.h"
-#include "TF_SeTtitle.h"
+#include "widgets/DataGrid.h"
+#include "util/Dialogs.h"
+#include "widgets/GridOutput.h"
+#include "util/IniFile.h"
+#include "data/Session.h"
+#include "widgets/TF_SeTtitle.h"
 #include "TestDb.h"
 #include <QDir>
 #include <QHeaderView>

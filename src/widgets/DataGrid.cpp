@@ -1,6 +1,6 @@
-#include "DataGrid.h"
-#include "IniFile.h"
-#include "Money.h"
+#include "widgets/DataGrid.h"
+#include "util/IniFile.h"
+#include "util/Money.h"
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>

@@ -1,5 +1,5 @@
 #pragma once
-#include "CursorModel.h"
+#include "data/CursorModel.h"
 #include <QWidget>
 
 class QLabel;
