@@ -29,6 +29,7 @@
 
 using namespace kv;
 using namespace kv::data;
+using namespace kv::widgets;
 
 namespace {
 double ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }

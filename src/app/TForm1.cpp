@@ -187,7 +187,7 @@ void TForm1::buildMenu()
         data::TF_LinkData dlg(m_dm, this);
         ui::execModal(&dlg);
     });
-    wire(QStringLiteral("升级数据库"), [this] { data::openUpdateDb(this); });
+    wire(QStringLiteral("升级数据库"), [this] { widgets::openUpdateDb(this); });
     wire(QStringLiteral("移动客户端上传"), &TForm1::ShowFernhop);
     wire(QStringLiteral("软件帮助"), &TForm1::OpenHelp);
 }

@@ -18,17 +18,17 @@ namespace kv::catalogue {
 using data::GridColumn;
 
 TF_B_Product::TF_B_Product(QWidget *parent)
-    : data::ListWindow(QStringLiteral("F_B_Product"), QStringLiteral("产品信息设置"), parent)
+    : widgets::ListWindow(QStringLiteral("F_B_Product"), QStringLiteral("产品信息设置"), parent)
 {
     setPrintTitle(QStringLiteral("产品信息表"));
     setKeysText(QStringLiteral("F2-增加项目 F3-修改项目 F4-删除项目 F5-打印 F6-导出 F7-导入 Esc-退出"));
     setCommandEnabled(Import, false); // the import window comes later
 
-    m_tree = new data::CategoryTreePanel(data::CategoryTable::Product_Lb, &products::countInCategory, this);
+    m_tree = new widgets::CategoryTreePanel(data::CategoryTable::Product_Lb, &products::countInCategory, this);
     m_tree->setMinimumWidth(180);
     m_tree->setMaximumWidth(260);
     bodyLayout()->insertWidget(0, m_tree);
-    connect(m_tree, &data::CategoryTreePanel::nodeSelected, this, &TF_B_Product::nodeSelected);
+    connect(m_tree, &widgets::CategoryTreePanel::nodeSelected, this, &TF_B_Product::nodeSelected);
 
     AdvEdit1 = new QLineEdit(this);
     AdvEdit1->setObjectName(QStringLiteral("AdvEdit1"));
@@ -109,7 +109,7 @@ void TF_B_Product::nodeSelected(QTreeWidgetItem *node)
 }
 
 namespace {
-ProductRecord rowRecord(const data::DataGrid &g)
+ProductRecord rowRecord(const widgets::DataGrid &g)
 {
     ProductRecord p;
     p.P_ID = g.currentText(QStringLiteral("P_ID"));

@@ -7,17 +7,17 @@ class QLineEdit;
 class QPushButton;
 class QTreeWidgetItem;
 
-namespace kv::data { class CategoryTreePanel; }
+namespace kv::widgets { class CategoryTreePanel; }
 
 namespace kv::catalogue {
 
 // "产品信息设置": the product list with its category tree.
-class TF_B_Product : public data::ListWindow {
+class TF_B_Product : public widgets::ListWindow {
     Q_OBJECT
 public:
     explicit TF_B_Product(QWidget *parent = nullptr);
 
-    data::CategoryTreePanel *tree() const { return m_tree; }
+    widgets::CategoryTreePanel *tree() const { return m_tree; }
     QLineEdit *AdvEdit1;   // search text
     QPushButton *Button1;  // 查询
     QCheckBox *CheckBox1;  // 显示禁用产品
@@ -34,7 +34,7 @@ private:
     bool run(const ListQuery &q);
     void reopen();
     ListQuery m_last;
-    data::CategoryTreePanel *m_tree;
+    widgets::CategoryTreePanel *m_tree;
 };
 
 } // namespace kv::catalogue

@@ -63,7 +63,7 @@ TF_B_Product_Add::TF_B_Product_Add(QWidget *parent) : EditorDialog(parent)
     AdvEdit1 = lineEdit("AdvEdit1", group);
     AdvEdit2 = lineEdit("AdvEdit2", group);
     AdvEdit3 = lineEdit("AdvEdit3", group);
-    AdvEditBtn1 = new data::CategoryPicker(QStringLiteral("所有产品"), this);
+    AdvEditBtn1 = new widgets::CategoryPicker(QStringLiteral("所有产品"), this);
     AdvEditBtn1->setObjectName(QStringLiteral("AdvEditBtn1"));
     QStringList units, specs;
     try {

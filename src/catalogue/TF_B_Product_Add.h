@@ -9,7 +9,7 @@ class QPushButton;
 class QRadioButton;
 class QTreeWidget;
 
-namespace kv::data { class CategoryPicker; }
+namespace kv::widgets { class CategoryPicker; }
 
 namespace kv::catalogue {
 
@@ -18,7 +18,7 @@ struct ProductRecord;
 // "添加产品信息" / "修改产品信息": the product dialog. Add mode proposes the next code and,
 // with "保存后继续添加" ticked, stays open after each save; modify mode never changes the
 // code.
-class TF_B_Product_Add : public data::EditorDialog {
+class TF_B_Product_Add : public widgets::EditorDialog {
     Q_OBJECT
 public:
     explicit TF_B_Product_Add(QWidget *parent = nullptr);
@@ -35,7 +35,7 @@ public:
     QLineEdit *AdvEdit1; // 产品编号
     QLineEdit *AdvEdit2; // 产品名称
     QLineEdit *AdvEdit3; // 产品条码
-    data::CategoryPicker *AdvEditBtn1; // 产品类别
+    widgets::CategoryPicker *AdvEditBtn1; // 产品类别
     QComboBox *AdvComboBox2; // 单位
     QComboBox *AdvComboBox3; // 规格
     QLineEdit *AdvEdit4;     // 进价

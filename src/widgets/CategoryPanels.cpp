@@ -11,7 +11,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-namespace kv::data {
+namespace kv::widgets {
+
+using namespace kv::data;
 
 namespace {
 const QString kInfo = QStringLiteral("信息提示");
@@ -256,4 +258,4 @@ void CategoryPicker::cancel()
     m_panel->hide();
 }
 
-} // namespace kv::data
+} // namespace kv::widgets

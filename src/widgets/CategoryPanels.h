@@ -11,7 +11,9 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-namespace kv::data {
+namespace kv::widgets {
+
+using data::CategoryTable;
 
 // The category tree of a catalogue list with its commands 增加 / "增加子类型", 修改 /
 // "修改类型" and 删除 / "删除类型" (buttons above the tree and its context menu).
@@ -80,4 +82,4 @@ private:
     QTreeWidget *m_tree;
 };
 
-} // namespace kv::data
+} // namespace kv::widgets

@@ -7,7 +7,9 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-namespace kv::data {
+namespace kv::widgets {
+
+using namespace kv::data;
 
 DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
 {
@@ -195,4 +197,4 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-} // namespace kv::data
+} // namespace kv::widgets

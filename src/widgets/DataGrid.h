@@ -7,7 +7,10 @@ class QTableView;
 
 namespace kv { class IniFile; }
 
-namespace kv::data {
+namespace kv::widgets {
+
+using data::CursorModel;
+using data::GridColumn;
 
 // The data grid of every list window: a read-only table over a CursorModel that
 // selects whole rows and sorts by a click on a column title, with a footer showing
@@ -60,4 +63,4 @@ private:
     QLabel *m_footer;
 };
 
-} // namespace kv::data
+} // namespace kv::widgets

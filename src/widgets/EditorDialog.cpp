@@ -4,7 +4,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-namespace kv::data {
+namespace kv::widgets {
+
 
 EditorDialog::EditorDialog(QWidget *parent) : QDialog(parent) {}
 
@@ -66,4 +67,4 @@ void EditorDialog::keyPressEvent(QKeyEvent *e)
     QDialog::keyPressEvent(e);
 }
 
-} // namespace kv::data
+} // namespace kv::widgets

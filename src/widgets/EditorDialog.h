@@ -5,7 +5,7 @@
 
 class QAbstractButton;
 
-namespace kv::data {
+namespace kv::widgets {
 
 // The base of every add/modify dialog: Enter moves to the next field in a fixed order
 // (from the last field to the save button, where Enter saves), F5 saves, Esc closes
@@ -33,4 +33,4 @@ private:
     QPointer<QAbstractButton> m_save;
 };
 
-} // namespace kv::data
+} // namespace kv::widgets

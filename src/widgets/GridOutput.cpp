@@ -11,7 +11,9 @@
 #include <QTableView>
 #include <xlsxwriter.h>
 
-namespace kv::data {
+namespace kv::widgets {
+
+using namespace kv::data;
 
 namespace {
 QString cellText(const CursorModel &m, int row, int column)
@@ -206,4 +208,4 @@ void exportList(DataGrid &grid, QWidget *parent)
     ui::message(QStringLiteral("导出完成！"), QStringLiteral("系统信息"), ui::Icon::Information, parent);
 }
 
-} // namespace kv::data
+} // namespace kv::widgets

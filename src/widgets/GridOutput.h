@@ -4,7 +4,7 @@
 class QPagedPaintDevice;
 class QWidget;
 
-namespace kv::data {
+namespace kv::widgets {
 
 class DataGrid;
 
@@ -29,4 +29,4 @@ bool exportGridXlsx(DataGrid &grid, const QString &path, QString *error = nullpt
 void printList(DataGrid &grid, const QString &title, QWidget *parent);
 void exportList(DataGrid &grid, QWidget *parent);
 
-} // namespace kv::data
+} // namespace kv::widgets

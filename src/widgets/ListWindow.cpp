@@ -13,7 +13,9 @@
 #include <QVBoxLayout>
 #include <QtDebug>
 
-namespace kv::data {
+namespace kv::widgets {
+
+using namespace kv::data;
 
 namespace {
 struct CommandInfo {
@@ -176,4 +178,4 @@ void ListWindow::done(int r)
     QDialog::done(r);
 }
 
-} // namespace kv::data
+} // namespace kv::widgets

@@ -7,7 +7,7 @@ class QMenu;
 class QToolButton;
 class QVBoxLayout;
 
-namespace kv::data {
+namespace kv::widgets {
 
 class DataGrid;
 
@@ -69,4 +69,4 @@ private:
     bool m_layoutSaved = false;
 };
 
-} // namespace kv::data
+} // namespace kv::widgets

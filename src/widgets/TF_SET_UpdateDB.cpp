@@ -8,7 +8,9 @@
 #include <QVBoxLayout>
 #include <memory>
 
-namespace kv::data {
+namespace kv::widgets {
+
+using namespace kv::data;
 
 TF_SET_UpdateDB::TF_SET_UpdateDB(TF_Proc &proc, QWidget *parent) : QDialog(parent), m_proc(proc)
 {
@@ -51,4 +53,4 @@ void openUpdateDb(QWidget *parent)
     ui::execModal(&dialog);
 }
 
-} // namespace kv::data
+} // namespace kv::widgets

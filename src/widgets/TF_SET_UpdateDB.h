@@ -4,9 +4,11 @@
 class QLabel;
 class QPushButton;
 
-namespace kv::data {
+namespace kv::data { class TF_Proc; }
 
-class TF_Proc;
+namespace kv::widgets {
+
+using data::TF_Proc;
 
 // "升级数据库": runs every upgrade step again on the login's script holder, so only the
 // scripts this login has not run yet reinstall their functions. No Data_ver row is written.
@@ -29,4 +31,4 @@ private:
 // the upgrade in this process).
 void openUpdateDb(QWidget *parent = nullptr);
 
-} // namespace kv::data
+} // namespace kv::widgets

@@ -12,7 +12,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace kv::data {
+namespace kv::widgets {
+
+using namespace kv::data;
 
 TF_SeTtitle::TF_SeTtitle(QWidget *parent) : QDialog(parent)
 {
@@ -66,4 +68,4 @@ bool SeTtitle(DataGrid &grid, QWidget *parent)
     return true;
 }
 
-} // namespace kv::data
+} // namespace kv::widgets

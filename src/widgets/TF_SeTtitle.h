@@ -4,7 +4,7 @@
 class QListWidget;
 class QPushButton;
 
-namespace kv::data {
+namespace kv::widgets {
 
 class DataGrid;
 
@@ -23,4 +23,4 @@ public:
 // True when the columns were changed.
 bool SeTtitle(DataGrid &grid, QWidget *parent = nullptr);
 
-} // namespace kv::data
+} // namespace kv::widgets

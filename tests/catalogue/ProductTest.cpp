@@ -21,6 +21,7 @@
 using namespace kv;
 using namespace kv::catalogue;
 using namespace kv::data;
+using namespace kv::widgets;
 
 class ProductTest : public test::DbTest {
 protected:

@@ -14,6 +14,7 @@
 
 using namespace kv;
 using namespace kv::data;
+using namespace kv::widgets;
 
 namespace {
 

@@ -15,6 +15,7 @@
 
 using namespace kv;
 using namespace kv::data;
+using namespace kv::widgets;
 
 namespace {
 QVector<GridColumn> itemColumns()
