@@ -4,6 +4,7 @@
 #include "util/Dialogs.h"
 #include "app/LauncherFrame.h"
 #include "app/LoginService.h"
+#include "app/SettingsWrite.h"
 #include "data/Session.h"
 #include "util/Settings.h"
 #include "data/TDM.h"
@@ -106,10 +107,12 @@ bool LoadShopSettings(TForm1 &w)
         return false;
     }
     // 8. This desk's copy of the card-reader settings.
-    settings::write(settings::IC_ICzt, ic.IC);
-    settings::write(settings::IC_IClx, ic.IC_LX);
-    settings::write(settings::IC_ICdk, ic.IC_DK);
-    settings::write(settings::IC_ICPWD, ic.IC_MM);
+    writeSettings(&w, [&ic] {
+        settings::write(settings::IC_ICzt, ic.IC);
+        settings::write(settings::IC_IClx, ic.IC_LX);
+        settings::write(settings::IC_ICdk, ic.IC_DK);
+        settings::write(settings::IC_ICPWD, ic.IC_MM);
+    });
     // 9. Status hints.
     if (settings::read(settings::printAfter(6)) && settings::read(settings::printLayout(6)) == 3)
         w.statusPanel(3)->setText(QStringLiteral("按Home键打开钱箱"));

@@ -10,7 +10,8 @@
 #include "util/Settings.h"
 #include "app/StartupProbe.h"
 #include "data/TDM.h"
-#include "data/TF_LinkData.h"
+#include "app/TF_LinkData.h"
+#include "app/DatabaseStartup.h"
 #include "widgets/TF_SET_UpdateDB.h"
 #include <QAction>
 #include <QApplication>
@@ -184,7 +185,7 @@ void TForm1::buildMenu()
     wire(QStringLiteral("连接数据库"), [this] {
         if (!m_dm)
             return;
-        data::TF_LinkData dlg(m_dm, this);
+        TF_LinkData dlg(m_dm, this);
         ui::execModal(&dlg);
     });
     wire(QStringLiteral("升级数据库"), [this] { widgets::openUpdateDb(this); });
@@ -236,7 +237,10 @@ void TForm1::FormCreate()
     QLocale::setDefault(QLocale::c());
     // 4. The data module: connection, private server, database.
     m_dm = new data::TDM(this);
-    m_dm->DataModuleCreate();
+    if (!DataModuleCreate(*m_dm, this)) {
+        exitProcess(0);
+        return;
+    }
     armStartupProbe();
     // 5. The login; anything but a login ends the process.
     m_dm->OemMode = m_oemMode;

@@ -1,12 +1,8 @@
 #include "data/TDM.h"
 #include "util/AppPaths.h"
-#include "util/Dialogs.h"
 #include "util/IniFile.h"
-#include "util/Process.h"
 #include "util/Settings.h"
 #include "util/StringCipher.h"
-#include "data/TF_DataServer.h"
-#include "data/TF_SelectSQL.h"
 #include <QFile>
 #include <QSqlError>
 
@@ -78,25 +74,14 @@ void TDM::openShared(const ConnectionSettings &s)
     m_current = s;
 }
 
-bool TDM::Run_MSDE(bool isDefault, const QString &password, const QString &server)
+bool TDM::OpenMaster(const QString &server, const QString &password, QString *error)
 {
-    if (isDefault)
-        return false;
-    // Our own server program, by its full path: another program folder on this machine
-    // may run a server of its own.
-    QString program;
-    if (!FindProcess(serverProgramPath())) {
-        program = serverProgramPath();
-        if (!QFile::exists(program))
-            return false;
-    }
-    TF_DataServer wait(server, password, program);
-    if (ui::execModal(&wait) != QDialog::Accepted)
-        endProcess(0);
     try {
         openShared(withDatabase(server, password, QString::fromLatin1(MaintenanceDatabase)));
         return true;
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        if (error)
+            *error = e.message();
         return false;
     }
 }
@@ -121,6 +106,15 @@ void TDM::createDatabase(const ConnectionSettings &master)
             if (!db.open())
                 throw DbError::from(db.lastError(), QString());
             execScript(db, script); // one implicit transaction: all of it or nothing
+            // An empty or foreign file restores "successfully" into a database with no
+            // shop in it, which every later start would open as the shop's.
+            TMyADOQuery check(db);
+            check.setSql(QStringLiteral("select to_regclass('users') is not null"));
+            check.Open();
+            const bool hasUsers = check.Fields(0).AsBoolean();
+            check.Close();
+            if (!hasUsers)
+                throw DbError(QStringLiteral("备份文件“%1”中没有数据表 Users，数据库没有恢复。").arg(file.fileName()));
             db.close();
         }
         QSqlDatabase::removeDatabase(restoreName);
@@ -135,43 +129,22 @@ void TDM::createDatabase(const ConnectionSettings &master)
     }
 }
 
-void TDM::DataModuleCreate()
+void TDM::OpenShopDatabase(const QString &server, const QString &password)
 {
-    try {
-        QString server, password, port;
-        const bool isDefault = GetPort(server, password, port);
-        const QString master = QString::fromLatin1(MaintenanceDatabase);
-        bool open = true;
-        try {
-            openShared(withDatabase(server, password, master));
-        } catch (const DbError &) {
-            open = false;
-        }
-        if (!open && !Run_MSDE(isDefault, password, server)) {
-            TF_SelectSQL dialog(isDefault, port, this);
-            if (ui::execModal(&dialog) != QDialog::Accepted)
-                endProcess(0);
-            server = dialog.server();
-            password = dialog.password();
-        }
-        const ConnectionSettings masterSettings = withDatabase(server, password, master);
-
-        bool missing = false;
-        {
-            TMyADOQuery basic(sharedConnection());
-            basic.setSql(QStringLiteral("select count(*) from pg_database where datname=:v0"));
-            basic.setParams({QString::fromLatin1(DatabaseName)});
-            basic.Open();
-            missing = basic.Fields(0).AsInteger() == 0;
-        }
-        if (missing)
-            createDatabase(masterSettings);
-
-        openShared(withDatabase(server, password, QString::fromLatin1(DatabaseName)));
-    } catch (const std::exception &e) {
-        ui::message(QStringLiteral("连接数据库或创建数据库错误：") + QString::fromUtf8(e.what()), QStringLiteral("系统信息"));
-        endProcess(0);
+    const ConnectionSettings master = withDatabase(server, password, QString::fromLatin1(MaintenanceDatabase));
+    if (!sharedConnection().isOpen() || m_current.database != master.database || m_current.server != server)
+        openShared(master);
+    bool missing = false;
+    {
+        TMyADOQuery basic(sharedConnection());
+        basic.setSql(QStringLiteral("select count(*) from pg_database where datname=:v0"));
+        basic.setParams({QString::fromLatin1(DatabaseName)});
+        basic.Open();
+        missing = basic.Fields(0).AsInteger() == 0;
     }
+    if (missing)
+        createDatabase(master);
+    openShared(withDatabase(server, password, QString::fromLatin1(DatabaseName)));
     attachShared();
 }
 

@@ -73,16 +73,15 @@ public:
     explicit TDM(QObject *parent = nullptr);
     ~TDM() override;
 
-    // Connects, starting the private server, creating and restoring the database as
-    // needed. Any failure shows "连接数据库或创建数据库错误：" and ends the process.
-    void DataModuleCreate();
-
+    // The bootstrap, without windows (the program shows its dialogs between the steps).
     // Server address, password and port of the private instance; true for the default
     // instance (no port file).
     static bool GetPort(QString &server, QString &password, QString &port);
-    // Gets the private server answering and the shared connection open on the
-    // maintenance database; false for the default instance or when it cannot.
-    bool Run_MSDE(bool isDefault, const QString &password, const QString &server);
+    // Opens the shared connection on the maintenance database; false with the error text.
+    bool OpenMaster(const QString &server, const QString &password, QString *error = nullptr);
+    // Once a server answers: creates the shop database from the template when it is
+    // missing, opens the shared connection on it and builds the helper. Throws DbError.
+    void OpenShopDatabase(const QString &server, const QString &password);
 
     QSqlDatabase ADOConnection1() const;
     // The connection text handed to Fernhop; it holds the password.
@@ -102,7 +101,7 @@ public:
     TMyADOQuery &dataset(const QString &name);
 
     // Builds the transaction helper and the datasets on the shared connection, which is
-    // open already; DataModuleCreate ends with it. With a helper given, that one is used
+    // open already; OpenShopDatabase ends with it. With a helper given, that one is used
     // (tests bring their own).
     void attachShared(TRmoHelper *helper = nullptr);
 

@@ -5,7 +5,7 @@
 //   VeskSQLServer --stop     stop a running server
 #include "util/AppPaths.h"
 #include "util/IniFile.h"
-#include "data/PgTools.h"
+#include "server/PgTools.h"
 #include "util/Settings.h"
 #include "util/StringCipher.h"
 #include <QCoreApplication>

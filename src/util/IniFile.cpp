@@ -87,13 +87,13 @@ void IniFile::save(const Doc &d) const
 {
     QSaveFile f(m_path);
     if (!f.open(QIODevice::WriteOnly))
-        throw std::runtime_error(("cannot write " + m_path + ": " + f.errorString()).toStdString());
+        throw IniWriteError(m_path, f.errorString());
     QString text;
     for (const QString &l : d.lines)
         text += l + d.eol;
     f.write(gbk::encode(text));
     if (!f.commit())
-        throw std::runtime_error(("cannot write " + m_path + ": " + f.errorString()).toStdString());
+        throw IniWriteError(m_path, f.errorString());
 }
 
 QString IniFile::readString(const QString &section, const QString &key, const QString &def) const

@@ -1,8 +1,22 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <stdexcept>
 
 namespace kv {
+
+// A settings file that cannot be written (read-only, a folder, a full disk).
+class IniWriteError : public std::runtime_error {
+public:
+    IniWriteError(const QString &path, const QString &reason)
+        : std::runtime_error(("cannot write " + path + ": " + reason).toStdString()), m_path(path), m_reason(reason) {}
+    const QString &path() const { return m_path; }
+    const QString &reason() const { return m_reason; }
+
+private:
+    QString m_path;
+    QString m_reason;
+};
 
 // A Windows profile file: GBK text, section and key names compared without case.
 // Writes edit the file in place, keeping the order, comments and keys they do not
@@ -20,7 +34,7 @@ public:
     bool sectionExists(const QString &section) const;
     QStringList readSection(const QString &section) const; // key names in file order
 
-    // Throws std::runtime_error when the file cannot be written.
+    // Throws IniWriteError when the file cannot be written.
     void writeString(const QString &section, const QString &key, const QString &value);
     void writeInteger(const QString &section, const QString &key, int value);
     void writeBool(const QString &section, const QString &key, bool value);

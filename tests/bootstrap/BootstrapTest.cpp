@@ -1,20 +1,32 @@
+#include "app/DatabaseStartup.h"
+#include "app/TF_DataServer.h"
+#include "app/TF_SelectSQL.h"
+#include "data/PrivateServer.h"
+#include "data/TDM.h"
+#include "util/AppPaths.h"
 #include "util/Dialogs.h"
 #include "util/IniFile.h"
 #include "util/Process.h"
 #include "util/Settings.h"
 #include "util/StringCipher.h"
-#include "data/TDM.h"
-#include "data/TF_DataServer.h"
 #include "TestDb.h"
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QSqlDatabase>
+#include <QTcpServer>
+#include <QTest>
 #include <QThread>
 #include <sys/stat.h>
 
 using namespace kv;
 using namespace kv::data;
+using kv::app::TF_DataServer;
+using kv::app::TF_SelectSQL;
 
 namespace {
 int runServerTool(const QString &exe, const QStringList &args)
@@ -25,6 +37,9 @@ int runServerTool(const QString &exe, const QStringList &args)
     p.waitForFinished(60000);
     return p.exitCode();
 }
+
+const QByteArray MarkedTemplate = "create table Users (U_Name text);\n"
+                                  "create table restored_marker (x integer);\ninsert into restored_marker values (42);\n";
 } // namespace
 
 // A program folder with its own private server installed (not running) and a small
@@ -39,7 +54,7 @@ protected:
         m_server = programDir() + "/MSDE/VeskSQLServer";
         ASSERT_TRUE(QFile::copy(KV_SERVER_EXE, m_server));
         ASSERT_EQ(runServerTool(m_server, {"--install"}), 0);
-        writeTemplate("create table restored_marker (x integer);\ninsert into restored_marker values (42);\n");
+        writeTemplate(MarkedTemplate);
     }
     void TearDown() override
     {
@@ -54,17 +69,27 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(sql);
     }
-    void startServer()
+    ConnectionSettings master()
     {
-        ASSERT_TRUE(QProcess::startDetached(m_server, {}));
         QString server, password, port;
         TDM::GetPort(server, password, port);
         ConnectionSettings s;
         s.server = server;
         s.password = password;
         s.database = "postgres";
+        return s;
+    }
+    int port()
+    {
+        QString server, password, port;
+        TDM::GetPort(server, password, port);
+        return port.toInt();
+    }
+    void startServer()
+    {
+        ASSERT_TRUE(QProcess::startDetached(m_server, {}));
         for (int i = 0; i < 200; ++i) {
-            QSqlDatabase db = makeConnection("probe", s);
+            QSqlDatabase db = makeConnection("probe", master());
             if (db.open()) {
                 db.close();
                 return;
@@ -74,20 +99,40 @@ protected:
         FAIL() << "server did not start";
     }
     // Lets the wait dialog run for real, quickly.
-    static void runWaitDialog()
+    static void runWaitDialog(int limitMs = TF_DataServer::WaitLimitMs)
     {
-        ui::seam::modal([](QDialog *d) {
-            static_cast<TF_DataServer *>(d)->setTickInterval(100);
+        ui::seam::modal([limitMs](QDialog *d) {
+            auto *w = static_cast<TF_DataServer *>(d);
+            w->setTickInterval(100);
+            w->setWaitLimit(limitMs);
             return d->exec();
         });
     }
+    bool create()
+    {
+        m_dm = new TDM;
+        return app::DataModuleCreate(*m_dm, nullptr);
+    }
     int databaseCount()
     {
-        TMyADOQuery q(sharedConnection());
+        QSqlDatabase db = makeConnection("count", master());
+        EXPECT_TRUE(db.open());
+        TMyADOQuery q(db);
         q.setSql("select count(*) from pg_database where datname = :v0");
         q.setParams({QStringLiteral("Drassel_Car_Beauty")});
         q.Open();
-        return q.Fields(0).AsInteger();
+        const int n = q.Fields(0).AsInteger();
+        q.Close();
+        db.close();
+        return n;
+    }
+    QStringList modalsShown() const
+    {
+        QStringList out;
+        for (const ui::Shown &s : ui::seam::shown())
+            if (s.kind == ui::Shown::Modal)
+                out << s.text;
+        return out;
     }
 
     QString m_server;
@@ -110,62 +155,79 @@ TEST_F(Bootstrap, StoppedServerIsStartedByTheWaitDialogAndTheDatabaseRestored)
 {
     ASSERT_FALSE(FindProcess(m_server));
     runWaitDialog();
-    m_dm = new TDM;
-    m_dm->DataModuleCreate();
+    ASSERT_TRUE(create());
     EXPECT_TRUE(FindProcess(m_server));
-    ASSERT_EQ(ui::seam::shown().size(), 1);
-    EXPECT_EQ(ui::seam::shown()[0].text, "F_DataServer");
+    EXPECT_EQ(modalsShown(), QStringList{"F_DataServer"});
+    EXPECT_TRUE(ui::seam::messages().isEmpty());
     QSqlDatabase db = sharedConnection();
     EXPECT_EQ(db.databaseName(), "Drassel_Car_Beauty");
     TMyADOQuery q(db);
     q.setSql("select x from restored_marker");
     q.Open();
     EXPECT_EQ(q.Fields(0).AsInteger(), 42);
+    q.Close();
     EXPECT_TRUE(m_dm->ConnectionString().contains("Initial Catalog=Drassel_Car_Beauty"));
     EXPECT_TRUE(m_dm->ConnectionString().contains("Data Source=127.0.0.1,"));
 
     // A second start finds the database and restores nothing.
     delete m_dm;
-    m_dm = new TDM;
+    m_dm = nullptr;
     writeTemplate("this would fail;");
-    m_dm->DataModuleCreate();
-    EXPECT_EQ(ui::seam::shown().size(), 1); // server running: no dialog
+    ASSERT_TRUE(create());
+    EXPECT_EQ(modalsShown().size(), 1); // server running: no dialog
 }
 
-TEST_F(Bootstrap, CancelledWaitDialogEndsTheProcess)
+TEST_F(Bootstrap, WaitDialogStartsTheServerAtOnce)
 {
-    ui::seam::modal([](QDialog *) { return int(QDialog::Rejected); });
-    m_dm = new TDM;
-    try {
-        m_dm->DataModuleCreate();
-        FAIL() << "the process should have ended";
-    } catch (const test::ProcessEnded &e) {
-        EXPECT_EQ(e.code, 0);
-    }
-    EXPECT_TRUE(ui::seam::messages().isEmpty());
+    TF_DataServer wait(master().server, master().password, data::PrivateServer::programPath());
+    wait.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(wait.starts(), 1); // not a full tick at 0 % first
+    QTRY_VERIFY_WITH_TIMEOUT(wait.result() == QDialog::Accepted, 20000);
 }
 
-TEST_F(Bootstrap, MissingTemplateGivesTheErrorEndsAndLeavesNoDatabase)
+TEST_F(Bootstrap, LeavingTheWaitDialogEndsTheStartWithoutAMessage)
+{
+    ui::seam::modal([](QDialog *d) {
+        QTest::mouseClick(d->findChild<QPushButton *>("Button1"), Qt::LeftButton);
+        return d->result();
+    });
+    EXPECT_FALSE(create());
+    EXPECT_TRUE(ui::seam::messages().isEmpty());
+    EXPECT_EQ(modalsShown(), QStringList{"F_DataServer"});
+}
+
+TEST_F(Bootstrap, MissingTemplateGivesTheErrorAndLeavesNoDatabase)
 {
     startServer();
     QFile::remove(programDir() + "/Drassel_Car_Beauty");
-    m_dm = new TDM;
-    EXPECT_THROW(m_dm->DataModuleCreate(), test::ProcessEnded);
+    EXPECT_FALSE(create());
     ASSERT_EQ(ui::seam::messages().size(), 1);
     EXPECT_TRUE(ui::seam::messages()[0].startsWith(QStringLiteral("连接数据库或创建数据库错误："))) << ui::seam::messages()[0].toStdString();
     EXPECT_EQ(ui::seam::shown()[0].caption, QStringLiteral("系统信息"));
     EXPECT_EQ(databaseCount(), 0);
 }
 
-TEST_F(Bootstrap, FailingTemplateGivesTheServerTextAndLeavesNoDatabase)
+TEST_F(Bootstrap, TemplatesThatHoldNoShopAreRefusedAndLeaveNoDatabase)
 {
     startServer();
-    writeTemplate("create table a (x integer);\ninsert into a values ('not a number');\n");
-    m_dm = new TDM;
-    EXPECT_THROW(m_dm->DataModuleCreate(), test::ProcessEnded);
-    ASSERT_EQ(ui::seam::messages().size(), 1);
-    EXPECT_TRUE(ui::seam::messages()[0].contains("not a number")) << ui::seam::messages()[0].toStdString();
-    EXPECT_EQ(databaseCount(), 0);
+    struct Case { const char *name; QByteArray sql; QString shown; };
+    const Case cases[] = {
+        {"failing", "create table a (x integer);\ninsert into a values ('not a number');\n", "not a number"},
+        {"empty", "", "Users"},
+        {"foreign", "create table a (x integer);\n", "Users"},
+    };
+    for (const Case &c : cases) {
+        ui::seam::clear();
+        writeTemplate(c.sql);
+        EXPECT_FALSE(create()) << c.name;
+        delete m_dm;
+        m_dm = nullptr;
+        ASSERT_EQ(ui::seam::messages().size(), 1) << c.name;
+        EXPECT_TRUE(ui::seam::messages()[0].startsWith(QStringLiteral("连接数据库或创建数据库错误：")));
+        EXPECT_TRUE(ui::seam::messages()[0].contains(c.shown)) << ui::seam::messages()[0].toStdString();
+        EXPECT_EQ(databaseCount(), 0) << c.name;
+    }
 }
 
 TEST_F(Bootstrap, PlainPasswordLeftByAnOlderInstallationIsAccepted)
@@ -174,7 +236,81 @@ TEST_F(Bootstrap, PlainPasswordLeftByAnOlderInstallationIsAccepted)
     QString server, password, port;
     TDM::GetPort(server, password, port);
     settings::write(settings::Server_S_Pass, password); // as an older installation stored it
-    m_dm = new TDM;
-    m_dm->DataModuleCreate();
+    EXPECT_TRUE(create());
     EXPECT_TRUE(sharedConnection().isOpen());
+}
+
+TEST_F(Bootstrap, BrokenPasswordSettingSaysWhyAndOffersTheServerDialog)
+{
+    startServer();
+    const QString good = master().password;
+    struct Case { const char *name; QByteArray file; };
+    const Case cases[] = {
+        {"empty", ""},
+        {"random bytes", QByteArray("\x8f\x01\xfe\x7f[Server]\x00\xff", 12)},
+        {"wrong S_Pass", "[Server]\r\nS_Pass=not-the-password\r\n"},
+    };
+    for (const Case &c : cases) {
+        ui::seam::clear();
+        {
+            QFile f(paths::configFile("SysSetup.ini"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(c.file);
+        }
+        runWaitDialog();
+        // The server dialog is offered; the operator types the right password.
+        ui::seam::modal([good](QDialog *d) {
+            auto *edit = d->findChild<QLineEdit *>("AdvEdit1");
+            edit->setFocus();
+            QTest::keyClicks(edit, good);
+            QTest::keyClick(edit, Qt::Key_Return);
+            EXPECT_TRUE(static_cast<TF_SelectSQL *>(d)->connecting());
+            EXPECT_TRUE(QTest::qWaitFor([d] { return d->result() == QDialog::Accepted; }, 10000));
+            return d->result();
+        });
+        EXPECT_TRUE(create()) << c.name;
+        delete m_dm;
+        m_dm = nullptr;
+        EXPECT_EQ(modalsShown(), (QStringList{"F_DataServer", "F_SelectSQL"})) << c.name;
+        ASSERT_EQ(ui::seam::messages().size(), 1) << c.name;
+        EXPECT_TRUE(ui::seam::messages()[0].startsWith(QStringLiteral("数据库拒绝了登录："))) << ui::seam::messages()[0].toStdString();
+        EXPECT_TRUE(ui::seam::messages()[0].contains("password")) << ui::seam::messages()[0].toStdString();
+        // The dialog saved the password it connected with.
+        EXPECT_EQ(DecipherOrPlain(settings::read(settings::Server_S_Pass), settings::cipherKey()), good);
+    }
+}
+
+TEST_F(Bootstrap, PortTakenByAnotherProgramSaysSoAndOffersTheServerDialog)
+{
+    // Another program holds the port: it accepts connections and never answers.
+    QTcpServer squatter;
+    ASSERT_TRUE(squatter.listen(QHostAddress("127.0.0.1"), quint16(port())));
+    runWaitDialog();
+    ui::seam::modal([](QDialog *d) {
+        QTest::mouseClick(d->findChild<QPushButton *>("Button1"), Qt::LeftButton);
+        // The attempt runs beside the window, which stays live.
+        EXPECT_TRUE(static_cast<TF_SelectSQL *>(d)->connecting());
+        EXPECT_TRUE(QTest::qWaitFor([d] { return !static_cast<TF_SelectSQL *>(d)->connecting(); }, 10000));
+        QTest::mouseClick(d->findChild<QPushButton *>("Button2"), Qt::LeftButton);
+        return d->result();
+    });
+    EXPECT_FALSE(create());
+    EXPECT_EQ(modalsShown(), (QStringList{"F_DataServer", "F_SelectSQL"}));
+    const QStringList shown = ui::seam::messages();
+    ASSERT_GE(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("数据服务的端口已被其他程序占用："))) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains("Address already in use")) << shown[0].toStdString();
+    EXPECT_EQ(ui::seam::shown().last().caption, QStringLiteral("连接失败"));
+}
+
+TEST_F(Bootstrap, ServerDialogShowsTheServerAndPortOfThePrivateInstance)
+{
+    TF_SelectSQL d(false, "5999", nullptr);
+    EXPECT_EQ(d.findChild<QComboBox *>("AdvComboBox3")->currentText(), "127.0.0.1");
+    EXPECT_FALSE(d.findChild<QComboBox *>("AdvComboBox3")->isEnabled());
+    EXPECT_EQ(d.findChild<QLineEdit *>("AdvEdit2")->text(), "5999");
+    EXPECT_EQ(d.server(), "127.0.0.1,5999");
+    TF_SelectSQL local(true, "", nullptr);
+    EXPECT_TRUE(local.findChild<QLineEdit *>("AdvEdit2")->isHidden());
+    EXPECT_EQ(local.server(), "(LOCAL)");
 }

@@ -1,7 +1,7 @@
 #include "TestCluster.h"
 #include "data/ConnectionString.h"
 #include "util/IniFile.h"
-#include "data/PgTools.h"
+#include "server/PgTools.h"
 #include "data/TMyADOQuery.h"
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "data/PgTools.h"
+#include "server/PgTools.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,0 +1,28 @@
+#pragma once
+#include <QString>
+
+class QWidget;
+
+namespace kv::data { class TDM; }
+
+namespace kv::app {
+
+// How the wait for the private server ended.
+enum class ServerWait {
+    Connected,   // the shared connection is open on the maintenance database
+    Unavailable, // the default instance, or no server program in the folder
+    Failed,      // the wait gave up; the reason was shown
+    Cancelled,   // the operator left the wait dialog
+};
+
+// Gets the private server answering, with the wait dialog, and opens the shared
+// connection on the maintenance database.
+ServerWait Run_MSDE(data::TDM &dm, bool isDefault, const QString &password, const QString &server,
+                    QWidget *parent);
+
+// Start-up step 4 with its dialogs: a server answering, the database in place, the shared
+// connection open on it. False when the process is to end (a message was shown for an
+// error; a cancelled dialog shows none).
+bool DataModuleCreate(data::TDM &dm, QWidget *parent);
+
+} // namespace kv::app

@@ -1,0 +1,31 @@
+#include "app/TF_LinkData.h"
+#include "data/TDM.h"
+#include "ui_TF_LinkData.h"
+#include "util/Dialogs.h"
+#include <QApplication>
+
+namespace kv::app {
+
+TF_LinkData::TF_LinkData(data::TDM *dm, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TF_LinkData>()), m_dm(dm)
+{
+    ui->setupUi(this);
+    connect(ui->Button1, &QPushButton::clicked, this, &TF_LinkData::Button1Click);
+    connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TF_LinkData::~TF_LinkData() = default;
+
+void TF_LinkData::Button1Click()
+{
+    QString error;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool ok = m_dm->Reconnect(&error);
+    QApplication::restoreOverrideCursor();
+    if (ok)
+        kv::ui::message(QStringLiteral("连接数据库成功！"), QStringLiteral("系统信息"), kv::ui::Icon::Information, this);
+    else
+        kv::ui::message(QStringLiteral("连接数据库失败：") + error, QStringLiteral("系统信息"), kv::ui::Icon::Information, this);
+}
+
+} // namespace kv::app

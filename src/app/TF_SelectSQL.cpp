@@ -1,0 +1,126 @@
+#include "app/TF_SelectSQL.h"
+#include "app/SettingsWrite.h"
+#include "data/ConnectionString.h"
+#include "data/DbError.h"
+#include "data/PrivateServer.h"
+#include "data/TDM.h"
+#include "ui_TF_SelectSQL.h"
+#include "util/Dialogs.h"
+#include "util/Settings.h"
+#include "util/StringCipher.h"
+#include <QApplication>
+#include <QKeyEvent>
+
+namespace kv::app {
+
+TF_SelectSQL::TF_SelectSQL(bool isDefault, const QString &port, data::TDM *dm, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TF_SelectSQL>()), m_dm(dm), m_probe(new data::ConnectProbe(this))
+{
+    ui->setupUi(this);
+    if (isDefault) {
+        ui->AdvComboBox3->setCurrentText(QStringLiteral("(LOCAL)"));
+        ui->AdvEdit2->hide();
+        // The combo takes the port edit's place too.
+        ui->gridLayout->removeWidget(ui->AdvComboBox3);
+        ui->gridLayout->addWidget(ui->AdvComboBox3, 0, 1, 1, 2);
+    } else {
+        ui->AdvComboBox3->setCurrentText(QStringLiteral("127.0.0.1"));
+        ui->AdvEdit2->setText(port);
+    }
+    ui->AdvComboBox3->setEnabled(false);
+    connect(ui->Button1, &QPushButton::clicked, this, &TF_SelectSQL::Button1Click);
+    connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_probe, &data::ConnectProbe::finished, this, &TF_SelectSQL::probed);
+    for (QWidget *w : {static_cast<QWidget *>(ui->AdvComboBox3), static_cast<QWidget *>(ui->AdvEdit1),
+                       static_cast<QWidget *>(ui->AdvEdit2)})
+        w->installEventFilter(this);
+}
+
+TF_SelectSQL::~TF_SelectSQL()
+{
+    if (connecting())
+        QApplication::restoreOverrideCursor();
+}
+
+QString TF_SelectSQL::server() const
+{
+    const QString s = ui->AdvComboBox3->currentText().trimmed();
+    return ui->AdvEdit2->isHidden() ? s : s + u',' + ui->AdvEdit2->text().trimmed();
+}
+
+QString TF_SelectSQL::password() const
+{
+    return ui->AdvEdit1->text().trimmed();
+}
+
+bool TF_SelectSQL::connecting() const
+{
+    return m_probe->busy();
+}
+
+bool TF_SelectSQL::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            if (o == ui->AdvComboBox3)
+                ui->AdvEdit1->setFocus();
+            else
+                Button1Click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+void TF_SelectSQL::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+        return; // handled per field
+    QDialog::keyPressEvent(e);
+}
+
+void TF_SelectSQL::Button1Click()
+{
+    if (connecting())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ui->Button1->setEnabled(false);
+    data::ConnectionSettings s;
+    s.server = server();
+    s.password = password();
+    s.database = QString::fromLatin1(data::MaintenanceDatabase);
+    m_probe->start(s);
+}
+
+void TF_SelectSQL::probed(const data::ProbeResult &r)
+{
+    QApplication::restoreOverrideCursor();
+    ui->Button1->setEnabled(true);
+    if (!r.ok) {
+        failed(r.error);
+        return;
+    }
+    // The server answers now: opening the shared connection is quick.
+    QString error;
+    if (!m_dm->OpenMaster(server(), password(), &error)) {
+        failed(error);
+        return;
+    }
+    writeSettings(this, [&] {
+        settings::write(settings::Server_S_Name, server());
+        settings::write(settings::Server_S_Pass, EncipherText(password(), settings::cipherKey()));
+    });
+    accept();
+}
+
+void TF_SelectSQL::failed(const QString &text)
+{
+    kv::ui::message(text, QStringLiteral("连接失败"), ui::Icon::Information, this);
+    if (ui->AdvComboBox3->isEnabled())
+        ui->AdvComboBox3->setFocus();
+    else
+        ui->AdvEdit1->setFocus();
+}
+
+} // namespace kv::app

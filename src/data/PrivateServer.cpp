@@ -1,0 +1,122 @@
+#include "data/PrivateServer.h"
+#include "data/DbError.h"
+#include "data/TDM.h"
+#include "util/AppPaths.h"
+#include "util/Process.h"
+#include <QFile>
+#include <QPointer>
+#include <QProcess>
+#include <QThread>
+#include <libpq-fe.h>
+#include <mutex>
+
+namespace kv::data {
+
+QString PrivateServer::programPath() { return TDM::serverProgramPath(); }
+QString PrivateServer::logFilePath() { return paths::programFile(QStringLiteral("MSDE/VeskSQLServer.log")); }
+bool PrivateServer::installed() { return QFile::exists(programPath()); }
+// By full path: another program folder on this machine may run a server of its own.
+bool PrivateServer::running() { return FindProcess(programPath()); }
+
+bool PrivateServer::start()
+{
+    // Detached and with no handles of ours: it outlives this process.
+    QProcess server;
+    server.setProgram(programPath());
+    server.setStandardInputFile(QProcess::nullDevice());
+    server.setStandardOutputFile(QProcess::nullDevice());
+    server.setStandardErrorFile(logFilePath(), QIODevice::Append);
+    return server.startDetached();
+}
+
+QString PrivateServer::lastLogLine()
+{
+    QFile f(logFilePath());
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    if (f.size() > 64 * 1024)
+        f.seek(f.size() - 64 * 1024);
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    // A failed bind says more than the FATAL that follows it.
+    static const char *const marks[] = {"could not bind", "FATAL:", "PANIC:", "VeskSQLServer:"};
+    for (int i = lines.size() - 1; i >= 0; --i) {
+        const QString &l = lines[i];
+        for (const char *m : marks) {
+            const int at = l.indexOf(QLatin1String(m));
+            if (at < 0)
+                continue;
+            QString text = l.mid(at);
+            for (const char *level : {"FATAL:", "PANIC:", "LOG:", "VeskSQLServer:"}) {
+                const int p = text.indexOf(QLatin1String(level));
+                if (p == 0)
+                    text = text.mid(int(qstrlen(level)));
+            }
+            // Skip a bare FATAL that only follows a bind failure further up.
+            if (text.contains(QLatin1String("could not create any TCP/IP sockets"))) {
+                for (int j = i - 1; j >= 0 && j >= i - 5; --j)
+                    if (lines[j].contains(QLatin1String("could not bind"))) {
+                        const int b = lines[j].indexOf(QLatin1String("could not bind"));
+                        return lines[j].mid(b).trimmed();
+                    }
+            }
+            return text.trimmed();
+        }
+    }
+    return {};
+}
+
+ProbeResult probeConnection(const ConnectionSettings &s)
+{
+    const QByteArray host = s.host().toUtf8(), port = QByteArray::number(s.port()), user = s.user.toUtf8(),
+                     pass = s.password.toUtf8(), db = s.database.toUtf8();
+    const char *keys[] = {"host", "port", "user", "password", "dbname", "connect_timeout", nullptr};
+    const char *vals[] = {host.constData(), port.constData(), user.constData(), pass.constData(), db.constData(),
+                          "2", nullptr};
+    ProbeResult r;
+    PGconn *conn = PQconnectdbParams(keys, vals, 0);
+    r.ok = conn && PQstatus(conn) == CONNECTION_OK;
+    if (!r.ok) {
+        r.error = serverText(QString::fromUtf8(conn ? PQerrorMessage(conn) : "out of memory"));
+        // A server that accepts connections on the address, but not this login.
+        const char *pingKeys[] = {"host", "port", "dbname", "connect_timeout", nullptr};
+        const char *pingVals[] = {host.constData(), port.constData(), db.constData(), "2", nullptr};
+        r.refused = PQpingParams(pingKeys, pingVals, 0) == PQPING_OK;
+    }
+    PQfinish(conn);
+    return r;
+}
+
+struct ConnectProbe::Shared {
+    QPointer<ConnectProbe> owner;
+};
+
+ConnectProbe::ConnectProbe(QObject *parent) : QObject(parent), m_shared(std::make_shared<Shared>())
+{
+    m_shared->owner = this;
+}
+
+ConnectProbe::~ConnectProbe()
+{
+    m_shared->owner = nullptr; // a thread still under way reports to no one
+}
+
+void ConnectProbe::start(const ConnectionSettings &s)
+{
+    if (m_busy)
+        return;
+    m_busy = true;
+    auto result = std::make_shared<ProbeResult>();
+    QThread *t = QThread::create([s, result] { *result = probeConnection(s); });
+    std::shared_ptr<Shared> shared = m_shared;
+    // Queued to the GUI thread: the owner may be gone by then.
+    connect(t, &QThread::finished, t, [t, shared, result] {
+        t->deleteLater();
+        if (ConnectProbe *p = shared->owner) {
+            p->m_busy = false;
+            emit p->finished(*result);
+        }
+    });
+    t->start();
+}
+
+} // namespace kv::data
