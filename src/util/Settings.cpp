@@ -89,6 +89,13 @@ void writeReceipt58(int kind, const Receipt58 &r)
     f.writeBool(s, "CheckBox4", r.phone);
 }
 
+QString serialPortPath(int n)
+{
+    const IniFile f = open(Ini::Sys_Setup);
+    return f.readString(QStringLiteral("SerialPorts"), QStringLiteral("COM%1").arg(n),
+                        QStringLiteral("/dev/ttyS%1").arg(n - 1));
+}
+
 QString cipherKey()
 {
     return read(Cipher_Key);

@@ -54,6 +54,9 @@ struct Receipt58 {
 Receipt58 readReceipt58(int kind);
 void writeReceipt58(int kind, const Receipt58 &r);
 
+// [SerialPorts] COMn: the device behind port n (1..10), by default /dev/ttyS(n-1).
+QString serialPortPath(int n);
+
 // ---- SysSetup.ini --------------------------------------------------------
 inline constexpr TextKey Server_S_Name{Ini::SysSetup, "Server", "S_Name", ""};
 inline constexpr TextKey Server_S_Pass{Ini::SysSetup, "Server", "S_Pass", ""};

@@ -1,0 +1,126 @@
+#pragma once
+#include <QList>
+#include <QPointF>
+#include <QMap>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <stdexcept>
+
+class QPagedPaintDevice;
+class QSqlQuery;
+class QWidget;
+
+// Receipts and small statements printed from template files (report/<Name>.rmf, our own
+// XML format, see docs/templates.md): named text variables, up to three detail datasets,
+// printed straight to a printer or shown in the print preview.
+namespace kv::widgets {
+
+// A template that cannot be found or read, or a printing failure; text() is for the operator.
+class ReportError : public std::runtime_error {
+public:
+    explicit ReportError(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) {}
+    QString text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+// Detail rows of a report: field names (compared without regard to case) and the rows'
+// values as the report shows them.
+struct ReportDataset {
+    QStringList fields;
+    QList<QStringList> rows;
+
+    int fieldIndex(const QString &name) const;
+    // Every row of an executed query; numbers in their shortest decimal form.
+    static ReportDataset fromQuery(QSqlQuery &query);
+};
+
+// What a prepared page holds, in millimetres from the page's top left corner.
+struct ReportText {
+    QRectF rect;
+    QString text;
+    double size = 9; // points
+    bool bold = false;
+    int align = 0; // Qt::Alignment flags
+    QString family;
+};
+struct ReportLine {
+    QPointF from, to;
+};
+struct ReportPage {
+    double width = 0, height = 0;
+    QList<ReportText> texts;
+    QList<ReportLine> lines;
+    QList<QRectF> boxes;
+    QStringList textList() const;
+};
+
+struct ReportTemplate; // parsed file
+
+class Report {
+public:
+    Report();
+    ~Report();
+    Report(const Report &) = delete;
+    Report &operator=(const Report &) = delete;
+
+    // Loads report/<relative path> of the program folder, the file name found without
+    // regard to case. Throws ReportError: "报表模板文件不存在：" or
+    // "报表模板文件格式不能识别：" followed by the name.
+    void load(const QString &relativePath);
+    // Parses a template from text; name is what an error names.
+    void loadFromText(const QByteArray &xml, const QString &name);
+
+    // Variables are plain text: whatever they hold is printed as it is.
+    void setVariable(const QString &name, const QString &value);
+    QString variable(const QString &name) const { return m_vars.value(name); }
+    // Dataset 1, 2 or 3.
+    void setDataset(int number, const ReportDataset &data);
+
+    QString printerName() const;
+    double pageWidth() const;
+    double pageHeight() const;
+    // Lays the template out with the variables and datasets set now.
+    QList<ReportPage> pages() const;
+    void paint(QPagedPaintDevice &device) const;
+
+    // Prints at once on the template's printer, else the default printer. Throws ReportError.
+    void print();
+    // The print preview, a modal window through the dialog seam; the operator prints from it.
+    void preview(QWidget *parent = nullptr);
+    // The pages as a PDF file. Throws ReportError when it cannot be written.
+    void toPdf(const QString &path) const;
+
+private:
+    std::unique_ptr<ReportTemplate> m_t;
+    QString m_name;
+    QMap<QString, QString> m_vars;
+    ReportDataset m_data[3];
+};
+
+// The file that stands for report/<relative path>: found without regard to case, or the
+// path as given when there is none.
+QString findReportFile(const QString &relativePath);
+
+// Test seam: with it installed, print() writes nothing to a printer; every print and
+// preview is recorded, and with a folder given each run is also written there as a PDF
+// file named after its template ("Card0.pdf").
+namespace reportseam {
+struct Run {
+    QString name; // the template as loaded, "report/Card0.rmf"
+    bool preview = false;
+    QString printer;
+    QList<ReportPage> pages;
+    QMap<QString, QString> variables;
+};
+void install(const QString &pdfFolder = QString());
+void uninstall();
+bool installed();
+const QList<Run> &runs();
+void clear();
+} // namespace reportseam
+
+} // namespace kv::widgets
