@@ -42,3 +42,84 @@ inline void expectGolden(const QByteArray &actual, const QString &relativePath)
 }
 
 } // namespace kv::test
+
+#include "TestDb.h"
+#include "data/Session.h"
+#include "data/TDM.h"
+#include "devices/Receipt58.h"
+#include "util/Settings.h"
+#include "widgets/Report.h"
+#include <memory>
+
+namespace kv::test {
+
+// A database with the data module on it, the operator "收银员", a fixed receipt clock,
+// reports recorded rather than printed and a file standing in for the receipt printer.
+class ReceiptDbTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        m_dm = std::make_unique<data::TDM>();
+        m_dm->attachShared(&helper());
+        data::setDm(m_dm.get());
+        data::session() = data::Session{};
+        data::session().CurrentUser = QStringLiteral("收银员");
+        devices::setReceiptClock(QDateTime(QDate(2026, 3, 1), QTime(9, 5, 7)));
+        widgets::reportseam::install();
+        installDefaultTemplates();
+        settings::write(settings::Print58_Printer, printerFile());
+    }
+    void TearDown() override
+    {
+        widgets::reportseam::uninstall();
+        devices::setReceiptClock(QDateTime());
+        data::setDm(nullptr);
+        m_dm.reset();
+        DbTest::TearDown();
+    }
+    QString printerFile() const { return programDir() + QStringLiteral("/printer.out"); }
+    // What the receipt printer got since the last call.
+    QByteArray printed()
+    {
+        QFile f(printerFile());
+        const QByteArray out = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        f.close();
+        QFile::remove(printerFile());
+        return out;
+    }
+    // Kind n prints as raw 58 mm text with a title and the phone line on.
+    void useRaw(int kind, bool phone = true)
+    {
+        settings::write(settings::printAfter(kind), true);
+        settings::write(settings::printLayout(kind), 3);
+        settings::Receipt58 r;
+        r.title1 = QStringLiteral("星光汽车美容");
+        r.footer1 = QStringLiteral("谢谢惠顾");
+        r.feedLines = 1;
+        r.phone = phone;
+        settings::writeReceipt58(kind, r);
+    }
+    void useTemplate(int kind, int layout = 0)
+    {
+        settings::write(settings::printAfter(kind), true);
+        settings::write(settings::printLayout(kind), layout);
+    }
+    // The texts of the only page of the one report run so far.
+    QStringList reportTexts(int run = 0) const
+    {
+        const auto &runs = widgets::reportseam::runs();
+        EXPECT_GT(runs.size(), run);
+        if (runs.size() <= run)
+            return {};
+        QStringList all;
+        for (const widgets::ReportPage &p : runs[run].pages)
+            all << p.textList();
+        return all;
+    }
+
+private:
+    std::unique_ptr<data::TDM> m_dm;
+};
+
+} // namespace kv::test
