@@ -5,7 +5,6 @@
 #include "data/Session.h"
 #include "data/TDM.h"
 #include "data/TMyADOQuery.h"
-#include "data/TRmoHelper.h"
 
 namespace kv::catalogue::products {
 
@@ -36,19 +35,19 @@ QStringList column(const QString &sql)
     return out;
 }
 
+// Inside the save's transaction: a text already offered is skipped, and the pick lists
+// are as wide as the product's columns, so this fails only where the save would.
 void addPickText(const char *table, const QString &text)
 {
     if (text.trimmed().isEmpty())
         return;
-    try {
-        TMyADOQuery q;
-        q.setSql(QStringLiteral("insert into %1 (%1) values (:v0) on conflict do nothing").arg(QLatin1String(table)));
-        q.setParams({text});
-        q.ExecSQL();
-    } catch (const data::DbError &) {
-        // a pick list that cannot take the text changes nothing for the product
-    }
+    TMyADOQuery q;
+    q.setSql(QStringLiteral("insert into %1 (%1) values (:v0) on conflict do nothing").arg(QLatin1String(table)));
+    q.setParams({text});
+    q.ExecSQL();
 }
+
+const QString kError = QStringLiteral("错误");
 
 void bindProduct(TMyADOQuery &q, const ProductRecord &p)
 {
@@ -140,6 +139,59 @@ void update(const ProductRecord &p, bool nameModified)
     q.ExecSQL();
 }
 
+void save(const ProductRecord &p, SaveMode mode, const QString &operatorName)
+{
+    using data::SaveRefused;
+    if (p.P_ID.trimmed().isEmpty())
+        throw SaveRefused(QStringLiteral("产品编号不能为空！"), kError, QStringLiteral("AdvEdit1"));
+    if (p.P_Name.trimmed().isEmpty())
+        throw SaveRefused(QStringLiteral("产品名称不能为空！"), kError, QStringLiteral("AdvEdit2"));
+    if (p.Product_Lb.isEmpty()
+        || countOf(QStringLiteral("select count(*) from Product_Lb where Child_Num = :v0"), {p.Product_Lb}) == 0)
+        throw SaveRefused(QStringLiteral("产品类别不能为空！"), QStringLiteral("系统提示"), QStringLiteral("AdvEditBtn1"));
+
+    addPickTexts(p.P_Unit, p.P_Specification);
+
+    const QString code = p.P_ID.trimmed();
+    if (mode == SaveMode::Add && codeCount(code) > 0)
+        throw SaveRefused(QStringLiteral("产品编号已经存在，请重新输入！"), kError, QStringLiteral("AdvEdit1"));
+    if (nameCount(p.P_Name, mode == SaveMode::Modify ? code : QString()) > 0)
+        throw SaveRefused(QStringLiteral("产品名称已经存在，请重新输入！"), kError, QStringLiteral("AdvEdit2"));
+    if (mode == SaveMode::Add) {
+        insert(p, operatorName);
+        return;
+    }
+    TMyADOQuery q;
+    q.setSql(QStringLiteral("select P_Name from Product where P_ID = :v0 for update"));
+    q.setParams({code});
+    q.Open();
+    if (q.Eof())
+        throw SaveRefused(QStringLiteral("该产品已经被删除，不能修改！"), kError);
+    update(p, q.Fields(0).AsString().trimmed() != p.P_Name.trimmed());
+}
+
+bool read(const QString &code, ProductRecord &p)
+{
+    TMyADOQuery q;
+    q.setSql(QStringLiteral("select P_ID, P_Name, P_TM, Product_Lb, p_unit, P_Specification, p_p_price, P_S_Price, "
+                            "p_zt, p_bz from Product where P_ID = :v0"));
+    q.setParams({code});
+    q.Open();
+    if (q.Eof())
+        return false;
+    p.P_ID = q.Fields(0).AsString();
+    p.P_Name = q.Fields(1).AsString();
+    p.P_TM = q.Fields(2).AsString();
+    p.Product_Lb = q.Fields(3).AsString();
+    p.P_Unit = q.Fields(4).AsString();
+    p.P_Specification = q.Fields(5).AsString();
+    p.P_P_Price = q.Fields(6).AsMoney();
+    p.P_S_Price = q.Fields(7).AsMoney();
+    p.disabled = q.Fields(8).AsInteger() != 0;
+    p.P_BZ = q.Fields(9).AsString();
+    return true;
+}
+
 bool inUse(const QString &code)
 {
     return countOf(QStringLiteral("select count(*) from Member_Consumption where T_ID = :v0 and zt = 2"), {code}) > 0;
@@ -147,9 +199,9 @@ bool inUse(const QString &code)
 
 void remove(const QString &code, const QString &name)
 {
-    data::TRmoHelper *helper = data::TRmoHelper::global();
-    Q_ASSERT(helper && data::dm());
-    data::TransactionGuard tx(*helper);
+    Q_ASSERT(data::dm());
+    if (inUse(code))
+        throw data::SaveRefused(QStringLiteral("该产品已经在使用，不能删除！"), QStringLiteral("系统提示"));
     TMyADOQuery q;
     q.setSql(QStringLiteral("delete from Product where P_ID = :v0"));
     q.setParams({code});
@@ -158,7 +210,6 @@ void remove(const QString &code, const QString &name)
     q.setParams({code});
     q.ExecSQL();
     data::dm()->InsertRz(QStringLiteral("删除产品：") + code + u';' + name);
-    tx.commit();
 }
 
 int countInCategory(const QString &code)

@@ -1,4 +1,5 @@
 #pragma once
+#include "data/SavePattern.h"
 #include "util/Money.h"
 #include <QString>
 #include <QStringList>
@@ -27,8 +28,11 @@ struct ListQuery {
 };
 
 // The product rows of the database: list queries, pick lists, saves and deletes.
-// Saves run inside the caller's transaction; nothing here speaks to the operator.
+// Saves and deletes run inside the caller's transaction (runSave) and refuse with
+// SaveRefused naming the editor's field; nothing here speaks to the operator.
 namespace products {
+
+using data::SaveMode;
 
 // Products with a code, searched in code, name and name code ("contains", case
 // ignored); disabled ones only when asked. Products without a category are included.
@@ -39,7 +43,7 @@ ListQuery categoryQuery(const QStringList &codes, bool showDisabled);
 QStringList units();
 QStringList specifications();
 // Offers the texts in the drop-downs from now on; empty texts and texts already there
-// are left out, and a failure never stops the save.
+// are left out.
 void addPickTexts(const QString &unit, const QString &sizeText);
 
 // Rows with this code, and rows other than `except` with this name (both trimmed, the
@@ -47,12 +51,23 @@ void addPickTexts(const QString &unit, const QString &sizeText);
 int codeCount(const QString &code);
 int nameCount(const QString &name, const QString &except = {});
 
+// The save of the product editor: the required fields (code, name, a category that
+// exists), the unit and size texts into their pick lists, the duplicate tests (the code
+// in add mode only, the name over the other products), then the insert or the update.
+// Code, name and bar code are stored trimmed; the name code comes from the name.
+// Refusals name the editor's fields (AdvEdit1, AdvEdit2, AdvEditBtn1).
+void save(const ProductRecord &p, SaveMode mode, const QString &operatorName);
+
 void insert(const ProductRecord &p, const QString &operatorName);
 void update(const ProductRecord &p, bool nameModified);
 
+// One product as stored; false when there is none.
+bool read(const QString &code, ProductRecord &p);
+
 // Sold at least once (a product line of a bill).
 bool inUse(const QString &code);
-// Deletes the product with its kit lines and writes the log line, in one transaction.
+// Deletes the product with its kit lines and writes the log line; refuses a product that
+// was sold ("该产品已经在使用，不能删除！").
 void remove(const QString &code, const QString &name);
 // Products carrying a category code.
 int countInCategory(const QString &code);

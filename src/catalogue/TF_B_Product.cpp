@@ -4,6 +4,7 @@
 #include "data/DbError.h"
 #include "util/Dialogs.h"
 #include "catalogue/TF_B_Product_Add.h"
+#include "widgets/RunSave.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -29,6 +30,12 @@ TF_B_Product::TF_B_Product(QWidget *parent)
     m_tree->setMaximumWidth(260);
     bodyLayout()->insertWidget(0, m_tree);
     connect(m_tree, &widgets::CategoryTreePanel::nodeSelected, this, &TF_B_Product::nodeSelected);
+    // The list shows category names.
+    connect(m_tree, &widgets::CategoryTreePanel::renamed, this, [this] {
+        const QString code = grid()->currentText(QStringLiteral("P_ID"));
+        reopen();
+        grid()->locate(QStringLiteral("P_ID"), code);
+    });
 
     AdvEdit1 = new QLineEdit(this);
     AdvEdit1->setObjectName(QStringLiteral("AdvEdit1"));
@@ -133,7 +140,10 @@ void TF_B_Product::addItem()
     TF_B_Product_Add dlg(this);
     dlg.copyTree(m_tree->tree());
     dlg.onSavedAndContinued = [this](const QString &) { reopen(); };
+    const bool ready = dlg.prepare();
     QApplication::restoreOverrideCursor();
+    if (!ready)
+        return;
     const int r = ui::execModal(&dlg);
     if (r == QDialog::Accepted || dlg.savedCount() > 0) {
         reopen();
@@ -149,6 +159,8 @@ void TF_B_Product::editItem()
     TF_B_Product_Add dlg(this);
     dlg.copyTree(m_tree->tree());
     dlg.setModify(p, grid()->currentText(QStringLiteral("NoteName")));
+    if (!dlg.prepare())
+        return;
     if (ui::execModal(&dlg) == QDialog::Accepted) {
         reopen();
         grid()->locate(QStringLiteral("P_ID"), p.P_ID);
@@ -163,17 +175,8 @@ void TF_B_Product::deleteItem()
     const QString name = grid()->currentText(QStringLiteral("P_Name"));
     if (!ui::ask(QStringLiteral("是否要删除该产品？"), QStringLiteral("系统提示"), false, this))
         return;
-    try {
-        if (products::inUse(code)) {
-            ui::message(QStringLiteral("该产品已经在使用，不能删除！"), QStringLiteral("系统提示"), ui::Icon::Information, this);
-            return;
-        }
-        products::remove(code, name);
-    } catch (const data::DbError &e) {
-        ui::message(e.message(), QStringLiteral("系统信息"), ui::Icon::Warning, this);
-        return;
-    }
-    reopen();
+    if (widgets::runSave([&] { products::remove(code, name); }, this))
+        reopen();
 }
 
 } // namespace kv::catalogue

@@ -1,15 +1,12 @@
 #pragma once
+#include "data/SavePattern.h"
 #include "widgets/EditorDialog.h"
 #include <functional>
+#include <memory>
 
-class QCheckBox;
-class QComboBox;
-class QLineEdit;
-class QPushButton;
-class QRadioButton;
 class QTreeWidget;
 
-namespace kv::widgets { class CategoryPicker; }
+namespace Ui { class TF_B_Product_Add; }
 
 namespace kv::catalogue {
 
@@ -17,7 +14,8 @@ struct ProductRecord;
 
 // "添加产品信息" / "修改产品信息": the product dialog. Add mode proposes the next code and,
 // with "保存后继续添加" ticked, stays open after each save; modify mode never changes the
-// code.
+// code. The opener sets it up (copyTree, setModify), then prepare() reads the pick lists
+// and the next code.
 class TF_B_Product_Add : public widgets::EditorDialog {
     Q_OBJECT
 public:
@@ -28,35 +26,24 @@ public:
     void copyTree(const QTreeWidget *tree);
     // Modify mode, filled from the product and its category name.
     void setModify(const ProductRecord &p, const QString &categoryText);
-    bool isModify() const { return m_modify; }
+    bool isModify() const { return m_mode == data::SaveMode::Modify; }
     // Products saved since the dialog opened (continued adds count each).
     int savedCount() const { return m_saved; }
 
-    QLineEdit *AdvEdit1; // 产品编号
-    QLineEdit *AdvEdit2; // 产品名称
-    QLineEdit *AdvEdit3; // 产品条码
-    widgets::CategoryPicker *AdvEditBtn1; // 产品类别
-    QComboBox *AdvComboBox2; // 单位
-    QComboBox *AdvComboBox3; // 规格
-    QLineEdit *AdvEdit4;     // 进价
-    QLineEdit *AdvEdit5;     // 售价
-    QRadioButton *RadioButton1; // 可用
-    QRadioButton *RadioButton2; // 禁用
-    QLineEdit *AdvEdit6;        // 备注信息
-    QCheckBox *CheckBox3;       // 保存后继续添加
-    QPushButton *Button1;       // 保存(F5)
-    QPushButton *Button2;       // 退出(Esc)
+    // The unit and size drop-downs and, in add mode, the next code; errors throw.
+    void load() override;
 
     // Called after each continued add, so the list can show the new row.
     std::function<void(const QString &code)> onSavedAndContinued;
 
 public slots:
-    void save() override;
+    void save() override; // Button1Click, F5
 
 private:
+    ProductRecord record() const;
     void clearForNext();
-    bool m_modify = false;
-    QString m_originalName;
+    std::unique_ptr<Ui::TF_B_Product_Add> ui;
+    data::SaveMode m_mode = data::SaveMode::Add;
     int m_saved = 0;
 };
 

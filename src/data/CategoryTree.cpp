@@ -186,6 +186,15 @@ void DeleteCategoryRow(CategoryTable table, int id)
     q.ExecSQL();
 }
 
+int childCategoryCount(CategoryTable table, const QString &code)
+{
+    TMyADOQuery q;
+    q.setSql(QStringLiteral("select count(*) from %1 where Father_Num = :v0").arg(tableName(table)));
+    q.setParams({code});
+    q.Open();
+    return q.Fields(0).AsInteger();
+}
+
 bool RenameCategory(QTreeWidgetItem *node, const QString &newText, CategoryTable table)
 {
     if (!node)

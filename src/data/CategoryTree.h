@@ -59,6 +59,8 @@ bool AddChildCategory(CategoryTable table, const QString &parentCode, QTreeWidge
 // errors throw DbError.
 void DeleteChildCategories(CategoryTable table, QTreeWidgetItem *node);
 void DeleteCategoryRow(CategoryTable table, int id);
+// Rows whose parent is this code.
+int childCategoryCount(CategoryTable table, const QString &code);
 // Sets the node's NoteName in the table and on the node; false on any error.
 bool RenameCategory(QTreeWidgetItem *node, const QString &newText, CategoryTable table);
 

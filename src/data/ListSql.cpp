@@ -34,11 +34,7 @@ QString nextCode(const char *table, const char *column, int width)
     // Only whole numbers take part; numeric keeps codes longer than bigint exact.
     TMyADOQuery q;
     q.setSql(QStringLiteral("select max(trim(%2)::numeric) from %1 where trim(%2) ~ '^[0-9]{1,30}$'").arg(t, c));
-    try {
-        q.Open();
-    } catch (const DbError &) {
-        return formatNextCode(QVariant(), width);
-    }
+    q.Open();
     return formatNextCode(q.Eof() ? QVariant() : q.Fields(0).value(), width);
 }
 

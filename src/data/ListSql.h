@@ -15,6 +15,8 @@ QString containsPattern(const QString &text);
 // The next code of a catalogue: the largest numeric code plus one, at least `width`
 // digits ("00001", "01000", "100000"). Codes that are blank or not a whole number are
 // left out; an empty table gives 1. Table and column are fixed names of the caller.
+// A failed query throws DbError: an editor proposes nothing rather than a code that may
+// already be taken.
 QString nextCode(const char *table, const char *column, int width = 5);
 // The same from a query's single value (the largest code, or null): for tests and
 // callers that already hold it.

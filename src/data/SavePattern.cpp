@@ -1,34 +1,45 @@
 #include "data/SavePattern.h"
 #include "data/DbError.h"
-#include "util/Dialogs.h"
 #include "data/TRmoHelper.h"
+#include <optional>
 
 namespace kv::data {
 
-bool runSave(const std::function<void()> &body, QWidget *parent)
+namespace {
+SaveOutcome failed(const QString &text, const QString &statement = {})
+{
+    return {SaveOutcome::Failed, text, QStringLiteral("保存失败"), {}, statement};
+}
+} // namespace
+
+SaveOutcome saveInTransaction(const std::function<void()> &body)
 {
     Q_ASSERT(TRmoHelper::global());
-    return runSave(*TRmoHelper::global(), body, parent);
+    return saveInTransaction(*TRmoHelper::global(), body);
 }
 
-bool runSave(TRmoHelper &helper, const std::function<void()> &body, QWidget *parent)
+SaveOutcome saveInTransaction(TRmoHelper &helper, const std::function<void()> &body)
 {
+    std::optional<TransactionGuard> tx;
     try {
-        helper.BeginTrans();
-        body();
-        helper.CommitTrans();
-        return true;
-    } catch (const SaveRefused &r) {
-        helper.RollbackTrans();
-        ui::message(r.text(), r.caption(), ui::Icon::Information, parent);
+        tx.emplace(helper);
+    } catch (const NestedTransaction &) {
+        throw; // the outer save owns the failure
     } catch (const DbError &e) {
-        helper.RollbackTrans();
-        ui::message(e.message(), QStringLiteral("保存失败"), ui::Icon::Information, parent);
-    } catch (const std::exception &e) {
-        helper.RollbackTrans();
-        ui::message(QString::fromUtf8(e.what()), QStringLiteral("保存失败"), ui::Icon::Information, parent);
+        return failed(e.message(), e.statement());
     }
-    return false;
+    // The outcome is built before the guard rolls back, but read only after it has.
+    try {
+        body();
+        tx->commit();
+        return {};
+    } catch (const SaveRefused &r) {
+        return {SaveOutcome::Refused, r.text(), r.caption(), r.field(), {}};
+    } catch (const DbError &e) {
+        return failed(e.message(), e.statement());
+    } catch (const std::exception &e) {
+        return failed(QString::fromUtf8(e.what()));
+    }
 }
 
 } // namespace kv::data

@@ -3,28 +3,49 @@
 #include <functional>
 #include <stdexcept>
 
-class QWidget;
-
 namespace kv::data {
 
 class TRmoHelper;
 
-// Thrown inside a save when a check against the database refuses it ("already exists").
+// How an editor opened: a new row, or an existing one.
+enum class SaveMode { Add, Modify };
+
+// Thrown by a store when a save's check refuses it: the text the operator reads, its
+// caption, and the object name of the field that takes the focus (empty: none).
 class SaveRefused : public std::runtime_error {
 public:
-    explicit SaveRefused(const QString &text, const QString &caption = QStringLiteral("系统信息"))
-        : std::runtime_error(text.toStdString()), m_text(text), m_caption(caption) {}
+    explicit SaveRefused(const QString &text, const QString &caption = QStringLiteral("系统信息"),
+                         const QString &field = QString())
+        : std::runtime_error(text.toStdString()), m_text(text), m_caption(caption), m_field(field)
+    {
+    }
     const QString &text() const { return m_text; }
     const QString &caption() const { return m_caption; }
+    const QString &field() const { return m_field; }
 
 private:
     QString m_text;
     QString m_caption;
+    QString m_field;
 };
 
-// The save of every window: begin, the body, commit. A refusal rolls back and shows its
-// text; any error rolls back and shows the error text under "保存失败". True when committed.
-bool runSave(const std::function<void()> &body, QWidget *parent = nullptr);
-bool runSave(TRmoHelper &helper, const std::function<void()> &body, QWidget *parent = nullptr);
+// How a save ended. A refusal keeps the store's text, caption and field; a failure the
+// error text (caption "保存失败") and, for a database error, its statement.
+struct SaveOutcome {
+    enum Status { Saved, Refused, Failed };
+    Status status = Saved;
+    QString text;
+    QString caption;
+    QString field;
+    QString statement;
+    bool saved() const { return status == Saved; }
+};
+
+// The transaction of every save: begins on a TransactionGuard, runs the body (a store's
+// checks and writes), commits. A refusal or any error rolls everything back and comes
+// back as the outcome; nothing is shown here. A save begun inside another save throws
+// NestedTransaction to the outer one, which then fails whole.
+SaveOutcome saveInTransaction(const std::function<void()> &body);
+SaveOutcome saveInTransaction(TRmoHelper &helper, const std::function<void()> &body);
 
 } // namespace kv::data

@@ -23,42 +23,43 @@ TRmoHelper::~TRmoHelper()
         g_helper = nullptr;
 }
 
+NestedTransaction::NestedTransaction()
+    : DbError(QStringLiteral("保存过程中又开始了一个事务，整个保存已撤销。"), QStringLiteral("BEGIN"))
+{
+}
+
 void TRmoHelper::setConnection(QSqlDatabase db)
 {
     m_db = db;
     m_local = db.isValid();
     m_level = 0;
+    m_doomed = false;
 }
 
 TRmoHelper *TRmoHelper::global() { return g_helper; }
 void TRmoHelper::setGlobal(TRmoHelper *helper) { g_helper = helper; }
 void TRmoHelper::setClientFactory(ClientFactory f) { g_factory = f; }
 
-int TRmoHelper::BeginTrans()
+void TRmoHelper::begin()
 {
     if (!m_local) {
         if (!m_client)
-            throw DbError(QStringLiteral("no database connection"));
-        return m_client->BeginTrans();
+            throw DbError(QStringLiteral("没有数据库连接。"), QStringLiteral("BEGIN"));
+        m_client->BeginTrans();
+        return;
     }
-    // A save never nests; a second begin only counts, so the outer one decides.
-    Q_ASSERT(m_level == 0);
-    if (m_level == 0 && !m_db.transaction())
+    if (!m_db.transaction())
         throw DbError::from(m_db.lastError(), QStringLiteral("BEGIN"));
-    return ++m_level;
 }
 
-void TRmoHelper::CommitTrans()
+void TRmoHelper::commit()
 {
     if (!m_local) {
-        if (m_client)
-            m_client->CommitTrans();
+        if (!m_client)
+            throw DbError(QStringLiteral("没有数据库连接。"), QStringLiteral("COMMIT"));
+        m_client->CommitTrans();
         return;
     }
-    if (m_level == 0)
-        return;
-    if (--m_level > 0)
-        return;
     if (!m_db.commit()) {
         const QSqlError e = m_db.lastError();
         m_db.rollback();
@@ -66,17 +67,77 @@ void TRmoHelper::CommitTrans()
     }
 }
 
-void TRmoHelper::RollbackTrans()
+void TRmoHelper::rollback()
 {
     if (!m_local) {
         if (m_client)
             m_client->RollbackTrans();
         return;
     }
+    m_db.rollback();
+}
+
+int TRmoHelper::BeginTrans()
+{
+    if (m_level > 0) {
+        m_doomed = true;
+        throw NestedTransaction();
+    }
+    begin();
+    m_level = 1;
+    m_doomed = false;
+    return m_level;
+}
+
+void TRmoHelper::CommitTrans()
+{
+    if (m_guarded) {
+        // Only the guard commits what it owns; an early commit would split the save.
+        m_doomed = true;
+        throw DbError(QStringLiteral("保存过程中提前提交了事务，整个保存已撤销。"), QStringLiteral("COMMIT"));
+    }
+    commitOwned();
+}
+
+void TRmoHelper::commitOwned()
+{
+    if (m_level == 0)
+        throw DbError(QStringLiteral("事务已经结束，保存未完成。"), QStringLiteral("COMMIT"));
+    m_level = 0;
+    if (m_doomed) {
+        m_doomed = false;
+        rollback();
+        throw DbError(QStringLiteral("保存的一部分已经失败并撤销，整个保存未完成。"), QStringLiteral("COMMIT"));
+    }
+    commit();
+}
+
+void TRmoHelper::RollbackTrans()
+{
+    if (m_level == 0)
+        return;
+    if (m_guarded) {
+        // A part of a guarded save gave up: undo at once, and keep what follows inside a
+        // transaction that can only roll back.
+        m_doomed = true;
+        rollback();
+        try {
+            begin();
+        } catch (const DbError &) {
+            // the guard's commit still fails, and nothing of the save is kept
+        }
+        return;
+    }
+    rollbackOwned();
+}
+
+void TRmoHelper::rollbackOwned()
+{
+    m_doomed = false;
     if (m_level == 0)
         return;
     m_level = 0;
-    m_db.rollback();
+    rollback();
 }
 
 TMyADOQuery &TRmoHelper::Open(TMyADOQuery &query, const QString &sql)
@@ -145,18 +206,26 @@ bool TRmoHelper::Connect(const QString &host, int port)
 TransactionGuard::TransactionGuard(TRmoHelper &helper) : m_helper(helper)
 {
     m_helper.BeginTrans();
+    m_helper.m_guarded = true;
 }
 
 TransactionGuard::~TransactionGuard()
 {
-    if (!m_done)
-        m_helper.RollbackTrans();
+    if (m_done)
+        return;
+    m_helper.m_guarded = false;
+    try {
+        m_helper.rollbackOwned();
+    } catch (...) {
+        // a client that cannot roll back has lost the transaction anyway
+    }
 }
 
 void TransactionGuard::commit()
 {
     m_done = true;
-    m_helper.CommitTrans();
+    m_helper.m_guarded = false;
+    m_helper.commitOwned();
 }
 
 } // namespace kv::data

@@ -1,6 +1,7 @@
 #pragma once
 #include <QSqlDatabase>
 #include <QString>
+#include "data/DbError.h"
 #include <memory>
 
 namespace kv::data {
@@ -19,8 +20,21 @@ public:
     virtual bool Connect(const QString &host, int port) = 0;
 };
 
+// A transaction begun while one is open. The open one is doomed with it: its commit
+// rolls back and throws, so a save that holds a failed inner part never reports success.
+class NestedTransaction : public DbError {
+public:
+    NestedTransaction();
+};
+
 // The transaction helper around every multi-statement save. Local mode (a connection is
 // set) runs everything on that connection; remote mode hands it to the client.
+//
+// Transactions never nest, in any build: BeginTrans inside an open transaction throws
+// NestedTransaction. While a TransactionGuard holds the transaction, a stray
+// CommitTrans or RollbackTrans from the code it wraps dooms it too (after a rollback a
+// fresh transaction is begun, so later statements of the save never run in autocommit);
+// the guard's commit then rolls back and throws.
 class TRmoHelper {
 public:
     explicit TRmoHelper(int port = 0);
@@ -33,6 +47,8 @@ public:
     void CommitTrans();
     void RollbackTrans();
     bool inTransaction() const { return m_level > 0; }
+    // The open transaction can no longer commit.
+    bool isDoomed() const { return m_doomed; }
 
     TMyADOQuery &Open(TMyADOQuery &query, const QString &sql);
     int ExecSQL(TMyADOQuery &query);
@@ -47,13 +63,22 @@ public:
     static void setClientFactory(ClientFactory f);
 
 private:
+    friend class TransactionGuard;
+    void begin();
+    void commit();
+    void rollback();
+    void commitOwned();
+    void rollbackOwned();
     QSqlDatabase m_db;
     bool m_local = false;
-    int m_level = 0;
+    int m_level = 0;          // 0 or 1
+    bool m_guarded = false;   // a TransactionGuard owns the open transaction
+    bool m_doomed = false;
     std::unique_ptr<RemoteClient> m_client;
 };
 
-// Rolls back unless committed: for saves written as straight-line code.
+// Owns the one transaction of a save: rolls back unless committed. Constructing one while
+// a transaction is open throws NestedTransaction (and dooms the open one).
 class TransactionGuard {
 public:
     explicit TransactionGuard(TRmoHelper &helper);

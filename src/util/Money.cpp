@@ -106,6 +106,14 @@ QString Money::toString(int decimals) const
     return u < 0 ? u'-' + s : s;
 }
 
+QString Money::toEditText(int minDecimals) const
+{
+    for (int d = minDecimals; d < 4; ++d)
+        if (rounded(d) == *this)
+            return toString(d);
+    return toString(4);
+}
+
 QString Money::toString() const
 {
     QString s = toString(4);

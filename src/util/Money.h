@@ -27,6 +27,9 @@ public:
     QString toString() const;
     // Fixed number of decimals (0..4), rounded half away from zero: display "0.00" is toString(2).
     QString toString(int decimals) const;
+    // At least minDecimals, more only where the value has them: an edit shows what is
+    // stored ("12.50", "12.3456").
+    QString toEditText(int minDecimals = 2) const;
     // Rounded to the given number of decimals (0..4), half away from zero.
     Money rounded(int decimals) const;
     bool isZero() const { return m_units == 0; }

@@ -1,6 +1,7 @@
 #include "widgets/CategoryPanels.h"
 #include "data/DbError.h"
 #include "util/Dialogs.h"
+#include "widgets/RunSave.h"
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -124,15 +125,21 @@ void CategoryTreePanel::itemEdited(QTreeWidgetItem *item)
     if (m_renaming || !item)
         return;
     const TTree_NodeDate d = nodeData(item);
-    if (item->text(0) == d.NoteName)
+    const QString text = item->text(0);
+    if (text == d.NoteName)
         return;
     m_renaming = true;
-    if (isTopNode(item) || !RenameCategory(item, item->text(0), m_table)) {
-        if (!isTopNode(item))
-            ui::message(QStringLiteral("修改类型失败!"), kInfo, ui::Icon::Information, this);
+    const bool done = !isTopNode(item) && runSave([&] {
+        if (text.trimmed().isEmpty())
+            throw SaveRefused(QStringLiteral("类型名称不能为空！"), kInfo);
+        if (!RenameCategory(item, text, m_table))
+            throw SaveRefused(QStringLiteral("修改类型失败!"), kInfo);
+    }, this);
+    if (!done)
         item->setText(0, d.NoteName);
-    }
     m_renaming = false;
+    if (done)
+        emit renamed(item);
 }
 
 void CategoryTreePanel::deleteCategory()
@@ -140,24 +147,23 @@ void CategoryTreePanel::deleteCategory()
     QTreeWidgetItem *node = selectedNode();
     if (!node)
         return;
+    const TTree_NodeDate d = nodeData(node);
+    // Checked before the question, and again with the delete.
+    const auto check = [&] {
+        if (node->childCount() > 0 || childCategoryCount(m_table, d.Child_Num) > 0)
+            throw SaveRefused(QStringLiteral("该类型下有子类型不能删除!"), kInfo);
+        if (m_itemCount && m_itemCount(d.Child_Num) > 0)
+            throw SaveRefused(QStringLiteral("该类型下有项目，不能删除！"), QStringLiteral("系统信息"));
+    };
+    if (!runSave(check, this))
+        return;
     if (!ui::ask(QStringLiteral("是否要删除该类型?"), QStringLiteral("系统提示"), false, this))
         return;
-    if (node->childCount() > 0) {
-        ui::message(QStringLiteral("该类型下有子类型不能删除!"), kInfo, ui::Icon::Information, this);
-        return;
-    }
-    const TTree_NodeDate d = nodeData(node);
-    try {
-        if (m_itemCount && m_itemCount(d.Child_Num) > 0) {
-            ui::message(QStringLiteral("该类型下有项目，不能删除！"), QStringLiteral("系统信息"), ui::Icon::Information, this);
-            return;
-        }
-        DeleteCategoryRow(m_table, d.ID);
-    } catch (const DbError &e) {
-        ui::message(e.message(), QStringLiteral("系统信息"), ui::Icon::Warning, this);
-        return;
-    }
-    delete node;
+    if (runSave([&] {
+            check();
+            DeleteCategoryRow(m_table, d.ID);
+        }, this))
+        delete node;
 }
 
 CategoryPicker::CategoryPicker(const QString &topText, QWidget *parent) : QWidget(parent), m_topText(topText)

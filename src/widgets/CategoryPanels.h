@@ -36,6 +36,8 @@ public slots:
 
 signals:
     void nodeSelected(QTreeWidgetItem *node);
+    // A category took a new name (lists that show the names reread them).
+    void renamed(QTreeWidgetItem *node);
 
 private:
     void itemEdited(QTreeWidgetItem *item);
@@ -54,6 +56,9 @@ class CategoryPicker : public QWidget {
 public:
     // topText: the name of the top node ("所有产品", "所有项目").
     CategoryPicker(const QString &topText, QWidget *parent = nullptr);
+    // For forms: the top node's name follows with setTopText().
+    explicit CategoryPicker(QWidget *parent = nullptr) : CategoryPicker(QString(), parent) {}
+    void setTopText(const QString &topText) { m_topText = topText; }
 
     void copyTree(const QTreeWidget *from);
     void setCategory(const QString &text, const QString &code);

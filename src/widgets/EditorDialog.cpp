@@ -3,9 +3,35 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include "data/DbError.h"
+#include "util/Dialogs.h"
 
 namespace kv::widgets {
 
+bool focusField(QWidget *window, const QString &name)
+{
+    QWidget *w = window ? window->findChild<QWidget *>(name) : nullptr;
+    if (!w)
+        return false;
+    w->setFocus(Qt::OtherFocusReason);
+    QWidget *target = w->focusProxy() ? w->focusProxy() : w;
+    if (auto *e = qobject_cast<QLineEdit *>(target))
+        e->selectAll();
+    else if (auto *c = qobject_cast<QComboBox *>(target); c && c->lineEdit())
+        c->lineEdit()->selectAll();
+    return true;
+}
+
+bool EditorDialog::prepare()
+{
+    try {
+        load();
+        return true;
+    } catch (const data::DbError &e) {
+        ui::message(e.message(), QStringLiteral("系统信息"), ui::Icon::Warning, parentWidget() ? parentWidget() : this);
+        return false;
+    }
+}
 
 EditorDialog::EditorDialog(QWidget *parent) : QDialog(parent) {}
 

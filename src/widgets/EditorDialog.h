@@ -7,10 +7,14 @@ class QAbstractButton;
 
 namespace kv::widgets {
 
+// Puts the focus on the widget of the window with this object name (a refused save's
+// field), its text selected; false when there is none.
+bool focusField(QWidget *window, const QString &name);
+
 // The base of every add/modify dialog: Enter moves to the next field in a fixed order
 // (from the last field to the save button, where Enter saves), F5 saves, Esc closes
-// without saving. The save itself is the window's: typically runSave() around its
-// duplicate tests and the insert or update, inside one transaction.
+// without saving. The save itself is the window's: runSave() around its store's save,
+// which refuses with the field to focus.
 class EditorDialog : public QDialog {
     Q_OBJECT
 public:
@@ -18,6 +22,13 @@ public:
 
     // The fields in Enter order and the button that saves.
     void setFieldOrder(const QList<QWidget *> &fields, QAbstractButton *saveButton);
+    bool focusField(const QString &name) { return widgets::focusField(this, name); }
+
+    // Reads what the dialog offers (pick lists, the next code) after the opener has set
+    // it up, before it is shown; database errors throw.
+    virtual void load() {}
+    // load() for the opener: a failure is shown and the dialog must not open.
+    bool prepare();
 
 public slots:
     virtual void save() = 0;

@@ -1,6 +1,5 @@
 #include "data/DbError.h"
 #include "util/Dialogs.h"
-#include "data/SavePattern.h"
 #include "data/SqlText.h"
 #include "TestDb.h"
 
@@ -54,45 +53,6 @@ TEST_F(QueryTest, ErrorsCarryServerTextAndStatement)
         EXPECT_FALSE(e.message().startsWith("ERROR")) << e.message().toStdString();
         EXPECT_EQ(e.statement(), "select * from no_such_table where a = :v0");
     }
-}
-
-TEST_F(QueryTest, SavePatternRollsBackEarlierStatementsWhenTheThirdFails)
-{
-    const bool saved = runSave([] {
-        TMyADOQuery q;
-        q.setSql("insert into q_t (name) values (:v0)");
-        q.setParams({QStringLiteral("a")});
-        q.ExecSQL();
-        q.setParams({QStringLiteral("b")});
-        q.ExecSQL();
-        q.setParams({QStringLiteral("a")}); // duplicate
-        q.ExecSQL();
-    });
-    EXPECT_FALSE(saved);
-    EXPECT_EQ(count("q_t"), 0);
-    ASSERT_EQ(ui::seam::shown().size(), 1);
-    EXPECT_EQ(ui::seam::shown()[0].caption, QStringLiteral("保存失败"));
-    EXPECT_TRUE(ui::seam::shown()[0].text.contains("duplicate key")) << ui::seam::shown()[0].text.toStdString();
-    // The connection is usable again, outside any transaction.
-    EXPECT_TRUE(runSave([] {
-        TMyADOQuery q;
-        q.setSql("insert into q_t (name) values ('c')");
-        q.ExecSQL();
-    }));
-    EXPECT_EQ(count("q_t"), 1);
-}
-
-TEST_F(QueryTest, RefusalRollsBackAndShowsItsText)
-{
-    EXPECT_FALSE(runSave([] {
-        TMyADOQuery q;
-        q.setSql("insert into q_t (name) values ('x')");
-        q.ExecSQL();
-        throw SaveRefused(QStringLiteral("该名称已经存在！"));
-    }));
-    EXPECT_EQ(count("q_t"), 0);
-    EXPECT_EQ(ui::seam::messages(), QStringList{QStringLiteral("该名称已经存在！")});
-    EXPECT_EQ(ui::seam::shown()[0].caption, QStringLiteral("系统信息"));
 }
 
 TEST_F(QueryTest, RunSqlBatchesExecutesAllButOpensTheLast)

@@ -1,0 +1,46 @@
+#include "widgets/RunSave.h"
+#include "data/TRmoHelper.h"
+#include "util/Dialogs.h"
+#include "widgets/EditorDialog.h"
+#include <QApplication>
+
+namespace kv::widgets {
+
+bool runSave(const std::function<void()> &body, QWidget *parent)
+{
+    Q_ASSERT(data::TRmoHelper::global());
+    return runSave(*data::TRmoHelper::global(), body, parent);
+}
+
+bool runSave(data::TRmoHelper &helper, const std::function<void()> &body, QWidget *parent)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    data::SaveOutcome outcome;
+    try {
+        outcome = data::saveInTransaction(helper, body);
+    } catch (...) {
+        QApplication::restoreOverrideCursor(); // a save inside a save: the outer one reports
+        throw;
+    }
+    QApplication::restoreOverrideCursor();
+    return showOutcome(outcome, parent);
+}
+
+bool showOutcome(const data::SaveOutcome &outcome, QWidget *parent)
+{
+    switch (outcome.status) {
+    case data::SaveOutcome::Saved:
+        return true;
+    case data::SaveOutcome::Refused:
+        ui::message(outcome.text, outcome.caption, ui::Icon::Warning, parent);
+        if (parent && !outcome.field.isEmpty())
+            focusField(parent->window(), outcome.field);
+        return false;
+    case data::SaveOutcome::Failed:
+        ui::message(outcome.text, outcome.caption, ui::Icon::Information, parent);
+        return false;
+    }
+    return false;
+}
+
+} // namespace kv::widgets

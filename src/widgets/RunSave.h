@@ -1,0 +1,21 @@
+#pragma once
+#include "data/SavePattern.h"
+#include <functional>
+
+class QWidget;
+
+namespace kv::data { class TRmoHelper; }
+
+namespace kv::widgets {
+
+// The save of every window: the body (a store's checks and writes) in one transaction,
+// then what the operator sees. A refusal shows its text under its caption and puts the
+// focus on its field in the parent's window; an error shows its text under "保存失败"
+// and the window keeps its input. True when committed.
+bool runSave(const std::function<void()> &body, QWidget *parent = nullptr);
+bool runSave(data::TRmoHelper &helper, const std::function<void()> &body, QWidget *parent = nullptr);
+
+// Shows how a save ended (nothing when it was saved); true when it was.
+bool showOutcome(const data::SaveOutcome &outcome, QWidget *parent);
+
+} // namespace kv::widgets

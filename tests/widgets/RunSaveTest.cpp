@@ -1,0 +1,120 @@
+#include "data/TMyADOQuery.h"
+#include "util/Dialogs.h"
+#include "widgets/EditorDialog.h"
+#include "widgets/RunSave.h"
+#include "TestDb.h"
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace kv;
+using namespace kv::data;
+using namespace kv::widgets;
+
+namespace {
+void insert(const QString &name)
+{
+    TMyADOQuery q;
+    q.setSql("insert into q_t (name) values (:v0)");
+    q.setParams({name});
+    q.ExecSQL();
+}
+
+// An editor of two fields whose save refuses with the field named in `field`.
+class TwoFieldEditor : public EditorDialog {
+public:
+    TwoFieldEditor()
+    {
+        auto *a = new QLineEdit(this);
+        a->setObjectName("EditA");
+        auto *b = new QLineEdit(this);
+        b->setObjectName("EditB");
+        b->setText("重复的名称");
+        auto *save = new QPushButton("保存(F5)", this);
+        save->setObjectName("Button1");
+        auto *lay = new QVBoxLayout(this);
+        lay->addWidget(a);
+        lay->addWidget(b);
+        lay->addWidget(save);
+        setFieldOrder({a, b}, save);
+    }
+    QString field;
+    int saves = 0;
+    void save() override
+    {
+        if (runSave([this] {
+                insert("x");
+                throw SaveRefused("名称已经存在，请重新输入！", "错误", field);
+            }, this))
+            ++saves;
+    }
+};
+} // namespace
+
+class RunSaveTest : public test::DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        exec("create table q_t (name varchar(20) primary key)");
+    }
+};
+
+TEST_F(RunSaveTest, AFailingStatementRollsBackTheEarlierOnesAndShowsTheErrorUnderSaveFailed)
+{
+    EXPECT_FALSE(runSave([] {
+        insert("a");
+        insert("b");
+        insert("a"); // duplicate
+    }));
+    EXPECT_EQ(count("q_t"), 0);
+    ASSERT_EQ(ui::seam::shown().size(), 1);
+    EXPECT_EQ(ui::seam::shown()[0].caption, "保存失败");
+    EXPECT_TRUE(ui::seam::shown()[0].text.contains("duplicate key")) << ui::seam::shown()[0].text.toStdString();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    // The connection is usable again, outside any transaction.
+    EXPECT_TRUE(runSave([] { insert("c"); }));
+    EXPECT_EQ(count("q_t"), 1);
+}
+
+TEST_F(RunSaveTest, ARefusalRollsBackShowsItsTextAndFocusesItsField)
+{
+    TwoFieldEditor dlg;
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    struct Case {
+        const char *field, *focusedBefore;
+    };
+    for (const Case c : {Case{"EditB", "EditA"}, Case{"EditA", "EditB"}}) {
+        ui::seam::clear();
+        dlg.field = c.field;
+        dlg.findChild<QLineEdit *>(c.focusedBefore)->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+        EXPECT_EQ(ui::seam::messages(), QStringList({"名称已经存在，请重新输入！"})) << c.field;
+        EXPECT_EQ(ui::seam::shown().back().caption, "错误");
+        EXPECT_EQ(QApplication::focusWidget(), dlg.findChild<QLineEdit *>(c.field)) << c.field;
+        EXPECT_EQ(dlg.findChild<QLineEdit *>(c.field)->selectedText(), dlg.findChild<QLineEdit *>(c.field)->text());
+    }
+    EXPECT_EQ(dlg.saves, 0);
+    EXPECT_EQ(count("q_t"), 0);
+}
+
+TEST_F(RunSaveTest, ASaveInsideASaveFailsWholeWithOneMessage)
+{
+    bool inner = true;
+    EXPECT_FALSE(runSave([&] {
+        insert("a");
+        inner = runSave([] { insert("b"); });
+        insert("c");
+    }));
+    EXPECT_TRUE(inner) << "the inner save never returned: its failure went to the outer one";
+    EXPECT_EQ(count("q_t"), 0);
+    ASSERT_EQ(ui::seam::shown().size(), 1);
+    EXPECT_EQ(ui::seam::shown()[0].caption, "保存失败");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(runSave([] { insert("d"); }));
+    EXPECT_EQ(count("q_t"), 1);
+}
