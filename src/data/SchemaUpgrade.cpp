@@ -1,6 +1,7 @@
 #include "data/SchemaUpgrade.h"
 #include "data/DbError.h"
 #include "data/Session.h"
+#include "data/TRmoHelper.h"
 #include "util/Settings.h"
 #include <QDateTime>
 #include <QFile>
@@ -56,24 +57,25 @@ constexpr Op memo(int s, int n) { return {s, Kind::Memo, nullptr, nullptr, nullp
 constexpr Op eraseGrid(int s) { return {s, Kind::EraseGrid}; }
 
 // Every schema change from the base template to the current schema. A column added with
-// a default needs no fill: PostgreSQL gives the existing rows that default.
+// a default needs no fill: PostgreSQL gives the existing rows that default. Text columns
+// get the base tables' default '', so rows written later without them are never NULL.
 const Op Steps[] = {
     add(1, "Product", "ZJ_Price", "numeric(19,4)"),
     memo(1, 1),
 
-    add(2, "Member_Account", "Temp_M_Name", "varchar(50)"),
-    add(2, "Member_Account", "Temp_M_Tel", "varchar(50)"),
-    add(2, "Member_Account", "Temp_M_Add", "varchar(300)"),
+    add(2, "Member_Account", "Temp_M_Name", "varchar(50) DEFAULT ''"),
+    add(2, "Member_Account", "Temp_M_Tel", "varchar(50) DEFAULT ''"),
+    add(2, "Member_Account", "Temp_M_Add", "varchar(300) DEFAULT ''"),
     memo(2, 2),
 
     group(3, "Product_Lb", "Father_Num", "Product_Lb_tree.sql"),
     group(3, "Services_Lb", "Father_Num", "Services_Lb_tree.sql"),
 
-    add(4, "Sys_Parameter", "SelectTJ", "varchar(50)"),
+    add(4, "Sys_Parameter", "SelectTJ", "varchar(50) DEFAULT ''"),
 
     create(5, "SMS_SYS", "INSERT INTO SMS_SYS (SMS_Name, SMS_Pass, hysr, hyjf, hyxf) VALUES ('', '', 0, 0, 0)"),
     create(5, "SMS_Record"),
-    add(5, "Member", "SrSMS_ZT", "varchar(50)", "UPDATE Member SET SrSMS_ZT = ''"),
+    add(5, "Member", "SrSMS_ZT", "varchar(50) DEFAULT ''", "UPDATE Member SET SrSMS_ZT = ''"),
 
     memo(6, 2),
 
@@ -84,7 +86,7 @@ const Op Steps[] = {
     memo(8, 3),
 
     create(9, "ProvideBasic"),
-    add(9, "StockChange", "DW_ID", "varchar(50)"),
+    add(9, "StockChange", "DW_ID", "varchar(50) DEFAULT ''"),
     memo(9, 4),
 
     memo(10, 4),
@@ -98,7 +100,7 @@ const Op Steps[] = {
 
     add(12, "SMS_SYS", "Net", "integer", "UPDATE SMS_SYS SET Net = 0"),
     add(12, "SMS_SYS", "dhjf", "smallint", "UPDATE SMS_SYS SET dhjf = 0"),
-    add(12, "SMS_SYS", "dhjf_nr", "text"),
+    add(12, "SMS_SYS", "dhjf_nr", "text DEFAULT ''"),
     add(12, "SMS_SYS", "Auto_dl", "smallint", "UPDATE SMS_SYS SET Auto_dl = 0"),
     retype(12, "SMS_Record", "zt", "text", "ALTER TABLE SMS_Record ALTER COLUMN zt TYPE text"),
     add(12, "Sys_Parameter", "SMS_TX", "smallint", "UPDATE Sys_Parameter SET SMS_TX = 1"),
@@ -108,8 +110,8 @@ const Op Steps[] = {
     add(14, "Member_Consumption", "Member_Package_id", "integer DEFAULT 0"),
     memo(14, 5),
 
-    add(15, "Sys_Parameter", "jfbz_add", "text"),
-    add(15, "Sys_Parameter", "jfbz_dec", "text"),
+    add(15, "Sys_Parameter", "jfbz_add", "text DEFAULT ''"),
+    add(15, "Sys_Parameter", "jfbz_dec", "text DEFAULT ''"),
     add(15, "T_StaffTC", "Member_Package_Id", "integer"),
     memo(15, 6),
 
@@ -124,13 +126,13 @@ const Op Steps[] = {
     add(24, "Sys_Parameter", "IC", "smallint"),
     add(24, "Sys_Parameter", "IC_LX", "integer"),
     add(24, "Sys_Parameter", "IC_DK", "integer"),
-    add(24, "Sys_Parameter", "IC_MM", "varchar(50)"),
+    add(24, "Sys_Parameter", "IC_MM", "varchar(50) DEFAULT ''"),
     fillIfAdded(24, "Sys_Parameter", "IC", "UPDATE Sys_Parameter SET IC = 0, IC_LX = 0, IC_DK = 0, IC_MM = ''"),
 
     memo(25, 12),
 
-    add(26, "Member", "jsr_id", "varchar(50)"),
-    add(26, "Member", "jsr_name", "varchar(50)"),
+    add(26, "Member", "jsr_id", "varchar(50) DEFAULT ''"),
+    add(26, "Member", "jsr_name", "varchar(50) DEFAULT ''"),
     memo(26, 13),
 
     add(27, "Sys_Parameter", "Telephone", "smallint", "UPDATE Sys_Parameter SET Telephone = 0"),
@@ -153,21 +155,26 @@ constexpr int UpgradeLockKey = 1106;
 
 QString text(const char *s) { return QString::fromLatin1(s); }
 
-// A statement on its own, in autocommit; its error is swallowed.
-bool guarded(QSqlDatabase db, const QString &sql)
+StatementHook &hook()
 {
-    try {
-        execScript(db, sql);
-        return true;
-    } catch (const std::exception &) {
-        return false;
-    }
+    static StatementHook h;
+    return h;
+}
+
+// One statement of a step, inside the step's transaction; an error throws.
+void statement(QSqlDatabase db, int step, const QString &sql)
+{
+    if (hook())
+        hook()(step, sql);
+    execScript(db, sql);
 }
 
 QString resource(const QString &name)
 {
     QFile f(QStringLiteral(":/sql/steps/") + name);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    if (!f.open(QIODevice::ReadOnly))
+        throw DbError(QStringLiteral("缺少升级脚本 ") + name);
+    return QString::fromUtf8(f.readAll());
 }
 
 // The column's type as format_type() prints it; empty when the column (or the table) is
@@ -250,59 +257,98 @@ struct AdvisoryLock {
 
 } // namespace
 
-bool ApplyUpgradeStep(TF_Proc &proc, int step)
+namespace {
+
+// The statements of one step and, when asked, its Data_ver row, in one transaction: all
+// of the step or none of it. A failure is rolled back, written to the operation log and
+// answered false with its text; the memos that had run in it get their scripts back, so
+// a later step that shares one installs it.
+bool runStep(TF_Proc &proc, int step, bool record, QString *error)
 {
     QSqlDatabase db = proc.database();
-    bool scriptOk = true;
-    QSet<QString> added; // "table.column" added by this call
+    QSet<QString> added; // "table.column" added by this step
+    QList<QPair<int, QString>> ranMemos;
     auto key = [](const Op &op) { return (text(op.table) + u'.' + text(op.column)).toLower(); };
-
-    for (const Op &op : Steps) {
-        if (op.step != step)
-            continue;
-        try {
+    TRmoHelper helper;
+    helper.setConnection(db);
+    try {
+        TransactionGuard tx(helper);
+        for (const Op &op : Steps) {
+            if (op.step != step)
+                continue;
             switch (op.kind) {
             case Kind::AddColumn:
-                if (columnType(db, text(op.table), text(op.column)).isEmpty()
-                    && guarded(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(text(op.table), text(op.column), text(op.type)))) {
+                if (columnType(db, text(op.table), text(op.column)).isEmpty()) {
+                    statement(db, step, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                                            .arg(text(op.table), text(op.column), text(op.type)));
                     added.insert(key(op));
                     if (op.fill)
-                        guarded(db, text(op.fill));
+                        statement(db, step, text(op.fill));
                 }
                 break;
             case Kind::FillIfAdded:
                 if (added.contains(key(op)))
-                    guarded(db, text(op.fill));
+                    statement(db, step, text(op.fill));
                 break;
             case Kind::CreateTable:
-                if (!tableExists(db, text(op.table))
-                    && guarded(db, resource(text(op.table) + QStringLiteral(".sql"))) && op.fill)
-                    guarded(db, text(op.fill));
+                if (!tableExists(db, text(op.table))) {
+                    statement(db, step, resource(text(op.table) + QStringLiteral(".sql")));
+                    if (op.fill)
+                        statement(db, step, text(op.fill));
+                }
                 break;
             case Kind::Retype: {
                 const QString now = columnType(db, text(op.table), text(op.column));
-                if (!now.isEmpty() && now.compare(text(op.type), Qt::CaseInsensitive) != 0)
-                    guarded(db, text(op.fill));
+                if (now.isEmpty()) // its table comes with an earlier step that has not applied
+                    throw DbError(QStringLiteral("表 %1 缺少字段 %2").arg(text(op.table), text(op.column)));
+                if (now.compare(text(op.type), Qt::CaseInsensitive) != 0)
+                    statement(db, step, text(op.fill));
                 break;
             }
             case Kind::Group:
-                // One script in one transaction: all of it or nothing.
                 if (columnType(db, text(op.table), text(op.column)).isEmpty())
-                    guarded(db, resource(text(op.type)));
+                    statement(db, step, resource(text(op.type)));
                 break;
-            case Kind::Memo:
-                if (!proc.RunMemoScript(op.memo))
-                    scriptOk = false;
+            case Kind::Memo: {
+                const QString script = proc.Memo(op.memo);
+                if (hook() && !script.trimmed().isEmpty())
+                    hook()(step, script);
+                proc.runMemoBatches(op.memo);
+                ranMemos.append({op.memo, script});
                 break;
+            }
             case Kind::EraseGrid:
                 settings::open(settings::Ini::Grid).eraseSection(QStringLiteral("F_Member_Basic"));
                 break;
             }
-        } catch (const std::exception &) {
-            // a catalog read or the settings file failed: this statement is skipped
         }
+        if (record) {
+            TMyADOQuery insert(db);
+            insert.setSql(QStringLiteral("insert into Data_ver (D_VER) values (:v0)"));
+            insert.setParams({step});
+            insert.ExecSQL();
+        }
+        tx.commit();
+        return true;
+    } catch (const DbError &e) {
+        *error = e.message();
+    } catch (const std::exception &e) {
+        *error = QString::fromUtf8(e.what());
     }
-    return scriptOk;
+    for (const auto &[memo, script] : ranMemos)
+        proc.setMemo(memo, script);
+    logLine(db, QStringLiteral("升级数据库第%1步失败：%2").arg(step).arg(*error));
+    return false;
+}
+
+} // namespace
+
+void setStatementHook(StatementHook h) { hook() = std::move(h); }
+
+bool ApplyUpgradeStep(TF_Proc &proc, int step)
+{
+    QString error;
+    return runStep(proc, step, false, &error);
 }
 
 int schemaVersion(QSqlDatabase db)
@@ -329,20 +375,16 @@ UpgradeResult runUpgradeLoop(TF_Proc &proc)
         for (; !q.Eof(); q.Next())
             done.insert(q.Fields(0).AsInteger());
     }
-    TMyADOQuery insert(db);
-    insert.setSql(QStringLiteral("insert into Data_ver (D_VER) values (:v0)"));
     for (int step = 1; step <= LastUpgradeStep; ++step) {
         if (done.contains(step))
             continue;
-        if (ApplyUpgradeStep(proc, step)) {
-            insert.setParams({step});
-            insert.ExecSQL();
+        QString error;
+        if (runStep(proc, step, true, &error)) {
             result.applied << step;
         } else {
             // Not recorded, so the next login runs the step again.
             result.failed << step;
-            result.errors << proc.lastError();
-            logLine(db, QStringLiteral("升级数据库第%1步失败：%2").arg(step).arg(proc.lastError()));
+            result.errors << error;
         }
     }
     return result;

@@ -3,27 +3,33 @@
 #include <QList>
 #include <QStringList>
 #include <QSqlDatabase>
+#include <functional>
 
 namespace kv::data {
 
 // The schema version every database is brought to.
 inline constexpr int LastUpgradeStep = 30;
 
-// Runs the schema statements of step N (0 .. 30) one by one, each on its own outside any
-// transaction with its error swallowed, then the step's install script. A column is added
-// only when the catalog lacks it and filled only when it was just added. Answers whether
-// the step's script succeeded (true for a step without a script); errors never leave it.
+// Runs the statements of step N (0 .. 30) and its install scripts in one transaction: a
+// column is added only when the catalog lacks it and filled only when it was just added.
+// Any failing statement rolls the whole step back and is written to the operation log.
+// Answers whether the step committed; errors never leave it.
 bool ApplyUpgradeStep(TF_Proc &proc, int step);
+
+// Called with each statement (and each install script) of a step before it runs; what it
+// throws fails that statement. Tests use it to make one statement fail.
+using StatementHook = std::function<void(int step, const QString &sql)>;
+void setStatementHook(StatementHook hook);
 
 struct UpgradeResult {
     QList<int> applied; // steps recorded in Data_ver now
-    QList<int> failed;  // steps whose script failed; the next login tries them again
+    QList<int> failed;  // steps that rolled back; the next login tries them again
     QStringList errors; // the error of each failed step
 };
 
 // The login's upgrade: under a session advisory lock (so two desks logging in at once
 // never run a step twice), runs every step of 1 .. 30 not yet in Data_ver, in order, and
-// records each whose script succeeded. A failed script is written to the operation log.
+// records each in the step's own transaction, so only a step that committed whole counts.
 // The holder becomes the current one (see currentProc). Errors of the loop's own reads
 // and inserts throw DbError.
 UpgradeResult runUpgradeLoop(TF_Proc &proc);

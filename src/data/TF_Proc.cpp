@@ -111,21 +111,16 @@ bool TF_Proc::RunMemoScript(int n)
 {
     if (!validMemo(n))
         return true;
-    const QString script = m_memo[n - 1];
-    m_memo[n - 1].clear();
-    m_lastError.clear();
-    if (script.trimmed().isEmpty())
+    if (m_memo[n - 1].trimmed().isEmpty()) {
+        m_memo[n - 1].clear();
+        m_lastError.clear();
         return true;
-    ++m_runs[n - 1];
+    }
     TRmoHelper helper;
     helper.setConnection(m_db);
     try {
         TransactionGuard tx(helper);
-        // The scripts drop what may not exist yet; keep those notices off the console.
-        execScript(m_db, QStringLiteral("SET LOCAL client_min_messages = warning"));
-        // Unprepared, so ":name" inside function bodies stays as it is.
-        for (const QString &batch : memoBatches(script))
-            execScript(m_db, batch);
+        runMemoBatches(n);
         tx.commit();
         return true;
     } catch (const DbError &e) {
@@ -133,7 +128,30 @@ bool TF_Proc::RunMemoScript(int n)
     } catch (const std::exception &e) {
         m_lastError = QString::fromUtf8(e.what());
     }
+    m_memo[n - 1].clear();
     return false;
+}
+
+void TF_Proc::runMemoBatches(int n)
+{
+    if (!validMemo(n))
+        return;
+    const QString script = m_memo[n - 1];
+    m_memo[n - 1].clear();
+    m_lastError.clear();
+    if (script.trimmed().isEmpty())
+        return;
+    ++m_runs[n - 1];
+    try {
+        // The scripts drop what may not exist yet; keep those notices off the console.
+        execScript(m_db, QStringLiteral("SET LOCAL client_min_messages = warning"));
+        // Unprepared, so ":name" inside function bodies stays as it is.
+        for (const QString &batch : memoBatches(script))
+            execScript(m_db, batch);
+    } catch (const DbError &e) {
+        m_lastError = e.message();
+        throw;
+    }
 }
 
 } // namespace kv::data

@@ -25,6 +25,9 @@ public:
     // the last "GO" are not run): true when it committed, false when a batch failed and
     // everything rolled back. The memo is emptied either way; an empty memo is true.
     bool RunMemoScript(int n);
+    // The batches of memo n inside the caller's transaction; the memo is emptied and the
+    // first failing batch throws DbError (also kept as lastError).
+    void runMemoBatches(int n);
 
     // How often memo n actually ran (had text) on this holder.
     int runCount(int n) const;

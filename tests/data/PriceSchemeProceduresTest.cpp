@@ -78,6 +78,41 @@ INSTANTIATE_TEST_SUITE_P(
         PriceCase{"ProductNoPromotion", "p_Select_ProductMoney", 2, "银卡", "2024-05-10", {"50", "无", "0.9"}}),
     [](const ::testing::TestParamInfo<PriceCase> &i) { return std::string(i.param.name); });
 
+// A card type saved without a name, with its rates and a promotion: a sale without a
+// card name is none of its business.
+class NamelessCardType : public PriceTest, public ::testing::WithParamInterface<PriceCase> {
+protected:
+    void SetUp() override
+    {
+        PriceTest::SetUp();
+        exec("insert into Card_Type (ID, Card_Name, Services_DZL, Product_DZL) values ('00009', '', 0.5, 0.6)");
+        for (int zt : {1, 2, 3})
+            exec("insert into Promotions (zt, T_ID, C_Name, Promotions_Money, Promotions_bz, Promotions_dzl) "
+                 "values (:v0, '00001', '', 10, '无名卡促销', 0.1)", {zt});
+    }
+};
+
+TEST_P(NamelessCardType, LeavesThePriceOfNoCardAlone)
+{
+    const PriceCase &c = GetParam();
+    EXPECT_EQ(price(c.function, c.card, c.day, c.zt), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lookups, NamelessCardType,
+    ::testing::Values(
+        PriceCase{"Service", "p_Select_ServicesMoney", 1, "", "2024-05-10", {"100", "无", "1"}},
+        PriceCase{"Product", "p_Select_ProductMoney", 2, "", "2024-05-10", {"50", "无", "1"}},
+        PriceCase{"ServiceWithCard", "p_Select_ServicesMoney", 1, "银卡", "2024-05-10", {"70", "长期优惠", "0.7"}},
+        PriceCase{"ProductWithCard", "p_Select_ProductMoney", 2, "银卡", "2024-05-10", {"50", "无", "0.9"}}),
+    [](const ::testing::TestParamInfo<PriceCase> &i) { return std::string(i.param.name); });
+
+TEST_F(NamelessCardType, PackagePriceOfNoCardIsItsOwn)
+{
+    EXPECT_EQ(scalar("select trim_scale(Price)::text from p_Select_PackageMoney('', '00001', '2024-05-10', 3)").toString(),
+              "300");
+}
+
 TEST_F(PriceTest, PackagePriceFromItsPromotionOrItsOwnPrice)
 {
     auto packagePrice = [&](const char *card, const char *day) {
@@ -279,4 +314,30 @@ TEST_F(SchemeTest, CommissionLinesOfAnOrder)
                   // Package uses: the picked count at the service's list price (80).
                   {"老张", "00002", "打蜡", "3", "40", "2", "8", "套餐比例5%", "0000001", "D1", "2024-03-01 10:00", "admin"},
                   {"小李", "00002", "打蜡", "3", "40", "2", "8", "套餐固定4元", "0000001", "D1", "2024-03-01 10:00", "admin"}}));
+}
+
+// With a shop's numbers of promotions and bills, a price lookup and a day of the ledger
+// are found through an index, not by reading the whole table.
+TEST_F(PriceTest, PromotionsAndLedgerDatesAreIndexed)
+{
+    exec("insert into Promotions (zt, T_ID, C_Name, Promotions_Money, Date_Begin, Date_End) "
+         "select 1 + i % 3, lpad((i % 20000)::text, 5, '0'), 'card' || (i % 15), 10, '', '' "
+         "from generate_series(1, 60000) i");
+    exec("insert into Member_Account (Member_ID, Date_Time) "
+         "select '0000001', to_char(timestamp '2020-01-01' + i * interval '7 minutes', 'YYYY-MM-DD HH24:MI') "
+         "from generate_series(1, 60000) i");
+    exec("analyze Promotions");
+    exec("analyze Member_Account");
+    auto plan = [&](const QString &sql) {
+        QStringList lines;
+        for (const QStringList &r : rows("explain " + sql))
+            lines << r.join(u' ');
+        return lines.join(u'\n');
+    };
+    const QString lookup = plan("select p.Promotions_Money from Promotions p where p.T_ID = '00042' "
+                                "and p.C_Name = 'card3' and p.zt = 1 order by p.id limit 1");
+    EXPECT_TRUE(lookup.contains("promotions_item")) << lookup.toStdString();
+    const QString day = plan("select count(*) from Member_Account where Date_Time >= '2020-03-01' "
+                             "and Date_Time < '2020-03-02'");
+    EXPECT_TRUE(day.contains("member_account_date_time")) << day.toStdString();
 }

@@ -2,6 +2,7 @@
 #include "data/ConnectionString.h"
 #include "util/Dialogs.h"
 #include "util/IniFile.h"
+#include "data/DbError.h"
 #include "data/SchemaUpgrade.h"
 #include "data/TF_Proc.h"
 #include "widgets/TF_SET_UpdateDB.h"
@@ -442,7 +443,7 @@ TEST_F(FreshInstallTest, FailingScriptRollsBackAndItsStepRunsAgainAtTheNextLogin
     EXPECT_TRUE(proc.Memo(1).isEmpty());
     EXPECT_EQ(count("information_schema.tables", "table_name = 'probe_a'"), 0);
     EXPECT_EQ(recordedSteps(), steps(2, 30));
-    EXPECT_EQ(typeOf("Product", "ZJ_Price"), "numeric(19,4)"); // the step's own statements stood
+    EXPECT_EQ(typeOf("Product", "ZJ_Price"), "missing"); // the whole step rolled back
     EXPECT_EQ(count("Sys_Log", "NR like '%第1步%'"), 1);
 
     TF_Proc next;
@@ -450,6 +451,7 @@ TEST_F(FreshInstallTest, FailingScriptRollsBackAndItsStepRunsAgainAtTheNextLogin
     const UpgradeResult again = login(next);
     EXPECT_EQ(again.applied, QList<int>{1});
     EXPECT_EQ(recordedSteps(), steps(1, 30));
+    EXPECT_EQ(typeOf("Product", "ZJ_Price"), "numeric(19,4)");
     EXPECT_EQ(count("information_schema.tables", "table_name = 'probe_a'"), 1);
     EXPECT_EQ(count("information_schema.tables", "table_name = 'probe_after_last_go'"), 0);
 }
@@ -498,6 +500,164 @@ TEST_F(FreshInstallTest, TwoLoginsAtOnceApplyEachStepOnce)
     EXPECT_EQ(recordedSteps(), steps(1, 30));
     EXPECT_EQ(count("probe_runs"), TF_Proc::MemoCount);
     EXPECT_EQ(scalar("select count(distinct memo) from probe_runs").toInt(), TF_Proc::MemoCount);
+}
+
+// A statement that fails in the database (here a fill refused by a trigger) fails its
+// whole step: nothing of it stays, it is not recorded, and the next login applies it.
+TEST_F(FreshInstallTest, AFillThatFailsLeavesItsStepUnrecordedAndTheNextLoginAppliesIt)
+{
+    exec("insert into Member (Member_ID) values ('0000001')");
+    exec("create function probe_refuse() returns trigger language plpgsql as $$ "
+         "begin raise exception 'probe refuses'; end $$");
+    exec("create trigger probe_refuse before update on Member for each row execute function probe_refuse()");
+    {
+        TF_Proc proc;
+        const UpgradeResult r = login(proc);
+        EXPECT_TRUE(r.failed.contains(5));
+        EXPECT_FALSE(recordedSteps().contains(5));
+        EXPECT_EQ(typeOf("Member", "SrSMS_ZT"), "missing");
+        EXPECT_EQ(count("information_schema.tables", "table_name = 'sms_sys'"), 0);
+        EXPECT_EQ(count("Sys_Log", "NR like '%第5步%' and NR like '%probe refuses%'"), 1);
+    }
+    exec("drop trigger probe_refuse on Member");
+    TF_Proc next;
+    login(next);
+    EXPECT_EQ(recordedSteps(), steps(1, 30));
+    EXPECT_EQ(scalar("select SrSMS_ZT from Member where Member_ID = '0000001'"), QVariant(QString()));
+    EXPECT_EQ(count("SMS_SYS"), 1);
+}
+
+namespace {
+// What a step may change, as one text: every column with its type and default, every
+// function with its body, and the rows the steps add or fill.
+QString schemaPrint(QSqlDatabase db)
+{
+    const QString sql = QStringLiteral(
+        "select coalesce((select string_agg(table_name || '.' || column_name || ' ' || data_type || ' ' "
+        "  || coalesce(column_default, '-'), ', ' order by table_name, column_name) "
+        "  from information_schema.columns where table_schema = current_schema()), '') || ' | ' || "
+        "coalesce((select string_agg(proname || ':' || md5(prosrc), ', ' order by proname) from pg_proc p "
+        "  join pg_namespace n on n.oid = p.pronamespace where n.nspname = current_schema()), '') || ' | ' || "
+        "(select count(*) from Product_Lb) || ' ' || (select count(*) from Services_Lb) || ' ' || "
+        "coalesce((select string_agg(t::text, ', ') from Sys_Parameter t), '') || ' ' || "
+        "coalesce((select string_agg(t::text, ', ') from Member t), '')");
+    TMyADOQuery q(db);
+    q.setSql(sql);
+    q.Open();
+    return q.Fields(0).AsString();
+}
+} // namespace
+
+// Each statement of each step made to fail in turn: the step rolls back whole, is not
+// recorded and is logged; once nothing fails, the schema is the one a clean upgrade
+// makes.
+TEST_F(FreshInstallTest, EachStatementThatFailsRollsItsWholeStepBack)
+{
+    exec("insert into Member (Member_ID) values ('0000001')");
+    struct HookOff {
+        ~HookOff() { setStatementHook(nullptr); }
+    } off;
+    int failures = 0;
+    for (int step = 1; step <= LastUpgradeStep; ++step) {
+        for (int failAt = 0; !recordedSteps().contains(step); ++failAt) {
+            SCOPED_TRACE(QStringLiteral("step %1, statement %2").arg(step).arg(failAt).toStdString());
+            ASSERT_LT(failAt, 40);
+            const QString before = schemaPrint(sharedConnection());
+            const int logged = count("Sys_Log", "NR like :v0", {QStringLiteral("%第%1步%").arg(step)});
+            const int injectedLogged =
+                count("Sys_Log", "NR like :v0", {QStringLiteral("%第%1步%injected failure%").arg(step)});
+            int seen = 0;
+            bool injected = false;
+            setStatementHook([&](int s, const QString &) {
+                if (s > step) // later steps wait for their turn
+                    throw DbError(QStringLiteral("not yet"));
+                if (s == step && seen++ == failAt) {
+                    injected = true;
+                    throw DbError(QStringLiteral("injected failure"));
+                }
+            });
+            TF_Proc proc;
+            const UpgradeResult r = login(proc);
+            setStatementHook(nullptr);
+            if (!injected) {
+                EXPECT_FALSE(r.failed.contains(step));
+                EXPECT_TRUE(recordedSteps().contains(step)); // else the loop would not end
+                break;
+            }
+            ++failures;
+            EXPECT_TRUE(r.failed.contains(step));
+            EXPECT_FALSE(recordedSteps().contains(step));
+            EXPECT_EQ(schemaPrint(sharedConnection()), before);
+            EXPECT_EQ(count("Sys_Log", "NR like :v0", {QStringLiteral("%第%1步%injected failure%").arg(step)}),
+                      injectedLogged + 1);
+            EXPECT_EQ(count("Sys_Log", "NR like :v0", {QStringLiteral("%第%1步%").arg(step)}), logged + 1);
+        }
+    }
+    EXPECT_GE(failures, 60);
+    EXPECT_EQ(recordedSteps(), steps(1, 30));
+
+    // The same schema as the upgraded template, and the member's step-added texts filled.
+    ConnectionSettings s;
+    s.server = clusterServer();
+    s.database = QString::fromLatin1(test::TemplateDatabase);
+    {
+        QSqlDatabase clean = makeConnection("clean_template", s);
+        ASSERT_TRUE(clean.open());
+        const QString mine = schemaPrint(sharedConnection());
+        const QString theirs = schemaPrint(clean);
+        EXPECT_EQ(mine.section(u'|', 0, 1), theirs.section(u'|', 0, 1));
+        clean.close();
+    }
+    QSqlDatabase::removeDatabase("clean_template");
+    EXPECT_EQ(count("Member", "SrSMS_ZT = '' and jsr_id = '' and jsr_name = ''"), 1);
+    EXPECT_EQ(count("Sys_Parameter", "xsw = 2 and ygtc = 0 and SMS_TX = 1 and IC = 0 and IC_MM = '' and hf_Remind = 0"), 1);
+    EXPECT_EQ(count("Product_Lb", "Child_Num = '00000001'"), 1);
+}
+
+// Text columns that the steps add take the base tables' default '': rows there before are
+// filled, and rows written later without them (p_Insert_Member leaves SrSMS_ZT out) too.
+TEST_F(FreshInstallTest, TextColumnsAddedByStepsAreNeverNull)
+{
+    const QString textColumns = "select table_name || '.' || column_name from information_schema.columns "
+                                "where table_schema = current_schema() and data_type in ('text', 'character varying')";
+    QStringList base;
+    {
+        TMyADOQuery q;
+        q.setSql(textColumns);
+        q.Open();
+        for (; !q.Eof(); q.Next())
+            base << q.Fields(0).AsString();
+    }
+    exec("insert into Member (Member_ID) values ('0000001')");
+    exec("insert into Member_Account (Member_ID) values ('0000001')");
+    exec("insert into StockChange (id) values ('1')");
+    TF_Proc proc;
+    login(proc);
+    exec("select * from p_Insert_Member('0000002', '李四', 'LS', '', '05-06', 0, 0, 0, '', '', 0, '', '', '', '', '', "
+         "0, '', '', '', '', '2024-03-01', '', '')");
+
+    TMyADOQuery q;
+    // Key columns are always written.
+    q.setSql(textColumns + " and table_name || '.' || column_name <> all(:v0::text[]) and (table_name, column_name) "
+                           "not in (select k.table_name, k.column_name from information_schema.key_column_usage k) "
+                           "order by 1");
+    q.setParams({QStringLiteral("{") + base.join(u',') + u'}'});
+    q.Open();
+    QStringList added;
+    for (; !q.Eof(); q.Next())
+        added << q.Fields(0).AsString();
+    EXPECT_TRUE(added.contains("member.srsms_zt"));
+    EXPECT_TRUE(added.contains("member_account.temp_m_name"));
+    for (const QString &tc : added) {
+        SCOPED_TRACE(tc.toStdString());
+        const QString table = tc.section(u'.', 0, 0), column = tc.section(u'.', 1);
+        EXPECT_TRUE(scalar("select column_default from information_schema.columns where table_schema = current_schema() "
+                           "and table_name = :v0 and column_name = :v1", {table, column})
+                        .toString()
+                        .startsWith("''"));
+        EXPECT_EQ(count(table, column + " is null"), 0);
+    }
+    EXPECT_EQ(count("Member", "SrSMS_ZT = ''"), 2);
 }
 
 // The default template every other test starts from is already at the current step.

@@ -30,7 +30,8 @@ BEGIN
             Rate := 1;
         END IF;
     END IF;
-    IF Promotion = '无' THEN
+    -- No card name is no card type: the rate stays 1, even when a type has an empty name.
+    IF Promotion = '无' AND coalesce(a_Card_Name, '') <> '' THEN
         SELECT c.Product_DZL INTO v_rate FROM Card_Type c WHERE c.Card_Name = a_Card_Name
          ORDER BY c.ID LIMIT 1;
         IF FOUND AND v_rate IS NOT NULL THEN

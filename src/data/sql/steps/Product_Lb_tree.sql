@@ -20,3 +20,9 @@ UPDATE Product p
    SET Product_Lb = l.Child_Num
   FROM Product_Lb l
  WHERE l.Father_Num = '00000001' AND p.Product_Lb = l.Product_Lb;
+
+-- Rows added later without them get the empty text, as every text column of the base tables.
+ALTER TABLE Product_Lb
+    ALTER COLUMN Father_Num SET DEFAULT '',
+    ALTER COLUMN Child_Num SET DEFAULT '',
+    ALTER COLUMN NoteName SET DEFAULT '';

@@ -20,3 +20,9 @@ UPDATE Services s
    SET Services_Lb = l.Child_Num
   FROM Services_Lb l
  WHERE l.Father_Num = '00000001' AND s.Services_Lb = l.Services_Lb;
+
+-- Rows added later without them get the empty text, as every text column of the base tables.
+ALTER TABLE Services_Lb
+    ALTER COLUMN Father_Num SET DEFAULT '',
+    ALTER COLUMN Child_Num SET DEFAULT '',
+    ALTER COLUMN NoteName SET DEFAULT '';

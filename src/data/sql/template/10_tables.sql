@@ -162,6 +162,8 @@ CREATE TABLE Member_Account (
 );
 CREATE INDEX member_account_member_id ON Member_Account (Member_ID);
 CREATE INDEX member_account_dj_id ON Member_Account (DJ_ID);
+-- Reports select the ledger by its date text.
+CREATE INDEX member_account_date_time ON Member_Account (Date_Time);
 
 -- Payment records of the ledger.
 CREATE TABLE Member_Account_FKJL (
@@ -441,6 +443,8 @@ CREATE TABLE Promotions (
     Date_End varchar(50) DEFAULT '',
     Promotions_RQ varchar(50) DEFAULT ''
 );
+-- The price lookups of every sale line find the promotion by item, card type and kind.
+CREATE INDEX promotions_item ON Promotions (T_ID, C_Name, zt);
 
 -- Car brands and models, keyed by their own text.
 CREATE TABLE Bed (
