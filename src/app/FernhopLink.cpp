@@ -1,8 +1,8 @@
 #include "app/FernhopLink.h"
 #include "util/AppPaths.h"
 #include "util/Fernhop.h"
-#include "util/Process.h"
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -43,6 +43,7 @@ bool FernhopLink::start(const QString &connectionString, bool hidden)
     m_process->start(exe, QStringList());
     if (!m_process->waitForStarted(5000))
         return false;
+    m_startedFile = QFileInfo(exe).canonicalFilePath();
     m_process->write(connectionString.toUtf8());
     m_process->waitForBytesWritten(5000);
     m_process->closeWriteChannel();
@@ -51,8 +52,11 @@ bool FernhopLink::start(const QString &connectionString, bool hidden)
 
 qint64 FernhopLink::request(const QByteArray &line)
 {
+    const QString name = fernhop::socketName();
+    if (name.isEmpty())
+        return 0;
     QLocalSocket s;
-    s.connectToServer(fernhop::socketName());
+    s.connectToServer(name);
     if (!s.waitForConnected(500))
         return 0;
     s.write(line + '\n');
@@ -77,11 +81,26 @@ void FernhopLink::showOrStart(const QString &connectionString)
 
 void FernhopLink::closeRunning()
 {
-    const qint64 pid = request("quit");
-    if (pid > 0)
-        TerminateApp(static_cast<uint32_t>(pid), 0);
-    if (m_process && m_process->state() != QProcess::NotRunning)
-        m_process->waitForFinished(100);
+    // Whoever answers is only asked; the one process ended by force is the own child,
+    // and only while it still runs this program folder's Fernhop.
+    request("quit");
+    if (!m_process || m_process->state() == QProcess::NotRunning)
+        return;
+    if (m_process->waitForFinished(QuitWaitMs))
+        return;
+    const QString exe = QFileInfo(QStringLiteral("/proc/%1/exe").arg(m_process->processId())).canonicalFilePath();
+    if (exe.isEmpty() || exe != m_startedFile)
+        return;
+    m_process->terminate();
+    if (!m_process->waitForFinished(QuitWaitMs)) {
+        m_process->kill();
+        m_process->waitForFinished(QuitWaitMs);
+    }
+}
+
+qint64 FernhopLink::processId() const
+{
+    return m_process && m_process->state() != QProcess::NotRunning ? m_process->processId() : 0;
 }
 
 } // namespace kv::app

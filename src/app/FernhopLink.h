@@ -23,13 +23,17 @@ public:
     bool showRunning();
     // The menu entry: the running one forward, else a new one shown.
     void showOrStart(const QString &connectionString);
-    // Asks a running Fernhop to quit and ends it by its process id.
+    // Asks a running Fernhop to quit; the copy this link started is ended when it does not.
     void closeRunning();
+    // The process id of the copy this link started while it runs, else 0.
+    qint64 processId() const;
 
 private:
     // Sends one request; the answer is the process id, 0 when nobody listens.
     qint64 request(const QByteArray &line);
+    static constexpr int QuitWaitMs = 5000;
     QString m_program;
+    QString m_startedFile; // the program file of the copy started, resolved
     std::unique_ptr<QProcess> m_process;
 };
 

@@ -11,9 +11,9 @@ CommandServer::CommandServer(QObject *parent) : QObject(parent)
 
 bool CommandServer::listen(const QString &name)
 {
-    if (m_server.listen(name))
-        return true;
-    // A socket file left by a copy that died is taken over; a live one is left alone.
+    if (name.isEmpty())
+        return false;
+    // A live copy keeps its socket; a file left by a copy that died is taken over.
     QLocalSocket probe;
     probe.connectToServer(name);
     if (probe.waitForConnected(300)) {
@@ -21,6 +21,8 @@ bool CommandServer::listen(const QString &name)
         return false;
     }
     QLocalServer::removeServer(name);
+    // Only this account may connect.
+    m_server.setSocketOptions(QLocalServer::UserAccessOption);
     return m_server.listen(name);
 }
 

@@ -6,6 +6,7 @@
 #include "util/Dialogs.h"
 #include "util/Settings.h"
 #include "util/StringCipher.h"
+#include "upload/LogText.h"
 #include "upload/TUpdate.h"
 #include "upload/Tdm.h"
 #include <QAtomicInt>
@@ -232,10 +233,9 @@ bool TForm1::Load_Server()
 
 void TForm1::Update_Memo(const QString &text)
 {
-    // One entry is one line, whatever line breaks a server's message brings.
-    QString line = text;
-    line.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\n', u' ').replace(u'\r', u' ');
-    ui->Memo1->appendPlainText(fmt::now() + QStringLiteral("：") + line.trimmed());
+    // One entry is one short line, whatever a server's message brings.
+    const QString stamp = fmt::now() + QStringLiteral("：");
+    ui->Memo1->appendPlainText(stamp + printable(text, MaxLogLine - int(stamp.size())));
 }
 
 bool TForm1::timerMinutes(const QString &text, int *minutes)
@@ -354,7 +354,7 @@ void TForm1::callAndReport(const std::function<int(ServerMethods &, QString &)> 
         resultStr = e.message();
     }
     if (answer != 0)
-        ui::message(QStringLiteral("保存出错！") + resultStr, Caption, ui::Icon::Warning, this);
+        ui::message(QStringLiteral("保存出错！") + printable(resultStr), Caption, ui::Icon::Warning, this);
     else
         ui::message(QStringLiteral("保存完成！"), Caption, ui::Icon::Information, this);
 }

@@ -1,4 +1,5 @@
 #include "upload/TServerMethods1Client.h"
+#include "upload/LogText.h"
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -8,6 +9,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <cmath>
+#include <limits>
 
 namespace kv::upload {
 
@@ -22,13 +25,16 @@ QString text(const QJsonValue &v)
     return v.isString() ? v.toString() : v.toVariant().toString();
 }
 
+// The Integer result: a JSON number that is a whole int. Anything else (a text, a
+// fraction, true/false, null) is no answer, so it can never pass for the 0 of success.
 int number(const QJsonValue &v)
 {
-    bool ok = false;
-    const int n = v.toVariant().toInt(&ok);
-    if (!ok)
+    if (!v.isDouble())
         throw RemoteError(QStringLiteral("服务器应答无效"));
-    return n;
+    const double d = v.toDouble();
+    if (!(d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max()) || d != std::trunc(d))
+        throw RemoteError(QStringLiteral("服务器应答无效"));
+    return static_cast<int>(d);
 }
 } // namespace
 
@@ -48,6 +54,8 @@ QJsonArray TServerMethods1Client::call(const QString &method, const QJsonArray &
         throw RemoteError(QStringLiteral("服务器地址无效"));
 
     QNetworkRequest request(url);
+    // The login and the day's packets go to this address only: a redirect is not followed.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json; charset=utf-8"));
     request.setRawHeader("Accept", "application/json");
     if (!m_address.user.isEmpty())
@@ -75,6 +83,19 @@ QJsonArray TServerMethods1Client::call(const QString &method, const QJsonArray &
             reply->abort();
         }
     });
+    // The answer is taken in as it comes, up to its cap; a longer one is cut off unread.
+    QByteArray answer;
+    bool tooLong = false;
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
+        if (tooLong)
+            return;
+        answer += reply->read(MaxAnswerBytes + 1 - answer.size());
+        if (answer.size() > MaxAnswerBytes || reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > MaxAnswerBytes) {
+            tooLong = true;
+            answer.clear();
+            reply->abort();
+        }
+    });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     deadline.start(m_timeoutMs);
     poll.start(100);
@@ -83,14 +104,25 @@ QJsonArray TServerMethods1Client::call(const QString &method, const QJsonArray &
     deadline.stop();
     poll.stop();
 
-    const QByteArray answer = reply->readAll();
+    if (!tooLong)
+        answer += reply->read(MaxAnswerBytes + 1 - answer.size());
+    tooLong = tooLong || answer.size() > MaxAnswerBytes;
     const QNetworkReply::NetworkError error = reply->error();
     const QString errorText = reply->errorString();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    if (target.isEmpty())
+        target = QUrl(QString::fromUtf8(reply->rawHeader("Location")));
     delete reply;
     if (timedOut)
         throw RemoteError(QStringLiteral("连接服务器超时"));
     if (cancelled)
         throw RemoteError(QStringLiteral("上传已取消"));
+    if (tooLong)
+        throw RemoteError(QStringLiteral("服务器应答过长"));
+    if (status >= 300 && status < 400)
+        throw RemoteError(QStringLiteral("服务器要求转到其他地址：")
+                          + printable(url.resolved(target).toString(QUrl::RemoveUserInfo), 300));
 
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(answer, &parseError);
@@ -98,7 +130,7 @@ QJsonArray TServerMethods1Client::call(const QString &method, const QJsonArray &
         const QJsonObject o = doc.object();
         if (o.contains(QStringLiteral("error")))
             throw RemoteError(text(o.value(QStringLiteral("error"))));
-        if (error == QNetworkReply::NoError) {
+        if (error == QNetworkReply::NoError && status >= 200 && status < 300) {
             const QJsonValue result = o.value(QStringLiteral("result"));
             if (result.isArray() && result.toArray().size() >= answers)
                 return result.toArray();

@@ -90,12 +90,14 @@ void TUpdate::run()
             emit log(QStringLiteral("打开本地数据库失败！") + data::serverText(db.lastError().text()));
         } else if (Server) {
             emit animate(true);
+            bool allSent = true;
             for (const Table &t : tables) {
                 if (isInterruptionRequested())
                     break;
-                uploadTable(db, t);
+                allSent = uploadTable(db, t) && allSent;
             }
-            if (!isInterruptionRequested()) {
+            // The closing call tells the server the day is complete: only when it is.
+            if (allSent && !isInterruptionRequested()) {
                 try {
                     QString resultStr;
                     Server->End_rq(resultStr);
@@ -110,10 +112,11 @@ void TUpdate::run()
     QSqlDatabase::removeDatabase(name);
 }
 
-void TUpdate::uploadTable(QSqlDatabase &db, const Table &t)
+bool TUpdate::uploadTable(QSqlDatabase &db, const Table &t)
 {
     emit log(rule());
     emit log(QString::fromUtf8(t.start));
+    bool sent = false;
     try {
         data::TMyADOQuery q(db);
         q.setSql(QString::fromUtf8(t.sql));
@@ -128,6 +131,7 @@ void TUpdate::uploadTable(QSqlDatabase &db, const Table &t)
             emit log(QString::fromUtf8(t.error) + resultStr);
         else
             emit log(QString::fromUtf8(t.done));
+        sent = answer == 0;
     } catch (const data::DbError &e) {
         emit log(QString::fromUtf8(t.error) + e.message());
     } catch (const RemoteError &e) {
@@ -136,6 +140,7 @@ void TUpdate::uploadTable(QSqlDatabase &db, const Table &t)
         emit log(QString::fromUtf8(t.error) + QString::fromUtf8(e.what()));
     }
     emit log(rule());
+    return sent;
 }
 
 } // namespace kv::upload

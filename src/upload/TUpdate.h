@@ -33,7 +33,8 @@ protected:
 
 private:
     struct Table;
-    void uploadTable(QSqlDatabase &db, const Table &t);
+    // True when the server took the table (answered 0).
+    bool uploadTable(QSqlDatabase &db, const Table &t);
 };
 
 } // namespace kv::upload

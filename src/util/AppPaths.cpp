@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kv::paths {
@@ -44,6 +45,18 @@ QString configFile(const QString &name)
     if (!QFileInfo::exists(path) && QFileInfo::exists(dir + u'/' + name))
         QFile::copy(dir + u'/' + name, path);
     return path;
+}
+
+QString privateRuntimeDir()
+{
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty())
+        return {};
+    struct stat st {};
+    if (::lstat(QFile::encodeName(dir).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()
+        || (st.st_mode & 077) != 0)
+        return {};
+    return dir;
 }
 
 } // namespace kv::paths

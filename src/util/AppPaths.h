@@ -12,4 +12,8 @@ QString programFile(const QString &name);
 // data folder, seeded with the program folder's copy of the file the first time.
 QString configFile(const QString &name);
 
+// The user's private runtime folder (a real folder owned by this account that no other
+// account may enter), or empty when there is none such.
+QString privateRuntimeDir();
+
 } // namespace kv::paths

@@ -1,11 +1,13 @@
 #include "util/Fernhop.h"
-#include <unistd.h>
+#include "util/AppPaths.h"
 
 namespace kv::fernhop {
 
 QString socketName()
 {
-    return QStringLiteral("Fernhop-%1").arg(::getuid());
+    // In a folder only this account can enter, so no one else can hold the name first.
+    const QString dir = paths::privateRuntimeDir();
+    return dir.isEmpty() ? QString() : dir + QStringLiteral("/Fernhop.socket");
 }
 
 } // namespace kv::fernhop

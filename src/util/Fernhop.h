@@ -4,7 +4,8 @@
 namespace kv::fernhop {
 
 // The local socket through which Kelvorin finds a running Fernhop: it sends one line,
-// "show" or "quit", and Fernhop answers with its process id.
+// "show" or "quit", and Fernhop answers with its process id. A full path in the user's
+// private runtime folder; empty when there is no such folder (no socket then).
 QString socketName();
 // Set in Fernhop's environment when it is to start hidden in the tray.
 inline constexpr char HiddenEnv[] = "FERNHOP_START_HIDDEN";

@@ -158,3 +158,76 @@ TEST_F(Client, NoServerOrABadAddressThrows)
         EXPECT_THROW(c.EchoString("x"), RemoteError);
     }
 }
+
+TEST_F(Client, ARedirectIsAnErrorNamingTheNewAddressAndNothingGoesThere)
+{
+    FakeUploadServer elsewhere;
+    ASSERT_TRUE(elsewhere.start());
+    const QString target = "http://127.0.0.1:" + elsewhere.portText() + "/datasnap/rest/TServerMethods1/Update_member";
+    auto c = client();
+    for (int status : {301, 302, 303, 307, 308}) {
+        SCOPED_TRACE(status);
+        fake.redirect("Update_member", status, target);
+        QString r;
+        try {
+            c.Update_member("packet", "2024-05-06", r);
+            ADD_FAILURE() << "a redirect counted as an answer";
+        } catch (const RemoteError &e) {
+            EXPECT_TRUE(e.message().contains(target)) << e.message().toStdString();
+        }
+    }
+    // Neither the packets nor the login went to the other address.
+    EXPECT_TRUE(elsewhere.calls().isEmpty());
+}
+
+TEST_F(Client, AnOversizedAnswerIsRefusedWithoutKeepingIt)
+{
+    const QByteArray huge(6 * 1024 * 1024, 'x');
+    auto c = client();
+    QString r;
+    struct Case {
+        const char *name;
+        int status;
+        QByteArray body;
+    };
+    for (const Case &k : {Case{"error text", 500, "{\"error\":\"" + huge + "\"}"},
+                          Case{"result text", 200, "{\"result\":[\"" + huge + "\",0]}"}}) {
+        SCOPED_TRACE(k.name);
+        fake.raw("End_rq", k.status, k.body);
+        try {
+            c.End_rq(r);
+            ADD_FAILURE() << "an oversized answer counted as success";
+        } catch (const RemoteError &e) {
+            EXPECT_LT(e.message().size(), 1000);
+        }
+    }
+}
+
+TEST_F(Client, OnlyTheExactIntegerZeroIsSuccess)
+{
+    auto c = client();
+    auto succeeded = [&](const QJsonArray &answer) {
+        fake.answer("Update_Account", answer);
+        QString r;
+        try {
+            return c.Update_Account("p", "d", r) == 0;
+        } catch (const RemoteError &) {
+            return false;
+        }
+    };
+    EXPECT_TRUE(succeeded({"", 0}));
+    struct Case {
+        const char *name;
+        QJsonValue result;
+    };
+    for (const Case &k : {Case{"text 0", "0"}, Case{"fraction", 0.4}, Case{"negative fraction", -0.5},
+                          Case{"false", false}, Case{"null", QJsonValue()}, Case{"array", QJsonArray{0}},
+                          Case{"object", QJsonObject{{"v", 0}}}, Case{"text 0x", "0x"}}) {
+        SCOPED_TRACE(k.name);
+        EXPECT_FALSE(succeeded({"", k.result}));
+    }
+    // Other integers are answers, not failures of the call.
+    fake.answer("Update_Account", {"busy", 7});
+    QString r;
+    EXPECT_EQ(c.Update_Account("p", "d", r), 7);
+}

@@ -35,6 +35,17 @@ void FakeUploadServer::status(const QString &method, int httpStatus)
     m_replies.insert(method, {httpStatus, QByteArray()});
 }
 
+void FakeUploadServer::raw(const QString &method, int httpStatus, const QByteArray &body, const QByteArrayList &headers)
+{
+    m_replies.insert(method, {httpStatus, body, headers});
+}
+
+void FakeUploadServer::redirect(const QString &method, int httpStatus, const QString &location)
+{
+    raw(method, httpStatus, QJsonDocument(QJsonObject{{"result", QJsonArray{"", 0}}}).toJson(QJsonDocument::Compact),
+        {"Location: " + location.toUtf8()});
+}
+
 QStringList FakeUploadServer::methods() const
 {
     QStringList out;
@@ -95,6 +106,8 @@ void FakeUploadServer::handle(QTcpSocket *s, const QByteArray &head, const QByte
 
     const Reply r = replyFor(c);
     QByteArray out = "HTTP/1.1 " + QByteArray::number(r.status) + (r.status == 200 ? " OK" : " Error") + "\r\n";
+    for (const QByteArray &h : r.headers)
+        out += h + "\r\n";
     out += "Content-Type: application/json\r\nConnection: close\r\nContent-Length: " +
            QByteArray::number(r.body.size()) + "\r\n\r\n" + r.body;
     s->write(out);

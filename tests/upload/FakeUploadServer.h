@@ -33,6 +33,10 @@ public:
     void fail(const QString &method, const QString &text);
     // A bare HTTP status with no body (401 for a refused login, for instance).
     void status(const QString &method, int httpStatus);
+    // Any answer: status, extra header lines ("Location: …") and body as given.
+    void raw(const QString &method, int httpStatus, const QByteArray &body, const QByteArrayList &headers = {});
+    // A redirect to the address, with a body that would read as success.
+    void redirect(const QString &method, int httpStatus, const QString &location);
 
     const QList<Call> &calls() const { return m_calls; }
     QStringList methods() const;
@@ -43,6 +47,7 @@ private:
     struct Reply {
         int status = 200;
         QByteArray body;
+        QByteArrayList headers;
     };
     void onConnection();
     void handle(class QTcpSocket *s, const QByteArray &head, const QByteArray &body);

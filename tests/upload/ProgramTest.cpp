@@ -4,8 +4,15 @@
 #include "UploadFixture.h"
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QSemaphore>
+#include <QTest>
+#include <QThread>
+#include <atomic>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kv;
 using namespace kv::test;
@@ -37,6 +44,45 @@ qint64 ask(const QByteArray &line)
         s.waitForReadyRead(3000);
     return s.readLine().trimmed().toLongLong();
 }
+
+// Holds the command socket on a thread of its own (the requests block the test's thread)
+// and answers every request with a process id of its choosing.
+class Squatter : public QThread {
+public:
+    explicit Squatter(qint64 answer) : m_answer(answer) { start(); }
+    ~Squatter() override
+    {
+        requestInterruption();
+        wait();
+    }
+    QSemaphore listening;
+    std::atomic<int> asked{0};
+
+protected:
+    void run() override
+    {
+        QLocalServer server;
+        if (!server.listen(fernhop::socketName()))
+            return;
+        listening.release();
+        while (!isInterruptionRequested()) {
+            if (!server.waitForNewConnection(50))
+                continue;
+            QLocalSocket *s = server.nextPendingConnection();
+            if (s->canReadLine() || s->waitForReadyRead(1000)) {
+                s->readLine();
+                ++asked;
+                s->write(QByteArray::number(m_answer) + '\n');
+                s->waitForBytesWritten(1000);
+            }
+            s->disconnectFromServer();
+            delete s;
+        }
+    }
+
+private:
+    qint64 m_answer;
+};
 
 } // namespace
 
@@ -83,4 +129,57 @@ TEST_F(FernhopLinkTest, KelvorinStartsItHiddenBringsItForwardAndClosesIt)
     link.closeRunning();
     EXPECT_TRUE(waitUntil([&] { return !running(pid); }, 30000));
     EXPECT_FALSE(link.showRunning());
+}
+
+TEST_F(FernhopLinkTest, TheCommandSocketIsOnlyTheUsersOwn)
+{
+    ASSERT_EQ(ask("show"), 0) << "another Fernhop is running";
+    app::FernhopLink link;
+    link.setProgram(Program);
+    ASSERT_TRUE(link.start(conStr(), true));
+    ASSERT_TRUE(waitUntil([] { return ask("show") > 0; }, 30000));
+
+    const QByteArray path = QFile::encodeName(fernhop::socketName());
+    struct stat socketStat {}, folderStat {};
+    ASSERT_EQ(::lstat(path.constData(), &socketStat), 0) << path.constData();
+    EXPECT_TRUE(S_ISSOCK(socketStat.st_mode));
+    EXPECT_EQ(socketStat.st_uid, ::geteuid());
+    EXPECT_EQ(socketStat.st_mode & 077, 0u) << std::oct << socketStat.st_mode;
+    // Nobody else can make or replace a file where it lives.
+    const QByteArray folder = QFile::encodeName(QFileInfo(fernhop::socketName()).absolutePath());
+    ASSERT_EQ(::lstat(folder.constData(), &folderStat), 0);
+    EXPECT_TRUE(S_ISDIR(folderStat.st_mode));
+    EXPECT_EQ(folderStat.st_uid, ::geteuid());
+    EXPECT_EQ(folderStat.st_mode & 077, 0u) << std::oct << folderStat.st_mode;
+
+    link.closeRunning();
+    EXPECT_TRUE(waitUntil([] { return ask("show") == 0; }, 30000));
+}
+
+TEST_F(FernhopLinkTest, ClosingEndsOnlyItsOwnFernhopWhateverTheSocketAnswers)
+{
+    ASSERT_EQ(ask("show"), 0) << "another Fernhop is running";
+    // Something else holds the socket and names a process that is not Fernhop.
+    QProcess bystander;
+    bystander.start("sleep", {"120"});
+    ASSERT_TRUE(bystander.waitForStarted(10000));
+    Squatter squatter(bystander.processId());
+    ASSERT_TRUE(squatter.listening.tryAcquire(1, 10000));
+
+    // Our own Fernhop, which could not take the socket and so never hears the request.
+    app::FernhopLink link;
+    link.setProgram(Program);
+    ASSERT_TRUE(link.start(conStr(), true));
+    const qint64 own = link.processId();
+    ASSERT_GT(own, 0);
+    EXPECT_TRUE(running(own));
+    QTest::qWait(1000); // let it come up and find the socket taken
+
+    link.closeRunning();
+    EXPECT_TRUE(waitUntil([&] { return !running(own); }, 30000));
+    EXPECT_GT(squatter.asked.load(), 0);
+    EXPECT_TRUE(running(bystander.processId()));
+    EXPECT_EQ(bystander.state(), QProcess::Running);
+    bystander.kill();
+    bystander.waitForFinished(5000);
 }

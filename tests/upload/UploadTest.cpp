@@ -1,5 +1,8 @@
 #include "UploadFixture.h"
 #include "upload/TUpdate.h"
+#include "upload/LogText.h"
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QSemaphore>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -95,7 +98,10 @@ TEST_F(UploadTest, AFailingTableIsLoggedAndTheNextOneStillGoes)
         for (const QString &m : server.methods())
             if (m != u"EchoString" && m != u"GetSearchData")
                 calls << m;
-        EXPECT_EQ(calls, uploadMethods());
+        // Every table is still tried, but the day is not reported complete.
+        QStringList tried = uploadMethods();
+        tried.removeAll("End_rq");
+        EXPECT_EQ(calls, tried);
         const QStringList lines = log(*f);
         for (int i = 0; i < 4; ++i) {
             const QString error = QString::fromUtf8(Tables[i].error);
@@ -111,6 +117,30 @@ TEST_F(UploadTest, AFailingTableIsLoggedAndTheNextOneStillGoes)
                 EXPECT_EQ(lines[at + 2], QString::fromUtf8(Tables[i].done));
         }
     }
+}
+
+TEST_F(UploadTest, ServerTextIsLoggedOnOneShortLineWithoutControlCharacters)
+{
+    const QString noisy = QStringLiteral("bad\x1b[31mtext\u0007\r\nmore\u202e") + QString(5000, u'y');
+    fake.answer("Update_Account", {noisy, 1});
+    fake.answer("Clear_Data", {QStringLiteral("无\u0007权\x1b限"), 1});
+    auto f = makeForm();
+    ASSERT_TRUE(uploadDay(*f, QDate(2030, 1, 2)));
+    child<QPushButton>(*f, "Button6")->click();
+
+    const QString error = QString::fromUtf8(Tables[1].error);
+    const QStringList lines = log(*f);
+    const int at = lines.indexOf(QString::fromUtf8(Tables[1].start));
+    ASSERT_GE(at, 0);
+    const QString line = lines.value(at + 2);
+    EXPECT_TRUE(line.startsWith(error + QStringLiteral("bad[31mtext moreyyy"))) << line.left(80).toStdString();
+    const QString full = child<QPlainTextEdit>(*f, "Memo1")->document()->findBlockByNumber(at + 2).text();
+    EXPECT_LE(full.size(), upload::MaxLogLine);
+    for (const QString &l : lines)
+        for (QChar ch : l)
+            EXPECT_FALSE(ch.category() == QChar::Other_Control || ch.category() == QChar::Other_Format)
+                << l.left(80).toStdString();
+    EXPECT_EQ(ui::seam::messages().value(1), QStringLiteral("保存出错！无权限"));
 }
 
 namespace {
