@@ -1,4 +1,5 @@
 #include "catalogue/ProductStore.h"
+#include "data/CheckLock.h"
 #include "data/DbError.h"
 #include "data/ListSql.h"
 #include "util/PinyinCode.h"
@@ -107,11 +108,13 @@ void addPickTexts(const QString &unit, const QString &sizeText)
 
 int codeCount(const QString &code)
 {
+    data::lockCheck(data::CheckLock::ProductName); // until the insert after it commits
     return countOf(QStringLiteral("select count(*) from Product where trim(P_ID) = :v0"), {code.trimmed()});
 }
 
 int nameCount(const QString &name, const QString &except)
 {
+    data::lockCheck(data::CheckLock::ProductName);
     if (except.trimmed().isEmpty())
         return countOf(QStringLiteral("select count(*) from Product where lower(trim(P_Name)) = lower(:v0)"),
                        {name.trimmed()});

@@ -47,7 +47,8 @@ QStringList specifications();
 void addPickTexts(const QString &unit, const QString &sizeText);
 
 // Rows with this code, and rows other than `except` with this name (both trimmed, the
-// name compared without case).
+// name compared without case). Inside a transaction each holds the product check lock to
+// its end, so two desks never both find a name free and both insert it.
 int codeCount(const QString &code);
 int nameCount(const QString &name, const QString &except = {});
 

@@ -1,5 +1,7 @@
 #include "data/CategoryTree.h"
+#include "data/CheckLock.h"
 #include "data/DbError.h"
+#include "data/TRmoHelper.h"
 #include "data/TDM.h"
 #include "data/TMyADOQuery.h"
 #include <QSet>
@@ -48,9 +50,9 @@ void loadBelow(const QString &parentCode, QTreeWidgetItem *parentNode, const QVe
     }
 }
 
-int maxId(CategoryTable table)
+int maxId(CategoryTable table, QSqlDatabase db)
 {
-    TMyADOQuery q;
+    TMyADOQuery q(db);
     q.setSql(QStringLiteral("select max(ID) from ") + tableName(table));
     q.Open();
     return q.Eof() ? 0 : q.Fields(0).AsInteger();
@@ -73,26 +75,7 @@ bool addCategory(CategoryTable table, const QString *parentCode, QTreeWidgetItem
 {
     newNode = nullptr;
     try {
-        const QString name = tableName(table);
-        TTree_NodeDate d;
-        d.ID = maxId(table) + 1;
-        d.Child_Num = QStringLiteral("%1").arg(d.ID, 8, 10, QLatin1Char('0'));
-        d.NoteName = QStringLiteral("新类型");
-        d.Folder = true;
-        TMyADOQuery q;
-        if (parentCode)
-            q.setSql(QStringLiteral("insert into %1 (Father_Num, Child_Num, NoteName, Folder, FileType, %1) "
-                                    "values (:v0, :v1, :v2, 0, 0, :v3) returning ID").arg(name));
-        else
-            q.setSql(QStringLiteral("insert into %1 (Father_Num, Child_Num, NoteName, Folder, FileType) "
-                                    "values (:v0, :v1, :v2, 0, 0) returning ID").arg(name));
-        if (parentCode)
-            q.setParams({*parentCode, d.Child_Num, d.NoteName, d.Child_Num});
-        else
-            q.setParams({QStringLiteral("0"), d.Child_Num, d.NoteName});
-        q.Open();
-        if (!q.Eof())
-            d.ID = q.Fields(0).AsInteger();
+        const TTree_NodeDate d = insertCategoryRow(table, parentCode ? *parentCode : QString(), sharedConnection());
         newNode = makeNode(d, parentCode ? parentNode : nullptr, tree);
         return true;
     } catch (const DbError &) {
@@ -100,6 +83,43 @@ bool addCategory(CategoryTable table, const QString *parentCode, QTreeWidgetItem
     }
 }
 } // namespace
+
+TTree_NodeDate insertCategoryRow(CategoryTable table, const QString &parentCode, QSqlDatabase db)
+{
+    const QString name = tableName(table);
+    // The data module's helper when it owns this connection, so a save already open on it
+    // is refused rather than committed from here.
+    TRmoHelper own;
+    TRmoHelper *helper = TRmoHelper::global();
+    if (!helper || !helper->isLocal() || helper->connection().connectionName() != db.connectionName()) {
+        own.setConnection(db);
+        helper = &own;
+    }
+    TransactionGuard tx(*helper);
+    // The next code is the largest ID plus one: read and used under the lock, so desks
+    // adding at the same moment get codes one after another.
+    lockCheck(table == CategoryTable::Product_Lb ? CheckLock::ProductCategory : CheckLock::ServiceCategory, db);
+    TTree_NodeDate d;
+    d.ID = maxId(table, db) + 1;
+    d.Child_Num = QStringLiteral("%1").arg(d.ID, 8, 10, QLatin1Char('0'));
+    d.NoteName = QStringLiteral("新类型");
+    d.Folder = true;
+    TMyADOQuery q(db);
+    if (!parentCode.isEmpty()) {
+        q.setSql(QStringLiteral("insert into %1 (Father_Num, Child_Num, NoteName, Folder, FileType, %1) "
+                                "values (:v0, :v1, :v2, 0, 0, :v3) returning ID").arg(name));
+        q.setParams({parentCode, d.Child_Num, d.NoteName, d.Child_Num});
+    } else {
+        q.setSql(QStringLiteral("insert into %1 (Father_Num, Child_Num, NoteName, Folder, FileType) "
+                                "values (:v0, :v1, :v2, 0, 0) returning ID").arg(name));
+        q.setParams({QStringLiteral("0"), d.Child_Num, d.NoteName});
+    }
+    q.Open();
+    if (!q.Eof())
+        d.ID = q.Fields(0).AsInteger();
+    tx.commit();
+    return d;
+}
 
 QString tableName(CategoryTable table)
 {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QMetaType>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -55,6 +56,10 @@ void copyCategoryTree(const QTreeWidget *from, QTreeWidget *to);
 bool AddRootCategory(CategoryTable table, QTreeWidgetItem *&newNode, QTreeWidget *tree);
 bool AddChildCategory(CategoryTable table, const QString &parentCode, QTreeWidgetItem *&newNode, QTreeWidget *tree,
                       QTreeWidgetItem *parentNode);
+// The row of such an add on that connection (parentCode empty: the top level), in a
+// transaction of its own that holds the table's check lock from reading the largest ID to
+// the commit; errors throw DbError.
+TTree_NodeDate insertCategoryRow(CategoryTable table, const QString &parentCode, QSqlDatabase db);
 // Deletes the rows of every descendant of the node, deepest first (not the node's own);
 // errors throw DbError.
 void DeleteChildCategories(CategoryTable table, QTreeWidgetItem *node);

@@ -11,9 +11,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QThread>
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -471,4 +473,39 @@ TEST_F(ProductTest, GridLayoutIsKeptUnderTheWindowsName)
     TF_B_Product again;
     EXPECT_FALSE(again.grid()->isColumnVisible(3));
     EXPECT_TRUE(again.grid()->isColumnVisible(2));
+}
+
+// Twenty desks adding one product name at the same moment, each under its own code: the
+// name is saved once and every other desk is refused.
+TEST_F(ProductTest, TwentyDesksAddingOneNameAtOnceSaveItOnce)
+{
+    QSqlDatabase gate = openSecond("gate");
+    execScript(gate, "select pg_advisory_lock(32343, 1)");
+    std::vector<std::unique_ptr<QProcess>> desks;
+    for (int i = 0; i < 20; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->start(KV_PRODUCT_DESK, {clusterServer(), databaseName(), QString::number(50000 + i), "同名产品"});
+        ASSERT_TRUE(p->waitForStarted(10000));
+        desks.push_back(std::move(p));
+    }
+    auto waiting = [&] {
+        TMyADOQuery q(gate);
+        q.setSql("select count(*) from pg_locks where locktype = 'advisory' and classid = 32343 and objid = 1 "
+                 "and objsubid = 2 and not granted");
+        q.Open();
+        return q.Fields(0).AsInteger();
+    };
+    for (int tries = 0; waiting() < 20 && tries < 600; ++tries)
+        QThread::msleep(50);
+    ASSERT_EQ(waiting(), 20);
+    execScript(gate, "select pg_advisory_unlock(32343, 1)");
+    QStringList answers;
+    for (auto &p : desks) {
+        ASSERT_TRUE(p->waitForFinished(60000));
+        EXPECT_EQ(p->exitCode(), 0);
+        answers << QString::fromUtf8(p->readAllStandardOutput()).trimmed();
+    }
+    EXPECT_EQ(count("Product", "P_Name = '同名产品'"), 1);
+    EXPECT_EQ(answers.count("saved"), 1);
+    EXPECT_EQ(answers.count("产品名称已经存在，请重新输入！"), 19) << answers.join(" | ").toStdString();
 }

@@ -1,7 +1,13 @@
 #include "data/CategoryTree.h"
+#include "data/ConnectionString.h"
+#include "data/DbError.h"
 #include "TestDb.h"
+#include <QSet>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <latch>
+#include <thread>
+#include <vector>
 
 using namespace kv;
 using namespace kv::data;
@@ -107,4 +113,41 @@ TEST_F(CategoryTreeTest, FirstCodeOfAnEmptyTableAndTheServiceTree)
     EXPECT_EQ(count("Services_Lb", "Child_Num = '00000001'"), 1);
     loadCategoryTree(CategoryTable::Services_Lb, &services);
     EXPECT_EQ(services.topLevelItemCount(), 1);
+}
+
+// Ten desks adding a category under one node at the same moment get ten codes.
+TEST_F(CategoryTreeTest, TenDesksAddingAtOnceGetTenCodes)
+{
+    threeLevels();
+    constexpr int Desks = 10;
+    std::latch ready(Desks);
+    std::vector<QString> codes(Desks);
+    std::vector<std::thread> desks;
+    for (int i = 0; i < Desks; ++i) {
+        desks.emplace_back([&, i] {
+            const QString name = QStringLiteral("desk%1").arg(i);
+            {
+                ConnectionSettings s;
+                s.server = clusterServer();
+                s.database = databaseName();
+                QSqlDatabase db = makeConnection(name, s);
+                const bool open = db.open();
+                ready.arrive_and_wait();
+                try {
+                    if (open)
+                        codes[i] = insertCategoryRow(CategoryTable::Product_Lb, "00000002", db).Child_Num;
+                } catch (const DbError &) {
+                }
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        });
+    }
+    for (std::thread &t : desks)
+        t.join();
+    const QSet<QString> distinct(codes.begin(), codes.end());
+    EXPECT_EQ(distinct.size(), Desks);
+    EXPECT_FALSE(distinct.contains(QString()));
+    EXPECT_EQ(count("Product_Lb", "Father_Num = '00000002'"), Desks + 2);
+    EXPECT_EQ(scalar("select count(distinct Child_Num) from Product_Lb").toInt(), count("Product_Lb"));
 }

@@ -1,0 +1,19 @@
+#pragma once
+#include "data/TMyADOQuery.h"
+
+namespace kv::data {
+
+// What a check-then-insert guards: a duplicate test and the insert after it.
+enum class CheckLock {
+    ProductName = 1,      // the product code and name tests of a product save
+    ProductCategory = 2,  // the next code of a product category
+    ServiceCategory = 3,  // the next code of a service category
+};
+
+// Serialises the check that follows with every other desk's check of the same kind, until
+// the caller's transaction ends: a transaction-level advisory lock (outside a transaction
+// it lapses at once). Its class is this program's own; the session locks of the operators
+// take the other, single-key form and never meet it.
+void lockCheck(CheckLock what, QSqlDatabase db = sharedConnection());
+
+} // namespace kv::data
