@@ -1,6 +1,7 @@
 #include "app/DatabaseStartup.h"
 #include "app/TF_DataServer.h"
 #include "app/TF_SelectSQL.h"
+#include "data/Connection.h"
 #include "data/DbError.h"
 #include "data/PrivateServer.h"
 #include "data/TDM.h"
@@ -47,6 +48,10 @@ bool DataModuleCreate(data::TDM &dm, QWidget *parent)
             }
         }
         dm.OpenShopDatabase(server, password);
+        // Later, when the database goes away, the operator hears it once.
+        data::ConnectionKeeper::setNotify([](const QString &text) {
+            ui::message(text, QStringLiteral("系统信息"), ui::Icon::Warning);
+        });
         return true;
     } catch (const std::exception &e) {
         const auto *db = dynamic_cast<const data::DbError *>(&e);

@@ -8,7 +8,6 @@
 #include <QProcess>
 #include <QThread>
 #include <libpq-fe.h>
-#include <mutex>
 
 namespace kv::data {
 
@@ -73,14 +72,16 @@ ProbeResult probeConnection(const ConnectionSettings &s)
     const char *vals[] = {host.constData(), port.constData(), user.constData(), pass.constData(), db.constData(),
                           "2", nullptr};
     ProbeResult r;
+    // Asked first: a server still starting up refuses logins for a moment, which is no
+    // refusal of this one.
+    const char *pingKeys[] = {"host", "port", "dbname", "connect_timeout", nullptr};
+    const char *pingVals[] = {host.constData(), port.constData(), db.constData(), "2", nullptr};
+    const bool accepting = PQpingParams(pingKeys, pingVals, 0) == PQPING_OK;
     PGconn *conn = PQconnectdbParams(keys, vals, 0);
     r.ok = conn && PQstatus(conn) == CONNECTION_OK;
     if (!r.ok) {
         r.error = serverText(QString::fromUtf8(conn ? PQerrorMessage(conn) : "out of memory"));
-        // A server that accepts connections on the address, but not this login.
-        const char *pingKeys[] = {"host", "port", "dbname", "connect_timeout", nullptr};
-        const char *pingVals[] = {host.constData(), port.constData(), db.constData(), "2", nullptr};
-        r.refused = PQpingParams(pingKeys, pingVals, 0) == PQPING_OK;
+        r.refused = accepting;
     }
     PQfinish(conn);
     return r;

@@ -1,4 +1,7 @@
 #include "data/TDM.h"
+#include "data/Connection.h"
+#include "data/PrivateServer.h"
+#include "server/PgTools.h"
 #include "util/AppPaths.h"
 #include "util/IniFile.h"
 #include "util/Settings.h"
@@ -33,6 +36,7 @@ TDM::TDM(QObject *parent) : QObject(parent)
 
 TDM::~TDM()
 {
+    ConnectionKeeper::uninstall(QString::fromLatin1(SharedConnection));
     m_datasets.clear();
     m_query.reset();
     if (TRmoHelper::global() == m_helper.get())
@@ -69,7 +73,7 @@ bool TDM::GetPort(QString &server, QString &password, QString &port)
 void TDM::openShared(const ConnectionSettings &s)
 {
     QSqlDatabase db = makeConnection(QString::fromLatin1(SharedConnection), s);
-    if (!db.open())
+    if (!openConnection(db))
         throw DbError::from(db.lastError(), QString());
     m_current = s;
 }
@@ -151,8 +155,19 @@ void TDM::OpenShopDatabase(const QString &server, const QString &password)
 bool TDM::Reconnect(QString *error)
 {
     QSqlDatabase db = sharedConnection();
-    db.close();
-    if (!db.open()) {
+    bool ok = openConnection(db);
+    if (!ok) {
+        // The private server may have stopped: start it as the start-up does, and wait
+        // for it a bounded while.
+        QString server, password, port;
+        if (!GetPort(server, password, port) && PrivateServer::installed()) {
+            if (!PrivateServer::running())
+                PrivateServer::start();
+            if (pg::waitReady(db.hostName(), db.port(), ServerStartWaitMs))
+                ok = openConnection(db);
+        }
+    }
+    if (!ok) {
         if (error)
             *error = DbError::from(db.lastError(), QString()).message();
         return false;
@@ -161,6 +176,7 @@ bool TDM::Reconnect(QString *error)
         m_helper->setConnection(db);
     else if (m_externalHelper)
         m_externalHelper->setConnection(db);
+    ConnectionKeeper::markOpen(db.connectionName());
     emit reconnected();
     return true;
 }

@@ -89,8 +89,12 @@ public:
     const ConnectionSettings &settings() const { return m_current; }
     // Opens the shared connection with these settings (used by the dialogs).
     void openShared(const ConnectionSettings &s);
-    // Closes and reopens the shared connection as it is; false with the error text.
+    // Closes and reopens the shared connection as it is, starting the private server
+    // when it is down; false with the error text. The session lock lapsed with the old
+    // connection: reconnected() tells whoever claims it.
     bool Reconnect(QString *error);
+    // How long a reconnect waits for the private server it started.
+    static constexpr int ServerStartWaitMs = 15000;
 
     TMyADOQuery &ADOQuery() { return *m_query; }
     TRmoHelper &RmoHelper() { return m_externalHelper ? *m_externalHelper : *m_helper; }

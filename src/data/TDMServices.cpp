@@ -9,6 +9,7 @@
 #include "data/Session.h"
 #include "util/Settings.h"
 #include "data/TDM.h"
+#include "data/Connection.h"
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QSet>
@@ -54,6 +55,8 @@ void TDM::attachShared(TRmoHelper *helper)
         m_helper->setConnection(sharedConnection());
         TRmoHelper::setGlobal(m_helper.get());
     }
+    // A connection lost later is opened again before the next statement.
+    ConnectionKeeper::install(QString::fromLatin1(SharedConnection), [this](QString *error) { return Reconnect(error); });
     m_query = std::make_unique<TMyADOQuery>(sharedConnection());
     m_datasets.clear();
 #define KV_TDM_MAKE(name) m_datasets.emplace(QStringLiteral(#name), std::make_unique<TMyADOQuery>(sharedConnection()));

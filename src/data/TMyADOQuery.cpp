@@ -79,33 +79,32 @@ QVariant TMyADOQuery::paramValue(const QString &name) const
 }
 
 namespace {
-const void *connectionHandle(const QSqlDatabase &db)
+// A statement about to run outside a transaction may first open a lost connection again.
+void beforeStatement(QSqlDatabase &db)
 {
-    if (!db.isOpen())
-        return nullptr;
-    const QVariant h = db.driver()->handle();
-    return h.isValid() ? *static_cast<void *const *>(h.data()) : nullptr;
+    ConnectionKeeper::ensureOpen(db);
 }
 } // namespace
 
 void TMyADOQuery::prepareIfNeeded(bool prepare)
 {
     const QString text = sqlText();
-    const void *handle = connectionHandle(m_db);
-    if (handle != m_handle) {
-        // Reopened since the last prepare: the server-side statement is gone.
-        m_query = QSqlQuery(m_db);
+    const ConnectionIdentity on = connectionIdentity(m_db);
+    if (!(on == m_prepareOn)) {
+        // Reopened since the last prepare: the server-side statement is gone, and the
+        // driver's attempt to free it fails on the new connection.
+        shieldTransaction(m_db, [this] { m_query = QSqlQuery(m_db); });
         m_query.setForwardOnly(false);
         m_query.setNumericalPrecisionPolicy(QSql::HighPrecision);
         m_prepared.clear();
-        m_handle = handle;
+        m_prepareOn = on;
     }
     if (!prepare || (text == m_prepared && !m_prepared.isEmpty()))
         return;
     m_prepared.clear();
     // Qt's named placeholders: ours are the same ":name" tokens, found outside quotes.
     if (!m_query.prepare(text))
-        throw DbError::from(m_query.lastError(), text);
+        throw ConnectionKeeper::translate(m_db, DbError::from(m_query.lastError(), text));
     m_prepared = text;
 }
 
@@ -117,19 +116,20 @@ void TMyADOQuery::bindAll()
 
 void TMyADOQuery::run()
 {
+    beforeStatement(m_db);
     const QString text = sqlText();
     if (paramNames().isEmpty()) {
         // Nothing to bind: run it as it stands (PostgreSQL cannot prepare DDL).
         prepareIfNeeded(false);
         if (!m_query.exec(text))
-            throw DbError::from(m_query.lastError(), text);
+            throw ConnectionKeeper::translate(m_db, DbError::from(m_query.lastError(), text));
         m_prepared.clear();
         return;
     }
     prepareIfNeeded(true);
     bindAll();
     if (!m_query.exec())
-        throw DbError::from(m_query.lastError(), m_prepared);
+        throw ConnectionKeeper::translate(m_db, DbError::from(m_query.lastError(), m_prepared));
 }
 
 void TMyADOQuery::Open()
@@ -168,16 +168,21 @@ void TMyADOQuery::Close()
 
 void TMyADOQuery::execDirect(const QString &sql, bool open)
 {
+    beforeStatement(m_db);
     prepareIfNeeded(false);
     m_prepared.clear();
     if (!open) {
-        execScript(m_db, sql);
+        try {
+            execScript(m_db, sql);
+        } catch (const DbError &e) {
+            throw ConnectionKeeper::translate(m_db, e);
+        }
         m_active = false;
         return;
     }
     if (!m_query.exec(sql)) {
         m_active = false;
-        throw DbError::from(m_query.lastError(), sql);
+        throw ConnectionKeeper::translate(m_db, DbError::from(m_query.lastError(), sql));
     }
     m_active = m_query.isSelect();
     if (m_active)

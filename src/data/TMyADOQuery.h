@@ -1,4 +1,5 @@
 #pragma once
+#include "data/Connection.h"
 #include "data/DbError.h"
 #include "util/Money.h"
 #include <QSqlDatabase>
@@ -88,7 +89,7 @@ private:
     QSqlQuery m_query;
     QStringList m_sql;
     QString m_prepared;
-    const void *m_handle = nullptr; // the connection the statement was prepared on
+    ConnectionIdentity m_prepareOn; // the opening of the connection the statement was prepared on
     QVector<QPair<QString, QVariant>> m_params;
     bool m_active = false;
     int m_rowsAffected = 0;

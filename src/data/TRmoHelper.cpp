@@ -1,4 +1,5 @@
 #include "data/TRmoHelper.h"
+#include "data/Connection.h"
 #include "data/DbError.h"
 #include "data/SqlText.h"
 #include "data/TMyADOQuery.h"
@@ -48,8 +49,10 @@ void TRmoHelper::begin()
         m_client->BeginTrans();
         return;
     }
+    // A connection lost since the last statement is opened again before the save.
+    ConnectionKeeper::ensureOpen(m_db);
     if (!m_db.transaction())
-        throw DbError::from(m_db.lastError(), QStringLiteral("BEGIN"));
+        throw ConnectionKeeper::translate(m_db, DbError::from(m_db.lastError(), QStringLiteral("BEGIN")));
 }
 
 void TRmoHelper::commit()

@@ -1,5 +1,10 @@
 #include "app/DatabaseStartup.h"
 #include "app/TF_DataServer.h"
+#include "app/TF_LinkData.h"
+#include "app/TForm1.h"
+#include "data/Connection.h"
+#include "data/SavePattern.h"
+#include "data/Session.h"
 #include "app/TF_SelectSQL.h"
 #include "data/PrivateServer.h"
 #include "data/TDM.h"
@@ -22,6 +27,7 @@
 #include <QTest>
 #include <QThread>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kv;
 using namespace kv::data;
@@ -313,4 +319,131 @@ TEST_F(Bootstrap, ServerDialogShowsTheServerAndPortOfThePrivateInstance)
     TF_SelectSQL local(true, "", nullptr);
     EXPECT_TRUE(local.findChild<QLineEdit *>("AdvEdit2")->isHidden());
     EXPECT_EQ(local.server(), "(LOCAL)");
+}
+
+// The whole start of the desk program on its own private server and the shipped
+// template: the wait dialog, the restore, the login, the shop settings.
+class Desk : public Bootstrap {
+protected:
+    void SetUp() override
+    {
+        Bootstrap::SetUp();
+        QFile::remove(programDir() + "/Drassel_Car_Beauty");
+        ASSERT_TRUE(QFile::copy(KV_TEMPLATE_FILE, programDir() + "/Drassel_Car_Beauty"));
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        ConnectionKeeper::setNotify(nullptr);
+        Bootstrap::TearDown();
+    }
+    // Starts the program; the operator logs in as admin.
+    void start()
+    {
+        runWaitDialog();
+        ui::seam::modal([](QDialog *d) {
+            EXPECT_EQ(d->objectName(), "F_Login") << ui::seam::messages().join('\n').toStdString();
+            if (d->objectName() != "F_Login")
+                return int(QDialog::Rejected);
+            QTest::mouseClick(d->findChild<QPushButton *>("RzBmpButton1"), Qt::LeftButton);
+            return d->result();
+        });
+        m_window = std::make_unique<app::TForm1>();
+        m_window->exitProcess = [](int code) { throw test::ProcessEnded{code}; };
+        m_window->FormCreate();
+        ASSERT_TRUE(sharedConnection().isOpen());
+        ASSERT_EQ(session().CurrentUser, "admin");
+    }
+    TDM &dm() { return *m_window->dataModule(); }
+    bool saveLogLine(const QString &text)
+    {
+        return runSave([&] { dm().InsertRz(text); });
+    }
+    int logLines(const QString &text)
+    {
+        TMyADOQuery q;
+        q.setSql("select count(*) from Sys_Log where NR = :v0");
+        q.setParams({text});
+        q.Open();
+        return q.Fields(0).AsInteger();
+    }
+    // Another desk asks for the operator's session lock: 1 when this desk holds it.
+    int lockHeldElsewhere(const QString &name)
+    {
+        ConnectionSettings s = master();
+        s.database = "Drassel_Car_Beauty";
+        QSqlDatabase other = makeConnection("other_desk", s);
+        EXPECT_TRUE(other.open());
+        const int r = test::claimSessionLock(other, name);
+        other.close();
+        return r;
+    }
+    void stopServer() { ASSERT_EQ(runServerTool(m_server, {"--stop"}), 0); }
+
+    std::unique_ptr<app::TForm1> m_window;
+};
+
+TEST_F(Desk, ServerStoppedBetweenTwoSavesCostsOneMessageAndTheNextSaveSucceeds)
+{
+    struct Case { const char *name; bool startedAgainByHand; };
+    const Case cases[] = {{"restarted", true}, {"left stopped", false}};
+    start();
+    for (const Case &c : cases) {
+        ui::seam::clear();
+        ASSERT_TRUE(saveLogLine(QStringLiteral("before ") + c.name));
+        stopServer();
+        if (c.startedAgainByHand)
+            startServer();
+        ASSERT_TRUE(saveLogLine(QStringLiteral("after ") + c.name)) << c.name << ui::seam::messages().join('\n').toStdString();
+        EXPECT_EQ(ui::seam::messages(), QStringList{QString::fromUtf8(ConnectionLostText)}) << c.name;
+        EXPECT_EQ(logLines(QStringLiteral("after ") + c.name), 1) << c.name;
+        EXPECT_TRUE(FindProcess(m_server));
+        // The session lock came back with the connection.
+        EXPECT_EQ(lockHeldElsewhere("admin"), 1) << c.name;
+    }
+}
+
+TEST_F(Desk, ReadOnlySettingsFileIsReportedAndTheProgramGoesOn)
+{
+    struct Case { const char *name; std::function<void(const QString &)> spoil; };
+    std::vector<Case> cases = {
+        {"a folder", [](const QString &path) { QFile::remove(path); QDir().mkpath(path); }},
+    };
+    if (::geteuid() != 0) // the superuser writes read-only files anyway
+        cases.push_back({"read-only", [](const QString &path) {
+                             QFile f(path);
+                             f.open(QIODevice::Append);
+                             f.close();
+                             QFile::setPermissions(path, QFileDevice::ReadOwner);
+                         }});
+    for (const Case &c : cases) {
+        const QString path = paths::configFile("Sys_Setup.ini");
+        c.spoil(path);
+        ui::seam::clear();
+        start();
+        ASSERT_GE(ui::seam::messages().size(), 1) << c.name;
+        EXPECT_TRUE(ui::seam::messages().last().contains(QStringLiteral("Sys_Setup.ini")));
+        EXPECT_TRUE(ui::seam::messages().last().contains(QStringLiteral("不能写入"))) << c.name;
+        EXPECT_EQ(m_window->currentFrame()->objectName(), "F_Consumption1"); // the start went on
+        m_window.reset();
+        QSqlDatabase::database(QString::fromLatin1(SharedConnection), false).close();
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QDir(path).removeRecursively();
+        QFile::remove(path);
+    }
+}
+
+TEST_F(Desk, LinkWindowStartsTheStoppedServerAndConnects)
+{
+    start();
+    stopServer();
+    ui::seam::clear();
+    app::TF_LinkData link(&dm());
+    QTest::mouseClick(link.findChild<QPushButton *>("Button1"), Qt::LeftButton);
+    EXPECT_EQ(ui::seam::messages(), QStringList{QStringLiteral("连接数据库成功！")});
+    EXPECT_TRUE(FindProcess(m_server));
+    ASSERT_TRUE(saveLogLine("linked"));
+    EXPECT_EQ(logLines("linked"), 1);
+    EXPECT_EQ(ui::seam::messages().size(), 1);
+    EXPECT_EQ(lockHeldElsewhere("admin"), 1);
 }

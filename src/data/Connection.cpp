@@ -1,0 +1,181 @@
+#include "data/Connection.h"
+#include <QHash>
+#include <QLoggingCategory>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QVariant>
+#include <libpq-fe.h>
+#include <poll.h>
+
+namespace kv::data {
+
+Q_LOGGING_CATEGORY(lcConnection, "kv.connection")
+
+namespace {
+QHash<QString, quint64> &generations()
+{
+    static QHash<QString, quint64> g;
+    return g;
+}
+
+PGconn *pgHandle(const QSqlDatabase &db)
+{
+    if (!db.isValid() || !db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant h = db.driver()->handle();
+    return h.isValid() ? *static_cast<PGconn *const *>(h.data()) : nullptr;
+}
+
+struct Kept {
+    ConnectionKeeper::Reopen reopen;
+    bool lost = false;  // a statement found it gone
+    bool told = false;  // the operator has heard of this loss
+    bool busy = false;  // opening it again now
+};
+QHash<QString, Kept> &kept()
+{
+    static QHash<QString, Kept> k;
+    return k;
+}
+ConnectionKeeper::Notify &notifier()
+{
+    static ConnectionKeeper::Notify n;
+    return n;
+}
+} // namespace
+
+ConnectionIdentity connectionIdentity(const QSqlDatabase &db)
+{
+    ConnectionIdentity id;
+    PGconn *c = pgHandle(db);
+    id.handle = c;
+    id.backend = c ? PQbackendPID(c) : 0;
+    id.generation = generations().value(db.connectionName());
+    return id;
+}
+
+bool openConnection(QSqlDatabase &db)
+{
+    ++generations()[db.connectionName()];
+    if (db.isOpen())
+        db.close();
+    return db.open();
+}
+
+void shieldTransaction(const QSqlDatabase &db, const std::function<void()> &step)
+{
+    PGconn *c = pgHandle(db);
+    const bool open = c && PQstatus(c) == CONNECTION_OK && PQtransactionStatus(c) == PQTRANS_INTRANS;
+    if (open)
+        PQclear(PQexec(c, "SAVEPOINT kv_shield"));
+    step();
+    if (open) {
+        PQclear(PQexec(c, "ROLLBACK TO SAVEPOINT kv_shield"));
+        PQclear(PQexec(c, "RELEASE SAVEPOINT kv_shield"));
+    }
+}
+
+bool isConnectionLost(const QSqlDatabase &db, const DbError &e)
+{
+    PGconn *c = pgHandle(db);
+    if (c && PQstatus(c) == CONNECTION_BAD)
+        return true;
+    const QString st = e.sqlState();
+    return st.startsWith(QLatin1String("08")) || st == u"57P01" || st == u"57P02" || st == u"57P03";
+}
+
+bool connectionAlive(const QSqlDatabase &db)
+{
+    PGconn *c = pgHandle(db);
+    if (!c || PQstatus(c) != CONNECTION_OK)
+        return false;
+    // Mid-transaction or mid-result: the statement itself finds out.
+    if (PQtransactionStatus(c) != PQTRANS_IDLE)
+        return true;
+    // Idle, so anything waiting on the socket is the server's goodbye (or a notice).
+    for (int i = 0; i < 4; ++i) {
+        pollfd p{PQsocket(c), POLLIN, 0};
+        if (::poll(&p, 1, 0) <= 0)
+            break;
+        if (!PQconsumeInput(c))
+            return false;
+        if (PQstatus(c) != CONNECTION_OK)
+            return false;
+    }
+    return PQstatus(c) == CONNECTION_OK;
+}
+
+void ConnectionKeeper::install(const QString &connectionName, Reopen reopen)
+{
+    Kept k;
+    k.reopen = std::move(reopen);
+    kept().insert(connectionName, std::move(k));
+}
+
+void ConnectionKeeper::uninstall(const QString &connectionName)
+{
+    kept().remove(connectionName);
+}
+
+void ConnectionKeeper::setNotify(Notify notify)
+{
+    notifier() = std::move(notify);
+}
+
+void ConnectionKeeper::markOpen(const QString &connectionName)
+{
+    auto it = kept().find(connectionName);
+    if (it != kept().end() && !it->busy) {
+        it->lost = false;
+        it->told = false;
+    }
+}
+
+void ConnectionKeeper::ensureOpen(QSqlDatabase &db)
+{
+    auto it = kept().find(db.connectionName());
+    if (it == kept().end() || it->busy)
+        return;
+    if (!it->lost && connectionAlive(db))
+        return;
+    const QString name = db.connectionName();
+    it->busy = true;
+    if (!it->told) {
+        it->told = true;
+        PGconn *c = pgHandle(db);
+        qCWarning(lcConnection).noquote() << "connection" << name
+                                          << "lost:" << (c ? QString::fromUtf8(PQerrorMessage(c)).trimmed() : QString());
+        if (notifier())
+            notifier()(QString::fromUtf8(ConnectionLostText));
+    }
+    QString error;
+    // The box above may have run other statements; look the entry up again.
+    const Reopen reopen = kept().value(name).reopen;
+    const bool ok = reopen && reopen(&error);
+    it = kept().find(name);
+    if (it == kept().end())
+        return;
+    it->busy = false;
+    if (!ok) {
+        it->lost = true;
+        qCWarning(lcConnection).noquote() << "connection" << name << "not reopened:" << error;
+        throw DbError(QString::fromUtf8(ConnectionLostText), QString(), QStringLiteral("08006"));
+    }
+    qCInfo(lcConnection).noquote() << "connection" << name << "reopened";
+    it->lost = false;
+    it->told = false;
+}
+
+DbError ConnectionKeeper::translate(const QSqlDatabase &db, const DbError &e)
+{
+    auto it = kept().find(db.connectionName());
+    if (it == kept().end() || !isConnectionLost(db, e))
+        return e;
+    qCWarning(lcConnection).noquote() << "connection" << db.connectionName() << "lost:" << e.message()
+                                      << "in:" << e.statement();
+    it->lost = true;
+    it->told = true; // the caller shows this error
+    return DbError(QString::fromUtf8(ConnectionLostText), e.statement(), e.sqlState());
+}
+
+} // namespace kv::data

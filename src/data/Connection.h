@@ -1,0 +1,58 @@
+#pragma once
+#include "data/DbError.h"
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+
+namespace kv::data {
+
+// What the operator is told when the database has gone away; the server's own words go
+// to the log only.
+inline constexpr char ConnectionLostText[] = "数据库连接已断开，正在重新连接…";
+
+// Which opening of a connection a statement was prepared on. A connection opened again
+// often gets its handle back at the same address, so the address alone cannot tell.
+struct ConnectionIdentity {
+    const void *handle = nullptr;
+    int backend = 0;       // the server process serving it
+    quint64 generation = 0; // counts the openings made through openConnection
+    bool operator==(const ConnectionIdentity &) const = default;
+};
+ConnectionIdentity connectionIdentity(const QSqlDatabase &db);
+// Opens the connection as a new generation; false with the error in db.lastError().
+bool openConnection(QSqlDatabase &db);
+
+// Runs step so that a statement failing in it cannot abort the transaction open on db.
+void shieldTransaction(const QSqlDatabase &db, const std::function<void()> &step);
+
+// True when the error means the connection itself is gone (server stopped, link cut).
+bool isConnectionLost(const QSqlDatabase &db, const DbError &e);
+// Checks an idle connection without a round trip: false when the server has closed it.
+bool connectionAlive(const QSqlDatabase &db);
+
+// Looks after one connection (the shared one): a statement about to run on it after the
+// server went away first opens it again, and a statement that failed because it went
+// away reports it in the operator's words. The operator is told once per loss.
+class ConnectionKeeper {
+public:
+    // How to open the connection again (starting the server when it is down); false
+    // with the reason.
+    using Reopen = std::function<bool(QString *error)>;
+    // Tells the operator (the program installs a message box).
+    using Notify = std::function<void(const QString &text)>;
+
+    static void install(const QString &connectionName, Reopen reopen);
+    static void uninstall(const QString &connectionName);
+    static void setNotify(Notify notify);
+    // The connection was opened again by other means (the "连接数据库" window).
+    static void markOpen(const QString &connectionName);
+
+    // Before a statement on db outside a transaction: opens it again when it has gone.
+    // Throws DbError(ConnectionLostText) when it cannot be opened again.
+    static void ensureOpen(QSqlDatabase &db);
+    // A statement on db failed: a lost connection is reported as ConnectionLostText,
+    // and the next statement opens it again without telling the operator a second time.
+    static DbError translate(const QSqlDatabase &db, const DbError &e);
+};
+
+} // namespace kv::data
