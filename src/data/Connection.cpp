@@ -28,6 +28,7 @@ PGconn *pgHandle(const QSqlDatabase &db)
 
 struct Kept {
     ConnectionKeeper::Reopen reopen;
+    ConnectionKeeper::InTransaction inTransaction;
     bool lost = false;  // a statement found it gone
     bool told = false;  // the operator has heard of this loss
     bool busy = false;  // opening it again now
@@ -105,10 +106,11 @@ bool connectionAlive(const QSqlDatabase &db)
     return PQstatus(c) == CONNECTION_OK;
 }
 
-void ConnectionKeeper::install(const QString &connectionName, Reopen reopen)
+void ConnectionKeeper::install(const QString &connectionName, Reopen reopen, InTransaction inTransaction)
 {
     Kept k;
     k.reopen = std::move(reopen);
+    k.inTransaction = std::move(inTransaction);
     kept().insert(connectionName, std::move(k));
 }
 
@@ -135,6 +137,9 @@ void ConnectionKeeper::ensureOpen(QSqlDatabase &db)
 {
     auto it = kept().find(db.connectionName());
     if (it == kept().end() || it->busy)
+        return;
+    // Inside a save the statement itself fails, and the save with it.
+    if (it->inTransaction && it->inTransaction())
         return;
     if (!it->lost && connectionAlive(db))
         return;

@@ -41,7 +41,11 @@ public:
     // Tells the operator (the program installs a message box).
     using Notify = std::function<void(const QString &text)>;
 
-    static void install(const QString &connectionName, Reopen reopen);
+    // Says whether a transaction is open on the connection: one that was lost inside a
+    // transaction is never opened again under it (what follows would commit alone).
+    using InTransaction = std::function<bool()>;
+
+    static void install(const QString &connectionName, Reopen reopen, InTransaction inTransaction);
     static void uninstall(const QString &connectionName);
     static void setNotify(Notify notify);
     // The connection was opened again by other means (the "连接数据库" window).

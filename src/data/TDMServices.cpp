@@ -56,7 +56,9 @@ void TDM::attachShared(TRmoHelper *helper)
         TRmoHelper::setGlobal(m_helper.get());
     }
     // A connection lost later is opened again before the next statement.
-    ConnectionKeeper::install(QString::fromLatin1(SharedConnection), [this](QString *error) { return Reconnect(error); });
+    ConnectionKeeper::install(
+        QString::fromLatin1(SharedConnection), [this](QString *error) { return Reconnect(error); },
+        [this] { return RmoHelper().inTransaction(); });
     m_query = std::make_unique<TMyADOQuery>(sharedConnection());
     m_datasets.clear();
 #define KV_TDM_MAKE(name) m_datasets.emplace(QStringLiteral(#name), std::make_unique<TMyADOQuery>(sharedConnection()));

@@ -3,7 +3,7 @@
 #include "app/TF_LinkData.h"
 #include "app/TForm1.h"
 #include "data/Connection.h"
-#include "data/SavePattern.h"
+#include "widgets/RunSave.h"
 #include "data/Session.h"
 #include "app/TF_SelectSQL.h"
 #include "data/PrivateServer.h"
@@ -357,7 +357,7 @@ protected:
     TDM &dm() { return *m_window->dataModule(); }
     bool saveLogLine(const QString &text)
     {
-        return runSave([&] { dm().InsertRz(text); });
+        return widgets::runSave([&] { dm().InsertRz(text); });
     }
     int logLines(const QString &text)
     {

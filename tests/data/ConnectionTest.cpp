@@ -1,5 +1,5 @@
 #include "data/Connection.h"
-#include "data/SavePattern.h"
+#include "widgets/RunSave.h"
 #include "data/Session.h"
 #include "data/TDM.h"
 #include "util/Dialogs.h"
@@ -49,7 +49,7 @@ protected:
     }
     bool saveLogLine(const QString &text)
     {
-        return runSave([&] { m_dm->InsertRz(text); });
+        return widgets::runSave([&] { m_dm->InsertRz(text); });
     }
     int logLines(const QString &text) { return count("Sys_Log", "NR = :v0", {text}); }
 
@@ -78,7 +78,7 @@ TEST_F(Connection, DroppedInsideASaveFailsItWholeInChineseAndTheNextSaveReconnec
 {
     exec("create table c_t (name text)");
     const int pid = backend();
-    const bool saved = runSave([&] {
+    const bool saved = widgets::runSave([&] {
         TMyADOQuery q;
         q.setSql("insert into c_t values (:v0)");
         q.setParams({QStringLiteral("before")});
