@@ -1,4 +1,5 @@
 #include "app/MainStartup.h"
+#include "app/AdminLinks.h"
 #include "app/CatalogueLinks.h"
 #include "data/DbError.h"
 #include "util/Dialogs.h"
@@ -145,7 +146,9 @@ void InstallLauncherFrames(TForm1 &w)
     auto *basic = new TF_Basic_Settings;
     WireCatalogue(*basic);
     w.setFrame(TForm1::F_Basic_Settings1, basic);
-    w.setFrame(TForm1::F_System1, new TF_System);
+    auto *system = new TF_System;
+    WireAdmin(*system, w);
+    w.setFrame(TForm1::F_System1, system);
     for (const MenuLink &l : MenuLinks) {
         QAction *a = w.menuAction(QString::fromUtf8(l.entry));
         auto *f = qobject_cast<LauncherFrame *>(w.frame(l.frame));
