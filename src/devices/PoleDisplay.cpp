@@ -1,5 +1,6 @@
 #include "devices/PoleDisplay.h"
 #include "util/Settings.h"
+#include <QCoreApplication>
 #include <QSerialPort>
 #include <memory>
 
@@ -30,6 +31,11 @@ bool send(const QByteArray &bytes)
 bool PoleDisplayOpen(int portNumber, int baud)
 {
     PoleDisplayClose();
+    static const bool closesAtExit = [] {
+        qAddPostRoutine(PoleDisplayClose);
+        return true;
+    }();
+    Q_UNUSED(closesAtExit);
     auto p = std::make_unique<QSerialPort>();
     p->setPortName(settings::serialPortPath(portNumber));
     if (!p->open(QIODevice::ReadWrite))

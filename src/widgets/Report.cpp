@@ -320,10 +320,12 @@ ReportDataset ReportDataset::fromQuery(QSqlQuery &query)
             QStringList row;
             for (int i = 0; i < rec.count(); ++i) {
                 const QVariant v = query.value(i);
-                const QMetaType::Type type = QMetaType::Type(rec.field(i).metaType().id());
-                const bool numeric = type == QMetaType::Double || type == QMetaType::Float;
-                // numeric columns come as text or double; either way the exact shortest form
-                row << (numeric || v.typeId() == QMetaType::Double ? Money::fromVariant(v).toString() : v.toString());
+                if (v.typeId() == QMetaType::Double) // a query without high precision
+                    row << Money::fromText(QString::number(v.toDouble(), 'f', 4)).toString();
+                else if (rec.field(i).metaType().id() == QMetaType::Double)
+                    row << Money::fromVariant(v).toString();
+                else
+                    row << v.toString();
             }
             d.rows << row;
         }

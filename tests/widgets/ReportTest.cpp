@@ -5,6 +5,7 @@
 #include "util/Dialogs.h"
 #include <QDir>
 #include <QFile>
+#include <QSqlQuery>
 
 using namespace kv;
 using namespace kv::widgets;
@@ -197,4 +198,23 @@ TEST(ReportFiles, EveryStagedTemplateLoads)
             ++n;
         }
     EXPECT_EQ(n, 18);
+}
+
+class ReportQueryTest : public test::DbTest {};
+
+TEST_F(ReportQueryTest, DatasetFromAQueryKeepsExactAmounts)
+{
+    for (bool exact : {true, false}) {
+        QSqlQuery q(data::sharedConnection());
+        if (exact)
+            q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        ASSERT_TRUE(q.exec("select 'a' as s_name, 12.3400::numeric(19,4) as zje, 3 as n union all "
+                           "select 'b', 0.0001, 4 order by 1"));
+        const ReportDataset d = ReportDataset::fromQuery(q);
+        EXPECT_EQ(d.fields, (QStringList{"s_name", "zje", "n"}));
+        ASSERT_EQ(d.rows.size(), 2);
+        EXPECT_EQ(d.rows[0], (QStringList{"a", "12.34", "3"}));
+        EXPECT_EQ(d.rows[1], (QStringList{"b", "0.0001", "4"}));
+        EXPECT_EQ(d.fieldIndex("ZJE"), 1);
+    }
 }
