@@ -1,4 +1,5 @@
 #include "app/MainStartup.h"
+#include "admin/PrintSettings.h"
 #include "app/AdminLinks.h"
 #include "app/CatalogueLinks.h"
 #include "data/DbError.h"
@@ -115,7 +116,7 @@ bool LoadShopSettings(TForm1 &w)
         settings::write(settings::IC_ICPWD, ic.IC_MM);
     });
     // 9. Status hints.
-    if (settings::read(settings::printAfter(6)) && settings::read(settings::printLayout(6)) == 3)
+    if (admin::cashDrawerKey(admin::readPrintChoices()))
         w.statusPanel(3)->setText(QStringLiteral("按Home键打开钱箱"));
     if (ic.IC)
         w.statusPanel(2)->setText(QStringLiteral("按F12读会员卡"));
