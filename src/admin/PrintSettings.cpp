@@ -1,4 +1,5 @@
 #include "admin/PrintSettings.h"
+#include "data/SavePattern.h"
 
 namespace kv::admin {
 
@@ -18,20 +19,15 @@ QString printerName(const QString &entry)
     return on >= 0 ? entry.mid(on + 4) : entry;
 }
 
-std::optional<PrintRefusal> checkPrint58(const Print58Entry &e)
-{
-    if (e.printer.trimmed().isEmpty())
-        return PrintRefusal{QStringLiteral("请选择打印机！"), QStringLiteral("系统提示"), QStringLiteral("AdvComboBox1")};
-    if (e.layout.logo && e.layout.logoFile.trimmed().isEmpty())
-        return PrintRefusal{QStringLiteral("请选择要打印的图片！"), QStringLiteral("系统信息"), QStringLiteral("AdvEdit11")};
-    if (e.layout.qrCode && e.layout.qrFile.trimmed().isEmpty())
-        return PrintRefusal{QStringLiteral("请选择要打印的二维码图片！"), QStringLiteral("系统信息"),
-                            QStringLiteral("AdvEdit12")};
-    return std::nullopt;
-}
-
 void savePrint58(int kind, const Print58Entry &e)
 {
+    using data::SaveRefused;
+    if (e.printer.trimmed().isEmpty())
+        throw SaveRefused(QStringLiteral("请选择打印机！"), QStringLiteral("系统提示"), QStringLiteral("AdvComboBox1"));
+    if (e.layout.logo && e.layout.logoFile.trimmed().isEmpty())
+        throw SaveRefused(QStringLiteral("请选择要打印的图片！"), QStringLiteral("系统信息"), QStringLiteral("AdvEdit11"));
+    if (e.layout.qrCode && e.layout.qrFile.trimmed().isEmpty())
+        throw SaveRefused(QStringLiteral("请选择要打印的二维码图片！"), QStringLiteral("系统信息"), QStringLiteral("AdvEdit12"));
     settings::Receipt58 r = e.layout;
     r.copies = countOr(e.copies, 1);
     r.feedLines = countOr(e.feed, 10);

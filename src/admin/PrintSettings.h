@@ -2,17 +2,9 @@
 #include "util/Settings.h"
 #include <QString>
 #include <QStringList>
-#include <optional>
 
 // What the print settings windows write to Sys_Setup.ini, without their widgets.
 namespace kv::admin {
-
-// A save that cannot go ahead: the message, its caption and the field to fix.
-struct PrintRefusal {
-    QString text;
-    QString caption;
-    QString field;
-};
 
 // The receipt layout of one kind as the operator entered it.
 struct Print58Entry {
@@ -24,9 +16,9 @@ struct Print58Entry {
 
 // The printer name of an entry: the text after the first " on " when there is one.
 QString printerName(const QString &entry);
-std::optional<PrintRefusal> checkPrint58(const Print58Entry &e);
 // Writes the printer into [Print58] and the layout into [Print58_<kind>]; pictures that
-// are switched off are stored empty.
+// are switched off are stored empty. Throws data::SaveRefused for an entry without a
+// printer or with a picture switched on and no file.
 void savePrint58(int kind, const Print58Entry &e);
 
 // The receipt switches, layouts and pole-display port of "打印设置".

@@ -4,6 +4,7 @@
 #include "util/Dialogs.h"
 #include "util/RawPrinter.h"
 #include "util/Settings.h"
+#include "widgets/RunSave.h"
 #include <QPrinterInfo>
 #include <QRegularExpressionValidator>
 
@@ -86,14 +87,13 @@ Print58Entry TF_Print_Set::entry() const
 
 void TF_Print_Set::Button1Click()
 {
-    const Print58Entry e = entry();
-    if (const auto refused = checkPrint58(e)) {
-        ui::message(refused->text, refused->caption, ui::Icon::Information, this);
-        if (auto *w = findChild<QWidget *>(refused->field))
-            w->setFocus();
+    // The settings file takes no transaction; a refusal is shown as every save shows it.
+    try {
+        savePrint58(m_kind, entry());
+    } catch (const data::SaveRefused &r) {
+        widgets::showOutcome({data::SaveOutcome::Refused, r.text(), r.caption(), r.field(), QString()}, this);
         return;
     }
-    savePrint58(m_kind, e);
     accept();
 }
 
