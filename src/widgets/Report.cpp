@@ -466,7 +466,8 @@ void paintPages(QPagedPaintDevice &device, const QList<ReportPage> &pages)
             f.setPointSizeF(t.size);
             f.setBold(t.bold);
             p.setFont(f);
-            p.drawText(rect(t.rect), t.align | Qt::TextSingleLine, t.text);
+            // A little room on both sides keeps neighbouring columns apart.
+            p.drawText(rect(t.rect).adjusted(0.5 * k, 0, -0.5 * k, 0), t.align | Qt::TextSingleLine, t.text);
         }
     }
 }
