@@ -92,7 +92,8 @@ void ConnectionSettings::applyTo(QSqlDatabase &db) const
     db.setUserName(user);
     db.setPassword(password);
     db.setDatabaseName(database);
-    db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+    // Short: an address that accepts and never answers must not hold a window long.
+    db.setConnectOptions(QStringLiteral("connect_timeout=2"));
 }
 
 QSqlDatabase makeConnection(const QString &name, const ConnectionSettings &s)

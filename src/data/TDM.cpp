@@ -6,6 +6,7 @@
 #include "util/IniFile.h"
 #include "util/Settings.h"
 #include "util/StringCipher.h"
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlError>
 
@@ -156,6 +157,7 @@ bool TDM::Reconnect(QString *error)
 {
     QSqlDatabase db = sharedConnection();
     bool ok = openConnection(db);
+    QString why; // the server's own complaint when it would not start
     if (!ok) {
         // The private server may have stopped: start it as the start-up does, and wait
         // for it a bounded while.
@@ -163,13 +165,24 @@ bool TDM::Reconnect(QString *error)
         if (!GetPort(server, password, port) && PrivateServer::installed()) {
             if (!PrivateServer::running())
                 PrivateServer::start();
-            if (pg::waitReady(db.hostName(), db.port(), ServerStartWaitMs))
+            // A server that has ended again (its port taken, say) is not waited for.
+            QElapsedTimer waited;
+            waited.start();
+            bool ready = false;
+            while (!ready && waited.elapsed() < ServerStartWaitMs) {
+                ready = pg::waitReady(db.hostName(), db.port(), 200);
+                if (!ready && waited.elapsed() > 1000 && !PrivateServer::running())
+                    break;
+            }
+            if (ready)
                 ok = openConnection(db);
+            else if (!PrivateServer::lastLogLine().isEmpty())
+                why = QStringLiteral("数据服务没有启动：") + PrivateServer::lastLogLine();
         }
     }
     if (!ok) {
         if (error)
-            *error = DbError::from(db.lastError(), QString()).message();
+            *error = why.isEmpty() ? DbError::from(db.lastError(), QString()).message() : why;
         return false;
     }
     if (m_helper)

@@ -447,3 +447,17 @@ TEST_F(Desk, LinkWindowStartsTheStoppedServerAndConnects)
     EXPECT_EQ(ui::seam::messages().size(), 1);
     EXPECT_EQ(lockHeldElsewhere("admin"), 1);
 }
+
+TEST_F(Desk, LinkWindowSaysWhyTheServerWouldNotStart)
+{
+    start();
+    stopServer();
+    QTcpServer squatter; // another program took the port meanwhile
+    ASSERT_TRUE(squatter.listen(QHostAddress("127.0.0.1"), quint16(port())));
+    ui::seam::clear();
+    app::TF_LinkData link(&dm());
+    QTest::mouseClick(link.findChild<QPushButton *>("Button1"), Qt::LeftButton);
+    ASSERT_EQ(ui::seam::messages().size(), 1);
+    EXPECT_TRUE(ui::seam::messages()[0].startsWith(QStringLiteral("连接数据库失败：数据服务没有启动："))) << ui::seam::messages()[0].toStdString();
+    EXPECT_TRUE(ui::seam::messages()[0].contains("Address already in use")) << ui::seam::messages()[0].toStdString();
+}
