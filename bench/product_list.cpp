@@ -90,7 +90,7 @@ int main(int argc, char **argv)
                     open.push_back(ms(t));
                     rows = w.grid()->model()->totalCount();
                     for (int k = 0; k < 5; ++k) {
-                        w.AdvEdit1->setText(k % 2 ? code.toLower() : code);
+                        w.findChild<QLineEdit *>("AdvEdit1")->setText(k % 2 ? code.toLower() : code);
                         QElapsedTimer s;
                         s.start();
                         w.search();

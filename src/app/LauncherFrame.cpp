@@ -104,27 +104,18 @@ void LauncherFrame::click(const QString &name)
     const Opener open = m_openers.value(name);
     if (!open)
         return;
-    if (data::TDM *dm = data::dm()) {
-        for (const QString &d : it->closes)
-            (d == QLatin1String("ADOQuery") ? dm->ADOQuery() : dm->dataset(d)).Close();
-    }
     open();
 }
-
-namespace {
-const QStringList Q1to5 = {QStringLiteral("ADOQuery1"), QStringLiteral("ADOQuery2"), QStringLiteral("ADOQuery3"),
-                           QStringLiteral("ADOQuery4"), QStringLiteral("ADOQuery5")};
-} // namespace
 
 TF_Report::TF_Report(QWidget *parent)
     : LauncherFrame("F_Report1", &data::Session::ReportRights,
                     {
-                        {"AdvShapeButton1", "会员消费统计", 1, Q1to5, true},
-                        {"AdvShapeButton2", "会员交费", 2, Q1to5, true},
-                        {"AdvShapeButton3", "会员消费分析", 3, Q1to5, true},
-                        {"AdvShapeButton4", "员工提成统计", 4, {"ADOQuery1", "ADOQuery2", "ADOQuery3"}, true},
-                        {"AdvShapeButton5", "历史交班记录", 5, {"ADOQuery1"}, true},
-                        {"AdvShapeButton6", "综合统计", 6, {"ADOQuery1"}, true},
+                        {"AdvShapeButton1", "会员消费统计", 1, true},
+                        {"AdvShapeButton2", "会员交费", 2, true},
+                        {"AdvShapeButton3", "会员消费分析", 3, true},
+                        {"AdvShapeButton4", "员工提成统计", 4, true},
+                        {"AdvShapeButton5", "历史交班记录", 5, true},
+                        {"AdvShapeButton6", "综合统计", 6, true},
                     },
                     parent)
 {
@@ -133,15 +124,15 @@ TF_Report::TF_Report(QWidget *parent)
 TF_Basic_Settings::TF_Basic_Settings(QWidget *parent)
     : LauncherFrame("F_Basic_Settings1", &data::Session::BasicRights,
                     {
-                        {"AdvShapeButton1", "产品信息", 2, {"ADOQuery1"}, true},
-                        {"AdvShapeButton2", "服务项目", 1, {"ADOQuery1"}, true},
-                        {"AdvShapeButton3", "套餐信息", 3, {"ADOQuery1"}, true},
-                        {"AdvShapeButton4", "会员卡类型", 4, {"ADOQuery1"}, true},
-                        {"AdvShapeButton5", "员工信息", 7, {"ADOQuery1"}, true},
-                        {"AdvShapeButton6", "操作员设置", 8, {"ADOQuery1"}, true},
-                        {"AdvShapeButton7", "品牌车型", 9, {"ADOQuery1", "ADOQuery2"}, true},
-                        {"AdvShapeButton9", "提成方案", 5, {"ADOQuery1", "ADOQuery2"}, true},
-                        {"AdvShapeButton10", "促销方案", 6, {"ADOQuery1", "ADOQuery2", "ADOQuery4"}, true},
+                        {"AdvShapeButton1", "产品信息", 2, true},
+                        {"AdvShapeButton2", "服务项目", 1, true},
+                        {"AdvShapeButton3", "套餐信息", 3, true},
+                        {"AdvShapeButton4", "会员卡类型", 4, true},
+                        {"AdvShapeButton5", "员工信息", 7, true},
+                        {"AdvShapeButton6", "操作员设置", 8, true},
+                        {"AdvShapeButton7", "品牌车型", 9, true},
+                        {"AdvShapeButton9", "提成方案", 5, true},
+                        {"AdvShapeButton10", "促销方案", 6, true},
                     },
                     parent)
 {
@@ -156,8 +147,8 @@ TF_System::TF_System(QWidget *parent)
                         {"AdvShapeButton4", "积分设置", 3},
                         {"AdvShapeButton5", "系统参数", 4},
                         {"AdvShapeButton6", "打印设置", 5},
-                        {"AdvShapeButton7", "查看日志", 6, {"ADOQuery1"}},
-                        {"AdvShapeButton8", "系统初始化", 0, {}, false, true},
+                        {"AdvShapeButton7", "查看日志", 6},
+                        {"AdvShapeButton8", "系统初始化", 0, false, true},
                     },
                     parent)
 {

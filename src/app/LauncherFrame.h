@@ -17,7 +17,6 @@ struct LauncherButton {
     const char *name;    // objectName, AdvShapeButtonN
     const char *caption;
     int right = 0;       // position in the panel's rights string; 0 tests none
-    QStringList closes;  // shared datasets the target window reuses
     bool wait = false;   // hourglass while the window is created
     bool adminOnly = false;
 };
@@ -39,7 +38,7 @@ public:
     // asks for it), shown modally and freed.
     void setForm(const QString &button, Factory make);
     QToolButton *button(const QString &name) const;
-    // The button's action: right test, shared datasets closed, then the window.
+    // The button's action: right test, then the window.
     void click(const QString &button);
 
 signals:

@@ -67,27 +67,28 @@ void bindProduct(TMyADOQuery &q, const ProductRecord &p)
 }
 } // namespace
 
-ListQuery searchQuery(const QString &text, bool showDisabled)
+data::ListQuery searchQuery(const QString &text, bool showDisabled)
 {
     QString sql = kColumns + QStringLiteral("left join Product_Lb L on L.Child_Num = P.Product_Lb where P.P_ID <> ''");
     if (!showDisabled)
         sql += QStringLiteral(" and P.p_zt = 0");
-    ListQuery q;
+    data::ListQuery q;
+    q.key = QStringLiteral("P_ID");
     if (!text.isEmpty()) {
         sql += QStringLiteral(" and (P.P_ID ilike :v0 or P.P_Name ilike :v0 or P.P_Name_Code ilike :v0)");
         q.params << data::containsPattern(text);
     }
-    q.sql = sql + QStringLiteral(" order by P.P_ID");
+    q.sql = sql;
     return q;
 }
 
-ListQuery categoryQuery(const QStringList &codes, bool showDisabled)
+data::ListQuery categoryQuery(const QStringList &codes, bool showDisabled)
 {
     QString sql = kColumns + QStringLiteral("join Product_Lb L on L.Child_Num = P.Product_Lb "
                                             "where P.P_ID <> '' and P.Product_Lb = any(:v0::text[])");
     if (!showDisabled)
         sql += QStringLiteral(" and P.p_zt = 0");
-    return {sql + QStringLiteral(" order by P.P_ID"), {data::TDM::codeArray(codes)}};
+    return {sql, {data::TDM::codeArray(codes)}, QStringLiteral("P_ID"), {}};
 }
 
 QStringList units()

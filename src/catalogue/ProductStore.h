@@ -1,4 +1,5 @@
 #pragma once
+#include "data/ListSql.h"
 #include "data/SavePattern.h"
 #include "util/Money.h"
 #include <QString>
@@ -21,12 +22,6 @@ struct ProductRecord {
     QString P_BZ;
 };
 
-// A list query and its parameters.
-struct ListQuery {
-    QString sql;
-    QVariantList params;
-};
-
 // The product rows of the database: list queries, pick lists, saves and deletes.
 // Saves and deletes run inside the caller's transaction (runSave) and refuse with
 // SaveRefused naming the editor's field; nothing here speaks to the operator.
@@ -36,9 +31,9 @@ using data::SaveMode;
 
 // Products with a code, searched in code, name and name code ("contains", case
 // ignored); disabled ones only when asked. Products without a category are included.
-ListQuery searchQuery(const QString &text, bool showDisabled);
+data::ListQuery searchQuery(const QString &text, bool showDisabled);
 // The products of a set of category codes (a node and all below it).
-ListQuery categoryQuery(const QStringList &codes, bool showDisabled);
+data::ListQuery categoryQuery(const QStringList &codes, bool showDisabled);
 
 QStringList units();
 QStringList specifications();

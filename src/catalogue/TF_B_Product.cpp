@@ -1,59 +1,38 @@
 #include "catalogue/TF_B_Product.h"
+#include "catalogue/ProductStore.h"
+#include "catalogue/TF_B_Product_Add.h"
+#include "data/DbError.h"
+#include "ui_TF_B_Product.h"
+#include "util/Dialogs.h"
 #include "widgets/CategoryPanels.h"
 #include "widgets/DataGrid.h"
-#include "data/DbError.h"
-#include "util/Dialogs.h"
-#include "catalogue/TF_B_Product_Add.h"
-#include "widgets/RunSave.h"
 #include <QApplication>
-#include <QCheckBox>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 namespace kv::catalogue {
 
 using data::GridColumn;
 
 TF_B_Product::TF_B_Product(QWidget *parent)
-    : widgets::ListWindow(QStringLiteral("F_B_Product"), QStringLiteral("产品信息设置"), parent)
+    : widgets::ListWindow(QStringLiteral("F_B_Product"), QStringLiteral("产品信息设置"), parent),
+      ui(std::make_unique<Ui::TF_B_Product>())
 {
+    auto *body = new QWidget(this);
+    ui->setupUi(body);
+    setBody(body);
     setPrintTitle(QStringLiteral("产品信息表"));
     setKeysText(QStringLiteral("F2-增加项目 F3-修改项目 F4-删除项目 F5-打印 F6-导出 F7-导入 Esc-退出"));
     setCommandEnabled(Import, false); // the import window comes later
 
-    m_tree = new widgets::CategoryTreePanel(data::CategoryTable::Product_Lb, &products::countInCategory, this);
-    m_tree->setMinimumWidth(180);
-    m_tree->setMaximumWidth(260);
-    bodyLayout()->insertWidget(0, m_tree);
-    connect(m_tree, &widgets::CategoryTreePanel::nodeSelected, this, &TF_B_Product::nodeSelected);
+    ui->CategoryPanel->setTable(data::CategoryTable::Product_Lb, &products::countInCategory);
+    connect(ui->CategoryPanel, &widgets::CategoryTreePanel::nodeSelected, this, &TF_B_Product::nodeSelected);
+    connect(ui->AdvEdit1, &QLineEdit::returnPressed, this, &TF_B_Product::search);
+    connect(ui->Button1, &QPushButton::clicked, this, &TF_B_Product::search);
+    connect(ui->CheckBox1, &QCheckBox::toggled, this, &TF_B_Product::search);
     // The list shows category names.
-    connect(m_tree, &widgets::CategoryTreePanel::renamed, this, [this] {
-        const QString code = grid()->currentText(QStringLiteral("P_ID"));
-        reopen();
-        grid()->locate(QStringLiteral("P_ID"), code);
+    connect(ui->CategoryPanel, &widgets::CategoryTreePanel::renamed, this, [this] {
+        reopenAndLocate(QStringLiteral("P_ID"), grid()->currentText(QStringLiteral("P_ID")));
     });
-
-    AdvEdit1 = new QLineEdit(this);
-    AdvEdit1->setObjectName(QStringLiteral("AdvEdit1"));
-    AdvEdit1->setPlaceholderText(QStringLiteral("可以输入产品编号、名称、名称简码查询"));
-    AdvEdit1->setToolTip(AdvEdit1->placeholderText());
-    Button1 = new QPushButton(QStringLiteral("查询"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setAutoDefault(false);
-    CheckBox1 = new QCheckBox(QStringLiteral("显示禁用产品"), this);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    connect(AdvEdit1, &QLineEdit::returnPressed, this, &TF_B_Product::search);
-    connect(Button1, &QPushButton::clicked, this, &TF_B_Product::search);
-    connect(CheckBox1, &QCheckBox::toggled, this, &TF_B_Product::search);
-    auto *strip = new QHBoxLayout;
-    strip->addWidget(AdvEdit1, 1);
-    strip->addWidget(Button1);
-    strip->addWidget(CheckBox1);
-    gridColumn()->insertLayout(0, strip);
 
     grid()->setColumns({
         {QStringLiteral("P_ID"), QStringLiteral("产品编号"), GridColumn::Text, 80},
@@ -69,50 +48,31 @@ TF_B_Product::TF_B_Product(QWidget *parent)
     });
 
     try {
-        m_tree->reload();
+        ui->CategoryPanel->reload();
     } catch (const data::DbError &e) {
-        ui::message(e.message(), QStringLiteral("系统信息"), ui::Icon::Warning, this);
+        kv::ui::message(e.message(), QStringLiteral("系统信息"), kv::ui::Icon::Warning, this);
     }
     search();
     restoreGridLayout();
-    AdvEdit1->setFocus();
+    ui->AdvEdit1->setFocus();
 }
 
-bool TF_B_Product::run(const ListQuery &q)
-{
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        grid()->open(q.sql, q.params);
-    } catch (const data::DbError &e) {
-        QApplication::restoreOverrideCursor();
-        ui::message(e.message(), QStringLiteral("系统信息"), ui::Icon::Warning, this);
-        return false;
-    }
-    QApplication::restoreOverrideCursor();
-    m_last = q;
-    return true;
-}
-
-void TF_B_Product::reopen()
-{
-    if (!m_last.sql.isEmpty())
-        run(m_last);
-}
+TF_B_Product::~TF_B_Product() = default;
 
 void TF_B_Product::search()
 {
     // The search covers the whole catalogue, whatever node is chosen.
-    run(products::searchQuery(AdvEdit1->text(), CheckBox1->isChecked()));
+    showQuery(products::searchQuery(ui->AdvEdit1->text(), ui->CheckBox1->isChecked()));
 }
 
 void TF_B_Product::nodeSelected(QTreeWidgetItem *node)
 {
     if (!node)
         return;
-    if (m_tree->isTopNode(node))
-        run(products::searchQuery(QString(), CheckBox1->isChecked()));
+    if (ui->CategoryPanel->isTopNode(node))
+        showQuery(products::searchQuery(QString(), ui->CheckBox1->isChecked()));
     else
-        run(products::categoryQuery(data::subtreeCodes(node), CheckBox1->isChecked()));
+        showQuery(products::categoryQuery(data::subtreeCodes(node), ui->CheckBox1->isChecked()));
 }
 
 namespace {
@@ -138,13 +98,13 @@ void TF_B_Product::addItem()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     TF_B_Product_Add dlg(this);
-    dlg.copyTree(m_tree->tree());
+    dlg.copyTree(ui->CategoryPanel->tree());
     dlg.onSavedAndContinued = [this](const QString &) { reopen(); };
     const bool ready = dlg.prepare();
     QApplication::restoreOverrideCursor();
     if (!ready)
         return;
-    const int r = ui::execModal(&dlg);
+    const int r = kv::ui::execModal(&dlg);
     if (r == QDialog::Accepted || dlg.savedCount() > 0) {
         reopen();
         grid()->selectLast();
@@ -153,30 +113,20 @@ void TF_B_Product::addItem()
 
 void TF_B_Product::editItem()
 {
-    if (grid()->isEmpty())
-        return;
-    const ProductRecord p = rowRecord(*grid());
-    TF_B_Product_Add dlg(this);
-    dlg.copyTree(m_tree->tree());
-    dlg.setModify(p, grid()->currentText(QStringLiteral("NoteName")));
-    if (!dlg.prepare())
-        return;
-    if (ui::execModal(&dlg) == QDialog::Accepted) {
-        reopen();
-        grid()->locate(QStringLiteral("P_ID"), p.P_ID);
-    }
+    editCurrent([this] {
+        TF_B_Product_Add dlg(this);
+        dlg.copyTree(ui->CategoryPanel->tree());
+        dlg.setModify(rowRecord(*grid()), grid()->currentText(QStringLiteral("NoteName")));
+        return dlg.prepare() && kv::ui::execModal(&dlg) == QDialog::Accepted;
+    });
 }
 
 void TF_B_Product::deleteItem()
 {
-    if (grid()->isEmpty())
-        return;
     const QString code = grid()->currentText(QStringLiteral("P_ID"));
     const QString name = grid()->currentText(QStringLiteral("P_Name"));
-    if (!ui::ask(QStringLiteral("是否要删除该产品？"), QStringLiteral("系统提示"), false, this))
-        return;
-    if (widgets::runSave([&] { products::remove(code, name); }, this))
-        reopen();
+    // The store refuses a product that was sold.
+    deleteCurrent(QStringLiteral("是否要删除该产品？"), {}, [&] { products::remove(code, name); });
 }
 
 } // namespace kv::catalogue

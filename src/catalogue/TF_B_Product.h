@@ -1,13 +1,10 @@
 #pragma once
 #include "widgets/ListWindow.h"
-#include "catalogue/ProductStore.h"
+#include <memory>
 
-class QCheckBox;
-class QLineEdit;
-class QPushButton;
 class QTreeWidgetItem;
 
-namespace kv::widgets { class CategoryTreePanel; }
+namespace Ui { class TF_B_Product; }
 
 namespace kv::catalogue {
 
@@ -16,11 +13,7 @@ class TF_B_Product : public widgets::ListWindow {
     Q_OBJECT
 public:
     explicit TF_B_Product(QWidget *parent = nullptr);
-
-    widgets::CategoryTreePanel *tree() const { return m_tree; }
-    QLineEdit *AdvEdit1;   // search text
-    QPushButton *Button1;  // 查询
-    QCheckBox *CheckBox1;  // 显示禁用产品
+    ~TF_B_Product() override;
 
 public slots:
     void search(); // "查询", Enter in the search field, the disabled-products box
@@ -30,11 +23,7 @@ public slots:
 
 private:
     void nodeSelected(QTreeWidgetItem *node);
-    // Runs the list query; a failure keeps the previous rows and says why.
-    bool run(const ListQuery &q);
-    void reopen();
-    ListQuery m_last;
-    widgets::CategoryTreePanel *m_tree;
+    std::unique_ptr<Ui::TF_B_Product> ui;
 };
 
 } // namespace kv::catalogue

@@ -1,29 +1,57 @@
 #include "data/CursorModel.h"
 #include "data/DbError.h"
-#include "util/Money.h"
 #include "data/SqlText.h"
-#include "data/TMyADOQuery.h"
+#include "util/Money.h"
+#include <QRegularExpression>
 #include <QSqlDriver>
-#include <libpq-fe.h>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtDebug>
+#include <libpq-fe.h>
 #include <algorithm>
-#include <atomic>
+#include <memory>
 
 namespace kv::data {
 
 namespace {
-std::atomic<int> g_cursorNo{0};
+// How many pages stay in memory; the rest are read again when the view comes back.
+constexpr int kPagesHeld = 64;
 
-// DECLARE cannot be prepared, so it goes through libpq's extended protocol with the
-// parameters sent apart from the text, as a prepared statement would.
-void declareCursor(QSqlDatabase db, const QString &cursor, const QString &sql, const QVariantList &params)
+bool truthy(const QString &s)
 {
-    const QVector<sqltext::ParamRef> refs = sqltext::findParams(sql);
-    QStringList names;
+    const QString t = s.trimmed().toLower();
+    return t == u"1" || t == u"true" || t == u"t" || t == u"-1";
+}
+
+// Output columns are used unquoted in the paging statements; only plain names pass.
+void checkName(const QString &name)
+{
+    static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!ident.match(name).hasMatch())
+        throw DbError(QStringLiteral("not a column name: %1").arg(name));
+}
+
+// A statement in libpq's form: $n placeholders, the values as text.
+struct Statement {
     QString text;
+    QVector<QByteArray> values;
+    QVector<bool> nulls;
+
+    int add(const QByteArray &value, bool null = false)
+    {
+        values << value;
+        nulls << null;
+        return int(values.size());
+    }
+    QString ref(const QByteArray &value, bool null = false) { return u'$' + QString::number(add(value, null)); }
+};
+
+// The list's select with its :names numbered $1, $2… (one per distinct name, in order
+// of first use, as TMyADOQuery binds them), and its values.
+Statement numbered(const ListQuery &q)
+{
+    Statement st;
+    const QVector<sqltext::ParamRef> refs = sqltext::findParams(q.sql);
+    QStringList names;
     int at = 0;
     for (const sqltext::ParamRef &r : refs) {
         int n = -1;
@@ -32,73 +60,153 @@ void declareCursor(QSqlDatabase db, const QString &cursor, const QString &sql, c
                 n = i;
         if (n < 0) {
             names << r.name;
-            n = names.size() - 1;
+            n = int(names.size()) - 1;
         }
-        text += QStringView(sql).mid(at, r.pos - at);
-        text += u'$' + QString::number(n + 1);
+        st.text += QStringView(q.sql).mid(at, r.pos - at);
+        st.text += u'$' + QString::number(n + 1);
         at = r.pos + r.length;
     }
-    text += QStringView(sql).mid(at);
-    const QString statement = QStringLiteral("DECLARE %1 SCROLL CURSOR WITH HOLD FOR %2").arg(cursor, text);
-
-    QVector<QByteArray> values(names.size());
-    QVector<const char *> pointers(names.size(), nullptr);
+    st.text += QStringView(q.sql).mid(at);
     for (int i = 0; i < names.size(); ++i) {
-        const QVariant v = params.value(i);
+        const QVariant v = q.params.value(i);
         if (v.typeId() == QMetaType::Bool)
-            values[i] = v.toBool() ? "1" : "0";
+            st.add(v.toBool() ? "1" : "0");
         else if (v.typeId() == QMetaType::QString || !v.isNull())
-            values[i] = v.toString().toUtf8(); // an empty text stays '', never NULL
+            st.add(v.toString().toUtf8()); // an empty text stays '', never NULL
         else
-            continue;
-        pointers[i] = values[i].constData();
+            st.add({}, true);
     }
-    const QVariant h = db.isOpen() ? db.driver()->handle() : QVariant();
-    auto *conn = h.isValid() ? *static_cast<PGconn *const *>(h.data()) : nullptr;
+    return st;
+}
+
+struct ResultDeleter {
+    void operator()(PGresult *r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+Result run(PGconn *conn, const Statement &st)
+{
     if (!conn)
-        throw DbError(QStringLiteral("connection is not open"), sql);
-    PGresult *res = PQexecParams(conn, statement.toUtf8().constData(), int(names.size()), nullptr,
-                                 pointers.constData(), nullptr, nullptr, 0);
-    const bool ok = PQresultStatus(res) == PGRES_COMMAND_OK;
-    const QString error = ok ? QString() : serverText(QString::fromUtf8(PQresultErrorMessage(res)));
-    const QString state = ok ? QString() : QString::fromLatin1(PQresultErrorField(res, PG_DIAG_SQLSTATE));
-    PQclear(res);
-    if (!ok)
-        throw DbError(error, sql, state);
+        throw DbError(QStringLiteral("connection is not open"), st.text);
+    QVector<const char *> pointers(st.values.size(), nullptr);
+    for (int i = 0; i < st.values.size(); ++i)
+        if (!st.nulls[i])
+            pointers[i] = st.values[i].constData();
+    Result res(PQexecParams(conn, st.text.toUtf8().constData(), int(st.values.size()), nullptr, pointers.constData(),
+                            nullptr, nullptr, 0));
+    const ExecStatusType status = PQresultStatus(res.get());
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+        const QString error = serverText(QString::fromUtf8(PQresultErrorMessage(res.get())));
+        const QString state = QString::fromLatin1(PQresultErrorField(res.get(), PG_DIAG_SQLSTATE));
+        throw DbError(error.isEmpty() ? QString::fromUtf8(PQerrorMessage(conn)) : error, st.text, state);
+    }
+    return res;
 }
 
-bool truthy(const QString &s)
+PGconn *handleOf(const QSqlDatabase &db)
 {
-    const QString t = s.trimmed().toLower();
-    return t == u"1" || t == u"true" || t == u"t" || t == u"-1";
+    const QVariant h = db.isOpen() ? db.driver()->handle() : QVariant();
+    return h.isValid() ? *static_cast<PGconn *const *>(h.data()) : nullptr;
 }
 
-// Orders two cells by the column's kind; empty cells first.
-int compareCells(const QString &a, const QString &b, GridColumn::Kind kind)
+QString value(const PGresult *r, int row, int field)
 {
-    switch (kind) {
-    case GridColumn::Money:
-    case GridColumn::Number: {
-        const Money x = Money::fromText(a), y = Money::fromText(b);
-        return x < y ? -1 : (y < x ? 1 : 0);
+    if (PQgetisnull(r, row, field))
+        return {};
+    return QString::fromUtf8(PQgetvalue(r, row, field), PQgetlength(r, row, field));
+}
+
+// The order clause of (order, key), ascending with nulls last or descending with nulls
+// first: each the reverse of the other, as PostgreSQL has them by default.
+QString orderClause(const QString &order, bool nullable, const QString &key, bool desc)
+{
+    const QString dir = desc ? QStringLiteral(" desc") : QStringLiteral(" asc");
+    if (order.compare(key, Qt::CaseInsensitive) == 0)
+        return key + dir;
+    const QString nulls = nullable ? (desc ? QStringLiteral(" nulls first") : QStringLiteral(" nulls last")) : QString();
+    return order + dir + nulls + QStringLiteral(", ") + key + dir;
+}
+
+// The rows after a bound in that order (or from it on, inclusive).
+QString afterClause(Statement &st, const QString &order, bool nullable, const QString &key, bool desc,
+                    const CursorModel::Bound &b, bool inclusive)
+{
+    const QString op = desc ? (inclusive ? QStringLiteral("<=") : QStringLiteral("<"))
+                            : (inclusive ? QStringLiteral(">=") : QStringLiteral(">"));
+    if (order.compare(key, Qt::CaseInsensitive) == 0)
+        return QStringLiteral("%1 %2 %3").arg(key, op, st.ref(b.key));
+    if (!nullable) // the row comparison an index on (order, key) serves
+        return QStringLiteral("(%1, %2) %3 (%4, %5)").arg(order, key, op, st.ref(b.order), st.ref(b.key));
+    const QString k = st.ref(b.key);
+    if (b.orderNull)
+        return desc ? QStringLiteral("(%1 is not null or %2 %3 %4)").arg(order, key, op, k)
+                    : QStringLiteral("(%1 is null and %2 %3 %4)").arg(order, key, op, k);
+    const QString v = st.ref(b.order);
+    const QString strict = desc ? QStringLiteral("<") : QStringLiteral(">");
+    return QStringLiteral("(%1 %2 %3 or (%1 = %3 and %4 %5 %6)%7)")
+        .arg(order, strict, v, key, op, k, desc ? QString() : QStringLiteral(" or %1 is null").arg(order));
+}
+
+// The count and sums, on a connection of their own so that the list never waits.
+struct TotalsJob {
+    QByteArray conninfo;
+    Statement statement;
+    int generation = 0;
+    CursorModel::Totals operator()() const
+    {
+        CursorModel::Totals t;
+        t.generation = generation;
+        PGconn *conn = PQconnectdb(conninfo.constData());
+        try {
+            if (PQstatus(conn) != CONNECTION_OK)
+                throw DbError(QString::fromUtf8(PQerrorMessage(conn)));
+            const Result r = run(conn, statement);
+            if (PQntuples(r.get()) == 1) {
+                t.count = QByteArray(PQgetvalue(r.get(), 0, 0)).toLongLong();
+                for (int i = 1; i < PQnfields(r.get()); ++i)
+                    t.sums << value(r.get(), 0, i);
+            }
+        } catch (const DbError &e) {
+            qWarning() << "list count:" << e.message();
+        }
+        PQfinish(conn);
+        return t;
     }
-    case GridColumn::Check:
-        return int(truthy(a)) - int(truthy(b));
-    case GridColumn::Text:
-        break;
-    }
-    return a.compare(b);
+};
+
+QByteArray conninfoOf(const QSqlDatabase &db)
+{
+    auto quote = [](const QString &v) {
+        QString s = v;
+        s.replace(u'\\', QStringLiteral("\\\\"));
+        s.replace(u'\'', QStringLiteral("\\'"));
+        return u'\'' + s + u'\'';
+    };
+    QStringList parts;
+    if (!db.hostName().isEmpty())
+        parts << QStringLiteral("host=") + quote(db.hostName());
+    if (db.port() > 0)
+        parts << QStringLiteral("port=%1").arg(db.port());
+    parts << QStringLiteral("dbname=") + quote(db.databaseName());
+    if (!db.userName().isEmpty())
+        parts << QStringLiteral("user=") + quote(db.userName());
+    if (!db.password().isEmpty())
+        parts << QStringLiteral("password=") + quote(db.password());
+    parts << QStringLiteral("connect_timeout=5 client_encoding=UTF8 application_name='Kelvorin list count'");
+    return parts.join(u' ').toUtf8();
 }
 } // namespace
 
 CursorModel::CursorModel(QObject *parent) : QAbstractTableModel(parent)
 {
-    m_cursor = QStringLiteral("kv_list_%1").arg(++g_cursorNo);
+    connect(&m_watcher, &QFutureWatcher<Totals>::finished, this, [this] { applyTotals(m_watcher.result()); });
 }
 
 CursorModel::~CursorModel()
 {
-    closeCursor();
+    // A count still running holds a connection to the database; let it end first.
+    for (QFuture<Totals> &f : m_running)
+        f.waitForFinished();
 }
 
 void CursorModel::setColumns(const QVector<GridColumn> &columns)
@@ -127,150 +235,213 @@ int CursorModel::fieldIndex(const QString &field) const
     return -1;
 }
 
-void CursorModel::closeCursor()
+CursorModel::Order CursorModel::currentOrder() const
 {
-    if (m_open && m_db.isOpen()) {
-        QSqlQuery q(m_db);
-        q.exec(QStringLiteral("CLOSE ") + m_cursor); // gone already when the connection was reset
+    if (m_sortColumn >= 0 && m_sortColumn < m_columns.size())
+        return {m_columns[m_sortColumn].field, m_sortOrder == Qt::DescendingOrder, true};
+    return {m_query.order.isEmpty() ? m_query.key : m_query.order, false, false};
+}
+
+CursorModel::Page CursorModel::fetch(const ListQuery &q, const Order &o, const Bound *from, bool inclusive,
+                                     bool reverse, int limit, int offset, QStringList *fields) const
+{
+    checkName(q.key);
+    checkName(o.field);
+    Statement st = numbered(q);
+    const bool desc = o.desc != reverse;
+    QString sql = QStringLiteral("select * from (%1) kv_q").arg(st.text);
+    if (from)
+        sql += QStringLiteral(" where ") + afterClause(st, o.field, o.nullable, q.key, desc, *from, inclusive);
+    sql += QStringLiteral(" order by ") + orderClause(o.field, o.nullable, q.key, desc);
+    if (offset > 0)
+        sql += QStringLiteral(" offset %1").arg(offset);
+    sql += QStringLiteral(" limit %1").arg(limit);
+    st.text = sql;
+    const Result r = run(handleOf(m_db), st);
+    const PGresult *res = r.get();
+    const int width = PQnfields(res);
+    if (fields && fields->isEmpty())
+        for (int i = 0; i < width; ++i)
+            *fields << QString::fromUtf8(PQfname(res, i));
+    int orderAt = -1, keyAt = -1;
+    for (int i = 0; i < width; ++i) {
+        const QByteArray name(PQfname(res, i));
+        if (name.compare(o.field.toUtf8(), Qt::CaseInsensitive) == 0)
+            orderAt = i;
+        if (name.compare(q.key.toUtf8(), Qt::CaseInsensitive) == 0)
+            keyAt = i;
     }
-    m_open = false;
-    m_more = false;
+    Page page;
+    const int n = PQntuples(res);
+    page.rows.reserve(n);
+    for (int t = 0; t < n; ++t) {
+        const int at = reverse ? n - 1 - t : t;
+        QStringList row;
+        row.reserve(width);
+        for (int i = 0; i < width; ++i)
+            row << value(res, at, i);
+        page.rows.append(std::move(row));
+    }
+    auto bound = [&](int at) {
+        Bound b;
+        if (orderAt >= 0) {
+            b.orderNull = PQgetisnull(res, at, orderAt);
+            b.order = QByteArray(PQgetvalue(res, at, orderAt), PQgetlength(res, at, orderAt));
+        }
+        if (keyAt >= 0)
+            b.key = QByteArray(PQgetvalue(res, at, keyAt), PQgetlength(res, at, keyAt));
+        return b;
+    };
+    if (n > 0) {
+        page.first = bound(reverse ? n - 1 : 0);
+        page.last = bound(reverse ? 0 : n - 1);
+    }
+    return page;
 }
 
 void CursorModel::close()
 {
     beginResetModel();
-    closeCursor();
-    m_rows.clear();
+    m_open = false;
+    m_more = false;
+    m_pages.clear();
     m_fields.clear();
     m_sums.clear();
-    m_total = 0;
+    m_total = -1;
+    ++m_generation;
     m_columnField.fill(-1, m_columns.size());
     endResetModel();
+    emit totalsChanged();
 }
 
-void CursorModel::open(const QString &sql, const QVariantList &params, QSqlDatabase db)
+void CursorModel::open(const ListQuery &query, QSqlDatabase db)
 {
-    close();
+    // Read first, change after: a failing query leaves the rows shown as they were.
+    const QSqlDatabase previousDb = m_db;
+    const ListQuery previousQuery = m_query;
     m_db = db;
-    auto bindInto = [&](TMyADOQuery &q) {
-        const QStringList names = q.paramNames();
-        for (int i = 0; i < names.size() && i < params.size(); ++i)
-            q.setParam(names[i], params[i]);
-    };
-    declareCursor(db, m_cursor, sql, params);
-    m_open = true;
-
+    m_query = query;
+    QStringList fields;
+    Page first;
     try {
-        QSqlQuery q(db);
-        const QString moveAll = QStringLiteral("MOVE FORWARD ALL IN ") + m_cursor;
-        if (!q.exec(moveAll))
-            throw DbError::from(q.lastError(), moveAll);
-        m_total = q.numRowsAffected();
-        const QString rewind = QStringLiteral("MOVE ABSOLUTE 0 IN ") + m_cursor;
-        if (!q.exec(rewind))
-            throw DbError::from(q.lastError(), rewind);
-
-        QStringList sumFields;
-        for (const GridColumn &c : m_columns)
-            if (c.sum)
-                sumFields << QStringLiteral("coalesce(sum(%1),0)::text").arg(c.field);
-        if (!sumFields.isEmpty()) {
-            TMyADOQuery sums(db);
-            sums.setSql(QStringLiteral("select %1 from (%2) kv_list").arg(sumFields.join(u','), sql));
-            bindInto(sums);
-            sums.Open();
-            for (int i = 0; i < sums.FieldCount(); ++i)
-                m_sums << sums.Fields(i).AsString();
-        }
+        first = fetch(query, currentOrder(), nullptr, false, false, m_pageSize, 0, &fields);
     } catch (...) {
-        closeCursor();
+        m_db = previousDb;
+        m_query = previousQuery;
         throw;
     }
 
     beginResetModel();
-    m_more = true;
-    fetchBatch(BatchSize);
-    endResetModel();
-}
-
-bool CursorModel::fetchBatch(int count)
-{
-    if (!m_open || !m_more)
-        return false;
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    const QString fetch = count > 0 ? QStringLiteral("FETCH FORWARD %1 FROM %2").arg(count).arg(m_cursor)
-                                    : QStringLiteral("FETCH FORWARD ALL FROM ") + m_cursor;
-    if (!q.exec(fetch)) {
-        // The cursor went with its connection: the list keeps what it has read.
-        qWarning() << "list cursor:" << q.lastError().text();
+    m_fields = fields;
+    for (int c = 0; c < m_columns.size(); ++c)
+        m_columnField[c] = fieldIndex(m_columns[c].field);
+    m_pages.clear();
+    m_sums.clear();
+    ++m_generation;
+    m_open = true;
+    const int got = int(first.rows.size());
+    if (got < m_pageSize) {
+        // The whole list is here: count and sums need no query.
+        m_total = got;
         m_more = false;
-        return false;
-    }
-    if (m_fields.isEmpty()) {
-        const QSqlRecord rec = q.record();
-        for (int i = 0; i < rec.count(); ++i)
-            m_fields << rec.fieldName(i);
-        for (int c = 0; c < m_columns.size(); ++c)
-            m_columnField[c] = fieldIndex(m_columns[c].field);
-    }
-    const int width = m_fields.size();
-    int got = 0;
-    while (q.next()) {
-        QStringList row;
-        row.reserve(width);
-        for (int i = 0; i < width; ++i) {
-            const QVariant v = q.value(i);
-            row << (v.isNull() ? QString() : v.toString());
+        for (const GridColumn &c : m_columns) {
+            if (!c.sum)
+                continue;
+            Money total;
+            const int f = fieldIndex(c.field);
+            for (const QStringList &r : first.rows)
+                total += Money::fromText(r.value(f));
+            m_sums << total.toString();
         }
-        m_rows.append(std::move(row));
-        ++got;
+    } else {
+        m_total = -1;
+        m_more = true;
     }
-    if (count <= 0 || got < count || m_rows.size() >= m_total)
-        m_more = false;
-    return got > 0;
+    if (got > 0)
+        m_pages.emplace(0, std::move(first));
+    endResetModel();
+    if (m_total < 0)
+        startTotals();
+    emit totalsChanged();
 }
 
-void CursorModel::fetchAll()
+void CursorModel::reopen()
 {
-    if (!canFetchMore())
-        return;
-    const int first = m_rows.size();
-    const int expected = m_total - first;
-    if (expected <= 0) {
-        m_more = false;
-        return;
-    }
-    beginInsertRows({}, first, first + expected - 1);
-    fetchBatch(0);
-    // Rows appended must match what was announced.
-    if (m_rows.size() != first + expected)
-        m_rows.resize(first + expected);
-    endInsertRows();
+    if (!m_query.isEmpty())
+        open(m_query, m_db);
 }
 
-bool CursorModel::canFetchMore(const QModelIndex &parent) const
+void CursorModel::startTotals()
 {
-    return !parent.isValid() && m_open && m_more;
+    Statement st = numbered(m_query);
+    QStringList parts{QStringLiteral("count(*)")};
+    for (const GridColumn &c : m_columns)
+        if (c.sum) {
+            checkName(c.field);
+            parts << QStringLiteral("coalesce(sum(%1),0)::text").arg(c.field);
+        }
+    st.text = QStringLiteral("select %1 from (%2) kv_q").arg(parts.join(u','), st.text);
+    m_running.erase(std::remove_if(m_running.begin(), m_running.end(), [](const QFuture<Totals> &f) { return f.isFinished(); }),
+                    m_running.end());
+    QFuture<Totals> f = QtConcurrent::run(TotalsJob{conninfoOf(m_db), st, m_generation});
+    m_running << f;
+    m_watcher.setFuture(f);
 }
 
-void CursorModel::fetchMore(const QModelIndex &parent)
+void CursorModel::applyTotals(const Totals &t)
 {
-    if (!canFetchMore(parent))
+    if (t.generation != m_generation || m_total >= 0)
         return;
-    const int first = m_rows.size();
-    const int count = std::min(BatchSize, m_total - first);
-    if (count <= 0) {
-        m_more = false;
+    const int loaded = loadedEnd();
+    if (t.count < 0) {
+        // No count: the list goes on page by page as before.
         return;
     }
-    beginInsertRows({}, first, first + count - 1);
-    fetchBatch(count);
-    if (m_rows.size() != first + count)
-        m_rows.resize(first + count);
-    endInsertRows();
+    const int total = int(std::max<qint64>(t.count, loaded));
+    m_more = false;
+    m_sums = t.sums;
+    if (total > loaded) {
+        beginInsertRows({}, loaded, total - 1);
+        m_total = total;
+        endInsertRows();
+    } else {
+        m_total = total;
+    }
+    emit totalsChanged();
+}
+
+void CursorModel::waitForTotals()
+{
+    if (m_total >= 0 || !m_open)
+        return;
+    QFuture<Totals> f = m_watcher.future();
+    f.waitForFinished();
+    applyTotals(f.result());
+    if (m_total < 0) {
+        // The count failed: read on to the end.
+        while (canFetchMore())
+            fetchMore();
+        if (m_total < 0) {
+            m_total = loadedEnd();
+            emit totalsChanged();
+        }
+    }
+}
+
+int CursorModel::totalCount() const
+{
+    return m_total >= 0 ? m_total : loadedEnd();
+}
+
+int CursorModel::loadedEnd() const
+{
+    int end = 0;
+    for (const auto &[start, page] : m_pages) {
+        if (start > end)
+            break;
+        end = std::max(end, start + int(page.rows.size()));
+    }
+    return end;
 }
 
 QString CursorModel::totalOf(const QString &field) const
@@ -286,53 +457,201 @@ QString CursorModel::totalOf(const QString &field) const
     return {};
 }
 
-QString CursorModel::text(int row, const QString &field) const
+void CursorModel::place(int start, Page &&page, int near)
 {
-    const int f = fieldIndex(field);
-    if (row < 0 || row >= m_rows.size() || f < 0 || f >= m_rows[row].size())
-        return {};
-    return m_rows[row][f];
+    if (page.rows.isEmpty())
+        return;
+    m_pages[start] = std::move(page);
+    while (int(m_pages.size()) > kPagesHeld) {
+        auto far = m_pages.begin();
+        int farthest = -1;
+        for (auto it = m_pages.begin(); it != m_pages.end(); ++it) {
+            const int d = std::abs(it->first - near);
+            if (it->first != start && d > farthest) {
+                farthest = d;
+                far = it;
+            }
+        }
+        m_pages.erase(far);
+    }
 }
 
-QString CursorModel::text(int row, int column) const
+const CursorModel::Page *CursorModel::load(int r)
 {
-    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_columnField.size())
+    if (!m_open || r < 0 || r >= rowCount())
+        return nullptr;
+    auto next = m_pages.upper_bound(r);
+    if (next != m_pages.begin()) {
+        auto prev = std::prev(next);
+        if (r < prev->first + int(prev->second.rows.size()))
+            return &prev->second;
+    }
+    const auto prev = next == m_pages.begin() ? m_pages.end() : std::prev(next);
+    const int gapStart = prev == m_pages.end() ? 0 : prev->first + int(prev->second.rows.size());
+    const int gapEnd = next == m_pages.end() ? rowCount() : next->first;
+    const int gap = gapEnd - gapStart;
+    if (gap <= 0)
+        return nullptr;
+    const Order o = currentOrder();
+    try {
+        int start;
+        Page page;
+        if (prev != m_pages.end() && r - gapStart < m_pageSize) {
+            page = fetch(m_query, o, &prev->second.last, false, false, std::min(gap, m_pageSize + (r - gapStart)), 0, nullptr);
+            start = gapStart;
+        } else if (next != m_pages.end() && gapEnd - r <= m_pageSize) {
+            page = fetch(m_query, o, &next->second.first, false, true, std::min(gap, m_pageSize), 0, nullptr);
+            start = gapEnd - int(page.rows.size());
+        } else if (next == m_pages.end() && m_total >= 0 && m_total - r <= m_pageSize) {
+            page = fetch(m_query, o, nullptr, false, true, std::min(gap, m_pageSize), 0, nullptr);
+            start = gapEnd - int(page.rows.size());
+        } else {
+            start = std::max(gapStart, r - r % m_pageSize);
+            page = fetch(m_query, o, nullptr, false, false, std::min(m_pageSize, gapEnd - start), start, nullptr);
+        }
+        place(start, std::move(page), r);
+    } catch (const DbError &e) {
+        // The list keeps what it holds; the row shows empty.
+        qWarning() << "list page:" << e.message();
+        return nullptr;
+    }
+    auto it = m_pages.upper_bound(r);
+    if (it == m_pages.begin())
+        return nullptr;
+    --it;
+    return r < it->first + int(it->second.rows.size()) ? &it->second : nullptr;
+}
+
+const QStringList *CursorModel::row(int r) const
+{
+    const Page *p = const_cast<CursorModel *>(this)->load(r);
+    if (!p)
+        return nullptr;
+    for (const auto &[start, page] : m_pages)
+        if (&page == p)
+            return &page.rows[r - start];
+    return nullptr;
+}
+
+QString CursorModel::text(int r, const QString &field) const
+{
+    const int f = fieldIndex(field);
+    const QStringList *v = f < 0 ? nullptr : row(r);
+    return v ? v->value(f) : QString();
+}
+
+QString CursorModel::text(int r, int column) const
+{
+    const QStringList *v = row(r);
+    return v ? rawText(*v, column) : QString();
+}
+
+QString CursorModel::rawText(const QStringList &fields, int column) const
+{
+    if (column < 0 || column >= m_columnField.size())
         return {};
     const int f = m_columnField[column];
-    return f < 0 || f >= m_rows[row].size() ? QString() : m_rows[row][f];
+    return f < 0 ? QString() : fields.value(f);
 }
 
-bool CursorModel::isChecked(int row, int column) const
+bool CursorModel::isChecked(const QStringList &fields, int column) const
 {
-    return truthy(text(row, column));
+    return truthy(rawText(fields, column));
 }
 
-int CursorModel::findRow(const QString &field, const QString &value)
+bool CursorModel::isChecked(int r, int column) const
+{
+    return truthy(text(r, column));
+}
+
+QString CursorModel::cellText(const QStringList &fields, int column) const
+{
+    if (column < 0 || column >= m_columns.size())
+        return {};
+    const QString s = rawText(fields, column);
+    switch (m_columns[column].kind) {
+    case GridColumn::Check: return isChecked(fields, column) ? QStringLiteral("√") : QString();
+    case GridColumn::Money: return s.isNull() ? QString() : Money::fromText(s).toString(2);
+    default: return s;
+    }
+}
+
+int CursorModel::findRow(const QString &field, const QString &wanted)
 {
     const int f = fieldIndex(field);
-    if (f < 0)
+    if (f < 0 || !m_open)
         return -1;
-    for (int r = 0;; ++r) {
-        if (r >= m_rows.size()) {
-            if (!canFetchMore())
-                return -1;
-            fetchMore();
-            if (r >= m_rows.size())
-                return -1;
-        }
-        if (m_rows[r].value(f) == value)
-            return r;
+    for (const auto &[start, page] : m_pages)
+        for (int i = 0; i < page.rows.size(); ++i)
+            if (page.rows[i].value(f) == wanted)
+                return start + i;
+    waitForTotals();
+    if (loadedEnd() >= m_total && int(m_pages.size()) == 1)
+        return -1; // every row is held
+    try {
+        checkName(field);
+        const Order o = currentOrder();
+        checkName(o.field);
+        checkName(m_query.key);
+        // The row's place in the order, then how many rows come before it.
+        Statement st = numbered(m_query);
+        st.text = QStringLiteral("select %1, %2 from (%3) kv_q where %4 = %5 order by %6 limit 1")
+                      .arg(o.field, m_query.key, st.text, field, st.ref(wanted.toUtf8()),
+                           orderClause(o.field, o.nullable, m_query.key, o.desc));
+        const Result hit = run(handleOf(m_db), st);
+        if (PQntuples(hit.get()) == 0)
+            return -1;
+        Bound b;
+        b.orderNull = PQgetisnull(hit.get(), 0, 0);
+        b.order = PQgetvalue(hit.get(), 0, 0);
+        b.key = PQgetvalue(hit.get(), 0, 1);
+        Statement before = numbered(m_query);
+        const QString cond = afterClause(before, o.field, o.nullable, m_query.key, !o.desc, b, false);
+        before.text = QStringLiteral("select count(*) from (%1) kv_q where %2").arg(before.text, cond);
+        const Result n = run(handleOf(m_db), before);
+        const int pos = QByteArray(PQgetvalue(n.get(), 0, 0)).toInt();
+        if (pos >= m_total)
+            return -1;
+        Page page = fetch(m_query, o, &b, true, false, std::min(m_pageSize, m_total - pos), 0, nullptr);
+        if (page.rows.isEmpty())
+            return -1;
+        // The rows around it are read again from here.
+        for (auto it = m_pages.begin(); it != m_pages.end();)
+            it = it->first + int(it->second.rows.size()) > pos && it->first < pos + int(page.rows.size()) ? m_pages.erase(it)
+                                                                                                          : std::next(it);
+        place(pos, std::move(page), pos);
+        return pos;
+    } catch (const DbError &e) {
+        qWarning() << "list locate:" << e.message();
+        return -1;
+    }
+}
+
+void CursorModel::forEachRow(const std::function<void(const QStringList &fields)> &visit)
+{
+    if (!m_open)
+        return;
+    const Order o = currentOrder();
+    constexpr int kChunk = 2000;
+    Page page = fetch(m_query, o, nullptr, false, false, kChunk, 0, nullptr);
+    for (;;) {
+        for (const QStringList &r : page.rows)
+            visit(r);
+        if (page.rows.size() < kChunk)
+            break;
+        const Bound last = page.last;
+        page = fetch(m_query, o, &last, false, false, kChunk, 0, nullptr);
     }
 }
 
 int CursorModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_rows.size();
+    return parent.isValid() ? 0 : totalCount();
 }
 
 int CursorModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_columns.size();
+    return parent.isValid() ? 0 : int(m_columns.size());
 }
 
 QVariant CursorModel::data(const QModelIndex &index, int role) const
@@ -343,12 +662,10 @@ QVariant CursorModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole: {
-        const QString s = text(index.row(), index.column());
         if (c.kind == GridColumn::Check)
             return {};
-        if (c.kind == GridColumn::Money)
-            return s.isNull() ? QString() : Money::fromText(s).toString(2);
-        return s;
+        const QStringList *r = row(index.row());
+        return r ? cellText(*r, index.column()) : QString();
     }
     case Qt::CheckStateRole:
         if (c.kind == GridColumn::Check)
@@ -379,38 +696,67 @@ Qt::ItemFlags CursorModel::flags(const QModelIndex &index) const
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable; // read-only, check boxes too
 }
 
+bool CursorModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_open && m_more && m_total < 0;
+}
+
+void CursorModel::fetchMore(const QModelIndex &parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    const int end = loadedEnd();
+    auto last = m_pages.upper_bound(end - 1);
+    if (last == m_pages.begin()) {
+        m_more = false;
+        return;
+    }
+    --last;
+    Page page;
+    try {
+        page = fetch(m_query, currentOrder(), &last->second.last, false, false, m_pageSize, 0, nullptr);
+    } catch (const DbError &e) {
+        qWarning() << "list page:" << e.message();
+        m_more = false;
+        return;
+    }
+    if (page.rows.size() < m_pageSize)
+        m_more = false;
+    if (page.rows.isEmpty())
+        return;
+    const int n = int(page.rows.size());
+    beginInsertRows({}, end, end + n - 1);
+    place(end, std::move(page), end);
+    endInsertRows();
+}
+
 void CursorModel::sort(int column, Qt::SortOrder order)
 {
-    if (column < 0 || column >= m_columns.size())
+    if (column >= m_columns.size() || (column >= 0 && m_open && fieldIndex(m_columns[column].field) < 0))
         return;
-    fetchAll();
-    const int f = m_columnField[column];
-    if (f < 0)
+    const int oldColumn = m_sortColumn;
+    const Qt::SortOrder oldOrder = m_sortOrder;
+    m_sortColumn = column;
+    m_sortOrder = order;
+    if (!m_open)
         return;
-    const GridColumn::Kind kind = m_columns[column].kind;
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    const QModelIndexList before = persistentIndexList();
-    QVector<int> order_(m_rows.size());
-    for (int i = 0; i < order_.size(); ++i)
-        order_[i] = i;
-    // Stable, so sorting by one column and then another keeps the first as a tie-break.
-    std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
-        const int c = compareCells(m_rows[a].value(f), m_rows[b].value(f), kind);
-        return order == Qt::AscendingOrder ? c < 0 : c > 0;
-    });
-    QVector<QStringList> sorted;
-    sorted.reserve(m_rows.size());
-    QVector<int> newPos(m_rows.size());
-    for (int i = 0; i < order_.size(); ++i) {
-        sorted.append(std::move(m_rows[order_[i]]));
-        newPos[order_[i]] = i;
+    Page first;
+    try {
+        first = fetch(m_query, currentOrder(), nullptr, false, false, m_pageSize, 0, nullptr);
+    } catch (const DbError &e) {
+        qWarning() << "list order:" << e.message();
+        m_sortColumn = oldColumn;
+        m_sortOrder = oldOrder;
+        return;
     }
-    m_rows = std::move(sorted);
-    QModelIndexList after;
-    for (const QModelIndex &i : before)
-        after << index(newPos.value(i.row()), i.column());
-    changePersistentIndexList(before, after);
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    // Same rows, another order: the count and sums stand.
+    beginResetModel();
+    m_pages.clear();
+    if (!first.rows.isEmpty())
+        m_pages.emplace(0, std::move(first));
+    if (m_total < 0)
+        m_more = true;
+    endResetModel();
 }
 
 } // namespace kv::data

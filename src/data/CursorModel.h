@@ -1,9 +1,14 @@
 #pragma once
+#include "data/ListSql.h"
 #include <QAbstractTableModel>
+#include <QFuture>
+#include <QFutureWatcher>
 #include <QSqlDatabase>
 #include <QStringList>
 #include <QVariantList>
 #include <QVector>
+#include <functional>
+#include <map>
 
 namespace kv::data {
 
@@ -18,10 +23,15 @@ struct GridColumn {
     bool sum = false; // the footer shows the total of the whole list
 };
 
-// The rows of a list, read through a server-side cursor as the view scrolls to them,
-// so a list of any length opens at once. The statement is declared WITH HOLD: it is
-// read in full on the server when it is opened and then needs no open transaction.
-// Every field of the query is kept, also those no column shows.
+// The rows of a list, read a page at a time as the view reaches them, so a list of any
+// length opens as fast as its first page: pages follow each other by keyset (the rows
+// after the last one read, in (order, key) order), the end of the list is read
+// backwards, and a jump into the middle reads by offset. Only pages near what was
+// shown stay in memory. The count and the footer sums are queries of their own, run on
+// a connection of their own beside the list so that opening never waits for them; a
+// list that fits one page needs neither. Clicking a column title orders the list by
+// that column (and the key) on the server. Every field of the query is kept, also
+// those no column shows.
 class CursorModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -32,24 +42,40 @@ public:
     const QVector<GridColumn> &columns() const { return m_columns; }
     int columnOf(const QString &field) const; // -1 when no column shows it
 
-    // Runs the select with its parameters (":v0"… in text order); errors throw DbError
-    // and leave the model empty.
-    void open(const QString &sql, const QVariantList &params = {},
+    // Shows the query's first page under the order chosen by a column title, if any.
+    // Errors throw DbError and leave the rows shown before in place.
+    void open(const ListQuery &query,
               QSqlDatabase db = QSqlDatabase::database(QStringLiteral("ADOConnection1"), false));
+    // The same query again (rows written since show up), in the same order.
+    void reopen();
     void close();
     bool isOpen() const { return m_open; }
+    const ListQuery &query() const { return m_query; }
 
-    int totalCount() const { return m_total; }   // rows of the whole list
+    // Rows of the whole list; while the count is still running, the rows read so far.
+    int totalCount() const;
+    bool totalsKnown() const { return m_total >= 0; }
+    // Waits for the count and the sums of the list shown.
+    void waitForTotals();
     QString totalOf(const QString &field) const; // footer sum of a sum column ("" when none)
-    int loadedCount() const { return m_rows.size(); }
-    void fetchAll();
 
     int fieldIndex(const QString &field) const; // without case; -1 when absent
     QString text(int row, const QString &field) const;
     QString text(int row, int column) const;
     bool isChecked(int row, int column) const;
-    // First row whose field equals the value, reading further rows as needed; -1.
+    // The position of the first row (in the list's order) whose field equals the value,
+    // asking the server when it is not among the rows held; -1 when there is none.
     int findRow(const QString &field, const QString &value);
+
+    // Every row of the list in order, a page at a time, none of them kept: printing and
+    // export. The callback gets the row's fields; cell texts come from cellText().
+    void forEachRow(const std::function<void(const QStringList &fields)> &visit);
+    QString cellText(const QStringList &fields, int column) const; // as the grid shows it
+    QString rawText(const QStringList &fields, int column) const;
+    bool isChecked(const QStringList &fields, int column) const;
+
+    int sortColumn() const { return m_sortColumn; } // -1: the query's own order
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -58,24 +84,69 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool canFetchMore(const QModelIndex &parent = {}) const override;
     void fetchMore(const QModelIndex &parent = {}) override;
-    // Sorts the rows the list holds (reading them all first); never queries again.
+    // Orders the list by the column (then the key) on the server; -1 returns to the
+    // query's own order. A failure keeps the rows as they are.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
-    static constexpr int BatchSize = 256;
+    static constexpr int DefaultPageSize = 256;
+    void setPageSize(int rows) { m_pageSize = rows > 0 ? rows : DefaultPageSize; }
+    int pageSize() const { return m_pageSize; }
+    int pagesHeld() const { return int(m_pages.size()); }
+
+    // A row's place in the order: its order value (null or not) and its key.
+    struct Bound {
+        QByteArray order;
+        bool orderNull = false;
+        QByteArray key;
+    };
+    struct Page {
+        QVector<QStringList> rows;
+        Bound first, last;
+    };
+    struct Totals {
+        int generation = 0;
+        qint64 count = -1; // -1: the count failed
+        QStringList sums;
+    };
+
+signals:
+    void totalsChanged();
 
 private:
-    bool fetchBatch(int count);
-    void closeCursor();
+    struct Order {
+        QString field;
+        bool desc = false;
+        bool nullable = false;
+    };
+    Order currentOrder() const;
+    // A page in the list's order (reverse: read backwards from `from` or the end; the
+    // rows come back in the list's order either way).
+    Page fetch(const ListQuery &q, const Order &o, const Bound *from, bool inclusive, bool reverse, int limit,
+               int offset, QStringList *fields) const;
+    const QStringList *row(int r) const;
+    const Page *load(int r);
+    void place(int start, Page &&page, int near);
+    void startTotals();
+    void applyTotals(const Totals &t);
+    int loadedEnd() const; // end of the rows read from the start without a gap
+    QString cellFromRow(const QStringList &fields, int column) const;
+
     QSqlDatabase m_db;
-    QString m_cursor;
+    ListQuery m_query;
     QVector<GridColumn> m_columns;
     QVector<int> m_columnField; // column -> field index
     QStringList m_fields;
-    QVector<QStringList> m_rows;
+    std::map<int, Page> m_pages; // by the position of their first row
     QStringList m_sums;
-    int m_total = 0;
+    int m_total = -1;
     bool m_open = false;
-    bool m_more = false;
+    bool m_more = false; // before the count: more rows after the last read
+    int m_pageSize = DefaultPageSize;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    int m_generation = 0;
+    QFutureWatcher<Totals> m_watcher;
+    QList<QFuture<Totals>> m_running;
 };
 
 } // namespace kv::data

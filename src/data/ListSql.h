@@ -1,11 +1,25 @@
 #pragma once
 #include <QDate>
 #include <QString>
+#include <QVariantList>
 
 // Small SQL helpers every list and editor shares.
 namespace kv::data {
 
 class TMyADOQuery;
+
+// What a list window shows: a select without its order, and the two output columns
+// that page it. The list is read a page at a time in (order, key) order, so `key` must
+// tell every row apart and never be null, and `order` (the key when empty) must never
+// be null either; with an index on them the first page costs what the bare query does.
+// Output column names must be unique and plain (they are used unquoted).
+struct ListQuery {
+    QString sql;         // select … from … [where …], no order by
+    QVariantList params; // :v0, :v1… in text order
+    QString key;
+    QString order;
+    bool isEmpty() const { return sql.isEmpty(); }
+};
 
 // The pattern of a "contains" search: the operator's text between two % wildcards with
 // its own %, _ and \ escaped, so "50%" matches only names holding "50%". Bind it as a

@@ -55,15 +55,6 @@ struct CardReaderParameters {
     QString IC_MM; // enciphered as stored
 };
 
-// The named datasets of the data module; windows bind their grids to them and reuse
-// them for their statements (two open lists never share one).
-#define KV_TDM_DATASETS(X)                                                                                            \
-    X(ADOQuery1) X(ADOQuery2) X(ADOQuery3) X(ADOQuery4) X(ADOQuery5) X(ADOQuery6) X(ADOQuery7) X(ADOQuery8)           \
-    X(ADOQuery9) X(ADOTemp) X(ADOLOG) X(ADOSelect) X(ADOhyxf1) X(ADOhyxf2) X(ADOhyqk) X(ADOqk) X(ADOhytc)             \
-    X(ADOhyjf) X(ADOhytx) X(ADOmrtx) X(ADOTempxf) X(ADOTempxfsp) X(ADOYgtc) X(ADOtcfw) X(ADOxftc) X(ADOTC)            \
-    X(ADOtccp) X(ADOTZ) X(ADOspjth) X(ADOhljh) X(ADOhyxx_jsr) X(ADOsms) X(ADO_sms) X(ADO_sms1) X(ADOknje) X(ADOBF)    \
-    X(ADOTel)
-
 // The data module: the shared connection to the shop database, the query and transaction
 // helper every window uses, and the bootstrap that gets a server running and the
 // database in place.
@@ -98,13 +89,8 @@ public:
 
     TMyADOQuery &ADOQuery() { return *m_query; }
     TRmoHelper &RmoHelper() { return m_externalHelper ? *m_externalHelper : *m_helper; }
-#define KV_TDM_ACCESSOR(name) TMyADOQuery &name() { return dataset(QStringLiteral(#name)); }
-    KV_TDM_DATASETS(KV_TDM_ACCESSOR)
-#undef KV_TDM_ACCESSOR
-    // A named dataset by its name; an unknown name is a programming error.
-    TMyADOQuery &dataset(const QString &name);
 
-    // Builds the transaction helper and the datasets on the shared connection, which is
+    // Builds the transaction helper and the work query on the shared connection, which is
     // open already; OpenShopDatabase ends with it. With a helper given, that one is used
     // (tests bring their own).
     void attachShared(TRmoHelper *helper = nullptr);
@@ -180,7 +166,6 @@ private:
     std::unique_ptr<TMyADOQuery> m_query;
     std::unique_ptr<TRmoHelper> m_helper;
     TRmoHelper *m_externalHelper = nullptr;
-    std::map<QString, std::unique_ptr<TMyADOQuery>> m_datasets;
 };
 
 // The one data module of the process.

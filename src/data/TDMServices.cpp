@@ -1,4 +1,4 @@
-// The data module's shared services: datasets, start-up settings, the operation log,
+// The data module's shared services: the work query, start-up settings, the operation log,
 // date parsing, card balance, top-up points, cash drawer, card reading, receipt
 // columns, category-code lists, operator ids and the session lock.
 #include "util/DateFormats.h"
@@ -60,19 +60,6 @@ void TDM::attachShared(TRmoHelper *helper)
         QString::fromLatin1(SharedConnection), [this](QString *error) { return Reconnect(error); },
         [this] { return RmoHelper().inTransaction(); });
     m_query = std::make_unique<TMyADOQuery>(sharedConnection());
-    m_datasets.clear();
-#define KV_TDM_MAKE(name) m_datasets.emplace(QStringLiteral(#name), std::make_unique<TMyADOQuery>(sharedConnection()));
-    KV_TDM_DATASETS(KV_TDM_MAKE)
-#undef KV_TDM_MAKE
-}
-
-TMyADOQuery &TDM::dataset(const QString &name)
-{
-    auto it = m_datasets.find(name);
-    Q_ASSERT_X(it != m_datasets.end(), "TDM::dataset", qPrintable(name));
-    if (it == m_datasets.end())
-        throw std::logic_error("unknown dataset");
-    return *it->second;
 }
 
 CardReaderParameters TDM::LoadSysParameter()
@@ -164,7 +151,7 @@ void TDM::RefreshMemberStates(const QDate &today)
 void TDM::InsertRz(const QString &text)
 {
     const Session &s = session();
-    TMyADOQuery &q = ADOLOG();
+    TMyADOQuery q(sharedConnection());
     q.Close();
     q.setSql(QStringLiteral("select p_Insert_rz(:v0, :v1, :v2, :v3)"));
     q.setParams({s.CurrentUser, fmt::now(), text, s.CurrentChainID});
@@ -193,7 +180,7 @@ QDateTime TDM::ChangeDateTime(const QString &text)
 
 Money TDM::GetMemberKnje(const QString &memberId)
 {
-    TMyADOQuery &q = ADOknje();
+    TMyADOQuery q(sharedConnection());
     q.Close();
     q.setSql(QStringLiteral("select Member_Money from Member where Member_ID=:v0"));
     q.setParams({memberId});
@@ -302,7 +289,7 @@ QString TDM::codeArray(const QStringList &values)
 QString TDM::GetId(const QTime &now)
 {
     const int start = now.hour() * 10000 + now.minute() * 100 + now.second();
-    TMyADOQuery &q = ADOTemp();
+    TMyADOQuery q(sharedConnection());
     q.Close();
     q.setSql(QStringLiteral("select id from Users"));
     q.Open();

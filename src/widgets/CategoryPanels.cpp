@@ -73,6 +73,14 @@ CategoryTreePanel::CategoryTreePanel(CategoryTable table, std::function<int(cons
     lay->addWidget(m_tree, 1);
 }
 
+CategoryTreePanel::CategoryTreePanel(QWidget *parent) : CategoryTreePanel(CategoryTable::Product_Lb, {}, parent) {}
+
+void CategoryTreePanel::setTable(CategoryTable table, std::function<int(const QString &)> itemCount)
+{
+    m_table = table;
+    m_itemCount = std::move(itemCount);
+}
+
 void CategoryTreePanel::reload()
 {
     m_renaming = true; // loading sets texts; no rename

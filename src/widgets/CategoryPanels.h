@@ -22,6 +22,9 @@ class CategoryTreePanel : public QWidget {
 public:
     // itemCount: how many items carry a category code (the delete refuses when any do).
     CategoryTreePanel(CategoryTable table, std::function<int(const QString &code)> itemCount, QWidget *parent = nullptr);
+    // For forms: the table is set before the first reload.
+    explicit CategoryTreePanel(QWidget *parent = nullptr);
+    void setTable(CategoryTable table, std::function<int(const QString &code)> itemCount);
 
     QTreeWidget *tree() const { return m_tree; }
     // Loads the whole table and expands the first node; errors throw DbError.

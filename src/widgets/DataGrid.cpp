@@ -28,6 +28,11 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     m_view->horizontalHeader()->setSortIndicatorShown(true);
     m_view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     m_view->installEventFilter(this);
+    connect(m_model, &CursorModel::totalsChanged, this, &DataGrid::updateFooter);
+    connect(m_model, &CursorModel::modelReset, this, [this] {
+        if (!isEmpty())
+            selectRow(0); // a new order starts at its top
+    });
     connect(m_view, &QTableView::doubleClicked, this, [this](const QModelIndex &i) { emit rowActivated(i.row()); });
 
     m_footer = new QLabel(this);
@@ -49,11 +54,17 @@ void DataGrid::setColumns(const QVector<GridColumn> &columns)
     }
 }
 
-void DataGrid::open(const QString &sql, const QVariantList &params)
+void DataGrid::open(const data::ListQuery &query)
 {
-    // A new query starts unsorted, as it comes from the server.
-    m_view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-    m_model->open(sql, params);
+    m_model->open(query);
+    updateFooter();
+    if (!isEmpty())
+        selectRow(0);
+}
+
+void DataGrid::reopen()
+{
+    m_model->reopen();
     updateFooter();
     if (!isEmpty())
         selectRow(0);
@@ -67,10 +78,13 @@ void DataGrid::close()
 
 void DataGrid::updateFooter()
 {
-    QString text = QStringLiteral("记录数：%1").arg(m_model->totalCount());
+    // While the count runs the footer shows "…" in place of the figures.
+    const bool known = m_model->totalsKnown() || !m_model->isOpen();
+    QString text = QStringLiteral("记录数：") + (known ? QString::number(m_model->totalCount()) : QStringLiteral("…"));
     for (const GridColumn &c : m_model->columns())
         if (c.sum)
-            text += QStringLiteral("    %1：%2").arg(c.caption, Money::fromText(m_model->totalOf(c.field)).toString(2));
+            text += QStringLiteral("    %1：%2").arg(
+                c.caption, known ? Money::fromText(m_model->totalOf(c.field)).toString(2) : QStringLiteral("…"));
     m_footer->setText(text);
 }
 
@@ -109,7 +123,7 @@ bool DataGrid::locate(const QString &field, const QString &value)
 
 void DataGrid::selectLast()
 {
-    m_model->fetchAll();
+    m_model->waitForTotals();
     selectRow(m_model->rowCount() - 1);
 }
 

@@ -13,8 +13,8 @@ using data::CursorModel;
 using data::GridColumn;
 
 // The data grid of every list window: a read-only table over a CursorModel that
-// selects whole rows and sorts by a click on a column title, with a footer showing
-// "记录数：" and the row count (and the totals of sum columns). The column layout (order,
+// selects whole rows and orders the list by a click on a column title, with a footer
+// showing "记录数：" and the row count (and the totals of sum columns). The column layout (order,
 // widths, visibility) is kept in Grid.ini under the window's object name.
 class DataGrid : public QWidget {
     Q_OBJECT
@@ -22,8 +22,11 @@ public:
     explicit DataGrid(QWidget *parent = nullptr);
 
     void setColumns(const QVector<GridColumn> &columns);
-    // Runs the list query; errors throw DbError and leave the previous rows in place.
-    void open(const QString &sql, const QVariantList &params = {});
+    // Runs the list query and selects its first row; errors throw DbError and leave
+    // the previous rows in place.
+    void open(const data::ListQuery &query);
+    // The query shown, again, in the order the operator chose.
+    void reopen();
     void close();
 
     QTableView *view() const { return m_view; }
@@ -36,7 +39,7 @@ public:
     void selectRow(int row);
     // Moves to the first row whose field holds the value; false when none does.
     bool locate(const QString &field, const QString &value);
-    void selectLast();
+    void selectLast(); // waits for the count
 
     // Columns shown, as logical indexes in the order the operator sees them.
     QList<int> visibleColumns() const;

@@ -2,7 +2,11 @@
 #include "widgets/DataGrid.h"
 #include "util/Dialogs.h"
 #include "util/Money.h"
+#include "data/DbError.h"
 #include <QDir>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QtDebug>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPdfWriter>
@@ -15,20 +19,9 @@ namespace kv::widgets {
 
 using namespace kv::data;
 
-namespace {
-QString cellText(const CursorModel &m, int row, int column)
-{
-    const GridColumn &c = m.columns()[column];
-    if (c.kind == GridColumn::Check)
-        return m.isChecked(row, column) ? QStringLiteral("√") : QString();
-    return m.data(m.index(row, column), Qt::DisplayRole).toString();
-}
-} // namespace
-
 void paintGrid(QPagedPaintDevice &device, DataGrid &grid, const QString &title)
 {
     CursorModel &m = *grid.model();
-    m.fetchAll();
     const QList<int> cols = grid.visibleColumns();
 
     QPainter p(&device);
@@ -87,7 +80,8 @@ void paintGrid(QPagedPaintDevice &device, DataGrid &grid, const QString &title)
     }
     drawTitle();
     drawRow(captions, true, headAlign);
-    for (int r = 0; r < m.rowCount(); ++r) {
+    try {
+    m.forEachRow([&](const QStringList &fields) {
         if (y + lineH > page.height()) {
             device.newPage();
             y = 0;
@@ -95,8 +89,11 @@ void paintGrid(QPagedPaintDevice &device, DataGrid &grid, const QString &title)
         }
         QStringList texts;
         for (int c : cols)
-            texts << cellText(m, r, c);
+            texts << m.cellText(fields, c);
         drawRow(texts, false, align);
+    });
+    } catch (const DbError &e) {
+        qWarning() << "list print:" << e.message(); // the pages so far stand
     }
     p.end();
 }
@@ -133,7 +130,6 @@ QString withXlsxExtension(const QString &name)
 bool exportGridXlsx(DataGrid &grid, const QString &path, QString *error)
 {
     CursorModel &m = *grid.model();
-    m.fetchAll();
     const QList<int> cols = grid.visibleColumns();
     const QByteArray file = QDir::toNativeSeparators(path).toUtf8();
     lxw_workbook *book = workbook_new(file.constData());
@@ -152,15 +148,18 @@ bool exportGridXlsx(DataGrid &grid, const QString &path, QString *error)
         worksheet_write_string(sheet, 0, lxw_col_t(i), grid.columnCaption(cols[i]).toUtf8().constData(), bold);
         worksheet_set_column(sheet, lxw_col_t(i), lxw_col_t(i), std::max(6, grid.view()->columnWidth(cols[i]) / 7), nullptr);
     }
-    for (int r = 0; r < m.rowCount(); ++r) {
-        const auto row = lxw_row_t(r + 1);
+    lxw_row_t row = 0;
+    QString readError;
+    try {
+    m.forEachRow([&](const QStringList &fields) {
+        ++row;
         for (int i = 0; i < cols.size(); ++i) {
             const int c = cols[i];
             const auto col = lxw_col_t(i);
-            const QString raw = m.text(r, c);
+            const QString raw = m.rawText(fields, c);
             switch (m.columns()[c].kind) {
             case GridColumn::Check:
-                worksheet_write_boolean(sheet, row, col, m.isChecked(r, c), nullptr);
+                worksheet_write_boolean(sheet, row, col, m.isChecked(fields, c), nullptr);
                 break;
             case GridColumn::Money:
             case GridColumn::Number:
@@ -175,8 +174,17 @@ bool exportGridXlsx(DataGrid &grid, const QString &path, QString *error)
                 break;
             }
         }
+    });
+    } catch (const DbError &e) {
+        readError = e.message();
     }
     const lxw_error rc = workbook_close(book);
+    if (!readError.isEmpty()) {
+        QFile::remove(path); // never leave half a list behind
+        if (error)
+            *error = readError;
+        return false;
+    }
     if (rc != LXW_NO_ERROR) {
         if (error)
             *error = QString::fromUtf8(lxw_strerror(rc));
@@ -192,11 +200,21 @@ void printList(DataGrid &grid, const QString &title, QWidget *parent)
     previewGrid(grid, title, parent);
 }
 
-void exportList(DataGrid &grid, QWidget *parent)
+QString proposedExportName(const QString &title)
+{
+    QString name = title.trimmed();
+    static const QRegularExpression unsafe(QStringLiteral("[/\\\\:*?\"<>|]"));
+    name.replace(unsafe, QStringLiteral("_"));
+    if (name.isEmpty())
+        name = QStringLiteral("导出");
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(name + QStringLiteral(".xlsx"));
+}
+
+void exportList(DataGrid &grid, const QString &title, QWidget *parent)
 {
     if (grid.isEmpty())
         return;
-    const QString name = ui::saveFileName(parent, QStringLiteral("导出"), QString(),
+    const QString name = ui::saveFileName(parent, QStringLiteral("导出"), proposedExportName(title),
                                           QStringLiteral("Excel 文件 (*.xlsx)"));
     if (name.isEmpty())
         return;

@@ -27,6 +27,8 @@ bool exportGridXlsx(DataGrid &grid, const QString &path, QString *error = nullpt
 // The list commands of every window: nothing on an empty list; print shows the preview;
 // export asks for the file name, writes it and says "导出完成！".
 void printList(DataGrid &grid, const QString &title, QWidget *parent);
-void exportList(DataGrid &grid, QWidget *parent);
+// The export proposes the list's title as the file name in the user's documents folder.
+void exportList(DataGrid &grid, const QString &title, QWidget *parent);
+QString proposedExportName(const QString &title);
 
 } // namespace kv::widgets

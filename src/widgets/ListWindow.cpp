@@ -1,9 +1,13 @@
 #include "widgets/ListWindow.h"
+#include "data/DbError.h"
+#include "widgets/RunSave.h"
+#include "util/Dialogs.h"
 #include "widgets/DataGrid.h"
 #include "widgets/GridOutput.h"
 #include "util/Settings.h"
 #include "widgets/TF_SeTtitle.h"
 #include <QAction>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -64,11 +68,7 @@ ListWindow::ListWindow(const QString &name, const QString &title, QWidget *paren
 
     m_grid = new DataGrid(this);
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
-    m_grid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_grid->view(), &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &p) { m_menu->popup(m_grid->view()->viewport()->mapToGlobal(p)); });
-    connect(m_grid, &DataGrid::rowActivated, this, [this] { runCommand(Edit); });
-    m_grid->view()->installEventFilter(this);
+    wireGrid();
 
     m_gridColumn = new QVBoxLayout;
     m_gridColumn->addWidget(m_grid, 1);
@@ -86,6 +86,84 @@ ListWindow::ListWindow(const QString &name, const QString &title, QWidget *paren
 }
 
 ListWindow::~ListWindow() = default;
+
+void ListWindow::wireGrid()
+{
+    m_grid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_grid->view(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { m_menu->popup(m_grid->view()->viewport()->mapToGlobal(p)); });
+    connect(m_grid, &DataGrid::rowActivated, this, [this] { runCommand(Edit); });
+    m_grid->view()->installEventFilter(this);
+}
+
+void ListWindow::setBody(QWidget *body)
+{
+    if (auto *g = body->findChild<DataGrid *>(QStringLiteral("DBGridEh1"))) {
+        delete m_grid;
+        m_grid = g;
+        wireGrid();
+    }
+    m_body->insertWidget(0, body, 1);
+}
+
+bool ListWindow::showQuery(const data::ListQuery &query)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        m_grid->open(query);
+    } catch (const data::DbError &e) {
+        QApplication::restoreOverrideCursor();
+        ui::message(e.message(), QStringLiteral("系统信息"), ui::Icon::Warning, this);
+        return false;
+    }
+    QApplication::restoreOverrideCursor();
+    return true;
+}
+
+bool ListWindow::reopen()
+{
+    const data::ListQuery &q = m_grid->model()->query();
+    return !q.isEmpty() && showQuery(q);
+}
+
+bool ListWindow::reopenAndLocate(const QString &field, const QString &value)
+{
+    if (!reopen())
+        return false;
+    m_grid->locate(field, value);
+    return true;
+}
+
+void ListWindow::editCurrent(const std::function<bool()> &edit)
+{
+    if (m_grid->isEmpty())
+        return;
+    const QString key = m_grid->model()->query().key;
+    const QString current = m_grid->currentText(key);
+    if (edit())
+        reopenAndLocate(key, current);
+}
+
+bool ListWindow::deleteCurrent(const QString &question, const std::function<QString()> &inUse,
+                               const std::function<void()> &remove)
+{
+    if (m_grid->isEmpty())
+        return false;
+    const int row = m_grid->currentRow();
+    if (!ui::ask(question, QStringLiteral("系统提示"), false, this))
+        return false;
+    const bool removed = runSave(
+        [&] {
+            const QString refusal = inUse ? inUse() : QString();
+            if (!refusal.isEmpty())
+                throw data::SaveRefused(refusal, QStringLiteral("系统提示"));
+            remove();
+        },
+        this);
+    if (removed && reopen())
+        m_grid->selectRow(std::min(row, m_grid->model()->rowCount() - 1));
+    return removed;
+}
 
 void ListWindow::setKeysText(const QString &text)
 {
@@ -120,7 +198,7 @@ void ListWindow::printItems()
 
 void ListWindow::exportItems()
 {
-    exportList(*m_grid, this);
+    exportList(*m_grid, m_printTitle.isEmpty() ? windowTitle() : m_printTitle, this);
 }
 
 void ListWindow::chooseColumns()

@@ -1,5 +1,7 @@
 #pragma once
+#include "data/ListSql.h"
 #include <QDialog>
+#include <functional>
 
 class QHBoxLayout;
 class QLabel;
@@ -16,7 +18,12 @@ class DataGrid;
 // the grid's context menu with "设置显示列"; a status line with the key list; the grid,
 // whose layout is restored from Grid.ini when the window opens and saved when it
 // closes. A window fills in the commands it offers and adds its own widgets around
-// the grid (bodyLayout() holds, left to right, whatever it inserts and the grid column).
+// the grid (bodyLayout() holds, left to right, whatever it inserts and the grid column),
+// or hands its form's body with its own grid "DBGridEh1" to setBody().
+//
+// A concrete list is its query, its columns and its store: it shows a ListQuery with
+// showQuery(), and its add, edit and delete handlers call reopen(),
+// reopenAndLocate(), editCurrent() and deleteCurrent().
 class ListWindow : public QDialog {
     Q_OBJECT
 public:
@@ -37,6 +44,15 @@ public:
     void restoreGridLayout();
     void saveGridLayout();
 
+    // Shows the query. A failing query says why and keeps the rows shown; true when
+    // the new rows are shown.
+    bool showQuery(const data::ListQuery &query);
+    // The query shown, again (in the order the operator chose), on its first row.
+    bool reopen();
+    // Reopens and moves to the first row whose field holds the value (the first row
+    // when none does).
+    bool reopenAndLocate(const QString &field, const QString &value);
+
 public slots:
     virtual void addItem() {}
     virtual void editItem() {}
@@ -52,12 +68,26 @@ protected:
     QHBoxLayout *bodyLayout() const { return m_body; }
     QVBoxLayout *gridColumn() const { return m_gridColumn; } // above the grid: search strips
     QMenu *contextMenu() const { return m_menu; }
+    // The window's form body (its own widgets and the grid "DBGridEh1", which takes the
+    // place of the default one) beside or around which the toolbar and status line sit.
+    void setBody(QWidget *body);
+
+    // Nothing on an empty list. `edit` opens the editor on the current row and answers
+    // whether it saved; then the list is reopened on that row (found by the query's key).
+    void editCurrent(const std::function<bool()> &edit);
+    // Nothing on an empty list. Asks the question under "系统提示" (No by default); then
+    // one save runs the usage test, whose answer is the refusal shown under "系统提示"
+    // (empty: not in use; no test when the store's removal refuses by itself), and the
+    // removal; after it the list is reopened near the deleted row. True when removed.
+    bool deleteCurrent(const QString &question, const std::function<QString()> &inUse,
+                       const std::function<void()> &remove);
 
     void keyPressEvent(QKeyEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void done(int r) override;
 
 private:
+    void wireGrid();
     DataGrid *m_grid;
     QToolButton *m_buttons[CommandCount];
     QAction *m_actions[CommandCount];

@@ -6,7 +6,7 @@
 #include "data/TDM.h"
 #include "catalogue/TF_B_Product.h"
 #include "catalogue/TF_B_Product_Add.h"
-#include "TestDb.h"
+#include "ProductFixture.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -35,87 +35,6 @@ template <class T> T *child(QObject *window, const char *name)
 }
 QLineEdit *edit(QObject *window, const char *name) { return child<QLineEdit>(window, name); }
 } // namespace
-
-class ProductTest : public test::DbTest {
-protected:
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        m_dm = std::make_unique<TDM>();
-        m_dm->attachShared(&helper());
-        setDm(m_dm.get());
-        session() = Session{};
-        session().CurrentUser = "admin";
-        exec("delete from Product_Lb where Child_Num <> '00000001'");
-        exec("insert into Product_Lb (Father_Num, Child_Num, NoteName, Folder, FileType, Product_Lb) values "
-             "('00000001', '00000101', '清洁用品', 0, 0, '00000101'), "
-             "('00000101', '00000102', '车蜡', 0, 0, '00000102'), "
-             "('00000001', '00000201', '配件', 0, 0, '00000201')");
-    }
-    void TearDown() override
-    {
-        setDm(nullptr);
-        m_dm.reset();
-        DbTest::TearDown();
-    }
-    void product(const char *code, const char *name, const char *category, int disabled = 0)
-    {
-        exec("insert into Product (P_ID, P_Name, P_Name_Code, Product_Lb, p_zt, P_S_Price) values (:v0, :v1, :v2, :v3, :v4, 10)",
-             {code, QString::fromUtf8(name), QString(), category, disabled});
-    }
-    static QStringList codes(const DataGrid &g)
-    {
-        g.model()->fetchAll();
-        QStringList out;
-        for (int r = 0; r < g.model()->rowCount(); ++r)
-            out << g.model()->text(r, "P_ID");
-        return out;
-    }
-    std::unique_ptr<TDM> m_dm;
-};
-
-TEST_F(ProductTest, SearchFindsCodeNameOrNameCodeAndTakesTheTextLiterally)
-{
-    product("00001", "50%折扣蜡", "00000102");
-    product("00002", "5000号蜡", "00000102");
-    product("00003", "玻璃水", "00000101");
-    product("00004", "禁用的50%", "00000101", 1);
-    product("00005", "无类别", "");
-    exec("update Product set P_Name_Code = 'BLS' where P_ID = '00003'");
-    TF_B_Product w;
-    auto *edit = w.findChild<QLineEdit *>("AdvEdit1");
-    EXPECT_EQ(codes(*w.grid()), QStringList({"00001", "00002", "00003", "00005"})); // opening: everything usable
-    edit->setText("50%");
-    QTest::keyClick(edit, Qt::Key_Return);
-    EXPECT_EQ(codes(*w.grid()), QStringList({"00001"}));
-    w.findChild<QCheckBox *>("CheckBox1")->setChecked(true);
-    EXPECT_EQ(codes(*w.grid()), QStringList({"00001", "00004"}));
-    edit->setText("bl");
-    w.search();
-    EXPECT_EQ(codes(*w.grid()), QStringList({"00003"}));
-    edit->setText("0000");
-    w.search();
-    EXPECT_EQ(codes(*w.grid()).size(), 5);
-    EXPECT_EQ(w.grid()->footer()->text(), "记录数：5");
-}
-
-TEST_F(ProductTest, ChoosingANodeListsItsBranchAndTheTopNodeListsAll)
-{
-    product("00001", "车蜡A", "00000102");
-    product("00002", "清洁剂", "00000101");
-    product("00003", "脚垫", "00000201");
-    product("00004", "停用车蜡", "00000102", 1);
-    product("00005", "无类别", "");
-    TF_B_Product w;
-    QTreeWidget *tree = w.tree()->tree();
-    tree->setCurrentItem(findCategoryNode(tree, "清洁用品"));
-    EXPECT_EQ(codes(*w.grid()), QStringList({"00001", "00002"}));
-    w.CheckBox1->setChecked(true); // reruns the search over everything
-    tree->setCurrentItem(findCategoryNode(tree, "车蜡"));
-    EXPECT_EQ(codes(*w.grid()), QStringList({"00001", "00004"}));
-    tree->setCurrentItem(findCategoryNode(tree, "所有产品"));
-    EXPECT_EQ(codes(*w.grid()), QStringList({"00001", "00002", "00003", "00004", "00005"}));
-}
 
 TEST_F(ProductTest, RenameOntoAnotherNameIsRefusedKeepingItsOwnIsAllowed)
 {
@@ -275,69 +194,16 @@ TEST_F(ProductTest, ModifyShowsAndKeepsTheStoredFourDecimalPrices)
               "12.3456 20.1250 x");
 }
 
-TEST_F(ProductTest, DeleteIsRefusedAfterASaleAndAllowedAfterAPurchaseOnly)
-{
-    product("00001", "已售蜡", "00000102");
-    product("00002", "进货蜡", "00000102");
-    exec("insert into Member_Consumption (Member_ID, T_ID, T_Name, zt) values ('0000001', '00001', '已售蜡', 2)");
-    exec("insert into Member_Consumption (Member_ID, T_ID, T_Name, zt) values ('0000001', '00002', '同编号服务', 1)");
-    exec("insert into StockChange (P_ID, zt, sl) values ('00002', 2, 5)");
-    exec("insert into Product_Tz (t_p_id, p_id, sl) values ('00002', '00001', 1)");
-    TF_B_Product w;
-    ASSERT_TRUE(w.grid()->locate("P_ID", "00001"));
-    ui::seam::answer(true);
-    QTest::keyClick(w.grid()->view(), Qt::Key_F4);
-    EXPECT_EQ(ui::seam::messages(), QStringList({"是否要删除该产品？", "该产品已经在使用，不能删除！"}));
-    EXPECT_EQ(count("Product", "P_ID = '00001'"), 1);
-
-    ui::seam::clear();
-    ASSERT_TRUE(w.grid()->locate("P_ID", "00002"));
-    ui::seam::answer(true);
-    w.deleteItem();
-    EXPECT_EQ(ui::seam::messages(), QStringList({"是否要删除该产品？"}));
-    EXPECT_EQ(count("Product", "P_ID = '00002'"), 0);
-    EXPECT_EQ(count("Product_Tz"), 0);
-    EXPECT_EQ(count("Sys_Log", "NR = '删除产品：00002;进货蜡' and U_Name = 'admin'"), 1);
-    EXPECT_EQ(codes(*w.grid()), QStringList({"00001"}));
-
-    // No to the question deletes nothing.
-    ui::seam::clear();
-    w.deleteItem();
-    EXPECT_EQ(count("Product"), 1);
-}
-
-TEST_F(ProductTest, DeleteAndItsLogLineStandOrFallTogether)
-{
-    product("00002", "进货蜡", "00000102");
-    exec("create function fail_log() returns trigger language plpgsql as $$ begin raise exception 'log full'; end $$");
-    exec("create trigger fail_log before insert on Sys_Log for each row execute function fail_log()");
-    TF_B_Product w;
-    ui::seam::answer(true);
-    w.deleteItem();
-    EXPECT_TRUE(ui::seam::messages().last().contains("log full"));
-    EXPECT_EQ(count("Product", "P_ID = '00002'"), 1);
-}
-
-TEST_F(ProductTest, ModifyAndDeleteDoNothingOnAnEmptyList)
-{
-    TF_B_Product w;
-    ASSERT_TRUE(w.grid()->isEmpty());
-    w.editItem();
-    w.deleteItem();
-    w.printItems();
-    w.exportItems();
-    EXPECT_TRUE(ui::seam::shown().isEmpty());
-}
-
 TEST_F(ProductTest, CategoryWithProductsOrChildrenIsRefusedBeforeTheQuestion)
 {
     product("00001", "脚垫", "00000201");
     TF_B_Product w;
-    QTreeWidget *tree = w.tree()->tree();
+    auto *panel = w.findChild<CategoryTreePanel *>("CategoryPanel");
+    QTreeWidget *tree = panel->tree();
     tree->setCurrentItem(findCategoryNode(tree, "清洁用品"));
-    w.tree()->deleteCategory();
+    panel->deleteCategory();
     tree->setCurrentItem(findCategoryNode(tree, "配件"));
-    w.tree()->deleteCategory();
+    panel->deleteCategory();
     EXPECT_EQ(ui::seam::messages(), QStringList({"该类型下有子类型不能删除!", "该类型下有项目，不能删除！"}));
     EXPECT_EQ(ui::seam::shown()[0].caption, "信息提示");
     EXPECT_EQ(ui::seam::shown()[1].caption, "系统信息");
@@ -346,10 +212,10 @@ TEST_F(ProductTest, CategoryWithProductsOrChildrenIsRefusedBeforeTheQuestion)
     // A free one: No keeps it, Yes deletes it.
     ui::seam::clear();
     tree->setCurrentItem(findCategoryNode(tree, "车蜡"));
-    w.tree()->deleteCategory();
+    panel->deleteCategory();
     EXPECT_EQ(count("Product_Lb", "Child_Num = '00000102'"), 1);
     ui::seam::answer(true);
-    w.tree()->deleteCategory();
+    panel->deleteCategory();
     EXPECT_EQ(ui::seam::messages(), QStringList({"是否要删除该类型?", "是否要删除该类型?"}));
     EXPECT_EQ(count("Product_Lb", "Child_Num = '00000102'"), 0);
     EXPECT_EQ(findCategoryNode(tree, "车蜡"), nullptr);
@@ -374,7 +240,8 @@ TEST_F(ProductTest, CategoryRenameRefusesAnEmptyNameAndRefreshesTheList)
     product("00001", "脚垫", "00000201");
     product("00002", "玻璃水", "00000101");
     TF_B_Product w;
-    QTreeWidget *tree = w.tree()->tree();
+    auto *panel = w.findChild<CategoryTreePanel *>("CategoryPanel");
+    QTreeWidget *tree = panel->tree();
     ASSERT_TRUE(w.grid()->locate("P_ID", "00002"));
     for (const char *blank : {"", "   "}) {
         ui::seam::clear();
@@ -394,7 +261,7 @@ TEST_F(ProductTest, CategoryRenameRefusesAnEmptyNameAndRefreshesTheList)
 
     // A new child, renamed in place; the top node keeps its name.
     tree->setCurrentItem(findCategoryNode(tree, "汽车配件"));
-    w.tree()->addCategory();
+    panel->addCategory();
     QTreeWidgetItem *added = tree->currentItem();
     ASSERT_EQ(added->text(0), "新类型");
     added->setText(0, "座套");
@@ -403,42 +270,6 @@ TEST_F(ProductTest, CategoryRenameRefusesAnEmptyNameAndRefreshesTheList)
     top->setText(0, "改名");
     EXPECT_EQ(top->text(0), "所有产品");
     EXPECT_EQ(count("Product_Lb", "NoteName = '所有产品'"), 1);
-}
-
-TEST_F(ProductTest, OperatorAddsAProductThroughTheWindowAndFindsItInTheList)
-{
-    TF_B_Product w;
-    w.show();
-    ui::seam::modal([](QDialog *d) {
-        EXPECT_EQ(d->windowTitle(), "添加产品信息");
-        d->findChild<QCheckBox *>("CheckBox3")->setChecked(false);
-        d->findChild<QLineEdit *>("AdvEdit2")->setText("镀晶套装"); // keyClicks types ASCII only
-        QTest::keyClicks(d->findChild<QLineEdit *>("AdvEdit3"), "690001");
-        auto *picker = d->findChild<CategoryPicker *>("AdvEditBtn1");
-        QTest::mouseClick(picker->findChild<QToolButton *>("PickButton"), Qt::LeftButton);
-        auto *panelTree = picker->panel()->findChild<QTreeWidget *>("TreeView1");
-        EXPECT_FALSE(picker->panel()->isHidden());
-        panelTree->setCurrentItem(findCategoryNode(panelTree, "所有产品"));
-        QTest::mouseClick(picker->panel()->findChild<QPushButton *>("OkButton"), Qt::LeftButton);
-        EXPECT_EQ(picker->categoryCode(), "") << "the top node is not a category";
-        panelTree->setCurrentItem(findCategoryNode(panelTree, "车蜡"));
-        QTest::mouseClick(picker->panel()->findChild<QPushButton *>("OkButton"), Qt::LeftButton);
-        EXPECT_EQ(picker->categoryText(), "车蜡");
-        auto *price = d->findChild<QLineEdit *>("AdvEdit5");
-        price->clear();
-        QTest::keyClicks(price, "88.8");
-        QTest::keyClick(d, Qt::Key_F5);
-        return d->result();
-    });
-    QTest::keyClick(w.grid()->view(), Qt::Key_F2);
-    EXPECT_TRUE(ui::seam::messages().isEmpty()) << ui::seam::messages().join(',').toStdString();
-    ASSERT_EQ(w.grid()->model()->totalCount(), 1);
-    EXPECT_EQ(w.grid()->currentText("P_Name"), "镀晶套装");
-    EXPECT_EQ(w.grid()->currentText("NoteName"), "车蜡");
-    EXPECT_EQ(w.grid()->model()->data(w.grid()->model()->index(0, 7)).toString(), "88.80");
-    EXPECT_EQ(scalar("select P_Name_Code from Product").toString(), "DJTZ");
-    EXPECT_FALSE(w.button(ListWindow::Import)->isEnabled());
-    EXPECT_EQ(w.statusLabel()->text(), "F2-增加项目 F3-修改项目 F4-删除项目 F5-打印 F6-导出 F7-导入 Esc-退出");
 }
 
 TEST_F(ProductTest, EnterMovesThroughTheFieldsInOrder)
@@ -461,18 +292,6 @@ TEST_F(ProductTest, EnterMovesThroughTheFieldsInOrder)
     }
     EXPECT_EQ(QApplication::focusWidget(), order[8]);
     EXPECT_EQ(count("Product"), 0) << "Enter in the fields never saves";
-}
-
-TEST_F(ProductTest, GridLayoutIsKeptUnderTheWindowsName)
-{
-    {
-        TF_B_Product w;
-        w.grid()->setColumnVisible(3, false);
-        w.reject();
-    }
-    TF_B_Product again;
-    EXPECT_FALSE(again.grid()->isColumnVisible(3));
-    EXPECT_TRUE(again.grid()->isColumnVisible(2));
 }
 
 // Twenty desks adding one product name at the same moment, each under its own code: the

@@ -3,6 +3,7 @@
 #include "widgets/GridOutput.h"
 #include "util/IniFile.h"
 #include "data/Session.h"
+#include "data/TMyADOQuery.h"
 #include "widgets/TF_SeTtitle.h"
 #include "TestDb.h"
 #include <QDir>
@@ -44,33 +45,54 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        exec("create table g_items (code text, name text, price numeric(19,4), off smallint, note text)");
+        exec("create table g_items (code text primary key, name text, price numeric(19,4), off smallint, note text)");
         exec("insert into g_items values ('00001', '洗车', 25, 0, 'hidden-note-1'), "
              "('00002', '打蜡 50%', 120.5, 1, 'hidden-note-2'), ('00003', 'Seat cover', 8.125, 0, '')");
         grid.setObjectName("DBGridEh1");
         grid.setColumns(itemColumns());
     }
-    void openItems() { grid.open("select code, name, price, off, note from g_items order by code"); }
+    static ListQuery items(const QString &where = {})
+    {
+        return {"select code, name, price, off, note from g_items" + where, {}, "code", {}};
+    }
+    void openItems() { grid.open(items()); }
+    QStringList shownCodes()
+    {
+        QStringList out;
+        for (int r = 0; r < grid.model()->rowCount(); ++r)
+            out << grid.model()->text(r, "code");
+        return out;
+    }
     DataGrid grid;
 };
 
-TEST_F(GridTest, LargeListOpensWithOneBatchAndReadsTheRestOnDemand)
+TEST_F(GridTest, LargeListOpensWithOnePageAndCountsBesideIt)
 {
-    grid.open("select g as code, 'n' || g as name, g * 1.5 as price, 0 as off, '' as note "
-              "from generate_series(1, :v0) g order by g",
-              {1000});
+    grid.open({"select g as code, 'n' || g as name, g * 1.5 as price, 0 as off, '' as note "
+               "from generate_series(1, :v0) g",
+               {1000}, "code", {}});
     CursorModel *m = grid.model();
-    EXPECT_EQ(m->totalCount(), 1000);
-    EXPECT_EQ(m->rowCount(), CursorModel::BatchSize);
+    EXPECT_EQ(m->rowCount(), CursorModel::DefaultPageSize);
     EXPECT_TRUE(m->canFetchMore());
+    EXPECT_EQ(grid.footer()->text(), "记录数：…    售价：…");
     m->fetchMore();
-    EXPECT_EQ(m->rowCount(), 2 * CursorModel::BatchSize);
-    EXPECT_EQ(grid.footer()->text(), "记录数：1000    售价：750750.00");
-    EXPECT_EQ(m->findRow("code", "900"), 899); // reads on until it finds the row
-    m->fetchAll();
+    EXPECT_EQ(m->rowCount(), 2 * CursorModel::DefaultPageSize);
+    m->waitForTotals();
     EXPECT_EQ(m->rowCount(), 1000);
     EXPECT_FALSE(m->canFetchMore());
-    EXPECT_EQ(m->text(999, "name"), "n1000");
+    EXPECT_EQ(grid.footer()->text(), "记录数：1000    售价：750750.00");
+    EXPECT_EQ(m->text(999, "name"), "n1000"); // the end, read backwards
+    EXPECT_EQ(m->text(600, "name"), "n601");  // the middle, read by its place
+    EXPECT_EQ(m->findRow("code", "900"), 899);
+    EXPECT_LE(m->pagesHeld(), 5);
+}
+
+TEST_F(GridTest, ShortListNeedsNoCount)
+{
+    openItems();
+    EXPECT_TRUE(grid.model()->totalsKnown());
+    EXPECT_FALSE(grid.model()->canFetchMore());
+    EXPECT_EQ(grid.footer()->text(), "记录数：3    售价：153.63");
 }
 
 TEST_F(GridTest, ShowsAmountsWithTwoDecimalsAndFlagsAsChecks)
@@ -82,30 +104,94 @@ TEST_F(GridTest, ShowsAmountsWithTwoDecimalsAndFlagsAsChecks)
     EXPECT_EQ(m->data(m->index(1, 3), Qt::CheckStateRole).toInt(), Qt::Checked);
     EXPECT_EQ(m->data(m->index(0, 3), Qt::CheckStateRole).toInt(), Qt::Unchecked);
     EXPECT_FALSE(m->flags(m->index(0, 3)) & Qt::ItemIsUserCheckable); // read-only
-    EXPECT_EQ(grid.footer()->text(), "记录数：3    售价：153.63");
 }
 
-TEST_F(GridTest, ClickSortOrdersNumbersAsNumbersAndKeepsEarlierOrderOnTies)
+TEST_F(GridTest, ClickOnATitleOrdersTheListOnTheServerTiesByKey)
 {
-    exec("insert into g_items values ('00004', '洗车', 9, 0, ''), ('00005', 'Z', 1000, 0, '')");
+    exec("insert into g_items values ('00004', '洗车', 9, 0, ''), ('00005', 'Z', 1000, 0, ''), ('00006', 'Y', null, 0, '')");
     openItems();
     grid.view()->sortByColumn(2, Qt::DescendingOrder);
-    CursorModel *m = grid.model();
-    QStringList codes;
-    for (int r = 0; r < m->rowCount(); ++r)
-        codes << m->text(r, "code");
-    EXPECT_EQ(codes, QStringList({"00005", "00002", "00001", "00004", "00003"}));
-    // Then by name: equal names keep the price order.
+    EXPECT_EQ(shownCodes(), QStringList({"00006", "00005", "00002", "00001", "00004", "00003"})); // no price first
+    grid.view()->sortByColumn(2, Qt::AscendingOrder);
+    EXPECT_EQ(shownCodes(), QStringList({"00003", "00004", "00001", "00002", "00005", "00006"}));
+    // Equal names follow the key.
     grid.view()->sortByColumn(1, Qt::AscendingOrder);
-    EXPECT_EQ(m->text(m->findRow("name", "洗车"), "code"), "00001");
+    EXPECT_EQ(grid.model()->text(grid.model()->findRow("name", "洗车"), "code"), "00001");
+    // A reopen keeps the order chosen, and shows rows written since.
+    exec("insert into g_items values ('00000', 'A', 1, 0, '')");
+    grid.view()->sortByColumn(2, Qt::DescendingOrder);
+    grid.reopen();
+    EXPECT_EQ(shownCodes().mid(0, 2), QStringList({"00006", "00005"}));
+    EXPECT_EQ(shownCodes().last(), "00000");
+    EXPECT_EQ(grid.currentRow(), 0);
 }
 
-TEST_F(GridTest, FailingQueryThrowsAndKeepsPreviousRows)
+// Pages of 7 rows over 200 rows with few distinct values (and nulls): every order,
+// read forwards, backwards from the end and from the middle, gives each row exactly
+// once in the server's own order.
+TEST_F(GridTest, KeysetPagesNeitherLoseNorRepeatRowsOnEqualSortKeys)
+{
+    exec("create table g_many (code text primary key, name text, price numeric(19,4), off smallint, note text)");
+    exec("insert into g_many select lpad(g::text, 5, '0'), 'n' || (g % 4), case when g % 9 = 0 then null else g % 3 end, "
+         "g % 2, '' from generate_series(1, 200) g");
+    struct Case {
+        int column;
+        Qt::SortOrder order;
+        const char *reference;
+    };
+    const Case cases[] = {
+        {-1, Qt::AscendingOrder, "code"},
+        {2, Qt::AscendingOrder, "price asc nulls last, code asc"},
+        {2, Qt::DescendingOrder, "price desc nulls first, code desc"},
+        {1, Qt::AscendingOrder, "name asc nulls last, code asc"},
+        {3, Qt::DescendingOrder, "off desc nulls first, code desc"},
+    };
+    for (const Case &c : cases) {
+        QStringList expected;
+        TMyADOQuery q;
+        q.setSql("select code from g_many order by " + QString::fromLatin1(c.reference));
+        q.Open();
+        for (; !q.Eof(); q.Next())
+            expected << q.Fields(0).AsString();
+        CursorModel m;
+        m.setColumns(itemColumns());
+        m.setPageSize(7);
+        m.sort(c.column, c.order);
+        m.open({"select code, name, price, off, note from g_many", {}, "code", {}});
+        m.waitForTotals();
+        ASSERT_EQ(m.rowCount(), 200) << c.reference;
+        // The end first, then the middle, then everything in order.
+        EXPECT_EQ(m.text(199, "code"), expected[199]) << c.reference;
+        EXPECT_EQ(m.text(100, "code"), expected[100]) << c.reference;
+        EXPECT_EQ(m.text(96, "code"), expected[96]) << c.reference; // backwards from the middle page
+        QStringList got;
+        for (int r = 0; r < 200; ++r)
+            got << m.text(r, "code");
+        EXPECT_EQ(got, expected) << c.reference;
+        QStringList streamed;
+        m.forEachRow([&](const QStringList &f) { streamed << f.value(m.fieldIndex("code")); });
+        EXPECT_EQ(streamed, expected) << c.reference;
+        // A row far from those held is found where it stands.
+        CursorModel fresh;
+        fresh.setColumns(itemColumns());
+        fresh.setPageSize(7);
+        fresh.sort(c.column, c.order);
+        fresh.open({"select code, name, price, off, note from g_many", {}, "code", {}});
+        EXPECT_EQ(fresh.findRow("code", expected[150]), 150) << c.reference;
+        EXPECT_EQ(fresh.text(151, "code"), expected[151]) << c.reference;
+        EXPECT_EQ(fresh.findRow("code", "nope"), -1);
+    }
+}
+
+TEST_F(GridTest, FailingQueryThrowsAndKeepsTheRowsShown)
 {
     openItems();
-    EXPECT_THROW(grid.open("select * from no_such_table"), DbError);
-    EXPECT_EQ(grid.model()->rowCount(), 0);
-    openItems(); // the model is usable again
+    grid.selectRow(1);
+    EXPECT_THROW(grid.open({"select * from no_such_table", {}, "code", {}}), DbError);
+    EXPECT_EQ(shownCodes(), QStringList({"00001", "00002", "00003"}));
+    EXPECT_EQ(grid.footer()->text(), "记录数：3    售价：153.63");
+    EXPECT_EQ(grid.currentText("code"), "00002");
+    grid.reopen(); // the query shown before still stands
     EXPECT_EQ(grid.model()->totalCount(), 3);
 }
 
@@ -138,6 +224,13 @@ TEST_F(GridTest, LayoutRoundTripThroughGridIni)
     EXPECT_EQ(fresh.visibleColumns(), QList<int>({0, 2, 3, 4}));
 }
 
+TEST_F(GridTest, ExportProposesTheListTitleInTheDocumentsFolder)
+{
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    EXPECT_EQ(proposedExportName("产品信息表"), QDir(docs).filePath("产品信息表.xlsx"));
+    EXPECT_EQ(proposedExportName("a/b:c"), QDir(docs).filePath("a_b_c.xlsx"));
+}
+
 TEST_F(GridTest, XlsxExtensionIsAddedOnlyWhenMissing)
 {
     const std::pair<const char *, const char *> cases[] = {
@@ -154,7 +247,7 @@ TEST_F(GridTest, ExportWritesTheVisibleColumnsAndEveryRow)
     QHeaderView *h = grid.view()->horizontalHeader();
     h->moveSection(h->visualIndex(1), 0); // name first
     ui::seam::file(QDir(programDir()).filePath("产品"));
-    exportList(grid, nullptr);
+    exportList(grid, "产品信息表", nullptr);
     EXPECT_EQ(ui::seam::messages(), QStringList({"导出完成！"}));
     const QString file = QDir(programDir()).filePath("产品.xlsx");
     ASSERT_TRUE(QFile::exists(file));
@@ -176,8 +269,8 @@ TEST_F(GridTest, ExportWritesTheVisibleColumnsAndEveryRow)
 
 TEST_F(GridTest, ExportAndPrintDoNothingOnAnEmptyList)
 {
-    grid.open("select code, name, price, off, note from g_items where false");
-    exportList(grid, nullptr);
+    grid.open(items(" where false"));
+    exportList(grid, "标题", nullptr);
     printList(grid, "标题", nullptr);
     EXPECT_TRUE(ui::seam::shown().isEmpty());
 }
@@ -203,8 +296,9 @@ TEST_F(GridTest, PrintShowsThePreviewAndPdfHoldsTitleColumnsAndRows)
 
 TEST_F(GridTest, PrintRunsOverSeveralPagesRepeatingTheTitles)
 {
-    grid.open("select lpad(g::text, 5, '0') as code, 'row' || g as name, g as price, 0 as off, '' as note "
-              "from generate_series(1, 300) g order by g");
+    grid.open({"select lpad(g::text, 5, '0') as code, 'row' || g as name, g as price, 0 as off, '' as note "
+               "from generate_series(1, 300) g",
+               {}, "code", {}});
     const QString pdf = QDir(programDir()).filePath("long.pdf");
     ASSERT_TRUE(printGridToPdf(grid, "长列表", pdf));
     const QString text = runTool("pdftotext", {"-layout", pdf, "-"});
