@@ -9,6 +9,7 @@
 #include <libpq-fe.h>
 #include <algorithm>
 #include <memory>
+#include <mutex>
 
 namespace kv::data {
 
@@ -147,33 +148,15 @@ QString afterClause(Statement &st, const QString &order, bool nullable, const QS
         .arg(order, strict, v, key, op, k, desc ? QString() : QStringLiteral(" or %1 is null").arg(order));
 }
 
-// The count and sums, on a connection of their own so that the list never waits.
+// The count or the sums, on a connection of their own so that the list never waits.
 struct TotalsJob {
     QByteArray conninfo;
     Statement statement;
     int generation = 0;
-    CursorModel::Totals operator()() const
-    {
-        CursorModel::Totals t;
-        t.generation = generation;
-        PGconn *conn = PQconnectdb(conninfo.constData());
-        try {
-            if (PQstatus(conn) != CONNECTION_OK)
-                throw DbError(QString::fromUtf8(PQerrorMessage(conn)));
-            const Result r = run(conn, statement);
-            if (PQntuples(r.get()) == 1) {
-                t.count = QByteArray(PQgetvalue(r.get(), 0, 0)).toLongLong();
-                for (int i = 1; i < PQnfields(r.get()); ++i)
-                    t.sums << value(r.get(), 0, i);
-            }
-        } catch (const DbError &e) {
-            qWarning() << "list count:" << e.message();
-        }
-        PQfinish(conn);
-        return t;
-    }
+    bool sums = false;
+    std::shared_ptr<CursorModel::Cancel> cancel;
+    CursorModel::Totals operator()() const;
 };
-
 QByteArray conninfoOf(const QSqlDatabase &db)
 {
     auto quote = [](const QString &v) {
@@ -197,16 +180,76 @@ QByteArray conninfoOf(const QSqlDatabase &db)
 }
 } // namespace
 
-CursorModel::CursorModel(QObject *parent) : QAbstractTableModel(parent)
+struct CursorModel::Cancel {
+    std::mutex lock;
+    bool cancelled = false;
+    QVector<PGcancel *> running;
+};
+
+CursorModel::Totals TotalsJob::operator()() const
 {
-    connect(&m_watcher, &QFutureWatcher<Totals>::finished, this, [this] { applyTotals(m_watcher.result()); });
+    CursorModel::Totals t;
+    t.generation = generation;
+    t.sums = sums;
+    PGconn *conn = PQconnectdb(conninfo.constData());
+    PGcancel *handle = nullptr;
+    {
+        std::lock_guard<std::mutex> g(cancel->lock);
+        if (cancel->cancelled) {
+            PQfinish(conn);
+            return t;
+        }
+        if (PQstatus(conn) == CONNECTION_OK) {
+            handle = PQgetCancel(conn);
+            cancel->running << handle;
+        }
+    }
+    try {
+        if (PQstatus(conn) != CONNECTION_OK)
+            throw DbError(QString::fromUtf8(PQerrorMessage(conn)));
+        const Result r = run(conn, statement);
+        if (PQntuples(r.get()) == 1) {
+            if (sums)
+                for (int i = 0; i < PQnfields(r.get()); ++i)
+                    t.values << value(r.get(), 0, i);
+            else
+                t.count = QByteArray(PQgetvalue(r.get(), 0, 0)).toLongLong();
+        }
+    } catch (const DbError &e) {
+        std::lock_guard<std::mutex> g(cancel->lock);
+        if (!cancel->cancelled)
+            qWarning() << "list count:" << e.message();
+    }
+    if (handle) {
+        std::lock_guard<std::mutex> g(cancel->lock);
+        cancel->running.removeOne(handle);
+        PQfreeCancel(handle);
+    }
+    PQfinish(conn);
+    return t;
+}
+
+CursorModel::CursorModel(QObject *parent) : QAbstractTableModel(parent), m_cancel(std::make_shared<Cancel>())
+{
+    connect(&m_countWatcher, &QFutureWatcher<Totals>::finished, this, [this] { applyTotals(m_countWatcher.result()); });
+    connect(&m_sumsWatcher, &QFutureWatcher<Totals>::finished, this, [this] { applyTotals(m_sumsWatcher.result()); });
 }
 
 CursorModel::~CursorModel()
 {
-    // A count still running holds a connection to the database; let it end first.
+    // A count still running holds a connection to the database; stop it and let it end.
+    cancelTotals();
     for (QFuture<Totals> &f : m_running)
         f.waitForFinished();
+}
+
+void CursorModel::cancelTotals()
+{
+    std::lock_guard<std::mutex> g(m_cancel->lock);
+    m_cancel->cancelled = true;
+    char error[256];
+    for (PGcancel *c : m_cancel->running)
+        PQcancel(c, error, sizeof error);
 }
 
 void CursorModel::setColumns(const QVector<GridColumn> &columns)
@@ -308,7 +351,9 @@ void CursorModel::close()
     m_fields.clear();
     m_sums.clear();
     m_total = -1;
+    m_sumsKnown = false;
     ++m_generation;
+    cancelTotals();
     m_columnField.fill(-1, m_columns.size());
     endResetModel();
     emit totalsChanged();
@@ -338,6 +383,7 @@ void CursorModel::open(const ListQuery &query, QSqlDatabase db)
     m_pages.clear();
     m_sums.clear();
     ++m_generation;
+    cancelTotals();
     m_open = true;
     const int got = int(first.rows.size());
     if (got < m_pageSize) {
@@ -353,8 +399,10 @@ void CursorModel::open(const ListQuery &query, QSqlDatabase db)
                 total += Money::fromText(r.value(f));
             m_sums << total.toString();
         }
+        m_sumsKnown = true;
     } else {
         m_total = -1;
+        m_sumsKnown = false;
         m_more = true;
     }
     if (got > 0)
@@ -373,33 +421,52 @@ void CursorModel::reopen()
 
 void CursorModel::startTotals()
 {
-    Statement st = numbered(m_query);
-    QStringList parts{QStringLiteral("count(*)")};
+    m_running.erase(std::remove_if(m_running.begin(), m_running.end(), [](const QFuture<Totals> &f) { return f.isFinished(); }),
+                    m_running.end());
+    m_cancel = std::make_shared<Cancel>();
+    const Statement base = numbered(m_query);
+    const QByteArray conninfo = conninfoOf(m_db);
+    // The count alone comes back first (an index serves it); the sums follow.
+    Statement count = base;
+    count.text = QStringLiteral("select count(*) from (%1) kv_q").arg(base.text);
+    QFuture<Totals> f = QtConcurrent::run(TotalsJob{conninfo, count, m_generation, false, m_cancel});
+    m_running << f;
+    m_countWatcher.setFuture(f);
+
+    QStringList parts;
     for (const GridColumn &c : m_columns)
         if (c.sum) {
             checkName(c.field);
             parts << QStringLiteral("coalesce(sum(%1),0)::text").arg(c.field);
         }
-    st.text = QStringLiteral("select %1 from (%2) kv_q").arg(parts.join(u','), st.text);
-    m_running.erase(std::remove_if(m_running.begin(), m_running.end(), [](const QFuture<Totals> &f) { return f.isFinished(); }),
-                    m_running.end());
-    QFuture<Totals> f = QtConcurrent::run(TotalsJob{conninfoOf(m_db), st, m_generation});
-    m_running << f;
-    m_watcher.setFuture(f);
+    if (parts.isEmpty()) {
+        m_sumsKnown = true;
+        return;
+    }
+    Statement sums = base;
+    sums.text = QStringLiteral("select %1 from (%2) kv_q").arg(parts.join(u','), base.text);
+    QFuture<Totals> s = QtConcurrent::run(TotalsJob{conninfo, sums, m_generation, true, m_cancel});
+    m_running << s;
+    m_sumsWatcher.setFuture(s);
 }
 
 void CursorModel::applyTotals(const Totals &t)
 {
-    if (t.generation != m_generation || m_total >= 0)
+    if (t.generation != m_generation)
         return;
-    const int loaded = loadedEnd();
-    if (t.count < 0) {
-        // No count: the list goes on page by page as before.
+    if (t.sums) {
+        if (m_sumsKnown)
+            return;
+        m_sums = t.values;
+        m_sumsKnown = true;
+        emit totalsChanged();
         return;
     }
+    if (m_total >= 0 || t.count < 0)
+        return; // no count: the list goes on page by page
+    const int loaded = loadedEnd();
     const int total = int(std::max<qint64>(t.count, loaded));
     m_more = false;
-    m_sums = t.sums;
     if (total > loaded) {
         beginInsertRows({}, loaded, total - 1);
         m_total = total;
@@ -412,11 +479,19 @@ void CursorModel::applyTotals(const Totals &t)
 
 void CursorModel::waitForTotals()
 {
-    if (m_total >= 0 || !m_open)
+    if (!m_open)
         return;
-    QFuture<Totals> f = m_watcher.future();
-    f.waitForFinished();
-    applyTotals(f.result());
+    if (m_total < 0) {
+        QFuture<Totals> f = m_countWatcher.future();
+        f.waitForFinished();
+        applyTotals(f.result());
+    }
+    if (!m_sumsKnown) {
+        QFuture<Totals> f = m_sumsWatcher.future();
+        f.waitForFinished();
+        applyTotals(f.result());
+        m_sumsKnown = true; // a failed sum shows as empty
+    }
     if (m_total < 0) {
         // The count failed: read on to the end.
         while (canFetchMore())

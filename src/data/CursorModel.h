@@ -9,6 +9,7 @@
 #include <QVector>
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace kv::data {
 
@@ -55,6 +56,7 @@ public:
     // Rows of the whole list; while the count is still running, the rows read so far.
     int totalCount() const;
     bool totalsKnown() const { return m_total >= 0; }
+    bool sumsKnown() const { return m_sumsKnown; }
     // Waits for the count and the sums of the list shown.
     void waitForTotals();
     QString totalOf(const QString &field) const; // footer sum of a sum column ("" when none)
@@ -105,9 +107,11 @@ public:
     };
     struct Totals {
         int generation = 0;
-        qint64 count = -1; // -1: the count failed
-        QStringList sums;
+        bool sums = false;  // the sums' query, else the count's
+        qint64 count = -1;  // -1: the count failed
+        QStringList values; // the sums
     };
+    struct Cancel; // how a new query stops the count of the one before
 
 signals:
     void totalsChanged();
@@ -128,6 +132,7 @@ private:
     void place(int start, Page &&page, int near);
     void startTotals();
     void applyTotals(const Totals &t);
+    void cancelTotals();
     int loadedEnd() const; // end of the rows read from the start without a gap
     QString cellFromRow(const QStringList &fields, int column) const;
 
@@ -145,8 +150,11 @@ private:
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     int m_generation = 0;
-    QFutureWatcher<Totals> m_watcher;
+    bool m_sumsKnown = false;
+    QFutureWatcher<Totals> m_countWatcher;
+    QFutureWatcher<Totals> m_sumsWatcher;
     QList<QFuture<Totals>> m_running;
+    std::shared_ptr<Cancel> m_cancel;
 };
 
 } // namespace kv::data

@@ -80,11 +80,12 @@ void DataGrid::updateFooter()
 {
     // While the count runs the footer shows "…" in place of the figures.
     const bool known = m_model->totalsKnown() || !m_model->isOpen();
+    const bool sums = m_model->sumsKnown() || !m_model->isOpen();
     QString text = QStringLiteral("记录数：") + (known ? QString::number(m_model->totalCount()) : QStringLiteral("…"));
     for (const GridColumn &c : m_model->columns())
         if (c.sum)
             text += QStringLiteral("    %1：%2").arg(
-                c.caption, known ? Money::fromText(m_model->totalOf(c.field)).toString(2) : QStringLiteral("…"));
+                c.caption, sums ? Money::fromText(m_model->totalOf(c.field)).toString(2) : QStringLiteral("…"));
     m_footer->setText(text);
 }
 

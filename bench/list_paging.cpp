@@ -1,0 +1,221 @@
+// Lists at any size: 100,000 products and 1,000,000 ledger rows (Member_Account). For
+// each list: the time to open it (first page on screen), to jump to its last row, and
+// to order it by a column title, each printed beside the bare indexed query that reads
+// the same page; then the program's peak memory.
+//
+// Usage: kv_bench_lists [cluster info file] [products] [ledger rows]
+// The cluster info file is the one kv_test_cluster writes (default: $KV_TEST_CLUSTER);
+// a scratch copy of its kv_template database is made and dropped.
+#include "catalogue/ProductStore.h"
+#include "catalogue/TF_B_Product.h"
+#include "data/DbError.h"
+#include "data/TDM.h"
+#include "data/TMyADOQuery.h"
+#include "data/TRmoHelper.h"
+#include "util/Dialogs.h"
+#include "widgets/DataGrid.h"
+#include "BenchSupport.h"
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTableView>
+#include <cstdio>
+#include <functional>
+#include <sys/resource.h>
+
+using namespace kv;
+using namespace kv::data;
+using namespace kv::widgets;
+
+namespace {
+double ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+
+// The median of runs of a step, the first run left out (it warms caches and plans).
+double timed(int runs, const std::function<void()> &prepare, const std::function<void()> &step)
+{
+    std::vector<double> v;
+    for (int i = 0; i <= runs; ++i) {
+        if (prepare)
+            prepare();
+        QElapsedTimer t;
+        t.start();
+        step();
+        if (i > 0)
+            v.push_back(ms(t));
+    }
+    return bench::median(v);
+}
+
+// A plain query read to its end as any window would read it.
+void bare(QSqlDatabase db, const QString &sql)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(sql))
+        throw std::runtime_error(q.lastError().text().toStdString());
+    const int n = q.record().count();
+    while (q.next())
+        for (int i = 0; i < n; ++i)
+            (void)q.value(i).toString();
+}
+
+void line(const char *what, double value, double bareValue, double goal)
+{
+    std::printf("  %-30s %8.1f ms   bare query %7.1f ms  (x%.1f)   goal < %.0f ms%s\n", what, value, bareValue,
+                bareValue > 0 ? value / bareValue : 0.0, goal, value < goal ? "" : "  ** over **");
+}
+
+struct ListCase {
+    const char *title;
+    ListQuery query;
+    QVector<GridColumn> columns;
+    QString bareFirst, bareLast, bareSorted; // the bare queries of the same pages
+    int sortColumn;
+};
+
+void runList(QApplication &app, QSqlDatabase db, const ListCase &c, int runs)
+{
+    std::printf("%s\n", c.title);
+    auto grid = std::make_unique<DataGrid>();
+    grid->resize(1000, 700);
+    grid->setColumns(c.columns);
+    grid->show();
+    app.processEvents();
+    auto shown = [&] { app.processEvents(); }; // the first page painted
+
+    const double bareFirst = timed(runs, {}, [&] { bare(db, c.bareFirst); });
+    const double open = timed(runs, {}, [&] {
+        grid->open(c.query);
+        shown();
+    });
+    const double bareLast = timed(runs, {}, [&] { bare(db, c.bareLast); });
+    const double toEnd = timed(runs, [&] { grid->open(c.query); shown(); }, [&] {
+        grid->selectLast(); // waits for the count, then reads the last page backwards
+        shown();
+    });
+    const double bareSorted = timed(runs, {}, [&] { bare(db, c.bareSorted); });
+    const double sorted = timed(runs, [&] { grid->view()->sortByColumn(-1, Qt::AscendingOrder); grid->open(c.query); shown(); }, [&] {
+        grid->view()->sortByColumn(c.sortColumn, Qt::DescendingOrder);
+        shown();
+    });
+    grid->view()->sortByColumn(-1, Qt::AscendingOrder);
+    grid->open(c.query);
+    grid->model()->waitForTotals();
+    const int rows = grid->model()->rowCount();
+    std::printf("  %d rows, %s\n", rows, grid->model()->totalsKnown() ? "counted" : "count failed");
+    line("open (first page shown)", open, bareFirst, 50);
+    std::printf("  %-30s %8s      at most x5 the bare query%s\n", "", "", open <= 5 * bareFirst ? "" : "  ** over **");
+    line("open and jump to the last row", toEnd, bareLast, 300);
+    line("order by a column title", sorted, bareSorted, 300);
+
+    // Scrolling all over the list keeps only the pages near the view.
+    QElapsedTimer t;
+    t.start();
+    for (int r = 0; r < rows; r += std::max(1, rows / 200)) {
+        grid->selectRow(r);
+        shown();
+    }
+    std::printf("  200 jumps across the list: %.1f ms each, %d pages held\n", ms(t) / 200, grid->model()->pagesHeld());
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const QString infoPath = args.value(1, QString::fromLocal8Bit(qgetenv("KV_TEST_CLUSTER")));
+    const int products = args.value(2, QStringLiteral("100000")).toInt();
+    const int ledger = args.value(3, QStringLiteral("1000000")).toInt();
+    if (infoPath.isEmpty()) {
+        std::fprintf(stderr, "usage: kv_bench_lists <cluster info file> [products] [ledger rows]\n");
+        return 2;
+    }
+    ui::seam::install(); // nothing modal may stop the run
+    const int runs = 7;
+    int rc = 0;
+    try {
+        bench::ScratchDatabase scratch(infoPath, QStringLiteral("kv_bench_lists"));
+        QSqlDatabase db = scratch.open(QString::fromLatin1(SharedConnection));
+        QElapsedTimer fill;
+        fill.start();
+        execScript(db, QStringLiteral(
+            "insert into Product_Lb (Father_Num, Child_Num, NoteName, Folder, FileType, Product_Lb) "
+            "  select '00000001', lpad((100 + g)::text, 8, '0'), '类别' || g, 0, 0, lpad((100 + g)::text, 8, '0') "
+            "  from generate_series(1, 20) g;"
+            "insert into Product (P_ID, P_Name, P_Name_Code, P_TM, Product_Lb, p_unit, P_Specification, p_p_price, "
+            "                     P_S_Price, p_zt, p_bz) "
+            "  select lpad(g::text, 6, '0'), '产品' || g, upper(substr(md5(g::text), 1, 6)), '69' || g, "
+            "         lpad((101 + g % 20)::text, 8, '0'), '瓶', '500ml', 10 + g % 50, 20 + g % 70, "
+            "         (g % 50 = 0)::int, '' "
+            "  from generate_series(1, %1) g;"
+            "insert into Member_Account (Member_ID, Date_Time, YS, SS, YH, XJ, CZK, DJ_ID, BZ, U_Name, Consumption_ZT) "
+            "  select lpad((g % 5000)::text, 7, '0'), "
+            "         to_char(timestamp '2020-01-01' + g * interval '90 seconds', 'YYYY-MM-DD HH24:MI'), "
+            "         g % 300, g % 300, 0, g % 300, 0, to_char(g, 'FM00000000000000'), '会员消费', 'admin', 1 + g % 2 "
+            "  from generate_series(1, %2) g;").arg(products).arg(ledger));
+        execScript(db, QStringLiteral("vacuum analyze"));
+        std::printf("filled %d products and %d ledger rows in %.1f s\n\n", products, ledger, ms(fill) / 1000);
+
+        TRmoHelper helper(0);
+        helper.setConnection(db);
+        TRmoHelper::setGlobal(&helper);
+        {
+            TDM dm;
+            dm.attachShared(&helper);
+            setDm(&dm);
+
+            const ListQuery productList = catalogue::products::searchQuery(QString(), false);
+            const QString productBare = productList.sql;
+            runList(app, db,
+                    {"product list (TF_B_Product's query)", productList,
+                     {{"P_ID", "产品编号", GridColumn::Text, 80}, {"P_Name", "产品名称", GridColumn::Text, 160},
+                      {"NoteName", "产品类别", GridColumn::Text, 100}, {"P_TM", "产品条码", GridColumn::Text, 110},
+                      {"p_unit", "单位", GridColumn::Text, 50}, {"P_Specification", "规格", GridColumn::Text, 80},
+                      {"p_p_price", "进价", GridColumn::Money, 70}, {"P_S_Price", "售价", GridColumn::Money, 70},
+                      {"p_zt", "是否禁用", GridColumn::Check, 60}, {"p_bz", "备注", GridColumn::Text, 160}},
+                     productBare + " order by P.P_ID limit 256", productBare + " order by P.P_ID desc limit 256",
+                     productBare + " order by P.P_S_Price desc nulls first, P.P_ID desc limit 256", 7},
+                    runs);
+
+            const QString ledgerSql = QStringLiteral(
+                "select id, Member_ID, Date_Time, YS, SS, YH, XJ, CZK, DJ_ID, BZ, U_Name from Member_Account");
+            runList(app, db,
+                    {"ledger list (Member_Account, sums of YS and SS in the footer)",
+                     {ledgerSql, {}, QStringLiteral("id"), {}},
+                     {{"id", "序号", GridColumn::Number, 60}, {"Member_ID", "会员卡号", GridColumn::Text, 80},
+                      {"Date_Time", "日期", GridColumn::Text, 120}, {"YS", "应收", GridColumn::Money, 70, true, true},
+                      {"SS", "实收", GridColumn::Money, 70, true, true}, {"YH", "优惠", GridColumn::Money, 70},
+                      {"XJ", "现金", GridColumn::Money, 70}, {"CZK", "储值卡", GridColumn::Money, 70},
+                      {"DJ_ID", "单号", GridColumn::Text, 120}, {"BZ", "备注", GridColumn::Text, 100},
+                      {"U_Name", "操作员", GridColumn::Text, 60}},
+                     ledgerSql + " order by id limit 256", ledgerSql + " order by id desc limit 256",
+                     ledgerSql + " order by YS desc nulls first, id desc limit 256", 3},
+                    runs);
+            std::printf("  (the count and sums alone: bare query %.1f ms, run beside the list)\n\n",
+                        timed(3, {}, [&] { bare(db, "select count(*), sum(YS), sum(SS) from Member_Account"); }));
+
+            // The whole window: category tree, list query, first rows on screen.
+            const double window = timed(runs, {}, [&] {
+                catalogue::TF_B_Product w;
+                w.show();
+                app.processEvents();
+                w.reject();
+            });
+            std::printf("open the TF_B_Product window: median %.1f ms\n", window);
+            setDm(nullptr);
+        }
+        TRmoHelper::setGlobal(nullptr);
+        struct rusage ru {};
+        getrusage(RUSAGE_SELF, &ru);
+        std::printf("peak memory: %.1f MB (goal < 150 MB)\n", double(ru.ru_maxrss) / 1024.0);
+        db.close();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "benchmark failed: %s\n", e.what());
+        rc = 1;
+    }
+    QSqlDatabase::removeDatabase(QString::fromLatin1(SharedConnection));
+    return rc;
+}
