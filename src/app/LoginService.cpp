@@ -15,7 +15,7 @@ using data::TMyADOQuery;
 QList<OperatorEntry> LoginService::loadOperators()
 {
     QList<OperatorEntry> out;
-    TMyADOQuery &q = m_dm.ADOQuery();
+    TMyADOQuery q(m_dm.ADOConnection1());
     q.Close();
     // Ids are numeric text; shorter ids are older ones ("1" before "083015").
     q.setSql(QStringLiteral("select U_Name, U_Pass from Users order by length(id), id"));
@@ -29,7 +29,7 @@ QList<OperatorEntry> LoginService::loadOperators()
 LoginService::Result LoginService::logIn(const QString &name, const QString &typed, bool changeOfOperator)
 {
     // The stored value as it is now, not as the list read it.
-    TMyADOQuery &q = m_dm.ADOQuery();
+    TMyADOQuery q(m_dm.ADOConnection1());
     q.Close();
     q.setSql(QStringLiteral("select U_Pass from Users where U_Name=:v0"));
     q.setParams({name});
@@ -86,7 +86,7 @@ void LoginService::loadRights(const QString &name)
             s.*(modules[i].field) = data::AdminAllRights();
         return;
     }
-    TMyADOQuery &q = m_dm.ADOQuery();
+    TMyADOQuery q(m_dm.ADOConnection1());
     q.Close();
     q.setSql(QStringLiteral("select * from Users where U_Name=:v0"));
     q.setParams({name});
@@ -99,7 +99,7 @@ void LoginService::loadRights(const QString &name)
 void LoginService::loadSmsSettings()
 {
     data::SmsSession &sms = data::smsSession();
-    TMyADOQuery &q = m_dm.ADOQuery();
+    TMyADOQuery q(m_dm.ADOConnection1());
     q.Close();
     q.setSql(QStringLiteral("select * from SMS_SYS "));
     q.Open();

@@ -4,6 +4,7 @@
 #include "util/Money.h"
 #include <QRegularExpression>
 #include <QSqlDriver>
+#include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtDebug>
 #include <libpq-fe.h>
@@ -148,15 +149,17 @@ QString afterClause(Statement &st, const QString &order, bool nullable, const QS
         .arg(order, strict, v, key, op, k, desc ? QString() : QStringLiteral(" or %1 is null").arg(order));
 }
 
-// The count or the sums, on a connection of their own so that the list never waits.
+// The count, then the sums, on a connection of their own so that the list never waits.
+// Each comes back as a result of its own (the count first), also when it failed.
 struct TotalsJob {
     QByteArray conninfo;
-    Statement statement;
+    Statement count;
+    Statement sums; // empty text: no sum columns
     int generation = 0;
-    bool sums = false;
     std::shared_ptr<CursorModel::Cancel> cancel;
-    CursorModel::Totals operator()() const;
+    void run(QPromise<CursorModel::Totals> &promise) const;
 };
+
 QByteArray conninfoOf(const QSqlDatabase &db)
 {
     auto quote = [](const QString &v) {
@@ -186,53 +189,59 @@ struct CursorModel::Cancel {
     QVector<PGcancel *> running;
 };
 
-CursorModel::Totals TotalsJob::operator()() const
+void TotalsJob::run(QPromise<CursorModel::Totals> &promise) const
 {
-    CursorModel::Totals t;
-    t.generation = generation;
-    t.sums = sums;
+    CursorModel::Totals rows, total;
+    rows.generation = total.generation = generation;
+    total.sums = true;
     PGconn *conn = PQconnectdb(conninfo.constData());
     PGcancel *handle = nullptr;
+    bool stopped = false;
     {
         std::lock_guard<std::mutex> g(cancel->lock);
-        if (cancel->cancelled) {
-            PQfinish(conn);
-            return t;
-        }
-        if (PQstatus(conn) == CONNECTION_OK) {
+        stopped = cancel->cancelled;
+        if (!stopped && PQstatus(conn) == CONNECTION_OK) {
             handle = PQgetCancel(conn);
             cancel->running << handle;
         }
     }
-    try {
-        if (PQstatus(conn) != CONNECTION_OK)
-            throw DbError(QString::fromUtf8(PQerrorMessage(conn)));
-        const Result r = run(conn, statement);
-        if (PQntuples(r.get()) == 1) {
-            if (sums)
-                for (int i = 0; i < PQnfields(r.get()); ++i)
-                    t.values << value(r.get(), 0, i);
-            else
-                t.count = QByteArray(PQgetvalue(r.get(), 0, 0)).toLongLong();
+    auto query = [&](const Statement &st, CursorModel::Totals &t) {
+        if (stopped || st.text.isEmpty())
+            return;
+        try {
+            if (PQstatus(conn) != CONNECTION_OK)
+                throw DbError(QString::fromUtf8(PQerrorMessage(conn)));
+            const Result r = data::run(conn, st);
+            if (PQntuples(r.get()) == 1) {
+                if (t.sums)
+                    for (int i = 0; i < PQnfields(r.get()); ++i)
+                        t.values << value(r.get(), 0, i);
+                else
+                    t.count = QByteArray(PQgetvalue(r.get(), 0, 0)).toLongLong();
+            }
+        } catch (const DbError &e) {
+            std::lock_guard<std::mutex> g(cancel->lock);
+            stopped = cancel->cancelled;
+            if (!stopped)
+                qWarning() << "list count:" << e.message();
         }
-    } catch (const DbError &e) {
-        std::lock_guard<std::mutex> g(cancel->lock);
-        if (!cancel->cancelled)
-            qWarning() << "list count:" << e.message();
-    }
+    };
+    query(count, rows);
+    promise.addResult(rows);
+    query(sums, total);
+    promise.addResult(total);
     if (handle) {
         std::lock_guard<std::mutex> g(cancel->lock);
         cancel->running.removeOne(handle);
         PQfreeCancel(handle);
     }
     PQfinish(conn);
-    return t;
 }
 
 CursorModel::CursorModel(QObject *parent) : QAbstractTableModel(parent), m_cancel(std::make_shared<Cancel>())
 {
-    connect(&m_countWatcher, &QFutureWatcher<Totals>::finished, this, [this] { applyTotals(m_countWatcher.result()); });
-    connect(&m_sumsWatcher, &QFutureWatcher<Totals>::finished, this, [this] { applyTotals(m_sumsWatcher.result()); });
+    connect(&m_watcher, &QFutureWatcher<Totals>::resultReadyAt, this,
+            [this](int i) { applyTotals(m_watcher.resultAt(i)); });
 }
 
 CursorModel::~CursorModel()
@@ -424,15 +433,14 @@ void CursorModel::startTotals()
     m_running.erase(std::remove_if(m_running.begin(), m_running.end(), [](const QFuture<Totals> &f) { return f.isFinished(); }),
                     m_running.end());
     m_cancel = std::make_shared<Cancel>();
+    TotalsJob job;
+    job.conninfo = conninfoOf(m_db);
+    job.generation = m_generation;
+    job.cancel = m_cancel;
     const Statement base = numbered(m_query);
-    const QByteArray conninfo = conninfoOf(m_db);
     // The count alone comes back first (an index serves it); the sums follow.
-    Statement count = base;
-    count.text = QStringLiteral("select count(*) from (%1) kv_q").arg(base.text);
-    QFuture<Totals> f = QtConcurrent::run(TotalsJob{conninfo, count, m_generation, false, m_cancel});
-    m_running << f;
-    m_countWatcher.setFuture(f);
-
+    job.count = base;
+    job.count.text = QStringLiteral("select count(*) from (%1) kv_q").arg(base.text);
     QStringList parts;
     for (const GridColumn &c : m_columns)
         if (c.sum) {
@@ -441,13 +449,13 @@ void CursorModel::startTotals()
         }
     if (parts.isEmpty()) {
         m_sumsKnown = true;
-        return;
+    } else {
+        job.sums = base;
+        job.sums.text = QStringLiteral("select %1 from (%2) kv_q").arg(parts.join(u','), base.text);
     }
-    Statement sums = base;
-    sums.text = QStringLiteral("select %1 from (%2) kv_q").arg(parts.join(u','), base.text);
-    QFuture<Totals> s = QtConcurrent::run(TotalsJob{conninfo, sums, m_generation, true, m_cancel});
-    m_running << s;
-    m_sumsWatcher.setFuture(s);
+    QFuture<Totals> f = QtConcurrent::run([job](QPromise<Totals> &promise) { job.run(promise); });
+    m_running << f;
+    m_watcher.setFuture(f);
 }
 
 void CursorModel::applyTotals(const Totals &t)
@@ -477,21 +485,13 @@ void CursorModel::applyTotals(const Totals &t)
     emit totalsChanged();
 }
 
-void CursorModel::waitForTotals()
+void CursorModel::waitForCount()
 {
-    if (!m_open)
+    if (!m_open || m_total >= 0)
         return;
-    if (m_total < 0) {
-        QFuture<Totals> f = m_countWatcher.future();
-        f.waitForFinished();
-        applyTotals(f.result());
-    }
-    if (!m_sumsKnown) {
-        QFuture<Totals> f = m_sumsWatcher.future();
-        f.waitForFinished();
-        applyTotals(f.result());
-        m_sumsKnown = true; // a failed sum shows as empty
-    }
+    QFuture<Totals> f = m_watcher.future();
+    if (f.resultCount() > 0 || !f.isFinished())
+        applyTotals(f.resultAt(0)); // waits for the count alone
     if (m_total < 0) {
         // The count failed: read on to the end.
         while (canFetchMore())
@@ -500,6 +500,21 @@ void CursorModel::waitForTotals()
             m_total = loadedEnd();
             emit totalsChanged();
         }
+    }
+}
+
+void CursorModel::waitForTotals()
+{
+    waitForCount();
+    if (!m_open || m_sumsKnown)
+        return;
+    QFuture<Totals> f = m_watcher.future();
+    f.waitForFinished();
+    if (f.resultCount() > 1)
+        applyTotals(f.resultAt(1));
+    if (!m_sumsKnown) {
+        m_sumsKnown = true; // a failed sum shows as empty
+        emit totalsChanged();
     }
 }
 
@@ -660,7 +675,7 @@ int CursorModel::findRow(const QString &field, const QString &wanted)
         for (int i = 0; i < page.rows.size(); ++i)
             if (page.rows[i].value(f) == wanted)
                 return start + i;
-    waitForTotals();
+    waitForCount();
     if (loadedEnd() >= m_total && int(m_pages.size()) == 1)
         return -1; // every row is held
     try {

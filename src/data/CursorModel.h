@@ -57,7 +57,8 @@ public:
     int totalCount() const;
     bool totalsKnown() const { return m_total >= 0; }
     bool sumsKnown() const { return m_sumsKnown; }
-    // Waits for the count and the sums of the list shown.
+    // Waits for the count of the list shown; waitForTotals for its sums as well.
+    void waitForCount();
     void waitForTotals();
     QString totalOf(const QString &field) const; // footer sum of a sum column ("" when none)
 
@@ -151,8 +152,7 @@ private:
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     int m_generation = 0;
     bool m_sumsKnown = false;
-    QFutureWatcher<Totals> m_countWatcher;
-    QFutureWatcher<Totals> m_sumsWatcher;
+    QFutureWatcher<Totals> m_watcher;
     QList<QFuture<Totals>> m_running;
     std::shared_ptr<Cancel> m_cancel;
 };

@@ -38,7 +38,6 @@ TDM::TDM(QObject *parent) : QObject(parent)
 TDM::~TDM()
 {
     ConnectionKeeper::uninstall(QString::fromLatin1(SharedConnection));
-    m_query.reset();
     if (TRmoHelper::global() == m_helper.get())
         TRmoHelper::setGlobal(nullptr);
     m_helper.reset();

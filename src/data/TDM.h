@@ -87,10 +87,9 @@ public:
     // How long a reconnect waits for the private server it started.
     static constexpr int ServerStartWaitMs = 15000;
 
-    TMyADOQuery &ADOQuery() { return *m_query; }
     TRmoHelper &RmoHelper() { return m_externalHelper ? *m_externalHelper : *m_helper; }
 
-    // Builds the transaction helper and the work query on the shared connection, which is
+    // Builds the transaction helper on the shared connection, which is
     // open already; OpenShopDatabase ends with it. With a helper given, that one is used
     // (tests bring their own).
     void attachShared(TRmoHelper *helper = nullptr);
@@ -163,7 +162,6 @@ signals:
 private:
     void createDatabase(const ConnectionSettings &master);
     ConnectionSettings m_current;
-    std::unique_ptr<TMyADOQuery> m_query;
     std::unique_ptr<TRmoHelper> m_helper;
     TRmoHelper *m_externalHelper = nullptr;
 };

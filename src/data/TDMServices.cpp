@@ -1,4 +1,4 @@
-// The data module's shared services: the work query, start-up settings, the operation log,
+// The data module's shared services: start-up settings, the operation log,
 // date parsing, card balance, top-up points, cash drawer, card reading, receipt
 // columns, category-code lists, operator ids and the session lock.
 #include "util/DateFormats.h"
@@ -59,12 +59,11 @@ void TDM::attachShared(TRmoHelper *helper)
     ConnectionKeeper::install(
         QString::fromLatin1(SharedConnection), [this](QString *error) { return Reconnect(error); },
         [this] { return RmoHelper().inTransaction(); });
-    m_query = std::make_unique<TMyADOQuery>(sharedConnection());
 }
 
 CardReaderParameters TDM::LoadSysParameter()
 {
-    TMyADOQuery &q = ADOQuery();
+    TMyADOQuery q(sharedConnection());
     q.Close();
     q.setSql(QStringLiteral("select * from Sys_Parameter"));
     q.Open();
@@ -117,7 +116,7 @@ bool TDM::IsDoublePointsDay(int doubleZt, const QString &begin, const QString &e
 
 void TDM::LoadPointsRules(const QDate &today)
 {
-    TMyADOQuery &q = ADOQuery();
+    TMyADOQuery q(sharedConnection());
     q.Close();
     q.setSql(QStringLiteral("select * from Jfsz"));
     q.Open();
@@ -136,7 +135,7 @@ void TDM::LoadPointsRules(const QDate &today)
 void TDM::RefreshMemberStates(const QDate &today)
 {
     const QString d = fmt::date(today);
-    TMyADOQuery &q = ADOQuery();
+    TMyADOQuery q(sharedConnection());
     q.Close();
     q.setSql(QStringLiteral("update Member set Member_zt=2 where Member_EndDate<>'' and Member_EndDate<=:v0"));
     q.setParams({d});
@@ -307,7 +306,7 @@ QString TDM::GetId(const QTime &now)
 
 bool TDM::GetUse(const QString &userName)
 {
-    TMyADOQuery &q = ADOQuery();
+    TMyADOQuery q(sharedConnection());
     q.Close();
     q.setSql(QStringLiteral("select * from p_LineData(:v0)"));
     q.setParams({lockName(userName)});
@@ -320,7 +319,7 @@ bool TDM::GetUse(const QString &userName)
 void TDM::ExitUse(const QString &userName)
 {
     try {
-        TMyADOQuery &q = ADOQuery();
+        TMyADOQuery q(sharedConnection());
         q.Close();
         q.setSql(QStringLiteral("select p_ExitUse(:v0)"));
         q.setParams({lockName(userName)});

@@ -124,7 +124,7 @@ bool DataGrid::locate(const QString &field, const QString &value)
 
 void DataGrid::selectLast()
 {
-    m_model->waitForTotals();
+    m_model->waitForCount();
     selectRow(m_model->rowCount() - 1);
 }
 
