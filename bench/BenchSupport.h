@@ -5,6 +5,7 @@
 #include "util/IniFile.h"
 #include "data/TMyADOQuery.h"
 #include <QSqlDatabase>
+#include <QElapsedTimer>
 #include <QSqlError>
 #include <algorithm>
 #include <stdexcept>
@@ -12,6 +13,25 @@
 #include <vector>
 
 namespace kv::bench {
+
+inline double ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+
+// Twenty categories under the top node and the products in them, with names and name
+// codes that vary like real ones; every fiftieth product disabled.
+inline QString productRows(int products)
+{
+    return QStringLiteral(
+               "insert into Product_Lb (Father_Num, Child_Num, NoteName, Folder, FileType, Product_Lb) "
+               "  select '00000001', lpad((100 + g)::text, 8, '0'), '类别' || g, 0, 0, lpad((100 + g)::text, 8, '0') "
+               "  from generate_series(1, 20) g;"
+               "insert into Product (P_ID, P_Name, P_Name_Code, P_TM, Product_Lb, p_unit, P_Specification, p_p_price, "
+               "                     P_S_Price, p_zt, p_bz) "
+               "  select lpad(g::text, 6, '0'), '产品' || g, upper(substr(md5(g::text), 1, 6)), '69' || g, "
+               "         lpad((101 + g % 20)::text, 8, '0'), '瓶', '500ml', 10 + g % 50, 20 + g % 70, "
+               "         (g % 50 = 0)::int, '' "
+               "  from generate_series(1, %1) g;")
+        .arg(products);
+}
 
 inline double median(std::vector<double> v)
 {

@@ -29,7 +29,7 @@ using namespace kv::data;
 using namespace kv::widgets;
 
 namespace {
-double ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+using bench::ms;
 
 // The median of runs of a step, the first run left out (it warms caches and plans).
 double timed(int runs, const std::function<void()> &prepare, const std::function<void()> &step)
@@ -143,21 +143,13 @@ int main(int argc, char **argv)
         QSqlDatabase db = scratch.open(QString::fromLatin1(SharedConnection));
         QElapsedTimer fill;
         fill.start();
+        execScript(db, bench::productRows(products));
         execScript(db, QStringLiteral(
-            "insert into Product_Lb (Father_Num, Child_Num, NoteName, Folder, FileType, Product_Lb) "
-            "  select '00000001', lpad((100 + g)::text, 8, '0'), '类别' || g, 0, 0, lpad((100 + g)::text, 8, '0') "
-            "  from generate_series(1, 20) g;"
-            "insert into Product (P_ID, P_Name, P_Name_Code, P_TM, Product_Lb, p_unit, P_Specification, p_p_price, "
-            "                     P_S_Price, p_zt, p_bz) "
-            "  select lpad(g::text, 6, '0'), '产品' || g, upper(substr(md5(g::text), 1, 6)), '69' || g, "
-            "         lpad((101 + g % 20)::text, 8, '0'), '瓶', '500ml', 10 + g % 50, 20 + g % 70, "
-            "         (g % 50 = 0)::int, '' "
-            "  from generate_series(1, %1) g;"
             "insert into Member_Account (Member_ID, Date_Time, YS, SS, YH, XJ, CZK, DJ_ID, BZ, U_Name, Consumption_ZT) "
             "  select lpad((g % 5000)::text, 7, '0'), "
             "         to_char(timestamp '2020-01-01' + g * interval '90 seconds', 'YYYY-MM-DD HH24:MI'), "
             "         g % 300, g % 300, 0, g % 300, 0, to_char(g, 'FM00000000000000'), '会员消费', 'admin', 1 + g % 2 "
-            "  from generate_series(1, %2) g;").arg(products).arg(ledger));
+            "  from generate_series(1, %1) g;").arg(ledger));
         execScript(db, QStringLiteral("vacuum analyze"));
         std::printf("filled %d products and %d ledger rows in %.1f s\n\n", products, ledger, ms(fill) / 1000);
 

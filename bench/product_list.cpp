@@ -30,10 +30,8 @@
 using namespace kv;
 using namespace kv::data;
 using namespace kv::widgets;
+using bench::ms;
 
-namespace {
-double ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -52,17 +50,7 @@ int main(int argc, char **argv)
     try {
         bench::ScratchDatabase scratch(infoPath, QStringLiteral("kv_bench_products"));
         QSqlDatabase db = scratch.open(QString::fromLatin1(SharedConnection));
-        // Twenty categories under the top node; names and name codes that vary like real ones.
-        execScript(db, QStringLiteral(
-            "insert into Product_Lb (Father_Num, Child_Num, NoteName, Folder, FileType, Product_Lb) "
-            "  select '00000001', lpad((100 + g)::text, 8, '0'), '类别' || g, 0, 0, lpad((100 + g)::text, 8, '0') "
-            "  from generate_series(1, 20) g;"
-            "insert into Product (P_ID, P_Name, P_Name_Code, P_TM, Product_Lb, p_unit, P_Specification, p_p_price, "
-            "                     P_S_Price, p_zt, p_bz) "
-            "  select lpad(g::text, 6, '0'), '产品' || g, upper(substr(md5(g::text), 1, 6)), '69' || g, "
-            "         lpad((101 + g % 20)::text, 8, '0'), '瓶', '500ml', 10 + g % 50, 20 + g % 70, "
-            "         (g % 50 = 0)::int, '' "
-            "  from generate_series(1, %1) g;").arg(products));
+        execScript(db, bench::productRows(products));
         // As a shop's catalogue stands after autovacuum: statistics taken, index lists merged.
         execScript(db, QStringLiteral("vacuum analyze"));
         TRmoHelper helper(0);
