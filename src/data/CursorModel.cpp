@@ -1,4 +1,5 @@
 #include "data/CursorModel.h"
+#include "data/Connection.h"
 #include "data/DbError.h"
 #include "data/SqlText.h"
 #include "util/Money.h"
@@ -109,6 +110,18 @@ PGconn *handleOf(const QSqlDatabase &db)
 {
     const QVariant h = db.isOpen() ? db.driver()->handle() : QVariant();
     return h.isValid() ? *static_cast<PGconn *const *>(h.data()) : nullptr;
+}
+
+// On the list's connection, which is opened again first when it was lost.
+Result runOn(const QSqlDatabase &db, const Statement &st)
+{
+    QSqlDatabase d = db;
+    ConnectionKeeper::ensureOpen(d);
+    try {
+        return run(handleOf(d), st);
+    } catch (const DbError &e) {
+        throw ConnectionKeeper::translate(d, e);
+    }
 }
 
 QString value(const PGresult *r, int row, int field)
@@ -309,7 +322,7 @@ CursorModel::Page CursorModel::fetch(const ListQuery &q, const Order &o, const B
         sql += QStringLiteral(" offset %1").arg(offset);
     sql += QStringLiteral(" limit %1").arg(limit);
     st.text = sql;
-    const Result r = run(handleOf(m_db), st);
+    const Result r = runOn(m_db, st);
     const PGresult *res = r.get();
     const int width = PQnfields(res);
     if (fields && fields->isEmpty())
@@ -688,7 +701,7 @@ int CursorModel::findRow(const QString &field, const QString &wanted)
         st.text = QStringLiteral("select %1, %2 from (%3) kv_q where %4 = %5 order by %6 limit 1")
                       .arg(o.field, m_query.key, st.text, field, st.ref(wanted.toUtf8()),
                            orderClause(o.field, o.nullable, m_query.key, o.desc));
-        const Result hit = run(handleOf(m_db), st);
+        const Result hit = runOn(m_db, st);
         if (PQntuples(hit.get()) == 0)
             return -1;
         Bound b;
@@ -698,7 +711,7 @@ int CursorModel::findRow(const QString &field, const QString &wanted)
         Statement before = numbered(m_query);
         const QString cond = afterClause(before, o.field, o.nullable, m_query.key, !o.desc, b, false);
         before.text = QStringLiteral("select count(*) from (%1) kv_q where %2").arg(before.text, cond);
-        const Result n = run(handleOf(m_db), before);
+        const Result n = runOn(m_db, before);
         const int pos = QByteArray(PQgetvalue(n.get(), 0, 0)).toInt();
         if (pos >= m_total)
             return -1;

@@ -351,7 +351,7 @@ TEST_F(Connection, DroppedInsideASaveFailsItWholeInChineseAndTheNextSaveReconnec
 
 TEST_F(Connection, AReadAfterTheDropReconnectsAndAnswers)
 {
-    TMyADOQuery &q = m_dm->ADOQuery();
+    TMyADOQuery q;
     q.setSql("select count(*) from Users where U_Name <> :v0");
     q.setParams({QStringLiteral("nobody")});
     q.Open();
