@@ -3,11 +3,14 @@
 #include "app/SingleInstance.h"
 #include "app/TForm1.h"
 #include "util/Application.h"
+#include "remote/TRmoClient.h"
 
 int main(int argc, char **argv)
 {
     kv::Application app(argc, argv);
     kv::ui::installFromEnvironment();
+    // A helper made on a port gets its relay client from here.
+    kv::remote::installRemoteClient();
     auto guard = kv::app::acquireSingleInstance();
     if (!guard) {
         kv::ui::message(QStringLiteral("程序已经运行！"), QStringLiteral("提示信息"));

@@ -1,4 +1,5 @@
 #include "data/TMyADOQuery.h"
+#include "data/MemoryResult.h"
 #include "data/SqlText.h"
 #include "data/TRmoHelper.h"
 #include <QSqlDriver>
@@ -139,6 +140,7 @@ void TMyADOQuery::Open()
         (ADORmoClient ? ADORmoClient : TRmoHelper::global())->Open(*this, QString());
         return;
     }
+    m_memory.reset();
     m_active = false;
     run();
     m_active = true;
@@ -151,6 +153,7 @@ int TMyADOQuery::ExecSQL()
         (ADORmoClient ? ADORmoClient : TRmoHelper::global())->ExecSQL(*this);
         return 0;
     }
+    m_memory.reset();
     m_active = false;
     run();
     m_rowsAffected = m_query.numRowsAffected();
@@ -164,11 +167,20 @@ void TMyADOQuery::Close()
 {
     m_query.finish();
     m_active = false;
+    m_memory.reset();
+}
+
+void TMyADOQuery::setMemoryResult(std::shared_ptr<MemoryResult> result)
+{
+    m_query.finish();
+    m_active = false;
+    m_memory = std::move(result);
 }
 
 void TMyADOQuery::execDirect(const QString &sql, bool open)
 {
     beforeStatement(m_db);
+    m_memory.reset();
     prepareIfNeeded(false);
     m_prepared.clear();
     if (!open) {
@@ -191,38 +203,56 @@ void TMyADOQuery::execDirect(const QString &sql, bool open)
 
 bool TMyADOQuery::Eof() const
 {
+    if (m_memory)
+        return m_memory->eof();
     return !m_active || !m_query.isValid();
 }
 
 void TMyADOQuery::First()
 {
-    if (m_active)
+    if (m_memory)
+        m_memory->first();
+    else if (m_active)
         m_query.first();
 }
 
 void TMyADOQuery::Next()
 {
-    if (m_active)
+    if (m_memory)
+        m_memory->next();
+    else if (m_active)
         m_query.next();
 }
 
 int TMyADOQuery::RecordCount() const
 {
+    if (m_memory)
+        return m_memory->recordCount();
     return m_active ? m_query.size() : 0;
 }
 
 int TMyADOQuery::FieldCount() const
 {
+    if (m_memory)
+        return int(m_memory->fields.size());
     return m_query.record().count();
 }
 
 bool TMyADOQuery::hasField(const QString &name) const
 {
+    if (m_memory)
+        return m_memory->indexOf(name) >= 0;
     return m_query.record().indexOf(name) >= 0;
 }
 
 Field TMyADOQuery::FieldByName(const QString &name) const
 {
+    if (m_memory) {
+        const int i = m_memory->indexOf(name);
+        if (i < 0)
+            throw DbError(QStringLiteral("Field '%1' not found").arg(name), sqlText());
+        return Field(m_memory->fields[i].name, m_memory->value(i));
+    }
     const QSqlRecord r = m_query.record();
     const int i = r.indexOf(name);
     if (i < 0)
@@ -232,6 +262,11 @@ Field TMyADOQuery::FieldByName(const QString &name) const
 
 Field TMyADOQuery::Fields(int index) const
 {
+    if (m_memory) {
+        if (index < 0 || index >= m_memory->fields.size())
+            throw DbError(QStringLiteral("Field index %1 out of range").arg(index), sqlText());
+        return Field(m_memory->fields[index].name, m_memory->value(index));
+    }
     const QSqlRecord r = m_query.record();
     if (index < 0 || index >= r.count())
         throw DbError(QStringLiteral("Field index %1 out of range").arg(index), sqlText());

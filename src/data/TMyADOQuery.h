@@ -8,10 +8,12 @@
 #include <QStringList>
 #include <QVariant>
 #include <initializer_list>
+#include <memory>
 
 namespace kv::data {
 
 class TRmoHelper;
+class MemoryResult;
 
 // The name of the one shared connection every window uses.
 inline constexpr char SharedConnection[] = "ADOConnection1";
@@ -62,7 +64,7 @@ public:
     void Open();
     int ExecSQL();
     void Close();
-    bool Active() const { return m_active; }
+    bool Active() const { return m_active || m_memory; }
     int RowsAffected() const { return m_rowsAffected; }
 
     // Reading the open result.
@@ -75,6 +77,10 @@ public:
     Field Fields(int index) const;
     bool hasField(const QString &name) const;
     QSqlQuery &raw() { return m_query; }
+    // A result read from elsewhere (the remote client): the reading functions walk it
+    // until the query is closed or run again.
+    void setMemoryResult(std::shared_ptr<MemoryResult> result);
+    MemoryResult *memoryResult() const { return m_memory.get(); }
     QSqlDatabase database() const { return m_db; }
 
     // Runs one or more statements unprepared (scripts, batches); the last one's rows, if
@@ -93,6 +99,7 @@ private:
     QVector<QPair<QString, QVariant>> m_params;
     bool m_active = false;
     int m_rowsAffected = 0;
+    std::shared_ptr<MemoryResult> m_memory;
     friend class TRmoHelper;
 };
 

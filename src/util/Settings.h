@@ -83,6 +83,10 @@ inline constexpr BoolKey Android_bsby{Ini::SysSetup, "Android", "bsby", false};
 inline constexpr TextKey Android_User{Ini::SysSetup, "Android", "User", ""};
 inline constexpr TextKey Android_Pass{Ini::SysSetup, "Android", "Pass", ""};
 // The two vendor pages of the upload program; empty opens nothing.
+// The remote relay server's login and the kind of database behind it.
+inline constexpr TextKey Remote_User{Ini::SysSetup, "Remote", "User", ""};
+inline constexpr TextKey Remote_Pass{Ini::SysSetup, "Remote", "Pass", ""};
+inline constexpr TextKey Remote_DatabaseKind{Ini::SysSetup, "Remote", "DatabaseKind", ""};
 inline constexpr TextKey Android_ClientUrl{Ini::SysSetup, "Android", "ClientUrl", ""};
 inline constexpr TextKey Android_QrUrl{Ini::SysSetup, "Android", "QrUrl", ""};
 // Keys of the string cipher: the values the stored texts were enciphered with.
