@@ -538,3 +538,34 @@ TEST_F(RemoteTest, StatementsFromAnotherThreadNeverInterleaveWithReconnects)
             EXPECT_TRUE(m.text.startsWith("select ") && m.text.mid(7).toInt() >= 0) << m.text.toStdString();
         }
 }
+
+TEST_F(RemoteTest, Tag999SkipsOneWriteBackAndABlobInsertLeavesNoSkipBehind)
+{
+    addRow(QStringLiteral("甲"), "1");
+    data::TRmoHelper remoteHelper(fake->port());
+    data::TMyADOQuery q;
+    q.NetChain = true;
+    q.ADORmoClient = &remoteHelper;
+    q.setSql("select * from rt order by id");
+    q.Open();
+    MemoryResult *r = q.memoryResult();
+    ASSERT_NE(r, nullptr);
+
+    r->Tag = 999;
+    r->Edit();
+    r->setValue("qty", 5);
+    r->Post(); // kept here, not written
+    EXPECT_EQ(r->Tag, 0);
+    EXPECT_EQ(scalar("select qty from rt").toInt(), 3);
+
+    // An insert with a picture takes its new key; the next edit is written as usual.
+    r->Insert();
+    r->setValue("name", QStringLiteral("乙"));
+    r->setValue("pic", QByteArray("pic"));
+    r->Post();
+    EXPECT_EQ(r->Tag, 0);
+    r->Edit();
+    r->setValue("qty", 8);
+    r->Post();
+    EXPECT_EQ(scalar("select qty from rt where name = :v0", {QStringLiteral("乙")}).toInt(), 8);
+}
