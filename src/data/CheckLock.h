@@ -8,6 +8,8 @@ enum class CheckLock {
     ProductName = 1,      // the product code and name tests of a product save
     ProductCategory = 2,  // the next code of a product category
     ServiceCategory = 3,  // the next code of a service category
+    CarModel = 10,        // the duplicate test of a car model save
+    Supplier = 11,        // the code test of a supplier save
 };
 
 // Serialises the check that follows with every other desk's check of the same kind, until
