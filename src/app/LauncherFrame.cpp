@@ -1,6 +1,7 @@
 #include "app/LauncherFrame.h"
 #include "util/Dialogs.h"
 #include "data/TDM.h"
+#include "widgets/TF_Popedom.h"
 #include <QApplication>
 #include <QDialog>
 #include <QGridLayout>
@@ -98,7 +99,7 @@ void LauncherFrame::click(const QString &name)
                         ui::Icon::Information, window());
             return;
         }
-    } else if (it->right > 0 && !data::CheckRight(s.*m_rights, it->right, window())) {
+    } else if (it->right > 0 && !widgets::CheckRight(s.*m_rights, it->right, window())) {
         return;
     }
     const Opener open = m_openers.value(name);

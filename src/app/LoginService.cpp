@@ -42,9 +42,8 @@ LoginService::Result LoginService::logIn(const QString &name, const QString &typ
 
     data::Session &s = data::session();
 
-    // The holder lives as long as the program (the "升级数据库" window reuses it).
-    auto *proc = new data::TF_Proc(m_dm.ADOConnection1(), &m_dm);
-    data::runUpgradeLoop(*proc);
+    // The holder lives until the next login (the "升级数据库" window reuses it).
+    data::runUpgradeLoop(m_dm.newLoginProc());
 
     // Claim the new name before freeing the old one, so a refused change of operator
     // keeps this desk's lock; the same name again is already ours.

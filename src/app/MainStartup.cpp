@@ -12,6 +12,8 @@
 #include "data/TDM.h"
 #include "app/TF_Login.h"
 #include "app/TForm1.h"
+#include "widgets/ErrorBox.h"
+#include "widgets/Openers.h"
 #include <QAbstractButton>
 #include <QAction>
 #include <QEvent>
@@ -21,11 +23,7 @@
 namespace kv::app {
 
 namespace {
-void showError(const std::exception &e, QWidget *parent)
-{
-    const auto *db = dynamic_cast<const data::DbError *>(&e);
-    ui::message(db ? db->message() : QString::fromUtf8(e.what()), QStringLiteral("系统信息"), ui::Icon::Critical, parent);
-}
+using widgets::showError;
 
 // Keeps a menu entry enabled exactly while the button it clicks is.
 class EnabledMirror : public QObject {
@@ -137,7 +135,7 @@ bool LoadShopSettings(TForm1 &w)
             showError(e, &w);
         }
     });
-    data::setChangeOperator([&w](QWidget *) { RunLogin(w, true); });
+    widgets::setChangeOperator([&w](QWidget *) { RunLogin(w, true); });
     return true;
 }
 

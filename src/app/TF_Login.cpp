@@ -1,20 +1,13 @@
 #include "app/TF_Login.h"
-#include "data/DbError.h"
-#include "util/Dialogs.h"
-#include "util/PasswordHash.h"
-#include "util/Process.h"
 #include "data/Session.h"
 #include "data/TDM.h"
+#include "util/Dialogs.h"
+#include "util/Process.h"
+#include "widgets/ErrorBox.h"
+#include "ui_TF_Login.h"
 #include <QApplication>
-#include <QComboBox>
 #include <QEvent>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 namespace kv::app {
 
@@ -27,83 +20,44 @@ struct WaitCursor {
 } // namespace
 
 TF_Login::TF_Login(data::TDM *dm, bool changeOfOperator, bool oemMode, QWidget *parent)
-    : QDialog(parent), m_dm(dm), m_service(*dm), m_change(changeOfOperator)
+    : QDialog(parent), ui(std::make_unique<Ui::TF_Login>()), m_service(*dm), m_change(changeOfOperator)
 {
-    setObjectName(QStringLiteral("F_Login"));
-    setWindowTitle(QStringLiteral("用户登录"));
+    ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     exitProcess = [](int code) { endProcess(code); };
-
-    auto *outer = new QVBoxLayout(this);
-    auto *top = new QHBoxLayout;
-    auto *image1 = new QLabel(this);
-    image1->setObjectName(QStringLiteral("Image1"));
-    auto *vendor = new QLabel(QStringLiteral("Ondrel汽车美容管理系统"), this);
-    vendor->setObjectName(QStringLiteral("Label2"));
-    auto *image4 = new QLabel(this);
-    image4->setObjectName(QStringLiteral("Image4"));
-    top->addWidget(image1);
-    top->addWidget(vendor, 1);
-    top->addWidget(image4);
-    outer->addLayout(top);
-    for (QWidget *w : {static_cast<QWidget *>(image1), static_cast<QWidget *>(vendor), static_cast<QWidget *>(image4)})
+    for (QWidget *w : {static_cast<QWidget *>(ui->Image1), static_cast<QWidget *>(ui->Label2),
+                       static_cast<QWidget *>(ui->Image4)})
         w->setVisible(!oemMode);
 
-    auto *grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("操作员："), this), 0, 0);
-    m_combo = new QComboBox(this);
-    m_combo->setObjectName(QStringLiteral("AdvComboBox1"));
-    m_combo->setEditable(false);
-    grid->addWidget(m_combo, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("密  码："), this), 1, 0);
-    m_pass = new QLineEdit(this);
-    m_pass->setObjectName(QStringLiteral("AdvEdit1"));
-    m_pass->setEchoMode(QLineEdit::Password);
-    grid->addWidget(m_pass, 1, 1);
-    outer->addLayout(grid);
-    auto *label3 = new QLabel(this);
-    label3->setObjectName(QStringLiteral("Label3"));
-    label3->hide();
-    outer->addWidget(label3);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    m_ok = new QPushButton(QStringLiteral("登录"), this);
-    m_ok->setObjectName(QStringLiteral("RzBmpButton1"));
-    m_ok->setAutoDefault(false);
-    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
-    cancel->setObjectName(QStringLiteral("RzBmpButton2"));
-    cancel->setAutoDefault(false);
-    buttons->addWidget(m_ok);
-    buttons->addWidget(cancel);
-    outer->addLayout(buttons);
-    connect(m_ok, &QPushButton::clicked, this, &TF_Login::RzBmpButton1Click);
-    connect(cancel, &QPushButton::clicked, this, &TF_Login::RzBmpButton2Click);
-    m_combo->installEventFilter(this);
-    m_pass->installEventFilter(this);
+    connect(ui->RzBmpButton1, &QPushButton::clicked, this, &TF_Login::RzBmpButton1Click);
+    connect(ui->RzBmpButton2, &QPushButton::clicked, this, &TF_Login::RzBmpButton2Click);
+    ui->AdvComboBox1->installEventFilter(this);
+    ui->AdvEdit1->installEventFilter(this);
 
     m_operators = m_service.loadOperators();
     for (const OperatorEntry &o : m_operators)
-        m_combo->addItem(o.name);
-    if (m_combo->count() > 0)
-        m_combo->setCurrentIndex(0);
+        ui->AdvComboBox1->addItem(o.name);
+    if (ui->AdvComboBox1->count() > 0)
+        ui->AdvComboBox1->setCurrentIndex(0);
 }
+
+TF_Login::~TF_Login() = default;
 
 bool TF_Login::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == m_combo) {
-                m_pass->setFocus();
+            if (watched == ui->AdvComboBox1) {
+                ui->AdvEdit1->setFocus();
                 return true;
             }
-            if (watched == m_pass) {
-                m_ok->click();
+            if (watched == ui->AdvEdit1) {
+                ui->RzBmpButton1->click();
                 return true;
             }
         }
-    } else if (event->type() == QEvent::FocusIn && watched == m_pass) {
+    } else if (event->type() == QEvent::FocusIn && watched == ui->AdvEdit1) {
         AdvEdit1Enter();
     }
     return QDialog::eventFilter(watched, event);
@@ -111,32 +65,32 @@ bool TF_Login::eventFilter(QObject *watched, QEvent *event)
 
 void TF_Login::AdvEdit1Enter()
 {
-    const int i = m_combo->currentIndex();
-    if (m_combo->currentText() == data::AdminName && i >= 0 && i < m_operators.size()
-        && password::verify(QString(), m_operators.at(i).storedPass))
-        m_pass->setToolTip(QStringLiteral("admin初始密码为空"));
+    // The stored text as it is, no hash check: that runs once, when the operator logs in.
+    const int i = ui->AdvComboBox1->currentIndex();
+    if (ui->AdvComboBox1->currentText() == data::AdminName && i >= 0 && i < m_operators.size()
+        && m_operators.at(i).storedPass.isEmpty())
+        ui->AdvEdit1->setToolTip(QStringLiteral("admin初始密码为空"));
 }
 
 void TF_Login::RzBmpButton1Click()
 {
-    const QString name = m_combo->currentText();
+    const QString name = ui->AdvComboBox1->currentText();
     LoginService::Result r;
     try {
         WaitCursor wait;
-        r = m_service.logIn(name, m_pass->text(), m_change);
+        r = m_service.logIn(name, ui->AdvEdit1->text(), m_change);
     } catch (const std::exception &e) {
-        const auto *db = dynamic_cast<const data::DbError *>(&e);
-        ui::message(db ? db->message() : QString::fromUtf8(e.what()), QStringLiteral("系统信息"), ui::Icon::Critical, this);
+        widgets::showError(e, this);
         return;
     }
     switch (r) {
     case LoginService::Result::WrongPassword:
         ui::message(QStringLiteral("您输入的密码不正确，请重新输入！"), QStringLiteral("系统信息"), ui::Icon::Information, this);
-        m_pass->setFocus();
+        ui->AdvEdit1->setFocus();
         return;
     case LoginService::Result::InUse:
         ui::message(QStringLiteral("请选择其它用户，该用户已经登录！"), QStringLiteral("系统信息"), ui::Icon::Information, this);
-        m_combo->setFocus();
+        ui->AdvComboBox1->setFocus();
         return;
     case LoginService::Result::Ok:
         break;

@@ -2,15 +2,13 @@
 #include "app/LoginService.h"
 #include <QDialog>
 #include <functional>
-
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
+#include <memory>
 
 namespace kv::data { class TDM; }
 
 namespace kv::app {
+
+namespace Ui { class TF_Login; }
 
 // "用户登录": the operator picks a name and types the password. Shown at start-up and
 // by the shift handover (a change of operator); any result but a login ends the process.
@@ -18,6 +16,7 @@ class TF_Login : public QDialog {
     Q_OBJECT
 public:
     TF_Login(data::TDM *dm, bool changeOfOperator, bool oemMode, QWidget *parent = nullptr);
+    ~TF_Login() override;
 
     // How the window ends the process (tests record it instead).
     std::function<void(int)> exitProcess;
@@ -38,13 +37,10 @@ protected:
 
 private:
     void AdvEdit1Enter();
-    data::TDM *m_dm;
+    std::unique_ptr<Ui::TF_Login> ui;
     LoginService m_service;
     bool m_change;
     QList<OperatorEntry> m_operators;
-    QComboBox *m_combo;
-    QLineEdit *m_pass;
-    QPushButton *m_ok;
 };
 
 } // namespace kv::app

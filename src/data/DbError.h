@@ -1,4 +1,5 @@
 #pragma once
+#include <QLoggingCategory>
 #include <QSqlError>
 #include <QString>
 #include <stdexcept>
@@ -14,12 +15,21 @@ public:
     const QString &message() const { return m_message; }
     const QString &statement() const { return m_statement; }
     const QString &sqlState() const { return m_sqlState; }
+    // What the operator reads: a Chinese sentence for the kind of failure; the server's
+    // text goes behind it as the detail.
+    QString userText() const;
+    // One kv.sql log line with the statement and the SQLSTATE; called wherever the
+    // error is shown.
+    void log() const;
 
 private:
     QString m_message;
     QString m_statement;
     QString m_sqlState;
 };
+
+// Database errors that reached the operator, with their statement and SQLSTATE.
+Q_DECLARE_LOGGING_CATEGORY(kvSql)
 
 // The server's text without the libpq severity prefix.
 QString serverText(const QString &raw);

@@ -1,6 +1,4 @@
 #include "data/Session.h"
-#include "util/Dialogs.h"
-#include "data/TF_Popedom.h"
 
 namespace kv::data {
 
@@ -26,31 +24,6 @@ bool RightAllowed(const QString &rights, int position)
     if (position < 1 || position > rights.size())
         return true;
     return rights.at(position - 1) != u'0';
-}
-
-bool CheckRight(const QString &rights, int position, QWidget *parent)
-{
-    if (RightAllowed(rights, position))
-        return true;
-    TF_Popedom notice(parent);
-    ui::execModal(&notice);
-    return false;
-}
-
-namespace {
-std::function<void(QWidget *)> &changeOperatorSlot()
-{
-    static std::function<void(QWidget *)> f;
-    return f;
-}
-} // namespace
-
-void setChangeOperator(std::function<void(QWidget *parent)> show) { changeOperatorSlot() = std::move(show); }
-
-void ChangeOperator(QWidget *parent)
-{
-    if (changeOperatorSlot())
-        changeOperatorSlot()(parent);
 }
 
 namespace rights {

@@ -1,8 +1,5 @@
 #pragma once
 #include <QString>
-#include <functional>
-
-class QWidget;
 
 namespace kv::data {
 
@@ -52,16 +49,8 @@ QString AdminAllRights();
 inline const QString AdminName = QStringLiteral("admin");
 
 // Pure test of one 1-based position: only an explicit '0' denies; a position past the
-// end of the string is allowed.
+// end of the string is allowed. Buttons call widgets::CheckRight, which shows the notice.
 bool RightAllowed(const QString &rights, int position);
-// The test every guarded button runs before it opens anything: a denied right shows
-// the no-permission notice TF_Popedom and answers false.
-bool CheckRight(const QString &rights, int position, QWidget *parent = nullptr);
-
-// Shows the login again to change the operator without restarting (the shift
-// handover); the main window installs it. Ends the process unless someone logs in.
-void setChangeOperator(std::function<void(QWidget *parent)> show);
-void ChangeOperator(QWidget *parent);
 
 // Positions of the six rights strings (1-based), in the order of the rights tree.
 namespace rights {

@@ -6,6 +6,7 @@
 #include "util/IniFile.h"
 #include "util/Settings.h"
 #include "util/StringCipher.h"
+#include "data/TF_Proc.h"
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSqlError>
@@ -149,6 +150,13 @@ void TDM::OpenShopDatabase(const QString &server, const QString &password)
         createDatabase(master);
     openShared(withDatabase(server, password, QString::fromLatin1(DatabaseName)));
     attachShared();
+}
+
+TF_Proc &TDM::newLoginProc()
+{
+    delete m_loginProc.data();
+    m_loginProc = new TF_Proc(ADOConnection1(), this);
+    return *m_loginProc;
 }
 
 bool TDM::Reconnect(QString *error)

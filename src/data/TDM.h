@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <map>
@@ -16,6 +17,8 @@ class QTreeWidgetItem;
 class QWidget;
 
 namespace kv::data {
+
+class TF_Proc;
 
 inline constexpr char ServerProgram[] = "VeskSQLServer";
 
@@ -144,6 +147,10 @@ public:
     QString GetId(const QTime &now = QTime::currentTime());
     void SetADOChain() {}
 
+    // The upgrade script holder of a new login; it replaces the previous login's, which
+    // is freed (one holder at a time, owned here).
+    TF_Proc &newLoginProc();
+
     // ---- Session lock ---------------------------------------------------------------
     // Claims the operator's lock on this program's connection; false when another
     // connection holds it.
@@ -164,6 +171,7 @@ private:
     ConnectionSettings m_current;
     std::unique_ptr<TRmoHelper> m_helper;
     TRmoHelper *m_externalHelper = nullptr;
+    QPointer<TF_Proc> m_loginProc;
 };
 
 // The one data module of the process.

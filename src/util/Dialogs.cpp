@@ -14,6 +14,8 @@ struct SeamState {
     QQueue<bool> answers;
     QQueue<QString> files;
     QQueue<std::function<int(QDialog *)>> modals;
+    QQueue<QString> expected;
+    std::function<void(const QString &)> strict;
     QList<Shown> shown;
     QString logPath;
 };
@@ -42,22 +44,44 @@ void record(const Shown &item)
             f.write((item.caption + u'\t' + item.text + u'\n').toUtf8());
     }
 }
+void complain(const QString &what)
+{
+    if (state().strict)
+        state().strict(what);
+}
 QString takeFile(const QString &caption)
 {
     auto &s = state();
-    record({Shown::File, QString(), caption, Icon::Information});
-    return s.files.isEmpty() ? QString() : s.files.dequeue();
+    record({Shown::File, QString(), caption, Icon::Information, {}});
+    if (s.files.isEmpty()) {
+        complain(QStringLiteral("unscripted file dialog \"%1\"").arg(caption));
+        return QString();
+    }
+    return s.files.dequeue();
 }
 } // namespace
 
 void message(const QString &text, const QString &caption, Icon icon, QWidget *parent)
 {
+    message(text, QString(), caption, icon, parent);
+}
+
+void message(const QString &text, const QString &detail, const QString &caption, Icon icon, QWidget *parent)
+{
     auto &s = state();
     if (s.on) {
-        record({Shown::Message, text, caption, icon});
+        record({Shown::Message, text, caption, icon, detail});
+        if (s.strict) {
+            if (s.expected.isEmpty())
+                complain(QStringLiteral("unexpected message \"%1\" (%2)").arg(text, caption));
+            else if (const QString want = s.expected.dequeue(); want != text)
+                complain(QStringLiteral("message \"%1\" where \"%2\" was expected").arg(text, want));
+        }
         return;
     }
     QMessageBox box(toQt(icon), caption, text, QMessageBox::Ok, parent ? parent : QApplication::activeWindow());
+    if (!detail.isEmpty())
+        box.setDetailedText(detail);
     box.exec();
 }
 
@@ -65,8 +89,12 @@ bool ask(const QString &text, const QString &caption, bool defaultYes, QWidget *
 {
     auto &s = state();
     if (s.on) {
-        record({Shown::Question, text, caption, Icon::Question});
-        return s.answers.isEmpty() ? defaultYes : s.answers.dequeue();
+        record({Shown::Question, text, caption, Icon::Question, {}});
+        if (s.answers.isEmpty()) {
+            complain(QStringLiteral("unscripted question \"%1\"").arg(text));
+            return defaultYes;
+        }
+        return s.answers.dequeue();
     }
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
                     parent ? parent : QApplication::activeWindow());
@@ -99,9 +127,11 @@ int execModal(QDialog *dialog)
 {
     auto &s = state();
     if (s.on) {
-        record({Shown::Modal, dialog->objectName(), dialog->windowTitle(), Icon::Information});
-        if (s.modals.isEmpty())
+        record({Shown::Modal, dialog->objectName(), dialog->windowTitle(), Icon::Information, {}});
+        if (s.modals.isEmpty()) {
+            complain(QStringLiteral("unscripted window %1 \"%2\"").arg(dialog->objectName(), dialog->windowTitle()));
             return QDialog::Rejected;
+        }
         return s.modals.dequeue()(dialog);
     }
     return dialog->exec();
@@ -123,6 +153,13 @@ bool installed() { return state().on; }
 void answer(bool yes) { state().answers.enqueue(yes); }
 void file(const QString &name) { state().files.enqueue(name); }
 void modal(std::function<int(QDialog *)> handler) { state().modals.enqueue(std::move(handler)); }
+void expectMessage(const QString &text) { state().expected.enqueue(text); }
+void setStrict(std::function<void(const QString &)> onFailure) { state().strict = std::move(onFailure); }
+int pending()
+{
+    const auto &s = state();
+    return int(s.answers.size() + s.files.size() + s.modals.size() + s.expected.size());
+}
 const QList<Shown> &shown() { return state().shown; }
 QStringList messages()
 {

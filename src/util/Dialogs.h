@@ -15,6 +15,8 @@ enum class Icon { Information, Warning, Critical, Question };
 
 void message(const QString &text, const QString &caption, Icon icon = Icon::Information,
              QWidget *parent = nullptr);
+// A message whose detail (the server's own text) sits behind the box's details button.
+void message(const QString &text, const QString &detail, const QString &caption, Icon icon, QWidget *parent);
 // Yes/No question; the default button is No unless defaultYes.
 bool ask(const QString &text, const QString &caption, bool defaultYes = false, QWidget *parent = nullptr);
 QString openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
@@ -28,12 +30,16 @@ struct Shown {
     QString text;     // message text, or the dialog's objectName for Modal
     QString caption;
     Icon icon = Icon::Information;
+    QString detail;
 };
 
 // Test seam. With it installed: messages are recorded; questions take the next scripted
 // answer or their default button; file dialogs the next scripted name or ""; modal
 // windows the next scripted handler (which may drive the window, even exec() it) or a
 // rejection.
+// Strict (window tests): a message must have been expected, with its text, and a
+// question, file dialog or modal window must have a scripted answer; anything else is
+// handed to the failure handler (and then answered as above).
 // For whole-program tests: with KV_UI_LOG set, the seam is on and every box shown is
 // appended to that file as "caption<TAB>text".
 void installFromEnvironment();
@@ -45,6 +51,11 @@ bool installed();
 void answer(bool yes);
 void file(const QString &name);
 void modal(std::function<int(QDialog *)> handler);
+// The next message shown reads this text (strict mode checks it).
+void expectMessage(const QString &text);
+void setStrict(std::function<void(const QString &complaint)> onFailure);
+// Scripted answers and expected messages nobody has used yet.
+int pending();
 const QList<Shown> &shown();
 QStringList messages(); // texts of the messages and questions, in order
 void clear();

@@ -2,6 +2,7 @@
 #include "widgets/DataGrid.h"
 #include "util/Dialogs.h"
 #include "data/Session.h"
+#include "widgets/TF_Popedom.h"
 #include <QApplication>
 #include <QGroupBox>
 #include <QHeaderView>

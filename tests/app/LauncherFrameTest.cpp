@@ -2,6 +2,7 @@
 #include "app/LauncherFrame.h"
 #include "data/Session.h"
 #include "app/TForm1.h"
+#include "widgets/TF_Popedom.h"
 #include "TestDb.h"
 #include <QAction>
 #include <QDialog>
@@ -69,9 +70,9 @@ TEST(Rights, OnlyAnExplicitZeroDenies)
 
 TEST_F(Frames, CheckRightShowsTheNoticeOnlyWhenDenied)
 {
-    EXPECT_FALSE(CheckRight("1101", 3));
+    EXPECT_FALSE(widgets::CheckRight("1101", 3));
     EXPECT_EQ(popedoms(), 1);
-    EXPECT_TRUE(CheckRight("1101", 5));
+    EXPECT_TRUE(widgets::CheckRight("1101", 5));
     EXPECT_EQ(popedoms(), 1);
 }
 

@@ -4,7 +4,8 @@
 #include "data/Session.h"
 #include "data/TDM.h"
 #include "app/TF_Login.h"
-#include "TestDb.h"
+#include "data/TF_Proc.h"
+#include "WindowTest.h"
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,26 +20,17 @@ namespace {
 const QString InUse = QStringLiteral("请选择其它用户，该用户已经登录！");
 const QString WrongPassword = QStringLiteral("您输入的密码不正确，请重新输入！");
 
-class Login : public test::DbTest {
+class Login : public test::WindowTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
-        session() = Session{};
-        smsSession() = SmsSession{};
-        m_dm = std::make_unique<TDM>();
-        m_dm->attachShared(&helper());
+        WindowTest::SetUp();
         exec("insert into Users (id, U_Name, U_Pass, M_Consume, Member, Report, Stock, Basic_Settings, System) "
              "values ('083015', 'bob', 'secret', '1101', '1', '111111', '', '01', '11111110')");
     }
-    void TearDown() override
-    {
-        m_dm.reset();
-        DbTest::TearDown();
-    }
     LoginService::Result logIn(const QString &name, const QString &pass, bool change = false)
     {
-        LoginService s(*m_dm);
+        LoginService s(dm());
         return s.logIn(name, pass, change);
     }
     // Another desk: claims the name on a connection of its own; 0 when it got it.
@@ -58,7 +50,6 @@ protected:
             QTest::qWait(10);
         ASSERT_EQ(count("pg_stat_activity", "pid=:v0", {pid}), 0);
     }
-    std::unique_ptr<TDM> m_dm;
 };
 } // namespace
 
@@ -154,9 +145,9 @@ TEST_F(Login, LockIsClaimedAgainAfterTheConnectionIsReopened)
 {
     ASSERT_EQ(logIn("bob", "secret"), LoginService::Result::Ok);
     QString error;
-    ASSERT_TRUE(m_dm->Reconnect(&error)) << error.toStdString();
+    ASSERT_TRUE(dm().Reconnect(&error)) << error.toStdString();
     QSqlDatabase desk = openSecond("desk2");
-    LoginService s(*m_dm);
+    LoginService s(dm());
     EXPECT_TRUE(s.reclaimLock());
     EXPECT_EQ(claimOn(desk, "bob"), 1);
 }
@@ -184,13 +175,16 @@ protected:
     void SetUp() override
     {
         Login::SetUp();
-        m_window = std::make_unique<TF_Login>(m_dm.get(), false, false);
+        open();
+    }
+    void open()
+    {
+        m_window = std::make_unique<TF_Login>(&dm(), false, false);
         m_window->exitProcess = [this](int code) { m_exits << code; };
         m_window->show();
-        combo = m_window->findChild<QComboBox *>("AdvComboBox1");
-        pass = m_window->findChild<QLineEdit *>("AdvEdit1");
-        ok = m_window->findChild<QPushButton *>("RzBmpButton1");
-        ASSERT_TRUE(combo && pass && ok);
+        combo = child<QComboBox>(m_window.get(), "AdvComboBox1");
+        pass = child<QLineEdit>(m_window.get(), "AdvEdit1");
+        ok = child<QPushButton>(m_window.get(), "RzBmpButton1");
     }
     void TearDown() override
     {
@@ -213,6 +207,7 @@ TEST_F(LoginWindow, ListsTheOperatorsAndLogsInByButtonOrEnter)
 
     combo->setCurrentIndex(combo->findText("bob"));
     QTest::keyClicks(pass, "wrong");
+    seam::expectMessage(WrongPassword);
     QTest::mouseClick(ok, Qt::LeftButton);
     EXPECT_EQ(seam::messages(), QStringList{WrongPassword});
     EXPECT_EQ(m_window->result(), QDialog::Rejected);
@@ -235,6 +230,7 @@ TEST_F(LoginWindow, AdminHintAndRefusalKeepTheWindowOpen)
 
     QSqlDatabase desk = openSecond("desk2");
     ASSERT_EQ(claimOn(desk, "admin"), 0);
+    seam::expectMessage(InUse);
     QTest::mouseClick(ok, Qt::LeftButton);
     EXPECT_EQ(seam::messages(), QStringList{InUse});
     EXPECT_TRUE(m_window->isVisible());
@@ -246,4 +242,49 @@ TEST_F(LoginWindow, CancelOrEscEndsTheProcess)
     QTest::mouseClick(m_window->findChild<QPushButton *>("RzBmpButton2"), Qt::LeftButton);
     EXPECT_EQ(m_exits, QList<int>{0});
     EXPECT_TRUE(session().CurrentUser.isEmpty());
+}
+
+TEST_F(LoginWindow, EscEndsTheProcess)
+{
+    QTest::keyClick(m_window.get(), Qt::Key_Escape);
+    EXPECT_EQ(m_exits, QList<int>{0});
+    EXPECT_EQ(m_window->result(), QDialog::Rejected);
+}
+
+TEST_F(Login, EachLoginKeepsOneScriptHolderOnly)
+{
+    // Three logins of one program: the first, and two changes of operator.
+    for (int i = 0; i < 3; ++i) {
+        LoginService s(dm());
+        ASSERT_EQ(s.logIn("admin", "", i > 0), LoginService::Result::Ok);
+    }
+    EXPECT_EQ(dm().findChildren<TF_Proc *>().size(), 1);
+    ASSERT_NE(currentProc(), nullptr);
+    EXPECT_EQ(currentProc()->parent(), &dm());
+}
+
+TEST_F(LoginWindow, FocusOnThePasswordChecksNoHash)
+{
+    // The hint follows the stored text; a hashed value is only checked by the log-in.
+    struct Case {
+        QString stored;
+        bool hint;
+    };
+    const Case cases[] = {{"", true}, {password::hash(""), false}, {"x", false}};
+    for (const Case &c : cases) {
+        exec("update Users set U_Pass=:v0 where U_Name='admin'", {c.stored});
+        m_window.reset();
+        open();
+        for (int i = 0; i < 3; ++i) {
+            combo->setFocus();
+            QApplication::processEvents();
+            pass->setFocus();
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(pass->toolTip() == "admin初始密码为空", c.hint) << c.stored.toStdString();
+    }
+    // The hashed empty password still logs in.
+    exec("update Users set U_Pass=:v0 where U_Name='admin'", {password::hash("")});
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(m_window->result(), QDialog::Accepted);
 }

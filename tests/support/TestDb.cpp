@@ -58,7 +58,10 @@ QString createDatabase(const QString &prefix, const QString &templateName)
     static std::atomic<int> n{0};
     const QString name = QStringLiteral("%1_%2_%3").arg(prefix).arg(::getpid()).arg(n++);
     QSqlDatabase admin = adminConnection();
-    data::execScript(admin, QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(name, templateName.isEmpty() ? QString::fromLatin1(TemplateDatabase) : templateName));
+    // A file copy, not a logged one: far less to write for a small database. Test
+    // databases are never dropped one by one; the cluster goes away with the run.
+    data::execScript(admin, QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY")
+                                .arg(name, templateName.isEmpty() ? QString::fromLatin1(TemplateDatabase) : templateName));
     return name;
 }
 
@@ -110,8 +113,6 @@ void DbTest::TearDown()
         QSqlDatabase::removeDatabase(c);
     }
     QSqlDatabase::database(QString::fromLatin1(data::SharedConnection), false).close();
-    if (!m_name.isEmpty())
-        dropDatabase(m_name);
     UiTest::TearDown();
 }
 

@@ -1,0 +1,49 @@
+#include "WindowTest.h"
+#include "data/MemberCardReader.h"
+#include "data/Session.h"
+#include "data/TDM.h"
+#include "data/TF_Proc.h"
+#include "util/Dialogs.h"
+#include "widgets/Openers.h"
+#include <QApplication>
+#include <QWidget>
+
+namespace kv::test {
+
+void WindowTest::resetProcessState()
+{
+    data::session() = data::Session{};
+    data::smsSession() = data::SmsSession{};
+    data::setCardReader(nullptr);
+    data::setCurrentProc(nullptr);
+    widgets::setChangeOperator({});
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
+void WindowTest::SetUp()
+{
+    DbTest::SetUp();
+    if (HasFatalFailure())
+        return;
+    resetProcessState();
+    ui::seam::setStrict([](const QString &complaint) { ADD_FAILURE() << complaint.toStdString(); });
+    m_dm = std::make_unique<data::TDM>();
+    data::setDm(m_dm.get());
+    m_dm->attachShared(&helper());
+}
+
+void WindowTest::TearDown()
+{
+    EXPECT_EQ(ui::seam::pending(), 0) << "scripted answers or expected messages left unused";
+    // Windows the test left open must not outlive its database.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            w->hide();
+    m_dm.reset();
+    data::setDm(nullptr);
+    resetProcessState();
+    DbTest::TearDown();
+}
+
+} // namespace kv::test
