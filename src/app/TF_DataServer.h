@@ -4,10 +4,11 @@
 #include <QTimer>
 #include <memory>
 
-namespace Ui { class TF_DataServer; }
 namespace kv::data { class ConnectProbe; struct ProbeResult; }
 
 namespace kv::app {
+
+namespace Ui { class TF_DataServer; }
 
 // "正在启动数据服务....": starts the private server when it is not running and closes
 // on the first good connection. It gives up after a bounded wait, or at once when the

@@ -2,10 +2,11 @@
 #include <QDialog>
 #include <memory>
 
-namespace Ui { class TF_LinkData; }
 namespace kv::data { class TDM; }
 
 namespace kv::app {
+
+namespace Ui { class TF_LinkData; }
 
 // "连接数据库": reopens the shared connection, starting the private server when it is down.
 class TF_LinkData : public QDialog {

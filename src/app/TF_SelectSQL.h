@@ -2,10 +2,11 @@
 #include <QDialog>
 #include <memory>
 
-namespace Ui { class TF_SelectSQL; }
 namespace kv::data { class ConnectProbe; class TDM; struct ProbeResult; }
 
 namespace kv::app {
+
+namespace Ui { class TF_SelectSQL; }
 
 // "选择服务器": the last resort when no server answers; only the password (and the
 // private instance's port) can be changed. The connection is tried on a thread of its
