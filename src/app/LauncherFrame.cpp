@@ -1,53 +1,39 @@
 #include "app/LauncherFrame.h"
 #include "util/Dialogs.h"
-#include "data/TDM.h"
 #include "widgets/TF_Popedom.h"
+#include "ui_TF_Basic_Settings.h"
+#include "ui_TF_Report.h"
+#include "ui_TF_System.h"
 #include <QApplication>
 #include <QDialog>
-#include <QGridLayout>
-#include <QLabel>
-#include <QPushButton>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace kv::app {
 
-LauncherFrame::LauncherFrame(const char *objectName, QString data::Session::*rights, std::vector<LauncherButton> buttons,
-                             QWidget *parent)
+LauncherFrame::LauncherFrame(QString data::Session::*rights, std::vector<LauncherButton> buttons, QWidget *parent)
     : QFrame(parent), m_rights(rights), m_buttons(std::move(buttons))
 {
-    setObjectName(QString::fromLatin1(objectName));
-    auto *outer = new QVBoxLayout(this);
-    outer->addStretch();
-    auto *panel = new QFrame(this);
-    panel->setObjectName(QStringLiteral("Panel2"));
-    auto *grid = new QGridLayout(panel);
-    int i = 0;
+}
+
+void LauncherFrame::bindButtons()
+{
     for (const LauncherButton &b : m_buttons) {
-        auto *w = new QToolButton(panel);
         const QString name = QString::fromLatin1(b.name);
-        w->setObjectName(name);
-        w->setText(QString::fromUtf8(b.caption));
-        w->setMinimumSize(110, 80);
+        auto *w = findChild<QToolButton *>(name);
+        Q_ASSERT_X(w, "LauncherFrame::bindButtons", b.name);
+        if (!w)
+            continue;
         w->setEnabled(false); // until its window is wired
-        grid->addWidget(w, i / 4, i % 4);
         connect(w, &QToolButton::clicked, this, [this, name] { click(name); });
         m_widgets.insert(name, w);
-        // The plain twin with the same caption; it does nothing.
-        auto *twin = new QPushButton(QString::fromUtf8(b.caption), panel);
-        twin->setObjectName(QStringLiteral("Button%1").arg(i + 1));
-        twin->hide();
-        ++i;
     }
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(panel);
-    row->addStretch();
-    outer->addLayout(row);
-    outer->addStretch();
-    auto *corner = new QLabel(this);
-    corner->setObjectName(QStringLiteral("Image1"));
-    outer->addWidget(corner, 0, Qt::AlignRight | Qt::AlignBottom);
+}
+
+const LauncherButton *LauncherFrame::find(const QString &name) const
+{
+    const auto it = std::find_if(m_buttons.begin(), m_buttons.end(),
+                                 [&](const LauncherButton &b) { return name == QLatin1String(b.name); });
+    return it == m_buttons.end() ? nullptr : &*it;
 }
 
 QToolButton *LauncherFrame::button(const QString &name) const { return m_widgets.value(name); }
@@ -65,9 +51,8 @@ void LauncherFrame::setOpener(const QString &name, Opener open)
 
 void LauncherFrame::setForm(const QString &name, Factory make)
 {
-    const auto it = std::find_if(m_buttons.begin(), m_buttons.end(),
-                                 [&](const LauncherButton &b) { return name == QLatin1String(b.name); });
-    const bool wait = it != m_buttons.end() && it->wait;
+    const LauncherButton *b = find(name);
+    const bool wait = b && b->wait;
     setOpener(name, [this, make = std::move(make), wait] {
         std::unique_ptr<QDialog> form;
         if (wait)
@@ -88,18 +73,17 @@ void LauncherFrame::setForm(const QString &name, Factory make)
 
 void LauncherFrame::click(const QString &name)
 {
-    const auto it = std::find_if(m_buttons.begin(), m_buttons.end(),
-                                 [&](const LauncherButton &b) { return name == QLatin1String(b.name); });
-    if (it == m_buttons.end())
+    const LauncherButton *b = find(name);
+    if (!b)
         return;
     const data::Session &s = data::session();
-    if (it->adminOnly) {
+    if (b->adminOnly) {
         if (s.CurrentUser != data::AdminName) {
             ui::message(QStringLiteral("只有\"admin\"操作员才可以使用该功能！"), QStringLiteral("系统信息"),
                         ui::Icon::Information, window());
             return;
         }
-    } else if (it->right > 0 && !widgets::CheckRight(s.*m_rights, it->right, window())) {
+    } else if (b->right > 0 && !widgets::CheckRight(s.*m_rights, b->right, window())) {
         return;
     }
     const Opener open = m_openers.value(name);
@@ -109,50 +93,65 @@ void LauncherFrame::click(const QString &name)
 }
 
 TF_Report::TF_Report(QWidget *parent)
-    : LauncherFrame("F_Report1", &data::Session::ReportRights,
+    : LauncherFrame(&data::Session::ReportRights,
                     {
-                        {"AdvShapeButton1", "会员消费统计", 1, true},
-                        {"AdvShapeButton2", "会员交费", 2, true},
-                        {"AdvShapeButton3", "会员消费分析", 3, true},
-                        {"AdvShapeButton4", "员工提成统计", 4, true},
-                        {"AdvShapeButton5", "历史交班记录", 5, true},
-                        {"AdvShapeButton6", "综合统计", 6, true},
+                        {"AdvShapeButton1", 1, true},
+                        {"AdvShapeButton2", 2, true},
+                        {"AdvShapeButton3", 3, true},
+                        {"AdvShapeButton4", 4, true},
+                        {"AdvShapeButton5", 5, true},
+                        {"AdvShapeButton6", 6, true},
                     },
-                    parent)
+                    parent),
+      ui(std::make_unique<Ui::TF_Report>())
 {
+    ui->setupUi(this);
+    bindButtons();
 }
+
+TF_Report::~TF_Report() = default;
 
 TF_Basic_Settings::TF_Basic_Settings(QWidget *parent)
-    : LauncherFrame("F_Basic_Settings1", &data::Session::BasicRights,
+    : LauncherFrame(&data::Session::BasicRights,
                     {
-                        {"AdvShapeButton1", "产品信息", 2, true},
-                        {"AdvShapeButton2", "服务项目", 1, true},
-                        {"AdvShapeButton3", "套餐信息", 3, true},
-                        {"AdvShapeButton4", "会员卡类型", 4, true},
-                        {"AdvShapeButton5", "员工信息", 7, true},
-                        {"AdvShapeButton6", "操作员设置", 8, true},
-                        {"AdvShapeButton7", "品牌车型", 9, true},
-                        {"AdvShapeButton9", "提成方案", 5, true},
-                        {"AdvShapeButton10", "促销方案", 6, true},
+                        {"AdvShapeButton1", 2, true},
+                        {"AdvShapeButton2", 1, true},
+                        {"AdvShapeButton3", 3, true},
+                        {"AdvShapeButton4", 4, true},
+                        {"AdvShapeButton5", 7, true},
+                        {"AdvShapeButton6", 8, true},
+                        {"AdvShapeButton7", 9, true},
+                        {"AdvShapeButton9", 5, true},
+                        {"AdvShapeButton10", 6, true},
                     },
-                    parent)
+                    parent),
+      ui(std::make_unique<Ui::TF_Basic_Settings>())
 {
+    ui->setupUi(this);
+    bindButtons();
 }
 
+TF_Basic_Settings::~TF_Basic_Settings() = default;
+
 TF_System::TF_System(QWidget *parent)
-    : LauncherFrame("F_System1", &data::Session::SystemRights,
+    : LauncherFrame(&data::Session::SystemRights,
                     {
-                        {"AdvShapeButton1", "数据备份", 1},
-                        {"AdvShapeButton2", "数据恢复", 2},
-                        {"AdvShapeButton3", "修改密码", 0},
-                        {"AdvShapeButton4", "积分设置", 3},
-                        {"AdvShapeButton5", "系统参数", 4},
-                        {"AdvShapeButton6", "打印设置", 5},
-                        {"AdvShapeButton7", "查看日志", 6},
-                        {"AdvShapeButton8", "系统初始化", 0, false, true},
+                        {"AdvShapeButton1", 1},
+                        {"AdvShapeButton2", 2},
+                        {"AdvShapeButton3", 0},
+                        {"AdvShapeButton4", 3},
+                        {"AdvShapeButton5", 4},
+                        {"AdvShapeButton6", 5},
+                        {"AdvShapeButton7", 6},
+                        {"AdvShapeButton8", 0, false, true},
                     },
-                    parent)
+                    parent),
+      ui(std::make_unique<Ui::TF_System>())
 {
+    ui->setupUi(this);
+    bindButtons();
 }
+
+TF_System::~TF_System() = default;
 
 } // namespace kv::app

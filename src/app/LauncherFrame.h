@@ -12,10 +12,15 @@ class QToolButton;
 
 namespace kv::app {
 
-// One picture button of a launcher panel.
+namespace Ui {
+class TF_Report;
+class TF_Basic_Settings;
+class TF_System;
+} // namespace Ui
+
+// What one picture button of a launcher panel does; the button itself is in the form.
 struct LauncherButton {
     const char *name;    // objectName, AdvShapeButtonN
-    const char *caption;
     int right = 0;       // position in the panel's rights string; 0 tests none
     bool wait = false;   // hourglass while the window is created
     bool adminOnly = false;
@@ -29,9 +34,6 @@ public:
     using Opener = std::function<void()>;
     using Factory = std::function<std::unique_ptr<QDialog>(QWidget *parent)>;
 
-    LauncherFrame(const char *objectName, QString data::Session::*rights, std::vector<LauncherButton> buttons,
-                  QWidget *parent = nullptr);
-
     // Wires a button to what it opens and enables it.
     void setOpener(const QString &button, Opener open);
     // Wires a button to a modal window: created (under the hourglass where the button
@@ -44,7 +46,13 @@ public:
 signals:
     void wired(const QString &button);
 
+protected:
+    LauncherFrame(QString data::Session::*rights, std::vector<LauncherButton> buttons, QWidget *parent);
+    // Once the form is set up: each button of the table clicks its action.
+    void bindButtons();
+
 private:
+    const LauncherButton *find(const QString &name) const;
     QString data::Session::*m_rights;
     std::vector<LauncherButton> m_buttons;
     QMap<QString, Opener> m_openers;
@@ -56,6 +64,10 @@ class TF_Report : public LauncherFrame {
     Q_OBJECT
 public:
     explicit TF_Report(QWidget *parent = nullptr);
+    ~TF_Report() override;
+
+private:
+    std::unique_ptr<Ui::TF_Report> ui;
 };
 
 // 基本信息: the catalogue windows and the operators.
@@ -63,6 +75,10 @@ class TF_Basic_Settings : public LauncherFrame {
     Q_OBJECT
 public:
     explicit TF_Basic_Settings(QWidget *parent = nullptr);
+    ~TF_Basic_Settings() override;
+
+private:
+    std::unique_ptr<Ui::TF_Basic_Settings> ui;
 };
 
 // 系统设置: backup, restore, password, points, parameters, print, log, initialisation.
@@ -70,6 +86,10 @@ class TF_System : public LauncherFrame {
     Q_OBJECT
 public:
     explicit TF_System(QWidget *parent = nullptr);
+    ~TF_System() override;
+
+private:
+    std::unique_ptr<Ui::TF_System> ui;
 };
 
 } // namespace kv::app

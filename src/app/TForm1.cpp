@@ -13,6 +13,7 @@
 #include "app/TF_LinkData.h"
 #include "app/DatabaseStartup.h"
 #include "widgets/TF_SET_UpdateDB.h"
+#include "ui_TForm1.h"
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
@@ -32,13 +33,8 @@
 
 namespace kv::app {
 
-namespace {
-const char *const FrameNames[] = {"F_Report1", "F_Basic_Settings1", "F_System1", "F_Stock1", "F_Member1", "F_Consumption1"};
-}
-
-TForm1::TForm1(QWidget *parent) : QMainWindow(parent), m_fernhop(new FernhopLink(this))
+TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::TForm1>()), m_fernhop(new FernhopLink(this))
 {
-    setObjectName(QStringLiteral("Form1"));
     exitProcess = [](int code) { endProcess(code); };
     buildUi();
     buildMenu();
@@ -47,112 +43,41 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), m_fernhop(new FernhopLink
 
 TForm1::~TForm1() = default;
 
-QToolButton *TForm1::navButton(const QString &name, const QString &text, Frame f)
-{
-    auto *b = new QToolButton;
-    b->setObjectName(name);
-    b->setText(text);
-    b->setCheckable(true);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    b->setMinimumHeight(48);
-    m_nav->addButton(b);
-    connect(b, &QToolButton::clicked, this, [this, f] { m_stack->setCurrentWidget(m_frames[f]); });
-    return b;
-}
-
 void TForm1::buildUi()
 {
-    auto *central = new QWidget(this);
-    auto *outer = new QVBoxLayout(central);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    ui->setupUi(this);
+    // The windows behind the reminder, handover and SMS buttons come with their modules.
+    connect(ui->AdvShapeButton3, &QToolButton::clicked, this, &TForm1::OpenVendorPage);
+    connect(ui->AdvShapeButton17, &QToolButton::clicked, this, &TForm1::OpenVendorPage);
+    connect(ui->AdvShapeButton16, &QToolButton::clicked, this, &TForm1::AdvShapeButton16Click);
 
-    auto *top = new QFrame(central);
-    top->setObjectName(QStringLiteral("Panel1"));
-    auto *topRow = new QHBoxLayout(top);
-    auto topButton = [&](const char *name, const QString &text, const QString &hint) {
-        auto *b = new QToolButton(top);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setText(text);
-        b->setToolTip(hint);
-        topRow->addWidget(b);
-        return b;
-    };
-    auto *b1 = topButton("AdvShapeButton1", QStringLiteral("每日提醒"), QString());
-    auto *b2 = topButton("AdvShapeButton2", QStringLiteral("交班"), QStringLiteral("快捷键是F7"));
-    b2->setWhatsThis(QStringLiteral("更换其它的操作员。"));
-    auto *b12 = topButton("AdvShapeButton12", QStringLiteral("短信中心"), QString());
-    auto *b3 = topButton("AdvShapeButton3", QStringLiteral("访问网站"), QString());
-    auto *b17 = topButton("AdvShapeButton17", QStringLiteral("访问网站"), QString());
-    b17->hide();
-    topRow->addStretch();
-    auto *b16 = topButton("AdvShapeButton16", QStringLiteral("退出"), QStringLiteral("快捷键是Esc"));
-    // The windows behind these come with their modules.
-    b1->setEnabled(false);
-    b2->setEnabled(false);
-    b12->setEnabled(false);
-    connect(b3, &QToolButton::clicked, this, &TForm1::OpenVendorPage);
-    connect(b17, &QToolButton::clicked, this, &TForm1::OpenVendorPage);
-    connect(b16, &QToolButton::clicked, this, &TForm1::AdvShapeButton16Click);
-    auto *logo = new QLabel(top);
-    logo->setObjectName(QStringLiteral("Image4"));
-    topRow->addWidget(logo);
-    outer->addWidget(top);
-
-    auto *body = new QHBoxLayout;
-    body->setSpacing(0);
-    auto *nav = new QFrame(central);
-    nav->setObjectName(QStringLiteral("Panel3"));
-    nav->setFixedWidth(120);
-    auto *navCol = new QVBoxLayout(nav);
+    QWidget *const pages[FrameCount] = {ui->F_Report1, ui->F_Basic_Settings1, ui->F_System1,
+                                        ui->F_Stock1,  ui->F_Member1,         ui->F_Consumption1};
+    std::copy(std::begin(pages), std::end(pages), m_frames);
+    const std::pair<QToolButton *, Frame> nav[] = {
+        {ui->AdvShapeButton4, F_Consumption1}, {ui->AdvShapeButton5, F_Member1},
+        {ui->AdvShapeButton6, F_Stock1},       {ui->AdvShapeButton7, F_Report1},
+        {ui->AdvShapeButton8, F_Basic_Settings1}, {ui->AdvShapeButton9, F_System1},
+        // Hidden twins of the column buttons.
+        {ui->Button1, F_Basic_Settings1}, {ui->Button2, F_System1}, {ui->Button3, F_Stock1},
+        {ui->Button4, F_Member1},         {ui->Button6, F_Report1}};
     m_nav = new QButtonGroup(this);
     m_nav->setExclusive(true);
-    navCol->addWidget(navButton(QStringLiteral("AdvShapeButton4"), QStringLiteral("消费管理"), F_Consumption1));
-    navCol->addWidget(navButton(QStringLiteral("AdvShapeButton5"), QStringLiteral("会员管理"), F_Member1));
-    navCol->addWidget(navButton(QStringLiteral("AdvShapeButton6"), QStringLiteral("库存管理"), F_Stock1));
-    navCol->addWidget(navButton(QStringLiteral("AdvShapeButton7"), QStringLiteral("统计报表"), F_Report1));
-    navCol->addWidget(navButton(QStringLiteral("AdvShapeButton8"), QStringLiteral("基本信息"), F_Basic_Settings1));
-    navCol->addWidget(navButton(QStringLiteral("AdvShapeButton9"), QStringLiteral("系统设置"), F_System1));
-    // Hidden twins of the column buttons.
-    const std::pair<const char *, Frame> hidden[] = {{"Button1", F_Basic_Settings1}, {"Button2", F_System1},
-                                                     {"Button3", F_Stock1}, {"Button4", F_Member1}, {"Button6", F_Report1}};
-    for (auto [name, f] : hidden) {
-        auto *b = new QToolButton(nav);
-        b->setObjectName(QString::fromLatin1(name));
-        b->hide();
-        connect(b, &QToolButton::clicked, this, [this, f = f] { m_stack->setCurrentWidget(m_frames[f]); });
+    for (auto [b, f] : nav) {
+        if (b->isCheckable())
+            m_nav->addButton(b);
+        connect(b, &QToolButton::clicked, this, [this, f = f] { ui->Panel2->setCurrentWidget(m_frames[f]); });
     }
-    navCol->addStretch();
-    auto *corner = new QLabel(nav);
-    corner->setObjectName(QStringLiteral("Image3"));
-    navCol->addWidget(corner);
-    body->addWidget(nav);
+    ui->Panel2->setCurrentWidget(m_frames[F_Consumption1]);
+    ui->AdvShapeButton4->setChecked(true);
 
-    m_stack = new QStackedWidget(central);
-    m_stack->setObjectName(QStringLiteral("Panel2"));
-    for (int i = 0; i < FrameCount; ++i) {
-        auto *f = new QFrame(m_stack);
-        f->setObjectName(QString::fromLatin1(FrameNames[i]));
-        m_frames[i] = f;
-        m_stack->addWidget(f);
-    }
-    m_stack->setCurrentWidget(m_frames[F_Consumption1]);
-    m_nav->buttons().first()->setChecked(true);
-    body->addWidget(m_stack, 1);
-    outer->addLayout(body, 1);
-    setCentralWidget(central);
-
-    auto *bar = new QStatusBar(this);
-    bar->setObjectName(QStringLiteral("StatusBar1"));
     const int widths[5] = {150, 180, 130, 130, 50};
     for (int i = 0; i < 5; ++i) {
-        m_panels[i] = new QLabel(bar);
+        m_panels[i] = new QLabel(ui->StatusBar1);
         m_panels[i]->setObjectName(QStringLiteral("Panel%1").arg(i));
         m_panels[i]->setMinimumWidth(widths[i]);
-        bar->addWidget(m_panels[i], i == 4 ? 1 : 0);
+        ui->StatusBar1->addWidget(m_panels[i], i == 4 ? 1 : 0);
     }
-    setStatusBar(bar);
 }
 
 void TForm1::buildMenu()
@@ -196,18 +121,19 @@ void TForm1::buildMenu()
 QAction *TForm1::menuAction(const QString &text) const { return m_actions.value(text); }
 QLabel *TForm1::statusPanel(int i) const { return m_panels[i]; }
 QWidget *TForm1::frame(Frame f) const { return m_frames[f]; }
-QWidget *TForm1::currentFrame() const { return m_stack->currentWidget(); }
+QWidget *TForm1::currentFrame() const { return ui->Panel2->currentWidget(); }
 
 void TForm1::setFrame(Frame f, QWidget *w)
 {
-    const bool current = m_stack->currentWidget() == m_frames[f];
-    w->setObjectName(QString::fromLatin1(FrameNames[f]));
-    m_stack->insertWidget(m_stack->indexOf(m_frames[f]), w);
-    m_stack->removeWidget(m_frames[f]);
+    QStackedWidget *stack = ui->Panel2;
+    const bool current = stack->currentWidget() == m_frames[f];
+    w->setObjectName(m_frames[f]->objectName());
+    stack->insertWidget(stack->indexOf(m_frames[f]), w);
+    stack->removeWidget(m_frames[f]);
     delete m_frames[f];
     m_frames[f] = w;
     if (current)
-        m_stack->setCurrentWidget(w);
+        stack->setCurrentWidget(w);
 }
 
 void TForm1::applyBrand()
@@ -215,11 +141,11 @@ void TForm1::applyBrand()
     const QString brand = ReadBrandText();
     m_oemMode = !brand.isEmpty();
     m_brandPrefix = u'[' + (brand.isEmpty() ? QStringLiteral("Ondrel") : brand) + u']';
-    findChild<QToolButton *>(QStringLiteral("AdvShapeButton3"))->setEnabled(!m_oemMode);
-    findChild<QToolButton *>(QStringLiteral("AdvShapeButton17"))->setEnabled(!m_oemMode);
+    ui->AdvShapeButton3->setEnabled(!m_oemMode);
+    ui->AdvShapeButton17->setEnabled(!m_oemMode);
     m_actions.value(QStringLiteral("移动客户端上传"))->setVisible(!m_oemMode);
     m_actions.value(QStringLiteral("软件帮助"))->setVisible(!m_oemMode);
-    findChild<QLabel *>(QStringLiteral("Image4"))->setVisible(!m_oemMode);
+    ui->Image4->setVisible(!m_oemMode);
     setWindowTitle(m_brandPrefix + QStringLiteral("汽车美容管理系统") + QStringLiteral("v5.5"));
     QGuiApplication::setApplicationDisplayName(m_brandPrefix + QStringLiteral("汽车美容管理"));
 }
@@ -252,7 +178,7 @@ void TForm1::FormCreate()
         return;
     }
     // 12. The consumption panel in front.
-    m_nav->buttons().first()->click();
+    ui->AdvShapeButton4->click();
 }
 
 void TForm1::showEvent(QShowEvent *e)

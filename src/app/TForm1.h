@@ -2,6 +2,7 @@
 #include <QMainWindow>
 #include <QMap>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QButtonGroup;
@@ -13,6 +14,7 @@ namespace kv::data { class TDM; }
 
 namespace kv::app {
 
+namespace Ui { class TForm1; }
 class FernhopLink;
 
 // The main window: navigation column, top bar, the stacked frames, the menu, the status
@@ -60,12 +62,11 @@ protected:
 private:
     void buildUi();
     void buildMenu();
+    std::unique_ptr<Ui::TForm1> ui;
     void FormShow();
     // The exit sequence after a Yes: shift record, backup window, Fernhop.
     void exitSequence();
-    QToolButton *navButton(const QString &name, const QString &text, Frame f);
 
-    QStackedWidget *m_stack = nullptr;
     QButtonGroup *m_nav = nullptr;
     QWidget *m_frames[FrameCount] = {};
     QMap<QString, QAction *> m_actions;

@@ -72,7 +72,7 @@ void TF_B_Product::nodeSelected(QTreeWidgetItem *node)
     if (ui->CategoryPanel->isTopNode(node))
         showQuery(products::searchQuery(QString(), ui->CheckBox1->isChecked()));
     else
-        showQuery(products::categoryQuery(data::subtreeCodes(node), ui->CheckBox1->isChecked()));
+        showQuery(products::categoryQuery(widgets::subtreeCodes(node), ui->CheckBox1->isChecked()));
 }
 
 namespace {

@@ -1,4 +1,5 @@
 #pragma once
+#include "data/CategoryTree.h"
 #include "data/ConnectionString.h"
 #include "util/Money.h"
 #include "data/TMyADOQuery.h"
@@ -12,8 +13,6 @@
 #include <map>
 #include <memory>
 
-class QLineEdit;
-class QTreeWidgetItem;
 class QWidget;
 
 namespace kv::data {
@@ -130,16 +129,18 @@ public:
     // Opens the cash drawer of the receipt printer; false without a printer or when it
     // cannot be reached.
     bool OpenQX();
-    // Reads a member card into the edit when the reader is on; false leaves it as it was.
-    bool Read_IC(QWidget *owner, QLineEdit *edit);
+    // Reads a member card when the reader is on: true with its number. The owner is the
+    // window the reader shows its own failures over (widgets::Read_IC fills an edit).
+    bool Read_IC(QWidget *owner, QString &cardNo);
     // Left padding that centres a line on the 32-column receipt (GBK bytes).
     static int Tab58Bt(const QString &text);
     static QString Tab(int count);
-    // The codes of every category below the node, depth first (the node's own code not
-    // included). Bind them with codeArray() as "= any(:v0::text[])"; they never go into
-    // the SQL text. The code of a node is read by code (default: data(0, Qt::UserRole)).
-    using NodeCode = std::function<QString(const QTreeWidgetItem *)>;
-    static QStringList GetString(const QTreeWidgetItem *node, const NodeCode &code = {});
+    // The codes of every category below the one with this code, depth first, children in
+    // the order of the rows (the code itself not included). Bind them with codeArray()
+    // as "= any(:v0::text[])"; they never go into the SQL text. Each code is expanded
+    // once, so rows whose parents form a cycle end the walk. widgets::GetString walks a
+    // tree on screen instead.
+    static QStringList GetString(const QString &code, const QVector<CategoryRow> &rows);
     // A PostgreSQL text-array literal of the values, for one bound parameter.
     static QString codeArray(const QStringList &values);
     // A new operator id: the time as "hhmmss", moved on to the next free value when a

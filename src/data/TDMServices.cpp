@@ -10,10 +10,8 @@
 #include "util/Settings.h"
 #include "data/TDM.h"
 #include "data/Connection.h"
-#include <QLineEdit>
 #include <QRegularExpression>
 #include <QSet>
-#include <QTreeWidgetItem>
 #include <stdexcept>
 
 namespace kv::data {
@@ -220,11 +218,10 @@ bool TDM::OpenQX()
     return raw::print(printer, QByteArray(pulse, sizeof pulse), QStringLiteral("Member print"));
 }
 
-bool TDM::Read_IC(QWidget *owner, QLineEdit *edit)
+bool TDM::Read_IC(QWidget *owner, QString &cardNo)
 {
-    if (!settings::read(settings::IC_ICzt) || !edit)
+    if (!settings::read(settings::IC_ICzt))
         return false;
-    QString cardNo;
     bool ok = false;
     switch (settings::read(settings::IC_IClx)) {
     case 0:
@@ -236,11 +233,7 @@ bool TDM::Read_IC(QWidget *owner, QLineEdit *edit)
     default:
         return false;
     }
-    if (!ok)
-        return false;
-    edit->setText(cardNo);
-    edit->selectAll();
-    return true;
+    return ok;
 }
 
 int TDM::Tab58Bt(const QString &text)
@@ -254,22 +247,20 @@ QString TDM::Tab(int count)
     return count > 0 ? QString(count, u' ') : QString();
 }
 
-QStringList TDM::GetString(const QTreeWidgetItem *node, const NodeCode &code)
+QStringList TDM::GetString(const QString &code, const QVector<CategoryRow> &rows)
 {
     QStringList out;
-    if (!node)
-        return out;
-    const auto codeOf = [&](const QTreeWidgetItem *n) {
-        return code ? code(n) : n->data(0, Qt::UserRole).toString();
-    };
-    // Depth first, children in order.
-    std::function<void(const QTreeWidgetItem *)> walk = [&](const QTreeWidgetItem *n) {
-        for (int i = 0; i < n->childCount(); ++i) {
-            out << codeOf(n->child(i));
-            walk(n->child(i));
+    QSet<QString> seen{code};
+    std::function<void(const QString &)> walk = [&](const QString &parent) {
+        for (const CategoryRow &r : rows) {
+            if (r.Father_Num != parent || seen.contains(r.Child_Num))
+                continue;
+            seen.insert(r.Child_Num);
+            out << r.Child_Num;
+            walk(r.Child_Num);
         }
     };
-    walk(node);
+    walk(code);
     return out;
 }
 

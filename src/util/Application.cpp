@@ -1,10 +1,31 @@
 #include "util/Application.h"
 #include "util/Dialogs.h"
+#include <QDir>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <exception>
 
 namespace kv {
 
-Application::Application(int &argc, char **argv) : QApplication(argc, argv) {}
+Application::Application(int &argc, char **argv) : QApplication(argc, argv)
+{
+    installChineseTranslations(*this);
+}
+
+QTranslator *installChineseTranslations(QCoreApplication &app)
+{
+    const QStringList folders = {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+                                 QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("translations"))};
+    for (const QString &folder : folders) {
+        auto *t = new QTranslator(&app);
+        if (t->load(QStringLiteral("qtbase_zh_CN"), folder)) {
+            QCoreApplication::installTranslator(t);
+            return t;
+        }
+        delete t;
+    }
+    return nullptr;
+}
 
 bool Application::notify(QObject *receiver, QEvent *event)
 {

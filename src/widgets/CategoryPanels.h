@@ -1,5 +1,5 @@
 #pragma once
-#include "data/CategoryTree.h"
+#include "widgets/CategoryTree.h"
 #include <QWidget>
 #include <functional>
 

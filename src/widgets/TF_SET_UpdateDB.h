@@ -1,13 +1,12 @@
 #pragma once
 #include <QDialog>
-
-class QLabel;
-class QPushButton;
+#include <memory>
 
 namespace kv::data { class TF_Proc; }
 
 namespace kv::widgets {
 
+namespace Ui { class TF_SET_UpdateDB; }
 using data::TF_Proc;
 
 // "升级数据库": runs every upgrade step again on the login's script holder, so only the
@@ -16,15 +15,14 @@ class TF_SET_UpdateDB : public QDialog {
     Q_OBJECT
 public:
     explicit TF_SET_UpdateDB(TF_Proc &proc, QWidget *parent = nullptr);
+    ~TF_SET_UpdateDB() override;
 
 public slots:
     void Button1Click();
 
 private:
+    std::unique_ptr<Ui::TF_SET_UpdateDB> ui;
     TF_Proc &m_proc;
-    QLabel *m_label1;
-    QLabel *m_label2;
-    QPushButton *m_button1;
 };
 
 // Opens the window modally on the current login's holder (a fresh one when no login ran

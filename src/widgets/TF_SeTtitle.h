@@ -1,11 +1,12 @@
 #pragma once
 #include <QDialog>
-
-class QListWidget;
-class QPushButton;
+#include <QList>
+#include <QStringList>
+#include <memory>
 
 namespace kv::widgets {
 
+namespace Ui { class TF_SeTtitle; }
 class DataGrid;
 
 // "设置显示列": the check list of a grid's columns.
@@ -13,14 +14,21 @@ class TF_SeTtitle : public QDialog {
     Q_OBJECT
 public:
     explicit TF_SeTtitle(QWidget *parent = nullptr);
-    QListWidget *CheckListBox1;
-    QPushButton *Button1; // 保存
-    QPushButton *Button2; // 退出
+    ~TF_SeTtitle() override;
+
+    // One line per column, in the order given, ticked when shown.
+    void setColumns(const QStringList &captions, const QList<bool> &shown);
+    // Whether each line is ticked, in the same order.
+    QList<bool> ticked() const;
+
+private:
+    std::unique_ptr<Ui::TF_SeTtitle> ui;
 };
 
 // The grid column chooser: the operator ticks the columns to show. Needs the system
-// right 8 (an operator without it gets the no-permission notice); nothing is stored here, the grid's layout is saved when its window closes.
-// True when the columns were changed.
+// right 8 (an operator without it gets the no-permission notice); nothing is stored
+// here, the grid's layout is saved when its window closes. True when the columns were
+// changed.
 bool SeTtitle(DataGrid &grid, QWidget *parent = nullptr);
 
 } // namespace kv::widgets

@@ -3,10 +3,12 @@
 #include "data/Session.h"
 #include "app/TForm1.h"
 #include "widgets/TF_Popedom.h"
-#include "TestDb.h"
+#include "WindowTest.h"
 #include <QAction>
 #include <QDialog>
 #include <QTest>
+#include <QLabel>
+#include <QPushButton>
 #include <QToolButton>
 
 using namespace kv;
@@ -28,6 +30,11 @@ protected:
     {
         for (const QString &n : names)
             f.setOpener(n, [this, n] { opened << n; });
+    }
+    // Presses the frame's button as the operator does.
+    static void press(LauncherFrame &f, const QString &name)
+    {
+        QTest::mouseClick(test::WindowTest::child<QToolButton>(&f, name), Qt::LeftButton);
     }
     static int popedoms()
     {
@@ -81,10 +88,10 @@ TEST_F(Frames, BasicSettingsButtonsTestTheirOwnPositions)
     TF_Basic_Settings f;
     wireAll(f, buttons(10, {8}));
     session().BasicRights = "01";
-    f.button("AdvShapeButton2")->click(); // services: position 1
+    press(f, "AdvShapeButton2"); // services: position 1
     EXPECT_EQ(popedoms(), 1);
     EXPECT_TRUE(opened.isEmpty());
-    f.button("AdvShapeButton1")->click(); // products: position 2
+    press(f, "AdvShapeButton1"); // products: position 2
     EXPECT_EQ(opened, QStringList{"AdvShapeButton1"});
 
     const struct {
@@ -100,7 +107,7 @@ TEST_F(Frames, BasicSettingsButtonsTestTheirOwnPositions)
         opened.clear();
         seam::clear();
         for (const auto &other : table)
-            f.button(other.button)->click();
+            press(f, other.button);
         EXPECT_EQ(popedoms(), 1) << t.button;
         EXPECT_EQ(opened.size(), 8) << t.button;
         EXPECT_FALSE(opened.contains(t.button)) << t.button;
@@ -118,7 +125,7 @@ TEST_F(Frames, ReportButtonsTestPositionsOneToSix)
         opened.clear();
         seam::clear();
         for (const QString &b : buttons(6))
-            f.button(b)->click();
+            press(f, b);
         EXPECT_EQ(popedoms(), 1);
         EXPECT_EQ(opened, buttons(6, {pos}));
     }
@@ -130,25 +137,25 @@ TEST_F(Frames, SystemPanelPasswordForEveryoneInitialisationForAdminOnly)
     wireAll(f, buttons(8));
     session().SystemRights = QString(8, u'0');
     for (const QString &b : buttons(8))
-        f.button(b)->click();
+        press(f, b);
     EXPECT_EQ(opened, QStringList{"AdvShapeButton3"});
     EXPECT_EQ(popedoms(), 6);
     EXPECT_EQ(seam::messages(), QStringList{"只有\"admin\"操作员才可以使用该功能！"});
 
     session().SystemRights = QString(8, u'1');
     opened.clear();
-    f.button("AdvShapeButton8")->click();
+    press(f, "AdvShapeButton8");
     EXPECT_TRUE(opened.isEmpty());
     session().CurrentUser = AdminName;
     session().SystemRights = QString(8, u'0'); // admin's own strings do not matter here
-    f.button("AdvShapeButton8")->click();
+    press(f, "AdvShapeButton8");
     EXPECT_EQ(opened, QStringList{"AdvShapeButton8"});
 }
 
 TEST_F(Frames, UnwiredButtonsStayDisabledAndFormsAreShownModally)
 {
     TF_System f;
-    EXPECT_FALSE(f.button("AdvShapeButton4")->isEnabled());
+    EXPECT_FALSE(test::WindowTest::child<QToolButton>(&f, "AdvShapeButton4")->isEnabled());
     session().SystemRights = "111";
     bool made = false;
     f.setForm("AdvShapeButton4", [&](QWidget *parent) {
@@ -157,12 +164,30 @@ TEST_F(Frames, UnwiredButtonsStayDisabledAndFormsAreShownModally)
         d->setObjectName("F_jfsz");
         return d;
     });
-    EXPECT_TRUE(f.button("AdvShapeButton4")->isEnabled());
-    f.button("AdvShapeButton4")->click();
+    EXPECT_TRUE(test::WindowTest::child<QToolButton>(&f, "AdvShapeButton4")->isEnabled());
+    press(f, "AdvShapeButton4");
     EXPECT_TRUE(made);
     ASSERT_EQ(seam::shown().size(), 1);
     EXPECT_EQ(seam::shown().first().kind, ui::Shown::Modal);
     EXPECT_EQ(seam::shown().first().text, "F_jfsz");
+}
+
+TEST_F(Frames, EachButtonHasItsCaptionAndAHiddenTwin)
+{
+    TF_System f;
+    const QStringList captions = {"数据备份", "数据恢复", "修改密码", "积分设置", "系统参数", "打印设置", "查看日志", "系统初始化"};
+    for (int i = 0; i < captions.size(); ++i) {
+        auto *b = test::WindowTest::child<QToolButton>(&f, QStringLiteral("AdvShapeButton%1").arg(i + 1));
+        EXPECT_EQ(b->text(), captions[i]);
+        EXPECT_EQ(b->parentWidget()->objectName(), "Panel2");
+        auto *twin = test::WindowTest::child<QPushButton>(&f, QStringLiteral("Button%1").arg(i + 1));
+        EXPECT_EQ(twin->text(), captions[i]);
+        EXPECT_TRUE(twin->isHidden());
+    }
+    test::WindowTest::child<QLabel>(&f, "Image1");
+    TF_Basic_Settings basic;
+    EXPECT_EQ(basic.findChild<QToolButton *>("AdvShapeButton8"), nullptr);
+    EXPECT_EQ(test::WindowTest::child<QToolButton>(&basic, "AdvShapeButton10")->text(), "促销方案");
 }
 
 TEST_F(Frames, MenuEntriesClickTheFrameButtonsOnceWired)

@@ -5,6 +5,9 @@
 #include "app/SingleInstance.h"
 #include "app/TForm1.h"
 #include "TestDb.h"
+#include "widgets/CategoryPanels.h"
+#include <QDialog>
+#include <QStatusBar>
 #include <QAction>
 #include <QElapsedTimer>
 #include <QFile>
@@ -123,4 +126,35 @@ TEST_F(MainWindow, SecondCopyIsRefusedAndTheFirstKeepsItsLock)
     EXPECT_FALSE(app::acquireSingleInstance()); // still held by the first
     first.reset();
     EXPECT_TRUE(app::acquireSingleInstance()); // free once the first ends
+}
+
+TEST_F(MainWindow, SkinPaintsTheTopBarNotOtherPanelsOfTheSameName)
+{
+    QFile skin(QStringLiteral(KV_STAGE_DIR "/Skins.skn"));
+    ASSERT_TRUE(skin.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(skin.readAll()));
+    const QColor bar(0x2f, 0x5d, 0x8a);
+    const auto colour = [](QWidget *x) {
+        x->ensurePolished();
+        return x->grab().toImage().pixelColor(1, 1);
+    };
+    {
+        TForm1 w;
+        w.resize(900, 600);
+        w.show();
+        QDialog editor(&w); // an editor over the main window, with its category drop panel
+        widgets::CategoryPicker picker(QStringLiteral("所有产品"), &editor);
+        auto *top = w.centralWidget()->findChild<QFrame *>("Panel1", Qt::FindDirectChildrenOnly);
+        ASSERT_TRUE(top);
+        auto *drop = editor.findChild<QFrame *>("Panel1");
+        ASSERT_TRUE(drop);
+        drop->resize(200, 100);
+        QLabel *status = w.statusPanel(1);
+        status->resize(180, 20);
+        EXPECT_EQ(colour(top), bar);
+        EXPECT_NE(colour(drop), bar);
+        EXPECT_NE(colour(status), bar);
+        EXPECT_NE(colour(w.statusPanel(3)), QColor(0xe6, 0xed, 0xf5)); // nor the navigation column's
+    }
+    qApp->setStyleSheet(QString());
 }

@@ -135,22 +135,18 @@ TEST_F(DataModule, GetIdNeverHandsOutAnIdInUse)
 
 TEST_F(DataModule, CategoryCodesBelowANodeAreBoundAsOneArray)
 {
-    QTreeWidget tree;
-    auto node = [](QTreeWidgetItem *parent, const QString &code) {
-        auto *n = new QTreeWidgetItem(parent);
-        n->setData(0, Qt::UserRole, code);
-        return n;
+    // Rows in ID order; a child listed before its parent's sibling, and a cycle.
+    const QVector<CategoryRow> rows = {
+        {1, "0", "00000001", "所有产品", false, 0}, {2, "00000001", "00000002", "a", false, 0},
+        {3, "00000001", "00000003", "b", false, 0}, {4, "00000002", "00000004", "a1", false, 0},
+        {5, "00000001", "x'y\"z", "odd", false, 0}, {6, "00000007", "00000008", "loop", false, 0},
+        {7, "00000008", "00000007", "loop", false, 0},
     };
-    auto *root = new QTreeWidgetItem(&tree);
-    root->setData(0, Qt::UserRole, "00000001");
-    auto *a = node(root, "00000002");
-    node(a, "00000004");
-    node(root, "00000003");
-    node(root, "x'y\"z");
-    const QStringList codes = TDM::GetString(root);
+    const QStringList codes = TDM::GetString("00000001", rows);
     EXPECT_EQ(codes, (QStringList{"00000002", "00000004", "00000003", "x'y\"z"}));
-    EXPECT_TRUE(TDM::GetString(nullptr).isEmpty());
-    EXPECT_TRUE(TDM::GetString(a->child(0)).isEmpty());
+    EXPECT_TRUE(TDM::GetString("00000004", rows).isEmpty());
+    EXPECT_TRUE(TDM::GetString("no such code", rows).isEmpty());
+    EXPECT_EQ(TDM::GetString("00000007", rows), QStringList{"00000008"}); // the cycle ends
 
     exec("create temporary table t_codes (code varchar(50))");
     exec("insert into t_codes values ('00000002'), ('00000004'), ('00000003'), ('00000005'), (:v0)", {"x'y\"z"});
@@ -183,41 +179,34 @@ public:
 };
 } // namespace
 
-TEST_F(DataModule, ReadIcFillsTheEditOnlyWhenTheReaderIsOnAndACardIsRead)
+TEST_F(DataModule, ReadIcReadsOnlyWhenTheReaderIsOnAndACardIsThere)
 {
     auto owned = std::make_unique<ScriptedReader>();
     ScriptedReader *reader = owned.get();
     setCardReader(std::move(owned));
-    QLineEdit edit;
-    edit.setText("typed");
     reader->card = "0001234";
+    QString no;
 
-    EXPECT_FALSE(dm().Read_IC(nullptr, &edit)); // reader off
+    EXPECT_FALSE(dm().Read_IC(nullptr, no)); // reader off
     EXPECT_TRUE(reader->calls.isEmpty());
     settings::write(settings::IC_ICzt, true);
     settings::write(settings::IC_IClx, 2);
-    EXPECT_FALSE(dm().Read_IC(nullptr, &edit));
-    EXPECT_EQ(edit.text(), "typed");
+    EXPECT_FALSE(dm().Read_IC(nullptr, no));
 
     settings::write(settings::IC_IClx, 1);
-    EXPECT_TRUE(dm().Read_IC(nullptr, &edit));
-    EXPECT_EQ(edit.text(), "0001234");
-    EXPECT_EQ(edit.selectedText(), "0001234");
+    EXPECT_TRUE(dm().Read_IC(nullptr, no));
+    EXPECT_EQ(no, "0001234");
     settings::write(settings::IC_IClx, 0);
-    edit.setText("typed");
     reader->card.clear();
-    EXPECT_FALSE(dm().Read_IC(nullptr, &edit));
-    EXPECT_EQ(edit.text(), "typed");
+    EXPECT_FALSE(dm().Read_IC(nullptr, no));
     EXPECT_EQ(reader->calls, (QStringList{"M1", "4442"}));
 }
 
 TEST_F(DataModule, NullReaderReadsNoCard)
 {
     settings::write(settings::IC_ICzt, true);
-    QLineEdit edit;
-    edit.setText("typed");
-    EXPECT_FALSE(dm().Read_IC(nullptr, &edit));
-    EXPECT_EQ(edit.text(), "typed");
+    QString no;
+    EXPECT_FALSE(dm().Read_IC(nullptr, no));
 }
 
 TEST_F(DataModule, DoublePointsDayRules)

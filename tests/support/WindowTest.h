@@ -1,11 +1,11 @@
 #pragma once
 #include "TestDb.h"
+#include "data/TDM.h"
 #include <QObject>
 #include <QString>
 #include <memory>
 #include <stdexcept>
 
-namespace kv::data { class TDM; }
 
 namespace kv::test {
 
@@ -16,12 +16,7 @@ namespace kv::test {
 // modal window must have its scripted answer, else the test fails; a scripted answer
 // left unused fails it too.
 class WindowTest : public DbTest {
-protected:
-    void SetUp() override;
-    void TearDown() override;
-
-    data::TDM &dm() { return *m_dm; }
-
+public:
     // The child of that name and type; a missing one ends the test with its name.
     template <class T>
     static T *child(const QObject *root, const QString &name)
@@ -31,6 +26,12 @@ protected:
             throw std::runtime_error("no child " + name.toStdString());
         return w;
     }
+
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    data::TDM &dm() { return *m_dm; }
 
 private:
     void resetProcessState();

@@ -1,6 +1,6 @@
-#include "data/CategoryTree.h"
 #include "data/ConnectionString.h"
 #include "data/DbError.h"
+#include "widgets/CategoryTree.h"
 #include "TestDb.h"
 #include <QSet>
 #include <QTreeWidget>
@@ -11,6 +11,7 @@
 
 using namespace kv;
 using namespace kv::data;
+using namespace kv::widgets;
 
 class CategoryTreeTest : public test::DbTest {
 protected:
