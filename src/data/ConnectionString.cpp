@@ -1,4 +1,8 @@
 #include "data/ConnectionString.h"
+#include "server/PgTools.h"
+#include "util/AppPaths.h"
+#include "util/IniFile.h"
+#include <QFileInfo>
 #include <QHash>
 
 namespace kv::data {
@@ -23,7 +27,23 @@ QString ConnectionSettings::host() const
     QString h = comma >= 0 ? s.left(comma).trimmed() : s;
     if (h.compare(QStringLiteral("(local)"), Qt::CaseInsensitive) == 0)
         h = QStringLiteral("localhost");
+    if (h == QStringLiteral("127.0.0.1")) {
+        const QString socket = privateServerSocket(port());
+        if (!socket.isEmpty())
+            return socket;
+    }
     return h;
+}
+
+QString privateServerSocket(int port)
+{
+    const IniFile ports(paths::programFile(QStringLiteral("MSDE/VeskSQLServer.ini")));
+    if (port <= 0 || ports.readInteger(QStringLiteral("MSSQLServer\\SuperSocketNetLib\\Tcp"), QStringLiteral("TcpPort"), 0) != port)
+        return {};
+    // Never the TCP port: while our server is down another program may hold it.
+    const QString data = paths::programFile(QStringLiteral("MSDE/Data"));
+    const QString real = QFileInfo(data).canonicalFilePath();
+    return pg::socketFolder(real.isEmpty() ? data : real);
 }
 
 int ConnectionSettings::port() const

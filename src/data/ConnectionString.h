@@ -16,6 +16,7 @@ struct ConnectionSettings {
     QString password;
     QString database;
 
+    // The host to connect to: the private server's socket folder for its own address.
     QString host() const;
     int port() const;
     QString toString() const;
@@ -23,6 +24,12 @@ struct ConnectionSettings {
     // Applies the settings to a QPSQL connection (not opened).
     void applyTo(QSqlDatabase &db) const;
 };
+
+// The socket folder of this program folder's private server when it serves that port
+// (MSDE/VeskSQLServer.ini), else "". A server address "127.0.0.1,PORT" of the private
+// server connects there, never to the TCP port, so the password only ever reaches our
+// own server; the connection string keeps its text.
+QString privateServerSocket(int port);
 
 // Adds (or replaces) a named QPSQL connection with these settings.
 QSqlDatabase makeConnection(const QString &name, const ConnectionSettings &s);

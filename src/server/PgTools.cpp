@@ -18,6 +18,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+#include <cstring>
+#include <functional>
 
 namespace kv::pg {
 
@@ -182,7 +184,9 @@ bool initCluster(const InitOptions &o, const Account &as, QString *error)
     // The password goes through a file only the account can read, never the command line.
     QTemporaryDir pwDir;
     QString pwPath;
-    if (!o.password.isEmpty()) {
+    if (o.peerSuperuser) {
+        args << QStringLiteral("--auth-local=peer") << QStringLiteral("--auth-host=scram-sha-256");
+    } else if (!o.password.isEmpty()) {
         pwPath = pwDir.path() + QStringLiteral("/pw");
         QFile f(pwPath);
         if (!f.open(QIODevice::WriteOnly) || f.write(o.password.toUtf8()) < 0) {
@@ -210,7 +214,146 @@ bool initCluster(const InitOptions &o, const Account &as, QString *error)
         return false;
     }
     QFile::remove(log);
+    if (o.peerSuperuser) {
+        // Only the superuser's own account reaches it, through the socket; the rest log in
+        // by password.
+        const QByteArray hba = QStringLiteral(
+            "# TYPE  DATABASE  USER  ADDRESS  METHOD\n"
+            "local   all   \"%1\"   peer\n"
+            "local   all   all   scram-sha-256\n"
+            "host    all   all   127.0.0.1/32   scram-sha-256\n"
+            "host    all   all   ::1/128   scram-sha-256\n").arg(o.superUser).toUtf8();
+        const QString path = o.dataDir + QStringLiteral("/pg_hba.conf");
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(hba) != hba.size()) {
+            if (error) *error = QStringLiteral("cannot write ") + path;
+            return false;
+        }
+        f.close();
+        ::chmod(QFile::encodeName(path).constData(), 0600);
+        chownTo(path, as);
+    }
     return true;
+}
+
+QString socketFolder(const QString &dataDir)
+{
+    return QFileInfo(dataDir).absolutePath() + QStringLiteral("/Socket");
+}
+
+bool socketFolderFits(const QString &dir)
+{
+    return QFile::encodeName(dir).size() + int(sizeof "/.s.PGSQL.65535") <= 100;
+}
+
+bool prepareSocketFolder(const QString &dir, const Account &as)
+{
+    const QByteArray path = QFile::encodeName(dir);
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0) {
+        if (::mkdir(path.constData(), 0700) != 0)
+            return false;
+    } else if (!S_ISDIR(st.st_mode)) {
+        return false;
+    }
+    if (!chownTo(dir, as))
+        return false;
+    return ::chmod(path.constData(), 0700) == 0;
+}
+
+namespace {
+// In this process: connects as the superuser through the socket and runs the statements.
+QString superuserStatements(const QString &socketDir, int port, const QString &superUser,
+                            const std::function<QStringList(PGconn *)> &make)
+{
+    const QByteArray h = QFile::encodeName(socketDir), p = QByteArray::number(port), u = superUser.toUtf8();
+    const char *keys[] = {"host", "port", "user", "dbname", "connect_timeout", nullptr};
+    const char *vals[] = {h.constData(), p.constData(), u.constData(), "postgres", "10", nullptr};
+    PGconn *conn = PQconnectdbParams(keys, vals, 0);
+    QString error;
+    if (PQstatus(conn) != CONNECTION_OK) {
+        error = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    } else {
+        for (const QString &sql : make(conn)) {
+            PGresult *r = PQexec(conn, sql.toUtf8().constData());
+            const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+            PQclear(r);
+            if (!ok) {
+                error = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+                break;
+            }
+        }
+    }
+    PQfinish(conn);
+    return error;
+}
+
+// The same in a child process of the account when we are root; the error comes back
+// through a pipe.
+bool superuserAs(const QString &socketDir, int port, const QString &superUser, const Account &as,
+                 const std::function<QStringList(PGconn *)> &make, QString *error)
+{
+    if (::getuid() != 0 || as.uid == 0) {
+        const QString e = superuserStatements(socketDir, port, superUser, make);
+        if (error) *error = e;
+        return e.isEmpty();
+    }
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return false;
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        ::close(fds[0]);
+        becomeAccount(as);
+        const QByteArray e = superuserStatements(socketDir, port, superUser, make).toUtf8();
+        (void)!::write(fds[1], e.constData(), static_cast<size_t>(e.size()));
+        ::_exit(e.isEmpty() ? 0 : 1);
+    }
+    ::close(fds[1]);
+    QByteArray text;
+    char buf[512];
+    ssize_t n;
+    while ((n = ::read(fds[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0)
+            text.append(buf, n);
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (error) *error = ok ? QString() : (text.isEmpty() ? QStringLiteral("superuser login failed") : QString::fromUtf8(text));
+    return ok;
+}
+} // namespace
+
+bool runAsSuperuser(const QString &socketDir, int port, const QString &superUser, const Account &as,
+                    const QStringList &statements, QString *error)
+{
+    return superuserAs(socketDir, port, superUser, as, [&](PGconn *) { return statements; }, error);
+}
+
+bool createShopRole(const QString &socketDir, int port, const QString &superUser, const Account &as,
+                    const QString &role, const QString &password, QString *error)
+{
+    return superuserAs(socketDir, port, superUser, as, [&](PGconn *conn) -> QStringList {
+        const QByteArray r = role.toUtf8(), pw = password.toUtf8();
+        char *verifier = PQencryptPasswordConn(conn, pw.constData(), r.constData(), "scram-sha-256");
+        if (!verifier)
+            return {QStringLiteral("select 1/0")};
+        char *literal = PQescapeLiteral(conn, verifier, std::strlen(verifier));
+        char *ident = PQescapeIdentifier(conn, r.constData(), static_cast<size_t>(r.size()));
+        const QString name = QString::fromUtf8(ident);
+        const QStringList out{
+            QStringLiteral("CREATE ROLE %1 LOGIN CREATEDB NOSUPERUSER NOCREATEROLE NOREPLICATION PASSWORD %2")
+                .arg(name, QString::fromUtf8(literal)),
+            QStringLiteral("GRANT pg_signal_backend TO %1").arg(name)};
+        PQfreemem(ident);
+        PQfreemem(literal);
+        PQfreemem(verifier);
+        return out;
+    }, error);
 }
 
 pid_t runningPid(const QString &dataDir)

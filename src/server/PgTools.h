@@ -38,9 +38,31 @@ struct InitOptions {
     QString dataDir;
     QString superUser = QStringLiteral("sa");
     QString password;         // empty: trust authentication (test clusters only)
+    // The superuser logs in only through the socket and only from its own system account
+    // (peer), without any password; every other role by password (scram). `password` is
+    // then unused.
+    bool peerSuperuser = false;
 };
 // initdb with UTF-8, the C.UTF-8 locale and scram passwords over TCP.
 bool initCluster(const InitOptions &o, const Account &as, QString *error);
+
+// The socket folder of a cluster: "Socket" beside its data folder. Only the server's
+// account may enter it (mode 0700), so what answers there is our server.
+QString socketFolder(const QString &dataDir);
+// Creates the folder when missing and gives it to the account, mode 0700; false when it
+// is no plain folder (a link, say) or cannot be made so.
+bool prepareSocketFolder(const QString &dir, const Account &as);
+// A socket path must fit the system's limit (about 107 bytes).
+bool socketFolderFits(const QString &dir);
+
+// Runs statements as the superuser of a peerSuperuser cluster, through its socket folder,
+// in a process of the account (only that account passes the peer login).
+bool runAsSuperuser(const QString &socketDir, int port, const QString &superUser, const Account &as,
+                    const QStringList &statements, QString *error);
+// The shop's own login: owns the databases it creates, may create databases and end other
+// connections, and is no superuser. The password reaches the server only as a scram verifier.
+bool createShopRole(const QString &socketDir, int port, const QString &superUser, const Account &as,
+                    const QString &role, const QString &password, QString *error);
 
 // The postmaster's pid from postmaster.pid when that process is alive, else 0.
 pid_t runningPid(const QString &dataDir);

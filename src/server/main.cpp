@@ -1,5 +1,5 @@
 // The private database server of the program folder: a PostgreSQL cluster in MSDE/Data,
-// served on 127.0.0.1 and the instance's port.
+// served on the socket folder beside it (MSDE/Socket) and 127.0.0.1, on the instance's port.
 //   VeskSQLServer            run the server (until it is stopped)
 //   VeskSQLServer --install  create the instance when it is missing
 //   VeskSQLServer --stop     stop a running server
@@ -51,42 +51,100 @@ QString randomPassword()
     return p;
 }
 
+// The settings files hold the shop's database password: only their owner reads them.
+void protectSettings()
+{
+    for (const char *name : {"SysSetup.ini", "Sys_Setup.ini"}) {
+        const QString path = kv::paths::configFile(QString::fromLatin1(name));
+        if (QFile::exists(path))
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+}
+
+bool hasCluster(const QString &dir) { return !dir.isEmpty() && QFile::exists(dir + QStringLiteral("/PG_VERSION")); }
+
+// An installed cluster is kept whatever else is missing; a lost port file is written again.
+int keepInstalled(const QString &dir)
+{
+    kv::IniFile ports(portFile());
+    if (ports.readInteger(PortSection, QStringLiteral("TcpPort"), 0) <= 0) {
+        const int port = kv::pg::freePort();
+        ports.writeInteger(PortSection, QStringLiteral("TcpPort"), port);
+        std::printf("VeskSQLServer: the instance is installed; port %d written again\n", port);
+    } else {
+        std::printf("VeskSQLServer: the instance is installed\n");
+    }
+    kv::pg::prepareSocketFolder(kv::pg::socketFolder(dir), kv::pg::ownerOf(dir));
+    protectSettings();
+    return 0;
+}
+
 int install()
 {
-    const QString existing = dataDir();
-    if (!existing.isEmpty() && QFile::exists(existing + QStringLiteral("/PG_VERSION")) && QFile::exists(portFile())) {
-        std::printf("VeskSQLServer: the instance is installed\n");
-        return 0;
-    }
+    kv::paths::setProgramDir(QFileInfo(msdeDir()).absolutePath());
+    if (hasCluster(dataDir()))
+        return keepInstalled(dataDir());
     const kv::pg::Account account = kv::pg::clusterAccount();
+    // The bootstrap superuser is the server's own system account, which alone may log in
+    // as it (peer, through the socket); the shop logs in as the unprivileged "sa".
+    const QString superUser = account.name;
+    if (superUser.isEmpty() || superUser == QStringLiteral("sa"))
+        return fail(QStringLiteral("the server's account needs a name other than sa"));
     QString target = dataLink();
     QFile::remove(target); // a dangling link from an earlier try
-    QDir(target).removeRecursively();
+    QDir(target).removeRecursively(); // no cluster here (PG_VERSION was tested above)
     QDir().mkpath(target);
     kv::pg::chownTo(target, account);
-    if (!kv::pg::accessibleBy(account, target)) {
-        // The server's account cannot reach the program folder (a home folder, say):
-        // keep the cluster where it can, and link it from MSDE/Data.
+    if (!kv::pg::accessibleBy(account, target) || !kv::pg::socketFolderFits(kv::pg::socketFolder(target))) {
+        // The server's account cannot reach the program folder (a home folder, say), or
+        // its path is too long for a socket: keep the cluster where it can, and link it
+        // from MSDE/Data.
         QDir().rmdir(target);
         const QByteArray id = QCryptographicHash::hash(msdeDir().toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
         const QString base = QStringLiteral("/var/lib/kelvorin/") + QString::fromLatin1(id);
         QDir().mkpath(base);
         kv::pg::chownTo(base, account);
         target = base + QStringLiteral("/Data");
-        QDir(target).removeRecursively();
         if (!QFile::link(target, dataLink()))
             return fail(QStringLiteral("cannot link ") + dataLink());
+        if (hasCluster(target))
+            return keepInstalled(target);
+        QDir(target).removeRecursively();
     }
+    const QString socket = kv::pg::socketFolder(target);
+    if (!kv::pg::socketFolderFits(socket))
+        return fail(QStringLiteral("the path is too long for the server's socket: ") + socket);
     kv::pg::InitOptions o;
     o.dataDir = target;
-    o.password = randomPassword();
+    o.superUser = superUser;
+    o.peerSuperuser = true;
     QString error;
     if (!kv::pg::initCluster(o, account, &error))
         return fail(error);
+    if (!kv::pg::prepareSocketFolder(socket, account))
+        return fail(QStringLiteral("cannot make the socket folder ") + socket);
+
+    // Once, on the socket only: the shop's login with a random password.
     const int port = kv::pg::freePort();
+    const QString password = randomPassword();
+    const pid_t pid = kv::pg::spawn(kv::pg::tool(QStringLiteral("postgres")),
+                                    {QStringLiteral("-D"), target, QStringLiteral("-p"), QString::number(port),
+                                     QStringLiteral("-c"), QStringLiteral("listen_addresses="),
+                                     QStringLiteral("-c"), QStringLiteral("unix_socket_directories=") + socket},
+                                    account, msdeDir() + QStringLiteral("/VeskSQLServer.log"));
+    if (pid < 0 || !kv::pg::waitReady(socket, port, 30000)) {
+        kv::pg::stopCluster(target);
+        return fail(QStringLiteral("the new instance did not start; see VeskSQLServer.log"));
+    }
+    const bool made = kv::pg::createShopRole(socket, port, superUser, account, QStringLiteral("sa"), password, &error);
+    kv::pg::stopCluster(target);
+    ::waitpid(pid, nullptr, 0);
+    if (!made)
+        return fail(QStringLiteral("cannot create the login sa: ") + error);
+
     kv::IniFile(portFile()).writeInteger(PortSection, QStringLiteral("TcpPort"), port);
-    kv::paths::setProgramDir(QFileInfo(msdeDir()).absolutePath());
-    kv::settings::write(kv::settings::Server_S_Pass, kv::EncipherText(o.password, kv::settings::cipherKey()));
+    kv::settings::write(kv::settings::Server_S_Pass, kv::EncipherText(password, kv::settings::cipherKey()));
+    protectSettings();
     std::printf("VeskSQLServer: installed on port %d\n", port);
     return 0;
 }
@@ -113,6 +171,11 @@ int serve()
     if (::getuid() == 0 && owner.uid == 0)
         return fail(QStringLiteral("the cluster folder belongs to root; the server cannot run as root"));
 
+    // The program connects only here: a folder of the server's account alone.
+    const QString socket = kv::pg::socketFolder(dir);
+    if (!kv::pg::prepareSocketFolder(socket, owner))
+        return fail(QStringLiteral("cannot make the socket folder ") + socket);
+
     struct sigaction sa {};
     sa.sa_handler = forward;
     sigemptyset(&sa.sa_mask);
@@ -121,7 +184,7 @@ int serve()
     const pid_t pid = kv::pg::spawn(kv::pg::tool(QStringLiteral("postgres")),
                                     {QStringLiteral("-D"), dir, QStringLiteral("-p"), QString::number(port),
                                      QStringLiteral("-c"), QStringLiteral("listen_addresses=127.0.0.1"),
-                                     QStringLiteral("-c"), QStringLiteral("unix_socket_directories=")},
+                                     QStringLiteral("-c"), QStringLiteral("unix_socket_directories=") + socket},
                                     owner, msdeDir() + QStringLiteral("/VeskSQLServer.log"));
     if (pid < 0)
         return fail(QStringLiteral("cannot start postgres"));

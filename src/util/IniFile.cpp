@@ -92,6 +92,8 @@ void IniFile::save(const Doc &d) const
     for (const QString &l : d.lines)
         text += l + d.eol;
     f.write(gbk::encode(text));
+    // Settings files may hold passwords: only their owner reads them, whatever they were.
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (!f.commit())
         throw IniWriteError(m_path, f.errorString());
 }

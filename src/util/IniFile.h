@@ -21,7 +21,8 @@ private:
 // A Windows profile file: GBK text, section and key names compared without case.
 // Writes edit the file in place, keeping the order, comments and keys they do not
 // touch; the file is created by its first write. Every call opens and closes the file,
-// so what one window writes the next reader sees at once.
+// so what one window writes the next reader sees at once. Every write leaves the file
+// readable by its owner only (0600).
 class IniFile {
 public:
     explicit IniFile(QString path);

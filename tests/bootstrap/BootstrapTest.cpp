@@ -7,7 +7,9 @@
 #include "data/Session.h"
 #include "app/TF_SelectSQL.h"
 #include "data/PrivateServer.h"
+#include "data/SchemaUpgrade.h"
 #include "data/TDM.h"
+#include "server/PgTools.h"
 #include "util/AppPaths.h"
 #include "util/Dialogs.h"
 #include "util/IniFile.h"
@@ -26,7 +28,15 @@
 #include <QTcpServer>
 #include <QTest>
 #include <QThread>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace kv;
@@ -460,4 +470,204 @@ TEST_F(Desk, LinkWindowSaysWhyTheServerWouldNotStart)
     ASSERT_EQ(ui::seam::messages().size(), 1);
     EXPECT_TRUE(ui::seam::messages()[0].startsWith(QStringLiteral("连接数据库失败：数据服务没有启动："))) << ui::seam::messages()[0].toStdString();
     EXPECT_TRUE(ui::seam::messages()[0].contains("Address already in use")) << ui::seam::messages()[0].toStdString();
+}
+
+namespace {
+// Whether another account ("nobody") could open the file for reading; false unless we
+// run as root, which alone can try.
+bool otherAccountReads(const QString &path)
+{
+    const passwd *nobody = ::getpwnam("nobody");
+    if (::getuid() != 0 || !nobody)
+        return false;
+    const QByteArray p = QFile::encodeName(path);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0)
+            ::_exit(2);
+        const int fd = ::open(p.constData(), O_RDONLY);
+        ::_exit(fd >= 0 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+int modeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+// A program that holds the port while our server is down, and asks whoever connects for
+// the password in clear text, as any PostgreSQL server may. Answers what it was sent.
+QByteArray squatForPassword(int port, int waitMs)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(quint16(port));
+    QByteArray got;
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 && ::listen(fd, 4) == 0) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, waitMs) == 1) {
+            const int c = ::accept(fd, nullptr, nullptr);
+            char buf[4096];
+            ssize_t n = ::recv(c, buf, sizeof buf, 0); // startup packet (or an SSL request)
+            if (n == 8) {
+                (void)!::send(c, "N", 1, 0); // no SSL here
+                n = ::recv(c, buf, sizeof buf, 0);
+            }
+            const char ask[] = {'R', 0, 0, 0, 8, 0, 0, 0, 3}; // AuthenticationCleartextPassword
+            (void)!::send(c, ask, sizeof ask, 0);
+            pollfd q{c, POLLIN, 0};
+            if (::poll(&q, 1, 3000) == 1 && (n = ::recv(c, buf, sizeof buf, 0)) > 0)
+                got = QByteArray(buf, int(n));
+            ::close(c);
+        }
+    }
+    ::close(fd);
+    return got;
+}
+} // namespace
+
+// An installed cluster is never removed: with its port file lost, --install writes the
+// port again and the shop's databases are still there.
+TEST_F(Bootstrap, InstallKeepsAClusterWhosePortFileIsLost)
+{
+    startServer();
+    {
+        QSqlDatabase db = makeConnection("mark", master());
+        ASSERT_TRUE(db.open());
+        execScript(db, "create database kept_marker");
+        db.close();
+    }
+    runServerTool(m_server, {"--stop"});
+    ASSERT_TRUE(QFile::remove(programDir() + "/MSDE/VeskSQLServer.ini"));
+    ASSERT_EQ(runServerTool(m_server, {"--install"}), 0);
+    EXPECT_GT(port(), 0);
+    startServer();
+    QSqlDatabase db = makeConnection("mark", master());
+    ASSERT_TRUE(db.open());
+    TMyADOQuery q(db);
+    q.setSql("select count(*) from pg_database where datname = 'kept_marker'");
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 1);
+    q.Close();
+    db.close();
+}
+
+// The settings files are their owner's alone: at install and after every save, also when
+// an older one was readable by all.
+TEST_F(Bootstrap, SettingsFilesAreReadableByTheirOwnerOnly)
+{
+    const QString sys = paths::configFile("SysSetup.ini");
+    EXPECT_EQ(modeOf(sys), 0600);
+    EXPECT_FALSE(otherAccountReads(sys));
+    ::chmod(QFile::encodeName(sys).constData(), 0644);
+    settings::write(settings::Tel_Tel, "13800000000");
+    EXPECT_EQ(modeOf(sys), 0600);
+    const QString desk = paths::configFile("Sys_Setup.ini");
+    settings::write(settings::SMS_Net, "gateway");
+    EXPECT_EQ(modeOf(desk), 0600);
+    EXPECT_FALSE(otherAccountReads(desk));
+    ::chmod(QFile::encodeName(desk).constData(), 0644);
+    ASSERT_EQ(runServerTool(m_server, {"--install"}), 0); // the instance is there: it only tidies
+    EXPECT_EQ(modeOf(desk), 0600);
+}
+
+// The shop logs in as sa, which owns its database and may create databases and end
+// connections, but is no superuser: no commands of the server's account through it.
+TEST_F(Bootstrap, ShopLoginIsNoSuperuser)
+{
+    startServer();
+    QSqlDatabase db = makeConnection("sa", master());
+    ASSERT_TRUE(db.open());
+    TMyADOQuery q(db);
+    q.setSql("select rolsuper::int, rolcreatedb::int, pg_has_role('sa', 'pg_signal_backend', 'member')::int "
+             "from pg_roles where rolname = current_user");
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 0);
+    EXPECT_EQ(q.Fields(1).AsInteger(), 1);
+    EXPECT_EQ(q.Fields(2).AsInteger(), 1);
+    q.Close();
+    try {
+        execScript(db, "copy (select 1) to program 'touch /tmp/kv-sa-ran-a-program'");
+        ADD_FAILURE() << "sa ran a program";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().contains("permission denied") || e.message().contains("superuser")) << e.message().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists("/tmp/kv-sa-ran-a-program"));
+    db.close();
+}
+
+// While the server is down, a program holding its port gets no password: the program
+// connects to its private server only through the server's own socket folder.
+TEST_F(Bootstrap, AProgramHoldingThePortGetsNoPassword)
+{
+    QByteArray sent;
+    std::thread squatter([&] { sent = squatForPassword(port(), 4000); });
+    ConnectionSettings s = master();
+    const ProbeResult r = probeConnection(s);
+    squatter.join();
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(sent.startsWith('p')) << "the password went to the squatter";
+    EXPECT_FALSE(sent.contains(s.password.toUtf8()));
+    EXPECT_TRUE(s.host().endsWith("/Socket")) << s.host().toStdString();
+}
+
+// Backup (pg_dump) and restore (pg_restore) of the shop's real database, its upgrade and
+// its procedures all work as sa; the restore ends the other connections first.
+TEST_F(Bootstrap, BackupRestoreUpgradeAndProceduresWorkAsTheShopLogin)
+{
+    QFile::remove(programDir() + "/Drassel_Car_Beauty");
+    ASSERT_TRUE(QFile::copy(KV_TEMPLATE_FILE, programDir() + "/Drassel_Car_Beauty"));
+    startServer();
+    ASSERT_TRUE(create());
+    {
+        TF_Proc proc(sharedConnection());
+        const UpgradeResult r = runUpgradeLoop(proc);
+        setCurrentProc(nullptr);
+        EXPECT_TRUE(r.failed.isEmpty()) << r.errors.join("\n").toStdString();
+    }
+    execScript(sharedConnection(), "insert into Member (Member_ID, Member_Name) values ('0000001', '张三')");
+    execScript(sharedConnection(),
+               "select * from p_Insert_Member_Account('0000001', '2024-03-01 10:00', '', '', 500, 500, 0, '1', '', 500, "
+               "0, 500, 0, 0, 0, 'admin', '', '', 0, '', 1, 0, '', '', '', '', '', 0, '', 500)");
+
+    const ConnectionSettings shop = ConnectionSettings::parse(m_dm->ConnectionString());
+    const QString file = programDir() + "/2024_3_5_9_7.Dat";
+    pg::PassFile pass(shop.host(), shop.port(), shop.user, shop.password);
+    qputenv("PGPASSFILE", QFile::encodeName(pass.path()));
+    const pg::Account me{::getuid(), ::getgid(), QString()};
+    const QStringList login{"-h", shop.host(), "-p", QString::number(shop.port()), "-U", shop.user, "-w"};
+    EXPECT_EQ(pg::run(pg::tool("pg_dump"), login + QStringList{"-Fc", "-f", file, shop.database}, me,
+                      programDir() + "/dump.log"), 0);
+
+    // Restore over the database while the shared connection (another sa session) is open.
+    QSqlDatabase admin = makeConnection("restore", master());
+    ASSERT_TRUE(admin.open());
+    execScript(admin, "drop database \"Drassel_Car_Beauty\" with (force)");
+    execScript(admin, "create database \"Drassel_Car_Beauty\" template template0 encoding 'UTF8' "
+                      "lc_collate 'C.UTF-8' lc_ctype 'C.UTF-8'");
+    EXPECT_EQ(pg::run(pg::tool("pg_restore"), login + QStringList{"--exit-on-error", "-d", shop.database, file}, me,
+                      programDir() + "/restore.log"), 0);
+    admin.close();
+    qunsetenv("PGPASSFILE");
+    QFile log(programDir() + "/restore.log");
+    log.open(QIODevice::ReadOnly);
+    EXPECT_TRUE(log.readAll().trimmed().isEmpty());
+
+    QSqlDatabase back = makeConnection("back", shop);
+    ASSERT_TRUE(back.open());
+    TMyADOQuery q(back);
+    q.setSql("select trim_scale(Member_Money)::text, (select count(*) from Data_ver) from Member");
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsString(), "500");
+    EXPECT_EQ(q.Fields(1).AsInteger(), LastUpgradeStep);
+    q.Close();
+    back.close();
 }

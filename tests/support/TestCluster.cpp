@@ -63,6 +63,7 @@ int startCluster()
     pg::chownTo(sock, account);
     pg::InitOptions o;
     o.dataDir = data;
+    o.superUser = QStringLiteral("kv_cluster"); // the tests run as the unprivileged "sa", as a shop does
     QString error;
     if (!pg::initCluster(o, account, &error))
         return fail(error);
@@ -83,6 +84,22 @@ int startCluster()
     if (!tpl.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("no template at ") + tpl.fileName());
     const QString script = QString::fromUtf8(tpl.readAll());
+    {
+        data::ConnectionSettings su;
+        su.server = sock + u',' + QString::number(port);
+        su.user = o.superUser;
+        su.database = QStringLiteral("postgres");
+        QSqlDatabase root = data::makeConnection(QStringLiteral("cluster_root"), su);
+        if (!root.open())
+            return fail(root.lastError().text());
+        try {
+            data::execScript(root, QStringLiteral("CREATE ROLE sa LOGIN CREATEDB NOSUPERUSER; GRANT pg_signal_backend TO sa"));
+        } catch (const std::exception &e) {
+            return fail(QString::fromUtf8(e.what()));
+        }
+        root.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("cluster_root"));
     {
         data::ConnectionSettings s;
         s.server = sock + u',' + QString::number(port);
