@@ -594,6 +594,7 @@ TEST_F(Bootstrap, ShopLoginIsNoSuperuser)
     EXPECT_EQ(q.Fields(1).AsInteger(), 1);
     EXPECT_EQ(q.Fields(2).AsInteger(), 1);
     q.Close();
+    QFile::remove("/tmp/kv-sa-ran-a-program");
     try {
         execScript(db, "copy (select 1) to program 'touch /tmp/kv-sa-ran-a-program'");
         ADD_FAILURE() << "sa ran a program";
