@@ -6,6 +6,7 @@
 #include "data/Session.h"
 #include "util/Dialogs.h"
 #include "widgets/CategoryPanels.h"
+#include "widgets/ColumnEdits.h"
 #include "widgets/RunSave.h"
 #include <QRegularExpressionValidator>
 
@@ -72,6 +73,14 @@ void TF_B_Product_Add::setModify(const ProductRecord &p, const QString &category
 
 void TF_B_Product_Add::load()
 {
+    // A text longer than its column is cut as it is typed rather than refused by the save.
+    widgets::applyColumnWidths(QStringLiteral("Product"),
+                               {{ui->AdvEdit1, "P_ID"},
+                                {ui->AdvEdit2, "P_Name"},
+                                {ui->AdvEdit3, "P_TM"},
+                                {ui->AdvComboBox2->lineEdit(), "p_unit"},
+                                {ui->AdvComboBox3->lineEdit(), "P_Specification"},
+                                {ui->AdvEdit6, "p_bz"}});
     const QStringList units = products::units();
     const QStringList specs = products::specifications();
     if (!isModify())

@@ -161,6 +161,25 @@ TEST_F(ProductTest, ContinuedAddProposesTheNextCodeAndClearsTheFields)
     EXPECT_EQ(count("Product"), 1);
 }
 
+TEST_F(ProductTest, TextsLongerThanTheirColumnsAreCutAsTypedAndTheProductSaves)
+{
+    TF_B_Product_Add dlg;
+    ASSERT_TRUE(dlg.prepare());
+    struct Case { const char *edit; int length; };
+    for (const Case &c : {Case{"AdvEdit2", 100}, Case{"AdvEdit3", 50}, Case{"AdvEdit6", 300}}) {
+        QTest::keyClicks(edit(&dlg, c.edit), QString(c.length + 20, QLatin1Char('a')));
+        EXPECT_EQ(edit(&dlg, c.edit)->text().size(), c.length) << c.edit;
+    }
+    QLineEdit *unit = child<QComboBox>(&dlg, "AdvComboBox2")->lineEdit();
+    QTest::keyClicks(unit, QString(70, QLatin1Char('x')));
+    EXPECT_EQ(unit->text().size(), 50);
+    child<CategoryPicker>(&dlg, "AdvEditBtn1")->setCategory("车蜡", "00000102");
+    dlg.onSavedAndContinued = [](const QString &) {};
+    QTest::keyClick(&dlg, Qt::Key_F5);
+    EXPECT_EQ(count("Product"), 1);
+    EXPECT_EQ(scalar("select length(P_Name) from Product").toInt(), 100);
+}
+
 TEST_F(ProductTest, AFailingNextCodeShowsTheErrorAndProposesNothing)
 {
     TF_B_Product w;
