@@ -10,6 +10,7 @@
 #include "data/Session.h"
 #include "util/Settings.h"
 #include "data/TDM.h"
+#include "devices/MyThread.h"
 #include "app/TF_Login.h"
 #include "app/TForm1.h"
 #include "widgets/ErrorBox.h"
@@ -18,6 +19,7 @@
 #include <QAction>
 #include <QEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QToolButton>
 
 namespace kv::app {
@@ -86,7 +88,18 @@ bool RunLogin(TForm1 &w, bool changeOfOperator)
         return false;
     }
     w.statusPanel(0)->setText(QStringLiteral("当前操作员：") + data::session().CurrentUser);
+    StartSmsSignIn(w);
     return true;
+}
+
+bool StartSmsSignIn(TForm1 &w)
+{
+    // The status comes back queued; the thread never touches the panel itself.
+    QPointer<QLabel> panel = w.statusPanel(4);
+    return devices::startLoginSignIn(&w, [panel](const QString &text) {
+        if (panel)
+            panel->setText(text);
+    });
 }
 
 bool LoadShopSettings(TForm1 &w)

@@ -7,6 +7,9 @@ class TForm1;
 // Start-up step 5 and the shift handover: the login window. True when an operator
 // logged in; the window itself ends the process otherwise.
 bool RunLogin(TForm1 &w, bool changeOfOperator);
+// After a login: the gateway sign-in of the operator's SMS account when it signs in at
+// start; status panel 4 gets its result. False when nothing was started.
+bool StartSmsSignIn(TForm1 &w);
 // Start-up steps 6 to 10: member states, Sys_Parameter, the card-reader mirror, the
 // status hints and the points rules. False (after the message) when Sys_Parameter
 // cannot be read.

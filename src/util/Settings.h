@@ -32,6 +32,20 @@ inline constexpr IntKey KX_COM_KX{Ini::Sys_Setup, "KX", "COM_KX", 0};
 inline constexpr TextKey Print58_Printer{Ini::Sys_Setup, "Print58", "AdvComboBox1", ""};
 inline constexpr BoolKey F_Everyday_Everyday{Ini::Sys_Setup, "F_Everyday", "Everyday", true};
 inline constexpr TextKey SMS_Net{Ini::Sys_Setup, "SMS", "Net", ""};
+// The two server lists the SMS centre's network choice offers (host:port;host:port).
+inline constexpr TextKey SMS_NetList0{Ini::Sys_Setup, "SMS", "NetList0", ""};
+inline constexpr TextKey SMS_NetList1{Ini::Sys_Setup, "SMS", "NetList1", ""};
+// "simulator" picks the simulated gateway ([SMS_Simulator]); anything else speaks SMPP.
+inline constexpr TextKey SMS_Backend{Ini::Sys_Setup, "SMS", "Backend", ""};
+// SMPP addressing of the sender and of the destinations.
+inline constexpr TextKey SMS_Sender{Ini::Sys_Setup, "SMS", "Sender", ""};
+inline constexpr IntKey SMS_SourceTon{Ini::Sys_Setup, "SMS", "SourceTon", 0};
+inline constexpr IntKey SMS_SourceNpi{Ini::Sys_Setup, "SMS", "SourceNpi", 0};
+inline constexpr IntKey SMS_DestTon{Ini::Sys_Setup, "SMS", "DestTon", 0};
+inline constexpr IntKey SMS_DestNpi{Ini::Sys_Setup, "SMS", "DestNpi", 1};
+// Seconds between keep-alives of an idle bind, and seconds to wait for an answer.
+inline constexpr IntKey SMS_EnquireLink{Ini::Sys_Setup, "SMS", "EnquireLink", 30};
+inline constexpr IntKey SMS_Timeout{Ini::Sys_Setup, "SMS", "Timeout", 10};
 
 // Receipt kinds 1..6: 1 new member, 2 top-up, 3 package purchase, 4 stored-value refund,
 // 5 package refund, 6 sale.

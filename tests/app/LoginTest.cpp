@@ -6,6 +6,13 @@
 #include "app/TF_Login.h"
 #include "data/TF_Proc.h"
 #include "WindowTest.h"
+#include "app/MainStartup.h"
+#include "app/TForm1.h"
+#include "devices/MyThread.h"
+#include "devices/SmsGateway.h"
+#include "util/Settings.h"
+#include "util/StringCipher.h"
+#include <QLabel>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -167,6 +174,26 @@ TEST_F(Login, SmsSettingsAreLoadedWithThePasswordDeciphered)
     EXPECT_TRUE(sms.SmsOnRedeem);
     EXPECT_EQ(sms.SmsBirthdayText, "生日快乐<会员姓名>");
     EXPECT_TRUE(sms.AutoSignIn);
+}
+
+TEST_F(Login, TheGatewaySignInAfterTheLoginShowsTheBalanceOnTheStatusBar)
+{
+    settings::write(settings::SMS_Backend, "simulator");
+    IniFile ini = settings::open(settings::Ini::Sys_Setup);
+    ini.writeString("SMS_Simulator", "Accounts", "shop:pw123");
+    ini.writeInteger("SMS_Simulator", "Balance", 1234);
+    devices::installSmsGateway(devices::backendFromSettings());
+    exec("update SMS_SYS set SMS_Name='shop', SMS_Pass=:v0, Auto_dl=1", {EncipherText("pw123", settings::cipherKey())});
+    ASSERT_EQ(logIn("admin", ""), LoginService::Result::Ok);
+    TForm1 w;
+    ASSERT_TRUE(StartSmsSignIn(w));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.statusPanel(4)->text().isEmpty(); }, 5000));
+    EXPECT_EQ(w.statusPanel(4)->text(), "短信用户登录成功;剩余条数:123条");
+    devices::waitForLoginSignIn();
+    // Switched off: no sign-in at the next login.
+    exec("update SMS_SYS set Auto_dl=0");
+    ASSERT_EQ(logIn("admin", "", true), LoginService::Result::Ok);
+    EXPECT_FALSE(StartSmsSignIn(w));
 }
 
 // The window, driven as an operator drives it.

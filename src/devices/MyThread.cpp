@@ -1,0 +1,65 @@
+#include "devices/MyThread.h"
+#include "data/Session.h"
+#include "devices/SmsGateway.h"
+#include <QPointer>
+
+namespace kv::devices {
+
+namespace {
+QPointer<MyThread> g_running;
+}
+
+MyThread::MyThread(QString server, QString user, QString password, QObject *receiver, Report report)
+    : m_server(std::move(server)), m_user(std::move(user)), m_password(std::move(password)), m_receiver(receiver),
+      m_report(std::move(report))
+{
+    connect(this, &QThread::finished, this, &QObject::deleteLater);
+}
+
+void MyThread::run()
+{
+    SmsGateway &g = smsGateway();
+    const int code = g.SkInitReserved(m_server, m_user.trimmed(), m_password.trimmed());
+    std::optional<int> units;
+    if (code == 0 && g.SkQueryAccu(units) != 0)
+        units.reset();
+    const QString text = signInStatusText(code, units);
+    if (!text.isEmpty() && m_receiver && m_report)
+        QMetaObject::invokeMethod(m_receiver, [report = m_report, text] { report(text); }, Qt::QueuedConnection);
+}
+
+QString signInStatusText(int code, std::optional<int> units)
+{
+    switch (code) {
+    case 0:
+        if (!units)
+            return QStringLiteral("短信用户登录成功");
+        return QStringLiteral("短信用户登录成功;剩余条数:") + QString::number(*units / 10) + QStringLiteral("条");
+    case 7010: return QStringLiteral("短信用户登录失败:用户名不存在或错误！");
+    case 7011: return QStringLiteral("短信用户登录失败:密码错误！");
+    default: return {};
+    }
+}
+
+bool startLoginSignIn(QObject *receiver, MyThread::Report report)
+{
+    const data::SmsSession &s = data::smsSession();
+    if (s.SmsUser.isEmpty() || !s.AutoSignIn)
+        return false;
+    // A sign-in of the previous operator still running finishes first.
+    waitForLoginSignIn();
+    SmsGateway &g = smsGateway();
+    g.reserveSignIn();
+    auto *t = new MyThread(s.SmsServer, s.SmsUser, s.SmsPassword, receiver, std::move(report));
+    g_running = t;
+    t->start();
+    return true;
+}
+
+void waitForLoginSignIn()
+{
+    if (g_running)
+        g_running->wait();
+}
+
+} // namespace kv::devices

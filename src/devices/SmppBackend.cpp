@@ -1,0 +1,343 @@
+#include "devices/SmppBackend.h"
+#include "devices/SmppPdu.h"
+#include "util/Settings.h"
+#include <QDeadlineTimer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+
+namespace kv::devices {
+
+using namespace smpp;
+
+int bindStatusCode(uint32_t status)
+{
+    switch (status) {
+    case 0x00: return smscode::Ok;
+    case 0x0F: return smscode::UnknownAccount; // ESME_RINVSYSID
+    case 0x0E: return smscode::WrongPassword;  // ESME_RINVPASWD
+    default: return smscode::NetworkError;
+    }
+}
+
+SubmitFault submitFault(uint32_t status)
+{
+    switch (status) {
+    case 0x00: return SubmitFault::None;
+    case 0x0B: // ESME_RINVDSTADR
+    case 0x50: // ESME_RINVDSTTON
+    case 0x51: // ESME_RINVDSTNPI
+    case 0x45: // ESME_RSUBMITFAIL
+        return SubmitFault::Number;
+    case 0x01: // ESME_RINVMSGLEN
+    case 0xC2: // ESME_RINVPARLEN
+        return SubmitFault::Content;
+    default: return SubmitFault::Session;
+    }
+}
+
+// Lives on the backend's thread; everything here runs there.
+class SmppSession : public QObject {
+public:
+    explicit SmppSession(SmppBackend::Config c) : m_config(std::move(c)) {}
+
+    void start()
+    {
+        m_socket = new QTcpSocket(this);
+        m_timer = new QTimer(this);
+        m_timer->setInterval(std::max(1000, m_config.enquireLinkMs));
+        connect(m_timer, &QTimer::timeout, this, [this] { keepAlive(); });
+        connect(m_socket, &QTcpSocket::readyRead, this, [this] { idleRead(); });
+        connect(m_socket, &QTcpSocket::disconnected, this, [this] { lost(); });
+    }
+
+    int signIn(const QStringList &servers, const QString &user, const QString &password)
+    {
+        m_servers = servers;
+        m_user = user.toUtf8();
+        m_password = password.toUtf8();
+        return bind();
+    }
+
+    SmsSendOutcome send(const QStringList &numbers, const QString &text)
+    {
+        SmsSendOutcome out;
+        if (!m_bound && bind() != smscode::Ok) {
+            out.code = smscode::NetworkError;
+            out.failed = numbers;
+            return out;
+        }
+        int sent = 0;
+        for (int i = 0; i < numbers.size(); ++i) {
+            const QList<Part> parts = splitText(text, ++m_reference);
+            SubmitFault fault = SubmitFault::None;
+            for (const Part &p : parts) {
+                Submit s;
+                s.sourceTon = uint8_t(m_config.sourceTon);
+                s.sourceNpi = uint8_t(m_config.sourceNpi);
+                s.source = m_config.sender.toLatin1();
+                s.destTon = uint8_t(m_config.destTon);
+                s.destNpi = uint8_t(m_config.destNpi);
+                s.dest = numbers.at(i).toLatin1();
+                s.esmClass = p.esmClass;
+                s.dataCoding = p.dataCoding;
+                s.message = p.message;
+                const uint32_t seq = nextSeq();
+                const std::optional<Header> h = request(submitSm(seq, s), SubmitSmResp, seq);
+                fault = h ? submitFault(h->status) : SubmitFault::Session;
+                if (fault != SubmitFault::None)
+                    break;
+            }
+            if (fault == SubmitFault::None) {
+                ++sent;
+            } else if (fault == SubmitFault::Number) {
+                out.failed.append(numbers.at(i));
+            } else {
+                // The rest cannot go: it all counts as not sent.
+                out.code = fault == SubmitFault::Content ? smscode::BadContent : smscode::NetworkError;
+                out.failed.append(numbers.mid(i));
+                return out;
+            }
+        }
+        if (sent == 0)
+            out.code = smscode::Refused;
+        return out;
+    }
+
+    void unbind()
+    {
+        if (m_bound) {
+            const uint32_t seq = nextSeq();
+            request(headerOnly(Unbind, seq), UnbindResp, seq);
+        }
+        m_bound = false;
+        m_timer->stop();
+        m_socket->abort();
+        m_in.clear();
+    }
+
+    bool bound() const { return m_bound; }
+
+private:
+    uint32_t nextSeq()
+    {
+        if (m_seq >= 0x7FFFFFFF)
+            m_seq = 0;
+        return ++m_seq;
+    }
+
+    int bind()
+    {
+        if (m_socket->state() != QAbstractSocket::UnconnectedState)
+            unbind();
+        if (m_user.size() > MaxSystemId)
+            return smscode::UnknownAccount;
+        if (m_password.size() > MaxPassword)
+            return smscode::WrongPassword;
+        for (const QString &server : m_servers) {
+            const int colon = server.lastIndexOf(u':');
+            if (colon <= 0)
+                continue;
+            bool ok = false;
+            const quint16 port = quint16(server.mid(colon + 1).trimmed().toUInt(&ok));
+            if (!ok || port == 0)
+                continue;
+            m_in.clear();
+            m_socket->connectToHost(server.left(colon).trimmed(), port);
+            if (!m_socket->waitForConnected(m_config.timeoutMs)) {
+                m_socket->abort();
+                continue;
+            }
+            const uint32_t seq = nextSeq();
+            const std::optional<Header> h = request(bindTransmitter(seq, Bind{m_user, m_password}), BindTransmitterResp, seq);
+            if (!h) {
+                m_socket->abort();
+                continue; // no answer: the next server
+            }
+            const int code = bindStatusCode(h->status);
+            if (code == smscode::Ok) {
+                m_bound = true;
+                m_timer->start();
+            } else {
+                m_socket->abort();
+            }
+            return code;
+        }
+        return smscode::NetworkError;
+    }
+
+    // Sends one request and waits for its answer, serving what the centre asks meanwhile.
+    std::optional<Header> request(const QByteArray &pdu, uint32_t respId, uint32_t seq)
+    {
+        if (pdu.isEmpty() || m_socket->state() != QAbstractSocket::ConnectedState)
+            return std::nullopt;
+        m_waiting = true;
+        struct Done {
+            bool &w;
+            ~Done() { w = false; }
+        } done{m_waiting};
+        m_socket->write(pdu);
+        QDeadlineTimer deadline(m_config.timeoutMs);
+        for (;;) {
+            m_in.append(m_socket->readAll());
+            bool bad = false;
+            while (std::optional<QByteArray> in = takePdu(m_in, &bad)) {
+                const Header h = header(*in);
+                if ((h.id == respId || h.id == GenericNack) && h.seq == seq)
+                    return h;
+                serve(*in);
+            }
+            if (bad || m_socket->state() != QAbstractSocket::ConnectedState || deadline.hasExpired())
+                break;
+            m_socket->waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+        }
+        // A lost answer leaves the session in doubt: start again at the next call.
+        m_bound = false;
+        m_timer->stop();
+        m_socket->abort();
+        return std::nullopt;
+    }
+
+    // A PDU the centre sent on its own.
+    void serve(const QByteArray &pdu)
+    {
+        const Header h = header(pdu);
+        switch (h.id) {
+        case EnquireLink: m_socket->write(headerOnly(EnquireLinkResp, h.seq)); break;
+        case Unbind:
+            m_socket->write(headerOnly(UnbindResp, h.seq));
+            m_socket->flush();
+            m_bound = false;
+            m_timer->stop();
+            m_socket->disconnectFromHost();
+            break;
+        case DeliverSm: m_socket->write(deliverSmResp(h.seq)); break;
+        default:
+            if (!(h.id & 0x80000000u))
+                m_socket->write(headerOnly(GenericNack, h.seq, 0x03)); // ESME_RINVCMDID
+            break; // answers to our keep-alives
+        }
+    }
+
+    void idleRead()
+    {
+        if (m_waiting)
+            return;
+        m_in.append(m_socket->readAll());
+        bool bad = false;
+        while (std::optional<QByteArray> in = takePdu(m_in, &bad))
+            serve(*in);
+        if (bad)
+            lost();
+    }
+
+    void keepAlive()
+    {
+        if (m_bound && !m_waiting && m_socket->state() == QAbstractSocket::ConnectedState)
+            m_socket->write(headerOnly(EnquireLink, nextSeq()));
+    }
+
+    void lost()
+    {
+        if (m_waiting)
+            return;
+        m_bound = false;
+        m_timer->stop();
+        m_socket->abort();
+    }
+
+    SmppBackend::Config m_config;
+    QTcpSocket *m_socket = nullptr;
+    QTimer *m_timer = nullptr;
+    QByteArray m_in;
+    QStringList m_servers;
+    QByteArray m_user;
+    QByteArray m_password;
+    uint32_t m_seq = 0;
+    uint8_t m_reference = 0;
+    bool m_bound = false;
+    bool m_waiting = false;
+};
+
+SmppBackend::Config SmppBackend::configFromSettings()
+{
+    Config c;
+    c.sender = settings::read(settings::SMS_Sender).trimmed();
+    c.sourceTon = settings::read(settings::SMS_SourceTon);
+    c.sourceNpi = settings::read(settings::SMS_SourceNpi);
+    c.destTon = settings::read(settings::SMS_DestTon);
+    c.destNpi = settings::read(settings::SMS_DestNpi);
+    c.enquireLinkMs = std::max(1, settings::read(settings::SMS_EnquireLink)) * 1000;
+    c.timeoutMs = std::max(1, settings::read(settings::SMS_Timeout)) * 1000;
+    return c;
+}
+
+template <class F> auto SmppBackend::onSession(F f) const
+{
+    decltype(f()) result{};
+    if (QThread::currentThread() == m_thread)
+        return f();
+    QMetaObject::invokeMethod(m_session, [&] { result = f(); }, Qt::BlockingQueuedConnection);
+    return result;
+}
+
+SmppBackend::SmppBackend(Config config) : m_thread(new QThread), m_session(new SmppSession(std::move(config)))
+{
+    m_thread->setObjectName(QStringLiteral("SMPP"));
+    m_session->moveToThread(m_thread);
+    m_thread->start();
+    onSession([this] { m_session->start(); return 0; });
+}
+
+SmppBackend::~SmppBackend()
+{
+    onSession([this] {
+        m_session->unbind();
+        delete m_session;
+        return 0;
+    });
+    m_thread->quit();
+    m_thread->wait();
+    delete m_thread;
+}
+
+int SmppBackend::signIn(const QStringList &servers, const QString &user, const QString &password)
+{
+    return onSession([&] { return m_session->signIn(servers, user, password); });
+}
+
+int SmppBackend::balance(std::optional<int> &units)
+{
+    units.reset(); // SMPP has no balance enquiry
+    return smscode::Ok;
+}
+
+SmsCheckOutcome SmppBackend::checkContent(const QString &)
+{
+    return {}; // the centre judges the content when it gets it
+}
+
+SmsSendOutcome SmppBackend::send(const QStringList &numbers, const QString &text)
+{
+    return onSession([&] { return m_session->send(numbers, text); });
+}
+
+int SmppBackend::changePassword(const QString &)
+{
+    return smscode::NotSupported;
+}
+
+int SmppBackend::maxUserLength() const { return MaxSystemId; }
+int SmppBackend::maxPasswordLength() const { return MaxPassword; }
+
+void SmppBackend::unbind()
+{
+    onSession([this] { m_session->unbind(); return 0; });
+}
+
+bool SmppBackend::bound() const
+{
+    return onSession([this] { return m_session->bound(); });
+}
+
+} // namespace kv::devices

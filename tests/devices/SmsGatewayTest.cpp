@@ -1,0 +1,480 @@
+#include "TestSmsCentre.h"
+#include "devices/MyThread.h"
+#include "devices/SmppBackend.h"
+#include "devices/SmsSimulator.h"
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace kv;
+using namespace kv::devices;
+using test::TestSmsCentre;
+
+namespace {
+
+// One back end with a world the contract can script: an account "shop"/"secret",
+// numbers that are refused, and a connection that drops at a given submit.
+class Rig {
+public:
+    virtual ~Rig() = default;
+    virtual void refuseNumber(const QByteArray &n) = 0;
+    virtual void dropAtSubmit(int index) = 0;
+    virtual std::unique_ptr<SmsGateway> gateway() = 0;
+    virtual QString servers() const = 0;
+    virtual QStringList delivered() const = 0;
+};
+
+class SimulatorRig : public Rig {
+public:
+    SimulatorRig() { m_config.accounts = {{"shop", "secret"}}; m_config.balance = 1000; }
+    void refuseNumber(const QByteArray &n) override { m_config.failingNumbers.append(QString::fromLatin1(n)); }
+    void dropAtSubmit(int) override { m_config.sendCode = smscode::NetworkError; }
+    std::unique_ptr<SmsGateway> gateway() override
+    {
+        auto sim = std::make_unique<SmsSimulator>(m_config);
+        m_sim = sim.get();
+        return std::make_unique<SmsGateway>(std::move(sim));
+    }
+    QString servers() const override { return QStringLiteral("sim:1"); }
+    QStringList delivered() const override
+    {
+        QStringList out;
+        for (const QString &l : m_sim->callLog()) {
+            if (l.startsWith(QStringLiteral("SkMultiSend ")) && m_config.sendCode == 0) {
+                for (const QString &n : l.section(u' ', 1, 1).split(u';')) {
+                    if (!m_config.failingNumbers.contains(n))
+                        out.append(n);
+                }
+            }
+        }
+        return out;
+    }
+
+private:
+    SmsSimulator::Config m_config;
+    SmsSimulator *m_sim = nullptr;
+};
+
+class SmppRig : public Rig {
+public:
+    void refuseNumber(const QByteArray &n) override { m_script.submitStatus.insert(n, 0x0B); }
+    void dropAtSubmit(int index) override { m_script.dropAtSubmit = index; }
+    std::unique_ptr<SmsGateway> gateway() override
+    {
+        m_centre = std::make_unique<TestSmsCentre>(m_script);
+        SmppBackend::Config c;
+        c.timeoutMs = 3000;
+        return std::make_unique<SmsGateway>(std::make_unique<SmppBackend>(c));
+    }
+    QString servers() const override { return m_centre->server(); }
+    QStringList delivered() const override
+    {
+        QStringList out;
+        const QList<smpp::Submit> all = m_centre->submits();
+        for (int i = 0; i < all.size(); ++i) {
+            const QByteArray d = all.at(i).dest;
+            if (i != m_script.dropAtSubmit && m_script.submitStatus.value(d, 0) == 0)
+                out.append(QString::fromLatin1(d));
+        }
+        return out;
+    }
+    TestSmsCentre::Script m_script;
+    std::unique_ptr<TestSmsCentre> m_centre;
+};
+
+class GatewayContract : public ::testing::TestWithParam<const char *> {
+protected:
+    void SetUp() override
+    {
+        if (QByteArray(GetParam()) == "simulator")
+            m_rig = std::make_unique<SimulatorRig>();
+        else
+            m_rig = std::make_unique<SmppRig>();
+    }
+    SmsGateway &gateway()
+    {
+        if (!m_gateway)
+            m_gateway = m_rig->gateway();
+        return *m_gateway;
+    }
+    int signIn(const QString &user = "shop", const QString &pass = "secret")
+    {
+        return gateway().SkInit(m_rig->servers(), user, pass);
+    }
+    void TearDown() override
+    {
+        m_gateway.reset();
+        m_rig.reset();
+    }
+    std::unique_ptr<Rig> m_rig;
+    std::unique_ptr<SmsGateway> m_gateway;
+};
+
+TEST_P(GatewayContract, EveryCallBeforeTheSignInAnswersNotSignedIn)
+{
+    QStringList failed;
+    EXPECT_EQ(gateway().SkMultiSend("13800138000", "你好", failed), -10054);
+    std::optional<int> units;
+    EXPECT_EQ(gateway().SkQueryAccu(units), 10054);
+    QString msg;
+    EXPECT_EQ(gateway().SkCheckContent("你好", msg), 10054);
+    EXPECT_EQ(gateway().SkModifyPwd("x"), 10054);
+    EXPECT_TRUE(m_rig->delivered().isEmpty());
+}
+
+TEST_P(GatewayContract, SignInAnswersByAccount)
+{
+    struct Case { const char *user, *pass; int code; };
+    for (const Case &c : {Case{"nobody", "secret", 7010}, Case{"shop", "wrong", 7011}, Case{" shop ", " secret ", 0}}) {
+        m_gateway.reset();
+        if (QByteArray(GetParam()) != "simulator")
+            m_rig = std::make_unique<SmppRig>();
+        EXPECT_EQ(signIn(c.user, c.pass), c.code) << c.user << "/" << c.pass;
+        EXPECT_EQ(gateway().signedIn(), c.code == 0);
+    }
+}
+
+TEST_P(GatewayContract, ARefusedSignInLeavesTheGatewaySignedOut)
+{
+    ASSERT_EQ(signIn("shop", "wrong"), 7011);
+    QStringList failed;
+    EXPECT_EQ(gateway().SkMultiSend("13800138000", "你好", failed), -10054);
+}
+
+TEST_P(GatewayContract, NumbersOnePerLineOrSeparatedAreEachSentOnce)
+{
+    ASSERT_EQ(signIn(), 0);
+    QStringList failed;
+    EXPECT_EQ(gateway().SkMultiSend("13800138000\r\n13900139000;13700137000\n", "会员您好", failed), 0);
+    EXPECT_TRUE(failed.isEmpty());
+    QStringList got = m_rig->delivered();
+    got.sort();
+    EXPECT_EQ(got, (QStringList{"13700137000", "13800138000", "13900139000"}));
+}
+
+TEST_P(GatewayContract, APartialFailureSendsTheRestAndNamesTheFailedNumber)
+{
+    m_rig->refuseNumber("13900139000");
+    ASSERT_EQ(signIn(), 0);
+    QStringList failed;
+    EXPECT_EQ(gateway().SkMultiSend("13800138000;13900139000", "会员您好", failed), 0);
+    EXPECT_EQ(failed, QStringList{"13900139000"});
+    EXPECT_EQ(m_rig->delivered(), QStringList{"13800138000"});
+}
+
+TEST_P(GatewayContract, EveryNumberRefusedIsRefused)
+{
+    m_rig->refuseNumber("13900139000");
+    ASSERT_EQ(signIn(), 0);
+    QStringList failed;
+    EXPECT_EQ(gateway().SkMultiSend("13900139000", "会员您好", failed), 7061);
+    EXPECT_EQ(failed, QStringList{"13900139000"});
+}
+
+TEST_P(GatewayContract, ADroppedConnectionMidSendIsANetworkErrorAndTheRestCountsAsNotSent)
+{
+    m_rig->dropAtSubmit(1);
+    ASSERT_EQ(signIn(), 0);
+    QStringList failed;
+    EXPECT_EQ(gateway().SkMultiSend("13800138000;13900139000;13700137000", "会员您好", failed), -1);
+    EXPECT_TRUE(failed.contains("13900139000"));
+    EXPECT_TRUE(failed.contains("13700137000"));
+    EXPECT_FALSE(m_rig->delivered().contains("13900139000"));
+}
+
+TEST_P(GatewayContract, EmptyNumbersOrTextAreRefusedWithoutSending)
+{
+    ASSERT_EQ(signIn(), 0);
+    QStringList failed;
+    EXPECT_EQ(gateway().SkMultiSend(" ;\n", "你好", failed), -2);
+    EXPECT_EQ(gateway().SkMultiSend("13800138000", "  ", failed), -2);
+    EXPECT_TRUE(m_rig->delivered().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, GatewayContract, ::testing::Values("simulator", "smpp"),
+                         [](const auto &info) { return std::string(info.param); });
+
+// ---- SMPP only --------------------------------------------------------------
+
+TEST(SmppStatus, CommandStatusesMapToTheGatewayCodes)
+{
+    struct Case { uint32_t status; int bind; SubmitFault submit; };
+    const Case cases[] = {
+        {0x00, 0, SubmitFault::None},          {0x0F, 7010, SubmitFault::Session},
+        {0x0E, 7011, SubmitFault::Session},    {0x0D, -1, SubmitFault::Session},
+        {0x0B, -1, SubmitFault::Number},       {0x50, -1, SubmitFault::Number},
+        {0x51, -1, SubmitFault::Number},       {0x01, -1, SubmitFault::Content},
+        {0xC2, -1, SubmitFault::Content},      {0x58, -1, SubmitFault::Session},
+        {0x14, -1, SubmitFault::Session},      {0x08, -1, SubmitFault::Session},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(bindStatusCode(c.status), c.bind) << std::hex << c.status;
+        EXPECT_EQ(submitFault(c.status), c.submit) << std::hex << c.status;
+        // Never the low-balance code, which the callers show as such.
+        EXPECT_NE(bindStatusCode(c.status), 7020);
+    }
+}
+
+class Smpp : public ::testing::Test {
+protected:
+    void start() { start(TestSmsCentre::Script(), SmppBackend::Config()); }
+    void start(TestSmsCentre::Script script, SmppBackend::Config c = SmppBackend::Config())
+    {
+        centre = std::make_unique<TestSmsCentre>(std::move(script));
+        c.timeoutMs = 3000;
+        auto b = std::make_unique<SmppBackend>(c);
+        backend = b.get();
+        gateway = std::make_unique<SmsGateway>(std::move(b));
+    }
+    void TearDown() override
+    {
+        gateway.reset();
+        centre.reset();
+    }
+    std::unique_ptr<TestSmsCentre> centre;
+    SmppBackend *backend = nullptr;
+    std::unique_ptr<SmsGateway> gateway;
+};
+
+TEST_F(Smpp, SubmitStatusesOfTheCentreGiveTheCodesAndTheUnsentNumbers)
+{
+    struct Case { uint32_t status; int code; QStringList failed; };
+    const Case cases[] = {
+        {0x58, -1, {"13900139000", "13700137000"}}, // throttled: the rest stays unsent
+        {0x14, -1, {"13900139000", "13700137000"}}, // queue full
+        {0x01, 7035, {"13900139000", "13700137000"}},
+        {0x0B, 0, {"13900139000"}},
+    };
+    for (const Case &c : cases) {
+        TestSmsCentre::Script s;
+        s.submitStatus.insert("13900139000", c.status);
+        start(s);
+        ASSERT_EQ(gateway->SkInit(centre->server(), "shop", "secret"), 0);
+        QStringList failed;
+        EXPECT_EQ(gateway->SkMultiSend("13800138000;13900139000;13700137000", "会员您好", failed), c.code)
+            << std::hex << c.status;
+        EXPECT_EQ(failed, c.failed) << std::hex << c.status;
+        TearDown();
+    }
+}
+
+TEST_F(Smpp, AChineseTextGoesAsUcs2OnePduPerNumberAndSenderSettingsAreUsed)
+{
+    SmppBackend::Config c;
+    c.sender = "10690000";
+    c.sourceTon = 5;
+    c.sourceNpi = 0;
+    c.destTon = 1;
+    c.destNpi = 1;
+    start(TestSmsCentre::Script(), c);
+    ASSERT_EQ(gateway->SkInit(centre->server(), "shop", "secret"), 0);
+    QStringList failed;
+    ASSERT_EQ(gateway->SkMultiSend("13800138000\n13900139000", "尊敬的会员%20您好%0a欢迎", failed), 0);
+    const QList<smpp::Submit> got = centre->submits();
+    ASSERT_EQ(got.size(), 2);
+    for (const smpp::Submit &s : got) {
+        EXPECT_EQ(s.dataCoding, 8);
+        EXPECT_EQ(s.esmClass, 0);
+        EXPECT_EQ(s.source, "10690000");
+        EXPECT_EQ(s.sourceTon, 5);
+        EXPECT_EQ(s.destTon, 1);
+        EXPECT_EQ(smpp::joinParts({smpp::Part{s.dataCoding, s.esmClass, s.message}}), "尊敬的会员 您好\n欢迎");
+    }
+    EXPECT_EQ(got.at(0).dest, "13800138000");
+    EXPECT_EQ(got.at(1).dest, "13900139000");
+}
+
+TEST_F(Smpp, ALongChineseTextIsSplitWithAConcatenationHeader)
+{
+    start();
+    ASSERT_EQ(gateway->SkInit(centre->server(), "shop", "secret"), 0);
+    QString text;
+    for (int i = 0; i < 150; ++i)
+        text += QChar(0x4e00 + i);
+    QStringList failed;
+    ASSERT_EQ(gateway->SkMultiSend("13800138000", text, failed), 0);
+    const QList<smpp::Submit> got = centre->submits();
+    ASSERT_EQ(got.size(), 3); // 67 + 67 + 16
+    QList<smpp::Part> parts;
+    for (int i = 0; i < got.size(); ++i) {
+        const smpp::Submit &s = got.at(i);
+        EXPECT_EQ(s.esmClass, 0x40);
+        EXPECT_EQ(s.dataCoding, 8);
+        ASSERT_GE(s.message.size(), 6);
+        EXPECT_LE(s.message.size(), 140);
+        EXPECT_EQ(s.message.left(3), QByteArray("\x05\x00\x03", 3));
+        EXPECT_EQ(s.message.at(3), got.at(0).message.at(3)); // one reference
+        EXPECT_EQ(s.message.at(4), 3);
+        EXPECT_EQ(s.message.at(5), i + 1);
+        parts.append(smpp::Part{s.dataCoding, s.esmClass, s.message});
+    }
+    EXPECT_EQ(smpp::joinParts(parts), text);
+}
+
+TEST_F(Smpp, TextSplittingKeepsSurrogatePairsAndPlainTextInOctets)
+{
+    const QList<smpp::Part> plain = smpp::splitText(QString(160, u'a'), 1);
+    ASSERT_EQ(plain.size(), 1);
+    EXPECT_EQ(plain.at(0).dataCoding, 0);
+    EXPECT_EQ(smpp::splitText(QString(161, u'a'), 1).size(), 2);
+    EXPECT_EQ(smpp::splitText(QString(70, u'中'), 1).size(), 1);
+    EXPECT_EQ(smpp::splitText(QString(71, u'中'), 1).size(), 2);
+    QString mixed = QString(66, u'中') + QString::fromUtf8("😀") + QString(10, u'中');
+    const QList<smpp::Part> parts = smpp::splitText(mixed, 9);
+    EXPECT_EQ(smpp::joinParts(parts), mixed);
+    EXPECT_EQ(smpp::joinParts(parts.mid(0, 1)), QString(66, u'中'));
+}
+
+TEST_F(Smpp, TheCentresEnquireLinkIsAnsweredWhileIdle)
+{
+    start();
+    ASSERT_EQ(gateway->SkInit(centre->server(), "shop", "secret"), 0);
+    centre->sendEnquireLink();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return centre->enquireLinkAnswers() == 1; }, 5000));
+    EXPECT_TRUE(backend->bound());
+}
+
+TEST_F(Smpp, AnIdleBindSendsItsOwnKeepAlive)
+{
+    SmppBackend::Config c;
+    c.enquireLinkMs = 1000;
+    start(TestSmsCentre::Script(), c);
+    ASSERT_EQ(gateway->SkInit(centre->server(), "shop", "secret"), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return centre->commands().contains(smpp::EnquireLink); }, 5000));
+}
+
+TEST_F(Smpp, SignInTakesTheFirstServerThatAnswers)
+{
+    start();
+    // Nothing listens on port 1.
+    EXPECT_EQ(gateway->SkInit("127.0.0.1:1;" + centre->server(), "shop", "secret"), 0);
+    EXPECT_EQ(centre->binds().size(), 1);
+}
+
+TEST_F(Smpp, NoServerAnsweringIsANetworkError)
+{
+    start();
+    EXPECT_EQ(gateway->SkInit("127.0.0.1:1", "shop", "secret"), -1);
+    EXPECT_EQ(gateway->SkInit("", "shop", "secret"), -1);
+}
+
+TEST_F(Smpp, ABindNobodyAnswersIsANetworkError)
+{
+    TestSmsCentre::Script s;
+    s.silentBind = true;
+    centre = std::make_unique<TestSmsCentre>(s);
+    SmppBackend::Config c;
+    c.timeoutMs = 300;
+    gateway = std::make_unique<SmsGateway>(std::make_unique<SmppBackend>(c));
+    EXPECT_EQ(gateway->SkInit(centre->server(), "shop", "secret"), -1);
+}
+
+TEST_F(Smpp, AnAccountOrPasswordTooLongForABindIsRefusedBeforeConnecting)
+{
+    start();
+    EXPECT_EQ(gateway->SkInit(centre->server(), QString(16, u'a'), "secret"), 7010);
+    EXPECT_EQ(gateway->SkInit(centre->server(), "shop", "123456789"), 7011);
+    EXPECT_TRUE(centre->binds().isEmpty());
+    EXPECT_EQ(gateway->maxUserLength(), 15);
+    EXPECT_EQ(gateway->maxPasswordLength(), 8);
+}
+
+TEST_F(Smpp, BalanceIsNotAvailableContentIsAcceptedPasswordChangeFails)
+{
+    start();
+    ASSERT_EQ(gateway->SkInit(centre->server(), "shop", "secret"), 0);
+    std::optional<int> units = 5;
+    EXPECT_EQ(gateway->SkQueryAccu(units), 0);
+    EXPECT_FALSE(units.has_value());
+    EXPECT_EQ(signInStatusText(0, units), "短信用户登录成功");
+    QString msg;
+    EXPECT_EQ(gateway->SkCheckContent("任何内容", msg), 0);
+    const int pw = gateway->SkModifyPwd("newpass");
+    EXPECT_NE(pw, 0);
+    EXPECT_NE(pw, 10054);
+}
+
+TEST_F(Smpp, AfterADroppedConnectionTheNextSendBindsAgain)
+{
+    TestSmsCentre::Script s;
+    s.dropAtSubmit = 0;
+    start(s);
+    ASSERT_EQ(gateway->SkInit(centre->server(), "shop", "secret"), 0);
+    QStringList failed;
+    EXPECT_EQ(gateway->SkMultiSend("13800138000", "你好", failed), -1);
+    EXPECT_EQ(gateway->SkMultiSend("13900139000", "你好", failed), 0);
+    EXPECT_EQ(centre->binds().size(), 2);
+    EXPECT_TRUE(failed.isEmpty());
+}
+
+TEST_F(Smpp, UnbindEndsTheBind)
+{
+    start();
+    ASSERT_EQ(gateway->SkInit(centre->server(), "shop", "secret"), 0);
+    backend->unbind();
+    EXPECT_FALSE(backend->bound());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return centre->commands().contains(smpp::Unbind); }, 5000));
+}
+
+// ---- simulator only ----------------------------------------------------------
+
+TEST(Simulator, BalanceRefusalsAndALogWithoutPasswords)
+{
+    SmsSimulator::Config c;
+    c.accounts = {{"shop", "secret"}};
+    c.balance = 1234;
+    c.refusedWords = {"赌博"};
+    auto sim = std::make_unique<SmsSimulator>(c);
+    SmsSimulator *s = sim.get();
+    SmsGateway g(std::move(sim));
+    ASSERT_EQ(g.SkInit("x:1", "shop", "secret"), 0);
+    std::optional<int> units;
+    ASSERT_EQ(g.SkQueryAccu(units), 0);
+    EXPECT_EQ(signInStatusText(0, units), "短信用户登录成功;剩余条数:123条");
+    QString msg;
+    EXPECT_NE(g.SkCheckContent("欢迎赌博光临", msg), 0);
+    EXPECT_TRUE(msg.contains("(赌博)")) << msg.toStdString();
+    EXPECT_EQ(g.SkModifyPwd("newpass"), 0);
+    EXPECT_EQ(s->password("shop"), "newpass");
+    for (const QString &line : s->callLog()) {
+        EXPECT_FALSE(line.contains("secret")) << line.toStdString();
+        EXPECT_FALSE(line.contains("newpass")) << line.toStdString();
+    }
+}
+
+TEST(Simulator, InjectedCodesAreAnsweredAndAcceptedMessagesReachTheOutbox)
+{
+    QTemporaryDir dir;
+    SmsSimulator::Config c;
+    c.accounts = {{"shop", "secret"}};
+    c.outbox = dir.filePath("outbox.txt");
+    auto sim = std::make_unique<SmsSimulator>(c);
+    SmsSimulator *s = sim.get();
+    SmsGateway g(std::move(sim));
+    ASSERT_EQ(g.SkInit("x:1", "shop", "secret"), 0);
+    QStringList failed;
+    ASSERT_EQ(g.SkMultiSend("13800138000", "你好%20朋友", failed), 0);
+    s->setSendCode(7020);
+    EXPECT_EQ(g.SkMultiSend("13900139000", "你好", failed), 7020);
+    QFile f(c.outbox);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines.at(0).endsWith("\t13800138000\t你好 朋友"));
+}
+
+TEST(Simulator, SignInStatusTexts)
+{
+    struct Case { int code; std::optional<int> units; const char *text; };
+    const Case cases[] = {
+        {0, 1234, "短信用户登录成功;剩余条数:123条"},
+        {0, 9, "短信用户登录成功;剩余条数:0条"},
+        {0, std::nullopt, "短信用户登录成功"},
+        {7010, std::nullopt, "短信用户登录失败:用户名不存在或错误！"},
+        {7011, std::nullopt, "短信用户登录失败:密码错误！"},
+        {-1, std::nullopt, ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(signInStatusText(c.code, c.units), QString::fromUtf8(c.text)) << c.code;
+}
+
+} // namespace

@@ -1,0 +1,150 @@
+#include "TestSmsCentre.h"
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace kv::test {
+
+using namespace devices::smpp;
+
+class TestSmsCentre::Worker : public QObject {
+public:
+    explicit Worker(Script s) : script(std::move(s)) {}
+
+    quint16 listen()
+    {
+        server = new QTcpServer(this);
+        server->listen(QHostAddress::LocalHost, 0);
+        connect(server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = server->nextPendingConnection()) {
+                clients.append(s);
+                connect(s, &QTcpSocket::readyRead, this, [this, s] { read(s); });
+                connect(s, &QTcpSocket::disconnected, this, [this, s] {
+                    clients.removeAll(s);
+                    s->deleteLater();
+                });
+            }
+        });
+        return server->serverPort();
+    }
+
+    void read(QTcpSocket *s)
+    {
+        QByteArray &buf = buffers[s];
+        buf.append(s->readAll());
+        while (std::optional<QByteArray> pdu = takePdu(buf)) {
+            const Header h = header(*pdu);
+            {
+                std::lock_guard l(mutex);
+                commands.append(h.id);
+            }
+            switch (h.id) {
+            case BindTransmitter: {
+                const std::optional<Bind> b = parseBindTransmitter(*pdu);
+                if (!b)
+                    break;
+                {
+                    std::lock_guard l(mutex);
+                    binds.append(*b);
+                }
+                if (script.silentBind)
+                    break;
+                uint32_t status = 0;
+                if (!script.accounts.contains(b->systemId))
+                    status = 0x0F;
+                else if (script.accounts.value(b->systemId) != b->password)
+                    status = 0x0E;
+                s->write(bindTransmitterResp(h.seq, status, "testsmsc"));
+                break;
+            }
+            case SubmitSm: {
+                const std::optional<Submit> m = parseSubmitSm(*pdu);
+                if (!m)
+                    break;
+                int index;
+                {
+                    std::lock_guard l(mutex);
+                    index = int(submits.size());
+                    submits.append(*m);
+                }
+                if (index == script.dropAtSubmit) {
+                    s->abort();
+                    return;
+                }
+                s->write(submitSmResp(h.seq, script.submitStatus.value(m->dest, 0), QByteArray::number(index + 1)));
+                break;
+            }
+            case EnquireLink: s->write(headerOnly(EnquireLinkResp, h.seq)); break;
+            case EnquireLinkResp: {
+                std::lock_guard l(mutex);
+                ++enquireAnswers;
+                break;
+            }
+            case Unbind: s->write(headerOnly(UnbindResp, h.seq)); break;
+            default: break;
+            }
+        }
+    }
+
+    Script script;
+    QTcpServer *server = nullptr;
+    QList<QTcpSocket *> clients;
+    QMap<QTcpSocket *, QByteArray> buffers;
+    uint32_t seq = 1000;
+    mutable std::mutex mutex;
+    QList<Bind> binds;
+    QList<Submit> submits;
+    QList<uint32_t> commands;
+    int enquireAnswers = 0;
+};
+
+TestSmsCentre::TestSmsCentre() : TestSmsCentre(Script()) {}
+
+TestSmsCentre::TestSmsCentre(Script script) : m_worker(new Worker(std::move(script)))
+{
+    m_worker->moveToThread(&m_thread);
+    m_thread.start();
+    QMetaObject::invokeMethod(m_worker, [this] { m_port = m_worker->listen(); }, Qt::BlockingQueuedConnection);
+}
+
+TestSmsCentre::~TestSmsCentre()
+{
+    QMetaObject::invokeMethod(m_worker, [this] { delete m_worker; }, Qt::BlockingQueuedConnection);
+    m_thread.quit();
+    m_thread.wait();
+}
+
+QString TestSmsCentre::server() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+
+QList<Bind> TestSmsCentre::binds() const
+{
+    std::lock_guard l(m_worker->mutex);
+    return m_worker->binds;
+}
+
+QList<Submit> TestSmsCentre::submits() const
+{
+    std::lock_guard l(m_worker->mutex);
+    return m_worker->submits;
+}
+
+QList<uint32_t> TestSmsCentre::commands() const
+{
+    std::lock_guard l(m_worker->mutex);
+    return m_worker->commands;
+}
+
+int TestSmsCentre::enquireLinkAnswers() const
+{
+    std::lock_guard l(m_worker->mutex);
+    return m_worker->enquireAnswers;
+}
+
+void TestSmsCentre::sendEnquireLink()
+{
+    QMetaObject::invokeMethod(m_worker, [w = m_worker] {
+        for (QTcpSocket *s : w->clients)
+            s->write(headerOnly(EnquireLink, ++w->seq));
+    });
+}
+
+} // namespace kv::test

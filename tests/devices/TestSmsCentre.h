@@ -1,0 +1,42 @@
+#pragma once
+#include "devices/SmppPdu.h"
+#include <QMap>
+#include <QThread>
+#include <mutex>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace kv::test {
+
+// A small SMS centre on 127.0.0.1 for the tests: it speaks SMPP 3.4 on a thread of its
+// own and answers from a script.
+class TestSmsCentre {
+public:
+    struct Script {
+        QMap<QByteArray, QByteArray> accounts{{"shop", "secret"}};
+        QMap<QByteArray, uint32_t> submitStatus; // destination → command status
+        int dropAtSubmit = -1;                    // close without answering that submit (0-based)
+        bool silentBind = false;                  // never answer a bind
+    };
+
+    TestSmsCentre();
+    explicit TestSmsCentre(Script script);
+    ~TestSmsCentre();
+
+    QString server() const;
+    QList<devices::smpp::Bind> binds() const;
+    QList<devices::smpp::Submit> submits() const;
+    QList<uint32_t> commands() const; // every command id received, in order
+    int enquireLinkAnswers() const;   // answers to the centre's own enquire_link
+    // Sends an enquire_link to every connected client.
+    void sendEnquireLink();
+
+private:
+    class Worker;
+    QThread m_thread;
+    Worker *m_worker;
+    quint16 m_port = 0;
+};
+
+} // namespace kv::test
