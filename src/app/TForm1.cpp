@@ -1,4 +1,5 @@
 #include "app/TForm1.h"
+#include "app/SmsLinks.h"
 #include "util/AppPaths.h"
 #include "util/DateFormats.h"
 #include "util/Dialogs.h"
@@ -39,6 +40,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     buildUi();
     buildMenu();
     InstallLauncherFrames(*this);
+    WireSms(*this);
 }
 
 TForm1::~TForm1() = default;

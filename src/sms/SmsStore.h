@@ -1,0 +1,57 @@
+#pragma once
+#include "data/CursorModel.h"
+#include <QDate>
+#include <QString>
+#include <QVariantList>
+
+// The SMS centre's reads and writes: SMS_SYS, the member selection and the log.
+namespace kv::sms {
+
+struct SmsSettings {
+    QString SMS_Name;
+    QString SMS_Pass; // deciphered
+    int net = 0;
+    bool hysr = false, hyjf = false, hyxf = false, dhjf = false, Auto_dl = false;
+    QString hysr_nr, hyjf_nr, hyxf_nr, dhjf_nr;
+};
+
+enum class SmsEvent { Birthday, Payment, Consume };
+
+// A query and its parameters for a grid.
+struct ListQuery {
+    QString sql;
+    QVariantList params;
+};
+
+// A birthday window of the member selection: "mm-dd" bounds of one calendar (0 solar,
+// 1 lunar); a window whose end sorts before its start runs across the end of the year.
+struct BirthdayWindow {
+    QString from;
+    QString to;
+    int kind = 0;
+};
+
+class SmsStore {
+public:
+    static SmsSettings load();
+    // After a good sign-in: the account, its password kept enciphered, the network.
+    static void saveAccount(const QString &name, const QString &password, int net);
+    static void savePassword(const QString &password);
+    static void setAutoSignIn(bool on);
+    static void setSwitch(SmsEvent e, bool on);
+    static void saveTemplate(SmsEvent e, const QString &text);
+
+    // Usable members, optionally those whose code, name or name code contains the text,
+    // optionally only those with a phone, optionally in a birthday window.
+    static ListQuery members(const QString &text, bool phoneOnly, const std::optional<BirthdayWindow> &birthday = {});
+    static QVector<data::GridColumn> memberColumns();
+
+    // The log between two dates (both included), optionally rows whose tel or nr contains
+    // the text, newest first.
+    static ListQuery log(const QDate &from, const QDate &to, const QString &text);
+    static QVector<data::GridColumn> logColumns();
+    // Every row of the log, with its operation-log line; inside the caller's transaction.
+    static void clearLog();
+};
+
+} // namespace kv::sms
