@@ -5,6 +5,7 @@
 #include "devices/SmsGateway.h"
 #include "devices/SmsSend.h"
 #include "sms/SmsLinks.h"
+#include "sms/SmsMemo.h"
 #include "sms/SmsStore.h"
 #include "sms/SmsText.h"
 #include "sms/TF_SMS_Excel.h"
@@ -247,15 +248,9 @@ void TF_SMS::switchClicked(SmsEvent e, bool on)
 
 void TF_SMS::saveTemplate(const Template &t)
 {
-    const QString text = t.memo->toPlainText();
-    if (const std::optional<ContentRefusal> r = contentRule(text)) {
-        tell(r->text, this);
-        t.memo->setFocus();
-        if (r->position >= 0)
-            selectIn(t.memo, r->position, 1);
+    if (!passesContentRule(t.memo, this))
         return;
-    }
-    const QString trimmed = text.trimmed();
+    const QString trimmed = t.memo->toPlainText().trimmed();
     if (!tryUpdate([&] { SmsStore::saveTemplate(t.event, trimmed); }, this))
         return;
     data::SmsSession &s = data::smsSession();
@@ -265,14 +260,6 @@ void TF_SMS::saveTemplate(const Template &t)
     case SmsEvent::Consume: s.SmsConsumeText = trimmed; break;
     }
     tell(QStringLiteral("保存成功！"), this);
-}
-
-void TF_SMS::selectIn(QPlainTextEdit *memo, int position, int length)
-{
-    QTextCursor c = memo->textCursor();
-    c.setPosition(position);
-    c.setPosition(position + length, QTextCursor::KeepAnchor);
-    memo->setTextCursor(c);
 }
 
 // ---- members -------------------------------------------------------------------

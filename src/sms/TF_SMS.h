@@ -52,7 +52,6 @@ private:
     void openMembers(const QString &text);
     void setNumbers(const QStringList &numbers);
     void openLog();
-    void selectIn(QPlainTextEdit *memo, int position, int length);
     std::unique_ptr<Ui::TF_SMS> ui;
     QString m_memberText;
 };

@@ -2,6 +2,7 @@
 #include "ui_TF_Send_SMS.h"
 #include "data/Session.h"
 #include "data/TMyADOQuery.h"
+#include "sms/SmsMemo.h"
 #include "sms/SmsText.h"
 #include "util/Dialogs.h"
 #include <QKeyEvent>
@@ -67,17 +68,8 @@ void TF_Send_SMS::keyPressEvent(QKeyEvent *e)
 
 void TF_Send_SMS::Button1Click()
 {
-    if (const std::optional<ContentRefusal> r = contentRule(ui->Memo1->toPlainText())) {
-        ui::message(r->text, QStringLiteral("系统信息"), ui::Icon::Information, this);
-        ui->Memo1->setFocus();
-        if (r->position >= 0) {
-            QTextCursor c = ui->Memo1->textCursor();
-            c.setPosition(r->position);
-            c.setPosition(r->position + 1, QTextCursor::KeepAnchor);
-            ui->Memo1->setTextCursor(c);
-        }
+    if (!passesContentRule(ui->Memo1, this))
         return;
-    }
     if (!ui->AdvEdit1->isHidden())
         ui->Label6->setText(ui->AdvEdit1->text());
     accept();

@@ -3,6 +3,7 @@
 #include "data/Session.h"
 #include "devices/SmsGateway.h"
 #include "devices/SmsSend.h"
+#include "sms/SmsMemo.h"
 #include "sms/SmsText.h"
 #include "util/Dialogs.h"
 #include <QKeyEvent>
@@ -46,17 +47,8 @@ void TF_Send_SMS_QF::Button1Click()
         ui->Memo1->setFocus();
         return;
     }
-    if (const std::optional<ContentRefusal> r = contentRule(ui->Memo2->toPlainText())) {
-        ui::message(r->text, info, ui::Icon::Information, this);
-        ui->Memo2->setFocus();
-        if (r->position >= 0) {
-            QTextCursor c = ui->Memo2->textCursor();
-            c.setPosition(r->position);
-            c.setPosition(r->position + 1, QTextCursor::KeepAnchor);
-            ui->Memo2->setTextCursor(c);
-        }
+    if (!passesContentRule(ui->Memo2, this))
         return;
-    }
     const data::SmsSession &s = data::smsSession();
     if (s.SmsUser.isEmpty() || s.SmsPassword.isEmpty()) {
         ui::message(QStringLiteral("短信用户名称或密码有问题，请设置后再发！"), info, ui::Icon::Information, this);

@@ -1,0 +1,28 @@
+#include "sms/SmsMemo.h"
+#include "sms/SmsText.h"
+#include "util/Dialogs.h"
+#include <QPlainTextEdit>
+
+namespace kv::sms {
+
+void selectIn(QPlainTextEdit *memo, int position, int length)
+{
+    QTextCursor c = memo->textCursor();
+    c.setPosition(position);
+    c.setPosition(position + length, QTextCursor::KeepAnchor);
+    memo->setTextCursor(c);
+}
+
+bool passesContentRule(QPlainTextEdit *memo, QWidget *parent)
+{
+    const std::optional<ContentRefusal> r = contentRule(memo->toPlainText());
+    if (!r)
+        return true;
+    ui::message(r->text, QStringLiteral("系统信息"), ui::Icon::Information, parent);
+    memo->setFocus();
+    if (r->position >= 0)
+        selectIn(memo, r->position, 1);
+    return false;
+}
+
+} // namespace kv::sms
