@@ -78,10 +78,10 @@ void SmsStore::saveTemplate(SmsEvent e, const QString &text)
     exec(QStringLiteral("update SMS_SYS set %1_nr=:v0").arg(QLatin1String(switchColumn(e))), {text});
 }
 
-ListQuery SmsStore::members(const QString &text, bool phoneOnly, const std::optional<BirthdayWindow> &birthday)
+data::ListQuery SmsStore::members(const QString &text, bool phoneOnly, const std::optional<BirthdayWindow> &birthday)
 {
     // Member_Pass stays out of every list.
-    ListQuery q;
+    data::ListQuery q;
     q.sql = QStringLiteral(
         "select m.Member_ID, m.Member_Name, m.Member_Name_Code, m.Member_XB, m.Member_Birthday, "
         "m.Member_Birthday_zt, m.Member_Integral, m.Member_zt, m.Member_Tel, m.Member_EndDate, m.Member_Money, "
@@ -111,7 +111,7 @@ ListQuery SmsStore::members(const QString &text, bool phoneOnly, const std::opti
             q.sql += QStringLiteral(" and m.Member_Birthday between %1 and %2").arg(a, b);
         q.params << birthday->from << birthday->to << birthday->kind;
     }
-    q.sql += QStringLiteral(" order by m.Member_ID");
+    q.key = QStringLiteral("Member_ID");
     return q;
 }
 
@@ -127,17 +127,18 @@ QVector<GridColumn> SmsStore::memberColumns()
     };
 }
 
-ListQuery SmsStore::log(const QDate &from, const QDate &to, const QString &text)
+data::ListQuery SmsStore::log(const QDate &from, const QDate &to, const QString &text)
 {
-    ListQuery q;
-    q.sql = QStringLiteral("select id, Date_Time, Tel, nr, zt, U_Name, bz from SMS_Record "
+    data::ListQuery q;
+    // Newest first: the list reads in key order, and rk falls as id grows.
+    q.sql = QStringLiteral("select -id as rk, id, Date_Time, Tel, nr, zt, U_Name, bz from SMS_Record "
                            "where left(Date_Time,10) between :v0 and :v1");
     q.params << from.toString(QStringLiteral("yyyy-MM-dd")) << to.toString(QStringLiteral("yyyy-MM-dd"));
     if (!text.isEmpty()) {
         q.sql += QStringLiteral(" and (Tel ilike :v2 or nr ilike :v2)");
         q.params << data::containsPattern(text);
     }
-    q.sql += QStringLiteral(" order by id desc");
+    q.key = QStringLiteral("rk");
     return q;
 }
 

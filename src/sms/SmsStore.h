@@ -1,5 +1,6 @@
 #pragma once
 #include "data/CursorModel.h"
+#include "data/ListSql.h"
 #include <QDate>
 #include <QString>
 #include <QVariantList>
@@ -16,12 +17,6 @@ struct SmsSettings {
 };
 
 enum class SmsEvent { Birthday, Payment, Consume };
-
-// A query and its parameters for a grid.
-struct ListQuery {
-    QString sql;
-    QVariantList params;
-};
 
 // A birthday window of the member selection: "mm-dd" bounds of one calendar (0 solar,
 // 1 lunar); a window whose end sorts before its start runs across the end of the year.
@@ -43,12 +38,12 @@ public:
 
     // Usable members, optionally those whose code, name or name code contains the text,
     // optionally only those with a phone, optionally in a birthday window.
-    static ListQuery members(const QString &text, bool phoneOnly, const std::optional<BirthdayWindow> &birthday = {});
+    static data::ListQuery members(const QString &text, bool phoneOnly, const std::optional<BirthdayWindow> &birthday = {});
     static QVector<data::GridColumn> memberColumns();
 
     // The log between two dates (both included), optionally rows whose tel or nr contains
     // the text, newest first.
-    static ListQuery log(const QDate &from, const QDate &to, const QString &text);
+    static data::ListQuery log(const QDate &from, const QDate &to, const QString &text);
     static QVector<data::GridColumn> logColumns();
     // Every row of the log, with its operation-log line; inside the caller's transaction.
     static void clearLog();

@@ -267,9 +267,9 @@ void TF_SMS::saveTemplate(const Template &t)
 void TF_SMS::openMembers(const QString &text)
 {
     m_memberText = text;
-    const ListQuery q = SmsStore::members(text, ui->CheckBox6->isChecked());
+    const data::ListQuery q = SmsStore::members(text, ui->CheckBox6->isChecked());
     try {
-        ui->DBGridEh1->open(q.sql, q.params);
+        ui->DBGridEh1->open(q);
     } catch (const std::exception &e) {
         ui::message(QString::fromUtf8(e.what()), Info, ui::Icon::Critical, this);
     }
@@ -284,9 +284,9 @@ void TF_SMS::Button11Click()
     const std::optional<BirthdayWindow> w = memberQueryOpener()(this);
     if (!w)
         return;
-    const ListQuery q = SmsStore::members(QString(), ui->CheckBox6->isChecked(), *w);
+    const data::ListQuery q = SmsStore::members(QString(), ui->CheckBox6->isChecked(), *w);
     try {
-        ui->DBGridEh1->open(q.sql, q.params);
+        ui->DBGridEh1->open(q);
     } catch (const std::exception &e) {
         ui::message(QString::fromUtf8(e.what()), Info, ui::Icon::Critical, this);
     }
@@ -303,13 +303,13 @@ void TF_SMS::Button12Click()
     widgets::DataGrid &g = *ui->DBGridEh1;
     if (g.isEmpty())
         return;
-    g.model()->fetchAll();
     QStringList numbers;
-    for (int r = 0; r < g.model()->rowCount(); ++r) {
-        const QString phone = g.model()->text(r, QStringLiteral("Member_Tel")).trimmed();
+    const int tel = g.model()->fieldIndex(QStringLiteral("Member_Tel"));
+    g.model()->forEachRow([&](const QStringList &fields) {
+        const QString phone = fields.value(tel).trimmed();
         if (isGroupPhone(phone))
             numbers.append(phone);
-    }
+    });
     setNumbers(numbers);
 }
 
@@ -412,9 +412,9 @@ void TF_SMS::Button19Click() { ui->RzPageControl2->setCurrentWidget(ui->TabSheet
 
 void TF_SMS::openLog()
 {
-    const ListQuery q = SmsStore::log(ui->DateTimePicker1->date(), ui->DateTimePicker2->date(), ui->AdvEdit4->text());
+    const data::ListQuery q = SmsStore::log(ui->DateTimePicker1->date(), ui->DateTimePicker2->date(), ui->AdvEdit4->text());
     try {
-        ui->DBGridEh2->open(q.sql, q.params);
+        ui->DBGridEh2->open(q);
     } catch (const std::exception &e) {
         ui::message(QString::fromUtf8(e.what()), Info, ui::Icon::Critical, this);
     }
