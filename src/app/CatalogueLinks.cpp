@@ -1,7 +1,9 @@
 #include "app/CatalogueLinks.h"
 #include "app/LauncherFrame.h"
 #include "catalogue/TF_B_Bed.h"
+#include "catalogue/TF_B_Member_Type.h"
 #include "catalogue/TF_B_Product.h"
+#include "catalogue/TF_B_Services.h"
 #include <QDialog>
 
 namespace kv::app {
@@ -12,6 +14,11 @@ void WireCatalogue(TF_Basic_Settings &frame)
                   [](QWidget *parent) -> std::unique_ptr<QDialog> { return std::make_unique<catalogue::TF_B_Product>(parent); });
     frame.setForm(QStringLiteral("AdvShapeButton7"),
                   [](QWidget *parent) -> std::unique_ptr<QDialog> { return std::make_unique<catalogue::TF_B_Bed>(parent); });
+    frame.setForm(QStringLiteral("AdvShapeButton2"),
+                  [](QWidget *parent) -> std::unique_ptr<QDialog> { return std::make_unique<catalogue::TF_B_Services>(parent); });
+    frame.setForm(QStringLiteral("AdvShapeButton4"), [](QWidget *parent) -> std::unique_ptr<QDialog> {
+        return std::make_unique<catalogue::TF_B_Member_Type>(parent);
+    });
 }
 
 } // namespace kv::app

@@ -32,7 +32,6 @@ void priceEdit(QLineEdit *e)
 TF_B_Product_Add::TF_B_Product_Add(QWidget *parent) : EditorDialog(parent), ui(std::make_unique<Ui::TF_B_Product_Add>())
 {
     ui->setupUi(this);
-    ui->AdvEditBtn1->setTopText(QStringLiteral("所有产品"));
     ui->AdvComboBox2->setEditText(QString());
     ui->AdvComboBox3->setEditText(QString());
     priceEdit(ui->AdvEdit4);

@@ -10,6 +10,10 @@ enum class CheckLock {
     ServiceCategory = 3,  // the next code of a service category
     CarModel = 10,        // the duplicate test of a car model save
     Supplier = 11,        // the code test of a supplier save
+    ServiceName = 4,      // the service code and name tests of a service save
+    CardTypeName = 5,     // the card type code and name tests
+    StaffName = 6,        // the staff name test
+    StaffCategoryName = 7, // the staff category name test
 };
 
 // Serialises the check that follows with every other desk's check of the same kind, until

@@ -174,7 +174,7 @@ void CategoryTreePanel::deleteCategory()
         delete node;
 }
 
-CategoryPicker::CategoryPicker(const QString &topText, QWidget *parent) : QWidget(parent), m_topText(topText)
+CategoryPicker::CategoryPicker(QWidget *parent) : QWidget(parent)
 {
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("edit"));
@@ -237,7 +237,7 @@ QString CategoryPicker::categoryText() const
 
 bool CategoryPicker::take(QTreeWidgetItem *node)
 {
-    if (!node || node->text(0) == m_topText)
+    if (!node || nodeData(node).Child_Num == QLatin1String(TopCategoryCode))
         return false;
     setCategory(node->text(0), nodeData(node).Child_Num);
     emit chosen();

@@ -52,16 +52,12 @@ private:
 };
 
 // The category field of an editor: the category name, and a button ">" that opens a
-// panel with a copy of the list's tree. The top node cannot be chosen; the editor
-// stores the code, not the name.
+// panel with a copy of the list's tree. The top node (told by its code, whatever its
+// name) cannot be chosen; the editor stores the code, not the name.
 class CategoryPicker : public QWidget {
     Q_OBJECT
 public:
-    // topText: the name of the top node ("所有产品", "所有项目").
-    CategoryPicker(const QString &topText, QWidget *parent = nullptr);
-    // For forms: the top node's name follows with setTopText().
-    explicit CategoryPicker(QWidget *parent = nullptr) : CategoryPicker(QString(), parent) {}
-    void setTopText(const QString &topText) { m_topText = topText; }
+    explicit CategoryPicker(QWidget *parent = nullptr);
 
     void copyTree(const QTreeWidget *from);
     void setCategory(const QString &text, const QString &code);
@@ -82,7 +78,6 @@ signals:
     void chosen();
 
 private:
-    QString m_topText;
     QString m_code;
     QLineEdit *m_edit;
     QToolButton *m_button;
