@@ -4,6 +4,7 @@
 #include "catalogue/TF_B_Member_Type.h"
 #include "catalogue/TF_B_Product.h"
 #include "catalogue/TF_B_Services.h"
+#include "catalogue/TF_B_Staff.h"
 #include <QDialog>
 
 namespace kv::app {
@@ -19,6 +20,8 @@ void WireCatalogue(TF_Basic_Settings &frame)
     frame.setForm(QStringLiteral("AdvShapeButton4"), [](QWidget *parent) -> std::unique_ptr<QDialog> {
         return std::make_unique<catalogue::TF_B_Member_Type>(parent);
     });
+    frame.setForm(QStringLiteral("AdvShapeButton5"),
+                  [](QWidget *parent) -> std::unique_ptr<QDialog> { return std::make_unique<catalogue::TF_B_Staff>(parent); });
 }
 
 } // namespace kv::app
