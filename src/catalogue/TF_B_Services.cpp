@@ -69,7 +69,7 @@ void TF_B_Services::nodeSelected(QTreeWidgetItem *node)
     if (ui->CategoryPanel->isTopNode(node))
         showQuery(services::searchQuery(QString(), ui->CheckBox1->isChecked()));
     else
-        showQuery(services::categoryQuery(data::subtreeCodes(node), ui->CheckBox1->isChecked()));
+        showQuery(services::categoryQuery(widgets::subtreeCodes(node), ui->CheckBox1->isChecked()));
 }
 
 void TF_B_Services::addItem()

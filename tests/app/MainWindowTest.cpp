@@ -143,7 +143,7 @@ TEST_F(MainWindow, SkinPaintsTheTopBarNotOtherPanelsOfTheSameName)
         w.resize(900, 600);
         w.show();
         QDialog editor(&w); // an editor over the main window, with its category drop panel
-        widgets::CategoryPicker picker(QStringLiteral("所有产品"), &editor);
+        widgets::CategoryPicker picker(&editor);
         auto *top = w.centralWidget()->findChild<QFrame *>("Panel1", Qt::FindDirectChildrenOnly);
         ASSERT_TRUE(top);
         auto *drop = editor.findChild<QFrame *>("Panel1");
