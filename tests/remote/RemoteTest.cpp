@@ -371,6 +371,8 @@ TEST_F(RemoteTest, AThreeStatementSaveCommitsOrLeavesNothing)
     EXPECT_EQ(failed.caption, QStringLiteral("保存失败"));
     EXPECT_TRUE(failed.text.contains("no_such_table")) << failed.text.toStdString();
     EXPECT_EQ(count("rt"), 2);
+    // The rollback is sent without waiting for its answer: give the fake time to take it.
+    waitUntil([&] { return fake->codes().size() >= 10; }, 5000);
     EXPECT_EQ(fake->codes(), (QStringList{"9800", "1", "1", "1", "9801", "9800", "1", "1", "1", "9802"}));
 }
 
