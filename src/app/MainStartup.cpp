@@ -8,6 +8,8 @@
 #include "app/LoginService.h"
 #include "app/SettingsWrite.h"
 #include "data/Session.h"
+#include "data/Settlement.h"
+#include "pos/PaymentWindows.h"
 #include "util/Settings.h"
 #include "data/TDM.h"
 #include "devices/MyThread.h"
@@ -149,6 +151,7 @@ bool LoadShopSettings(TForm1 &w)
         }
     });
     widgets::setChangeOperator([&w](QWidget *) { RunLogin(w, true); });
+    data::setPaymentOpener(pos::OpenPayment);
     return true;
 }
 
