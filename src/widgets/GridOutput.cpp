@@ -78,7 +78,8 @@ void paintGrid(QPagedPaintDevice &device, DataGrid &grid, const QString &title)
                   : kind == GridColumn::Check ? Qt::AlignHCenter : Qt::AlignLeft);
         headAlign << Qt::AlignHCenter;
     }
-    drawTitle();
+    if (!title.isEmpty())
+        drawTitle();
     drawRow(captions, true, headAlign);
     try {
     m.forEachRow([&](const QStringList &fields) {

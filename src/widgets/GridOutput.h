@@ -11,7 +11,8 @@ class DataGrid;
 // Printing and export of a list: the grid's visible columns in their order and all of
 // its rows.
 
-// Paints the list with one title line above it, the column titles repeated on every page.
+// Paints the list with one title line above it (none for an empty title), the column
+// titles repeated on every page.
 void paintGrid(QPagedPaintDevice &device, DataGrid &grid, const QString &title);
 // The print preview (a modal window through the dialog seam), printing from there.
 void previewGrid(DataGrid &grid, const QString &title, QWidget *parent = nullptr);

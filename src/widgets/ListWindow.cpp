@@ -53,6 +53,7 @@ ListWindow::ListWindow(const QString &name, const QString &title, QWidget *paren
         connect(b, &QToolButton::clicked, this, [this, c] { runCommand(Command(c)); });
         toolbar->addWidget(b);
         m_buttons[c] = b;
+        m_keys[c] = kCommands[c].key;
         m_actions[c] = m_menu->addAction(QString::fromUtf8(kCommands[c].caption), this,
                                          [this, c] { runCommand(Command(c)); });
     }
@@ -225,7 +226,7 @@ void ListWindow::keyPressEvent(QKeyEvent *e)
 {
     if (e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier)
         for (int c = 0; c < CommandCount; ++c)
-            if (e->key() == kCommands[c].key) {
+            if (e->key() == m_keys[c]) {
                 runCommand(Command(c));
                 return;
             }
@@ -238,7 +239,7 @@ bool ListWindow::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(event);
         for (int c = 0; c < CommandCount; ++c)
-            if (k->key() == kCommands[c].key && k->modifiers() == Qt::NoModifier) {
+            if (k->key() == m_keys[c] && k->modifiers() == Qt::NoModifier) {
                 runCommand(Command(c));
                 return true;
             }

@@ -37,6 +37,9 @@ public:
     QToolButton *button(Command c) const { return m_buttons[c]; }
     QLabel *statusLabel() const { return m_status; }
     void setCommandEnabled(Command c, bool enabled);
+    // A list whose keys or menu texts differ from the others'.
+    void setCommandKey(Command c, Qt::Key key) { m_keys[c] = key; }
+    QAction *action(Command c) const { return m_actions[c]; }
     void runCommand(Command c);
 
     // Reads the grid layout of this window from Grid.ini (the constructor of a window
@@ -91,6 +94,7 @@ private:
     DataGrid *m_grid;
     QToolButton *m_buttons[CommandCount];
     QAction *m_actions[CommandCount];
+    Qt::Key m_keys[CommandCount];
     QLabel *m_status;
     QHBoxLayout *m_body;
     QVBoxLayout *m_gridColumn;

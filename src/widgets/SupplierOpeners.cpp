@@ -1,0 +1,33 @@
+#include "widgets/SupplierOpeners.h"
+#include <QDialog>
+
+namespace kv::widgets {
+
+namespace {
+SupplierAdder &adder()
+{
+    static SupplierAdder a;
+    return a;
+}
+SupplierListFactory &listFactory()
+{
+    static SupplierListFactory f;
+    return f;
+}
+} // namespace
+
+void setSupplierAdder(SupplierAdder add) { adder() = std::move(add); }
+
+std::optional<NewSupplier> addSupplier(QWidget *parent)
+{
+    return adder() ? adder()(parent) : std::nullopt;
+}
+
+void setSupplierListFactory(SupplierListFactory make) { listFactory() = std::move(make); }
+
+std::unique_ptr<QDialog> makeSupplierList(QWidget *parent)
+{
+    return listFactory() ? listFactory()(parent) : nullptr;
+}
+
+} // namespace kv::widgets
