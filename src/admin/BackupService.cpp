@@ -1,0 +1,130 @@
+#include "admin/BackupService.h"
+#include "data/DbError.h"
+#include "server/PgTools.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+
+namespace kv::admin {
+
+namespace {
+[[noreturn]] void fail(const QString &text)
+{
+    throw data::DbError(text);
+}
+
+// The connection's address for the tools; the password goes through a password file.
+struct ToolLogin {
+    explicit ToolLogin(const QSqlDatabase &db)
+        : host(db.hostName().isEmpty() ? QStringLiteral("localhost") : db.hostName()),
+          port(db.port() > 0 ? db.port() : 5432),
+          user(db.userName()),
+          database(db.databaseName()),
+          pass(host, port, user, db.password())
+    {
+    }
+    QStringList args() const
+    {
+        return {QStringLiteral("-h"), host, QStringLiteral("-p"), QString::number(port), QStringLiteral("-U"), user,
+                QStringLiteral("-w")};
+    }
+    QString host;
+    int port;
+    QString user;
+    QString database;
+    pg::PassFile pass;
+};
+
+// Runs a tool with an argument list; its exit code 0, or throws with its complaint.
+void runTool(const ToolLogin &login, const QString &name, const QStringList &args, const QString &failText)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGPASSFILE"), login.pass.path());
+    env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("5"));
+    env.insert(QStringLiteral("PGCLIENTENCODING"), QStringLiteral("UTF8"));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.start(pg::tool(name), args);
+    if (!p.waitForStarted(10000))
+        fail(failText + QStringLiteral("：") + pg::tool(name));
+    p.waitForFinished(-1);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        const QString why = QString::fromUtf8(p.readAllStandardError()).trimmed();
+        fail(why.isEmpty() ? failText : failText + QStringLiteral("：") + why);
+    }
+}
+} // namespace
+
+QString BackupFileName(const QDateTime &at)
+{
+    const QDate d = at.date();
+    const QTime t = at.time();
+    return QStringLiteral("%1_%2_%3_%4_%5.Dat").arg(d.year()).arg(d.month()).arg(d.day()).arg(t.hour()).arg(t.minute());
+}
+
+void BackupDatabase(const QSqlDatabase &db, const QString &file)
+{
+    const QFileInfo target(file);
+    if (!target.absoluteDir().exists())
+        fail(QStringLiteral("备份路径不存在：") + target.absolutePath());
+    QTemporaryFile part(target.absoluteFilePath() + QStringLiteral(".XXXXXX.part"));
+    if (!part.open())
+        fail(QStringLiteral("无法写入备份文件：") + target.absoluteFilePath());
+    part.close();
+    const ToolLogin login(db);
+    runTool(login, QStringLiteral("pg_dump"),
+            login.args() << QStringLiteral("-Fc") << QStringLiteral("-f") << part.fileName() << QStringLiteral("-d")
+                         << login.database,
+            QStringLiteral("备份数据库失败"));
+    QFile::remove(target.absoluteFilePath());
+    if (!part.rename(target.absoluteFilePath()))
+        fail(QStringLiteral("无法写入备份文件：") + target.absoluteFilePath());
+    part.setAutoRemove(false);
+}
+
+void RestoreDatabase(const QSqlDatabase &db, const QString &file)
+{
+    if (!QFileInfo(file).isFile())
+        fail(QStringLiteral("备份文件不存在：") + file);
+    const ToolLogin login(db);
+    // A file the tool cannot list (a foreign backup, a broken file) changes nothing.
+    runTool(login, QStringLiteral("pg_restore"), {QStringLiteral("--list"), file}, QStringLiteral("不是有效的备份文件"));
+
+    // The whole script first, checked, in a private folder: never a script cut short.
+    QTemporaryDir work(QDir::tempPath() + QStringLiteral("/kvrestore-XXXXXX"));
+    if (!work.isValid())
+        fail(QStringLiteral("无法建立临时文件"));
+    const QString script = work.filePath(QStringLiteral("restore.sql"));
+    runTool(login, QStringLiteral("pg_restore"),
+            {QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"), QStringLiteral("-f"), script, file},
+            QStringLiteral("不是有效的备份文件"));
+
+    // Other desks first (as a rollback immediate would), this connection stays.
+    QSqlDatabase conn = db;
+    QSqlQuery self(conn);
+    if (!self.exec(QStringLiteral("select pg_backend_pid()")) || !self.next())
+        throw data::DbError::from(self.lastError(), self.lastQuery());
+    const qint64 keep = self.value(0).toLongLong();
+    const QString endOthers = QStringLiteral("select count(pg_terminate_backend(pid)) from pg_stat_activity "
+                                             "where datname = current_database() and pid <> pg_backend_pid() and pid <> %1")
+                                  .arg(keep);
+    QSqlQuery end(conn);
+    if (!end.exec(endOthers))
+        throw data::DbError::from(end.lastError(), endOthers);
+
+    runTool(login, QStringLiteral("psql"),
+            login.args() << QStringLiteral("-X") << QStringLiteral("-q") << QStringLiteral("--single-transaction")
+                         << QStringLiteral("-v") << QStringLiteral("ON_ERROR_STOP=1") << QStringLiteral("-d")
+                         << login.database << QStringLiteral("-c") << endOthers << QStringLiteral("-c")
+                         << QStringLiteral("drop schema public cascade; create schema public")
+                         << QStringLiteral("-f") << script,
+            QStringLiteral("恢复数据库失败"));
+}
+
+} // namespace kv::admin

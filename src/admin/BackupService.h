@@ -1,0 +1,23 @@
+#pragma once
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+
+// Whole-database backups with the PostgreSQL tools of the private server (custom-format
+// archives), and the restore that puts one back in place of the shop's data.
+namespace kv::admin {
+
+// year_month_day_hour_minute without leading zeros, + ".Dat": 2024_3_5_9_7.Dat.
+QString BackupFileName(const QDateTime &at = QDateTime::currentDateTime());
+
+// Dumps the database of the connection to file. It writes a temporary file beside it
+// and renames it only on success, so a failed dump keeps an earlier file of that name.
+// Failures throw data::DbError with the tool's text.
+void BackupDatabase(const QSqlDatabase &db, const QString &file);
+
+// Replaces the database of the connection with the archive, in one transaction: the
+// other connections are ended first, and a file that is no archive, or any error, leaves
+// the database as it was. The connection itself stays open. Throws data::DbError.
+void RestoreDatabase(const QSqlDatabase &db, const QString &file);
+
+} // namespace kv::admin
