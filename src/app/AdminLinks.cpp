@@ -1,19 +1,50 @@
 #include "app/AdminLinks.h"
+#include "admin/TF_AutoBf.h"
+#include "admin/TF_Bf.h"
+#include "admin/TF_ChangePassword.h"
+#include "admin/TF_Log.h"
+#include "admin/TF_Restore.h"
 #include "admin/TF_S_Print.h"
 #include "app/LauncherFrame.h"
+#include "app/TF_User.h"
 #include "app/TForm1.h"
+#include "util/Dialogs.h"
+#include "util/Settings.h"
 #include <QLabel>
 
 namespace kv::app {
 
+namespace {
+template <class W>
+LauncherFrame::Factory form()
+{
+    return [](QWidget *parent) -> std::unique_ptr<QDialog> { return std::make_unique<W>(parent); };
+}
+} // namespace
+
 void WireAdmin(TF_System &frame, TForm1 &main)
 {
+    frame.setForm(QStringLiteral("AdvShapeButton1"), form<admin::TF_Bf>());
+    frame.setForm(QStringLiteral("AdvShapeButton2"), form<admin::TF_Restore>());
+    frame.setForm(QStringLiteral("AdvShapeButton3"), form<admin::TF_ChangePassword>());
     frame.setForm(QStringLiteral("AdvShapeButton6"), [&main](QWidget *parent) -> std::unique_ptr<QDialog> {
         auto w = std::make_unique<admin::TF_S_Print>(parent);
         QObject::connect(w.get(), &admin::TF_S_Print::cashDrawerKeyOn, &main,
                          [&main] { main.statusPanel(3)->setText(QStringLiteral("按Home键打开钱箱")); });
         return w;
     });
+    frame.setForm(QStringLiteral("AdvShapeButton7"), form<admin::TF_Log>());
+    main.onExitBackup = [&main] {
+        if (!settings::read(settings::F_Bf_OnExit))
+            return;
+        admin::TF_AutoBf dlg(&main);
+        ui::execModal(&dlg);
+    };
+}
+
+void WireOperators(TF_Basic_Settings &frame)
+{
+    frame.setForm(QStringLiteral("AdvShapeButton6"), form<TF_User>());
 }
 
 } // namespace kv::app

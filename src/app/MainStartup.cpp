@@ -160,6 +160,7 @@ void InstallLauncherFrames(TForm1 &w)
     w.setFrame(TForm1::F_Report1, new TF_Report);
     auto *basic = new TF_Basic_Settings;
     WireCatalogue(*basic);
+    WireOperators(*basic);
     w.setFrame(TForm1::F_Basic_Settings1, basic);
     auto *system = new TF_System;
     WireAdmin(*system, w);

@@ -273,6 +273,8 @@ void TForm1::exitSequence()
         } catch (const std::exception &) {
         }
     }
+    if (onExitBackup)
+        onExitBackup();
     m_fernhop->closeRunning();
 }
 

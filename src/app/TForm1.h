@@ -47,6 +47,8 @@ public:
     // Hooks the modules fill: F12 card read into the consumption search, Home cash drawer.
     std::function<void()> onReadCard;
     std::function<void()> onOpenDrawer;
+    // The backup offer of the exit sequence, after the shift record.
+    std::function<void()> onExitBackup;
 
 public slots:
     void AdvShapeButton16Click(); // exit

@@ -80,6 +80,12 @@ inline constexpr TextKey F_Bf_Folder{Ini::SysSetup, "F_Bf", "AdvEdit2", ""};
 inline constexpr BoolKey F_Bf_Mail{Ini::SysSetup, "F_Bf", "CheckBox3", false};
 inline constexpr TextKey F_Bf_MailTo{Ini::SysSetup, "F_Bf", "AdvEdit8", ""};
 inline constexpr BoolKey F_Bf_OnExit{Ini::SysSetup, "F_Bf", "CheckBox2", false};
+// The account of the backup mail; the password is kept enciphered.
+inline constexpr TextKey Mail_Host{Ini::SysSetup, "Mail", "Host", ""};
+inline constexpr IntKey Mail_Port{Ini::SysSetup, "Mail", "Port", 25};
+inline constexpr TextKey Mail_User{Ini::SysSetup, "Mail", "User", ""};
+inline constexpr TextKey Mail_Pass{Ini::SysSetup, "Mail", "Pass", ""};
+inline constexpr TextKey Mail_CaFile{Ini::SysSetup, "Mail", "CaFile", ""};
 inline constexpr TextKey Tel_Tel{Ini::SysSetup, "Tel", "Tel", ""};
 inline constexpr BoolKey F_Set_ProvideAdd_Continue{Ini::SysSetup, "F_Set_ProvideAdd", "CheckBox3", true};
 // Upload settings shared with Fernhop.

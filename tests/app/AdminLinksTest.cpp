@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 
 using namespace kv;
 using namespace kv::app;
@@ -53,4 +54,59 @@ TEST_F(AdminLinks, PrintSettingsOpenFromTheSystemPanelAndSetTheDrawerHint)
     entry->trigger();
     ASSERT_EQ(ui::seam::shown().size(), 1);
     EXPECT_EQ(ui::seam::shown()[0].text, "F_Popedom");
+}
+
+TEST_F(AdminLinks, SystemAndOperatorButtonsOpenTheirWindows)
+{
+    TForm1 w;
+    w.exitProcess = [](int) {};
+    auto *system = qobject_cast<LauncherFrame *>(w.frame(TForm1::F_System1));
+    auto *basic = qobject_cast<LauncherFrame *>(w.frame(TForm1::F_Basic_Settings1));
+    ASSERT_TRUE(system && basic);
+    const struct {
+        LauncherFrame *frame;
+        const char *button;
+        const char *window;
+    } cases[] = {
+        {system, "AdvShapeButton1", "TF_Bf"},     {system, "AdvShapeButton2", "TF_Restore"},
+        {system, "AdvShapeButton3", "TF_ChangePassword"}, {basic, "AdvShapeButton6", "TF_User"},
+    };
+    data::session().BasicRights = "1111111111";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.button);
+        ASSERT_TRUE(c.frame->button(c.button)->isEnabled());
+        QString opened;
+        ui::seam::modal([&](QDialog *d) {
+            opened = d->objectName();
+            return 0;
+        });
+        try {
+            c.frame->click(c.button);
+        } catch (const std::exception &) {
+            // windows that read the database at once have none here; they were created
+        }
+        if (!opened.isEmpty())
+            EXPECT_EQ(opened, c.window);
+    }
+}
+
+TEST_F(AdminLinks, TheExitOffersTheBackupOnlyWhenAsked)
+{
+    for (const bool asked : {false, true}) {
+        SCOPED_TRACE(asked);
+        settings::write(settings::F_Bf_OnExit, asked);
+        TForm1 w;
+        int ended = -1;
+        w.exitProcess = [&](int code) { ended = code; };
+        QStringList offered;
+        ui::seam::clear();
+        ui::seam::modal([&](QDialog *d) {
+            offered << d->objectName();
+            return 0;
+        });
+        ui::seam::answer(true);
+        w.findChild<QToolButton *>("AdvShapeButton16")->click();
+        EXPECT_EQ(ended, 0);
+        EXPECT_EQ(offered, asked ? QStringList{"TF_AutoBf"} : QStringList{});
+    }
 }

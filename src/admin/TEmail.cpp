@@ -1,0 +1,144 @@
+#include "admin/TEmail.h"
+#include "admin/Zipx.h"
+#include <QFile>
+#include <QFileInfo>
+#include <curl/curl.h>
+
+namespace kv::admin {
+
+namespace {
+// A header value in RFC 2047 form, so that Chinese subjects arrive intact.
+QByteArray encodedWord(const QString &text)
+{
+    return "=?UTF-8?B?" + text.toUtf8().toBase64() + "?=";
+}
+
+QStringList recipients(const QString &toAddress)
+{
+    QStringList out;
+    for (const QString &part : toAddress.split(u';', Qt::SkipEmptyParts)) {
+        const QString a = part.trimmed();
+        if (!a.isEmpty())
+            out << a;
+    }
+    return out;
+}
+
+// Nothing in an address may end a command line.
+bool cleanAddress(const QString &a)
+{
+    return !a.contains(u'\r') && !a.contains(u'\n') && !a.contains(u'<') && !a.contains(u'>');
+}
+} // namespace
+
+TEmail::TEmail(const QString &host, int port, const QString &user, const QString &password, const QString &toAddress,
+               const QString &fileName, QObject *parent)
+    : QThread(parent), m_host(host.trimmed()), m_port(port), m_user(user.trimmed()), m_password(password),
+      m_toAddress(toAddress), m_fileName(fileName)
+{
+    connect(this, &QThread::finished, this, &QObject::deleteLater);
+}
+
+void TEmail::run()
+{
+    static const bool init = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    QString reason;
+    if (!init)
+        reason = QStringLiteral("无法初始化邮件组件");
+    else if (m_host.isEmpty() || m_user.isEmpty())
+        reason = QStringLiteral("未设置邮件服务器或账号");
+    else if (recipients(m_toAddress).isEmpty())
+        reason = QStringLiteral("未设置接收邮箱地址");
+    else if (!QFileInfo(m_fileName).isFile())
+        reason = QStringLiteral("备份文件不存在：") + m_fileName;
+    if (reason.isEmpty()) {
+        const QString packed = ZipxPack(m_fileName);
+        reason = send(packed);
+        // Only the packed copy goes; the backup itself always stays.
+        if (packed != m_fileName)
+            QFile::remove(packed);
+    }
+    emit reported(reason.isEmpty(), reason);
+}
+
+QString TEmail::send(const QString &attachment) const
+{
+    const QStringList to = recipients(m_toAddress);
+    if (!cleanAddress(m_user))
+        return QStringLiteral("邮箱账号无效");
+    for (const QString &a : to)
+        if (!cleanAddress(a))
+            return QStringLiteral("接收邮箱地址无效：") + a;
+
+    CURL *curl = curl_easy_init();
+    if (!curl)
+        return QStringLiteral("无法初始化邮件组件");
+    char errors[CURL_ERROR_SIZE] = {0};
+    const bool implicitTls = m_port == 465;
+    const QByteArray url = (implicitTls ? QStringLiteral("smtps://%1:%2") : QStringLiteral("smtp://%1:%2"))
+                               .arg(m_host)
+                               .arg(m_port > 0 ? m_port : 25)
+                               .toUtf8();
+    const QByteArray user = m_user.toUtf8();
+    const QByteArray pass = m_password.toUtf8();
+    const QByteArray from = "<" + user + ">";
+    const QByteArray ca = QFile::encodeName(m_caFile);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errors);
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!m_caFile.isEmpty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, ca.constData());
+    curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, pass.constData());
+    curl_easy_setopt(curl, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
+    curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.constData());
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(m_connectTimeout));
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+
+    curl_slist *rcpt = nullptr;
+    QByteArray toHeader = "To: ";
+    for (int i = 0; i < to.size(); ++i) {
+        const QByteArray a = "<" + to[i].toUtf8() + ">";
+        rcpt = curl_slist_append(rcpt, a.constData());
+        toHeader += (i ? ", " : "") + a;
+    }
+    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, rcpt);
+
+    curl_slist *headers = nullptr;
+    const QByteArray fromHeader = "From: " + from;
+    const QByteArray subjectHeader = "Subject: " + encodedWord(subject());
+    headers = curl_slist_append(headers, fromHeader.constData());
+    headers = curl_slist_append(headers, toHeader.constData());
+    headers = curl_slist_append(headers, subjectHeader.constData());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+
+    curl_mime *mime = curl_mime_init(curl);
+    curl_mimepart *text = curl_mime_addpart(mime);
+    const QByteArray bodyText = body().toUtf8();
+    curl_mime_data(text, bodyText.constData(), size_t(bodyText.size()));
+    curl_mime_type(text, "text/plain; charset=UTF-8");
+    curl_mime_encoder(text, "base64");
+    curl_mimepart *file = curl_mime_addpart(mime);
+    const QByteArray path = QFile::encodeName(attachment);
+    const QByteArray name = QFileInfo(attachment).fileName().toUtf8();
+    curl_mime_filedata(file, path.constData());
+    curl_mime_filename(file, name.constData());
+    curl_mime_type(file, "application/octet-stream");
+    curl_mime_encoder(file, "base64");
+    curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime);
+
+    const CURLcode rc = curl_easy_perform(curl);
+    QString reason;
+    if (rc != CURLE_OK)
+        reason = QString::fromUtf8(errors[0] ? errors : curl_easy_strerror(rc));
+    curl_mime_free(mime);
+    curl_slist_free_all(headers);
+    curl_slist_free_all(rcpt);
+    curl_easy_cleanup(curl);
+    return reason;
+}
+
+} // namespace kv::admin

@@ -1,0 +1,40 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+class QTreeWidget;
+
+// Operators and their rights: the SQL of the operator windows and the rights tree.
+// Saves run inside the caller's transaction.
+namespace kv::app {
+
+// The six modules of the rights tree with their functions, in the order of the rights
+// strings (M_Consume, Member, Report, Stock, Basic_Settings, System).
+struct RightsModule {
+    QString caption;
+    QStringList functions;
+};
+const QList<RightsModule> &RightsModules();
+
+// One check node per function under a node per module, all unchecked.
+void BuildRightsTree(QTreeWidget *tree);
+// A function is checked unless its character is '0' (a position past the string's end
+// is granted, as the right test grants it); characters past the functions are ignored.
+void FillRightsTree(QTreeWidget *tree, const QStringList &rights);
+// One '1'/'0' per function, one string per module.
+QStringList RightsFromTree(const QTreeWidget *tree);
+
+struct OperatorInput {
+    QString id;       // empty: a new operator
+    QString name;
+    QString password;
+    QString confirmation;
+    QStringList rights; // six strings
+};
+// Checks and writes an operator; gives its id. Names are unique whatever their case
+// and surrounding blanks; "admin" is never changed here. Refusals name the field.
+QString SaveOperator(const OperatorInput &in);
+// Deletes an operator other than "admin".
+void DeleteOperator(const QString &id);
+
+} // namespace kv::app

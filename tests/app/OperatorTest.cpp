@@ -1,0 +1,240 @@
+#include "app/TF_U_User.h"
+#include "app/TF_User.h"
+#include "app/UserStore.h"
+#include "data/ConnectionString.h"
+#include "data/Session.h"
+#include "data/TDM.h"
+#include "TestDb.h"
+#include "util/Dialogs.h"
+#include "util/PasswordHash.h"
+#include "widgets/DataGrid.h"
+#include "widgets/RunSave.h"
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTreeWidget>
+#include <atomic>
+#include <thread>
+
+using namespace kv;
+
+namespace {
+
+class OperatorTest : public test::DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        m_dm = std::make_unique<data::TDM>();
+        m_dm->attachShared(&helper());
+        data::setDm(m_dm.get());
+        data::session() = data::Session{};
+        data::session().CurrentUser = "admin";
+    }
+    void TearDown() override
+    {
+        data::setDm(nullptr);
+        m_dm.reset();
+        DbTest::TearDown();
+    }
+    template <class W>
+    static W *child(QWidget *parent, const char *name)
+    {
+        W *w = parent->findChild<W *>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    static void save(app::TF_U_User &dlg, const QString &name, const QString &pass = {})
+    {
+        child<QLineEdit>(&dlg, "Edit1")->setText(name);
+        child<QLineEdit>(&dlg, "Edit2")->setText(pass);
+        child<QLineEdit>(&dlg, "Edit3")->setText(pass);
+        QTest::mouseClick(child<QPushButton>(&dlg, "Button1"), Qt::LeftButton);
+    }
+    QString rightsOf(const QString &name)
+    {
+        return scalar("select M_Consume||'/'||Member||'/'||Report||'/'||Stock||'/'||Basic_Settings||'/'||System "
+                      "from Users where U_Name=:v0", {name}).toString();
+    }
+    std::unique_ptr<data::TDM> m_dm;
+};
+
+QString states(const QTreeWidget *tree, int module)
+{
+    QString s;
+    const QTreeWidgetItem *node = tree->topLevelItem(module);
+    for (int i = 0; i < node->childCount(); ++i)
+        s += node->child(i)->checkState(0) == Qt::Checked ? u'1' : u'0';
+    return s;
+}
+
+TEST(RightsTree, ChildrenAreGrantedUnlessTheirCharacterIsZero)
+{
+    QTreeWidget tree;
+    app::BuildRightsTree(&tree);
+    ASSERT_EQ(tree.topLevelItemCount(), 6);
+    const int sizes[] = {17, 11, 6, 10, 10, 8};
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(tree.topLevelItem(k)->childCount(), sizes[k]);
+
+    const struct {
+        const char *rights;
+        const char *consume;
+        Qt::CheckState node;
+    } cases[] = {
+        {"11x", "11111111111111111", Qt::Checked},
+        {"", "11111111111111111", Qt::Checked},
+        {"01010101010101010000", "01010101010101010", Qt::PartiallyChecked},
+        {"0000", "00001111111111111", Qt::PartiallyChecked},
+        {"00000000000000000", "00000000000000000", Qt::Unchecked},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rights);
+        app::FillRightsTree(&tree, {QString::fromLatin1(c.rights), "0", "", "1", "", ""});
+        EXPECT_EQ(states(&tree, 0), QString::fromLatin1(c.consume));
+        EXPECT_EQ(tree.topLevelItem(0)->checkState(0), c.node);
+        EXPECT_EQ(app::RightsFromTree(&tree)[0], QString::fromLatin1(c.consume));
+        EXPECT_EQ(app::RightsFromTree(&tree)[1], "01111111111");
+    }
+}
+
+TEST_F(OperatorTest, AnUnopenedNewOperatorHoldsNoRight)
+{
+    app::TF_U_User dlg;
+    save(dlg, " Tom ", "pw");
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_TRUE(ui::seam::messages().isEmpty()) << ui::seam::messages().join(',').toStdString();
+    EXPECT_EQ(rightsOf("Tom"), "00000000000000000/00000000000/000000/0000000000/0000000000/00000000");
+    EXPECT_TRUE(password::verify("pw", scalar("select U_Pass from Users where U_Name='Tom'").toString()));
+    EXPECT_TRUE(password::isHash(scalar("select U_Pass from Users where U_Name='Tom'").toString()));
+}
+
+TEST_F(OperatorTest, AdminCreatesAnOperatorWithTwoRights)
+{
+    app::TF_User list;
+    ui::seam::modal([](QDialog *d) {
+        auto *dlg = static_cast<app::TF_U_User *>(d);
+        QTest::mouseClick(child<QCheckBox>(dlg, "CheckBox1"), Qt::LeftButton);
+        QTreeWidget *tree = dlg->rightsTree();
+        tree->topLevelItem(0)->child(2)->setCheckState(0, Qt::Checked); // 添加消费
+        tree->topLevelItem(5)->child(5)->setCheckState(0, Qt::Checked); // 查看日志
+        save(*dlg, "Ann", "a1");
+        return dlg->result();
+    });
+    QTest::mouseClick(child<QPushButton>(&list, "SpeedButton1"), Qt::LeftButton);
+    EXPECT_EQ(rightsOf("Ann"), "00100000000000000/00000000000/000000/0000000000/0000000000/00000100");
+    auto *grid = child<widgets::DataGrid>(&list, "dxDBGrid5");
+    EXPECT_EQ(grid->currentText("U_Name"), "Ann");
+}
+
+TEST_F(OperatorTest, NamesAreUniqueWhateverTheirCase)
+{
+    exec("insert into Users (id, U_Name, U_Pass) values ('900001', 'Tom', ''), ('900002', 'Ann', :v0)", {password::hash("keep")});
+    const struct {
+        const char *id;
+        const char *name;
+        bool saved;
+    } cases[] = {
+        {"", "tom", false},
+        {"", " TOM ", false},
+        {"900002", "tOm", false},
+        {"900002", "ANN", true},
+        {"900002", "Admin", false},
+        {"", "", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::seam::clear();
+        const bool saved = widgets::runSave([&] {
+            app::SaveOperator({QString::fromLatin1(c.id), QString::fromLatin1(c.name), {}, {}, QStringList(6, "")});
+        });
+        EXPECT_EQ(saved, c.saved);
+        if (!c.saved)
+            EXPECT_EQ(ui::seam::messages().size(), 1);
+    }
+    EXPECT_EQ(count("Users", "lower(U_Name)='tom'"), 1);
+    EXPECT_EQ(scalar("select U_Name from Users where id='900002'").toString(), "ANN");
+    // Both password edits empty keep the stored password.
+    EXPECT_TRUE(password::verify("keep", scalar("select U_Pass from Users where id='900002'").toString()));
+}
+
+TEST_F(OperatorTest, TwoDesksSavingTomAndTomLeaveOne)
+{
+    std::atomic<bool> locked{false};
+    std::atomic<bool> failed{false};
+    const QString server = clusterServer();
+    const QString db = databaseName();
+    std::thread other([&] {
+        {
+            data::ConnectionSettings s;
+            s.server = server;
+            s.database = db;
+            QSqlDatabase c = data::makeConnection("other_desk", s);
+            if (!c.open() || !c.transaction()) {
+                failed = true;
+                locked = true;
+                return;
+            }
+            QSqlQuery q(c);
+            failed = !q.exec("lock table Users in share row exclusive mode")
+                     || !q.exec("insert into Users (id, U_Name) values ('777777', 'tom')");
+            locked = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            c.commit();
+            c.close();
+        }
+        QSqlDatabase::removeDatabase("other_desk");
+    });
+    while (!locked)
+        std::this_thread::yield();
+    ui::seam::clear();
+    const bool saved = widgets::runSave([] { app::SaveOperator({{}, "Tom", {}, {}, QStringList(6, "")}); });
+    other.join();
+    ASSERT_FALSE(failed);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(ui::seam::messages(), QStringList({"操作员名称已经存在，不能重复！"}));
+    EXPECT_EQ(count("Users", "lower(U_Name)='tom'"), 1);
+}
+
+TEST_F(OperatorTest, AdminIsNeitherChangedNorDeleted)
+{
+    app::TF_User list;
+    auto *grid = child<widgets::DataGrid>(&list, "dxDBGrid5");
+    ASSERT_TRUE(grid->locate("U_Name", "admin"));
+    QTest::mouseClick(child<QPushButton>(&list, "SpeedButton2"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(&list, "SpeedButton3"), Qt::LeftButton);
+    EXPECT_EQ(ui::seam::messages(), QStringList({"“admin”为系统管理员，不能修改！", "admin为系统管理员不能删除！"}));
+    EXPECT_EQ(count("Users", "U_Name='admin'"), 1);
+}
+
+TEST_F(OperatorTest, EditingLoadsTheRightsAndDeleteAsksFirst)
+{
+    exec("insert into Users (id, U_Name, U_Pass, M_Consume, System) values ('5', 'Bob', '', '0011', '10')");
+    app::TF_User list;
+    auto *grid = child<widgets::DataGrid>(&list, "dxDBGrid5");
+    ASSERT_TRUE(grid->locate("U_Name", "Bob"));
+    QString shown;
+    ui::seam::modal([&](QDialog *d) {
+        auto *dlg = static_cast<app::TF_U_User *>(d);
+        shown = d->windowTitle() + ":" + states(dlg->rightsTree(), 0) + ":" + states(dlg->rightsTree(), 5);
+        save(*dlg, "Bob");
+        return dlg->result();
+    });
+    QTest::mouseClick(child<QPushButton>(&list, "SpeedButton2"), Qt::LeftButton);
+    EXPECT_EQ(shown, "修改操作员:00111111111111111:10111111");
+    EXPECT_EQ(rightsOf("Bob"), "00111111111111111/11111111111/111111/1111111111/1111111111/10111111");
+
+    ASSERT_TRUE(grid->locate("U_Name", "Bob"));
+    ui::seam::answer(false);
+    QTest::mouseClick(child<QPushButton>(&list, "SpeedButton3"), Qt::LeftButton);
+    EXPECT_EQ(count("Users", "U_Name='Bob'"), 1);
+    ui::seam::answer(true);
+    QTest::mouseClick(child<QPushButton>(&list, "SpeedButton3"), Qt::LeftButton);
+    EXPECT_EQ(count("Users", "U_Name='Bob'"), 0);
+}
+
+} // namespace
