@@ -5,6 +5,8 @@
 #include "admin/TF_Log.h"
 #include "admin/TF_Restore.h"
 #include "admin/TF_S_Print.h"
+#include "admin/TF_Set_Initialization.h"
+#include "admin/TF_jfsz.h"
 #include "app/LauncherFrame.h"
 #include "app/TF_User.h"
 #include "app/TForm1.h"
@@ -33,7 +35,9 @@ void WireAdmin(TF_System &frame, TForm1 &main)
                          [&main] { main.statusPanel(3)->setText(QStringLiteral("按Home键打开钱箱")); });
         return w;
     });
+    frame.setForm(QStringLiteral("AdvShapeButton4"), form<admin::TF_jfsz>());
     frame.setForm(QStringLiteral("AdvShapeButton7"), form<admin::TF_Log>());
+    frame.setForm(QStringLiteral("AdvShapeButton8"), form<admin::TF_Set_Initialization>());
     main.onExitBackup = [&main] {
         if (!settings::read(settings::F_Bf_OnExit))
             return;

@@ -1,0 +1,22 @@
+#pragma once
+#include <QDate>
+#include <QString>
+
+namespace kv::admin {
+
+// The one row of jfsz as the points settings window edits it.
+struct PointsRules {
+    qint64 services = 0; // yuan per point, whole and not negative
+    qint64 product = 0;
+    qint64 package = 0;
+    bool birthday = false;
+    int mode = 0; // 0 none, 1 date range, 2 weekdays
+    QDate begin, end;
+    QString week; // seven '0'/'1', Monday first
+};
+PointsRules LoadPointsRules();
+// Writes the rules (dates only in mode 1, the week only in mode 2). Refusals name their
+// field.
+void SavePointsRules(const PointsRules &r);
+
+} // namespace kv::admin
