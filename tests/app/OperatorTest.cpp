@@ -1,3 +1,4 @@
+#include "../admin/AdminFixture.h"
 #include "app/TF_U_User.h"
 #include "app/TF_User.h"
 #include "app/UserStore.h"
@@ -24,30 +25,8 @@ using namespace kv;
 
 namespace {
 
-class OperatorTest : public test::DbTest {
+class OperatorTest : public AdminTest {
 protected:
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        m_dm = std::make_unique<data::TDM>();
-        m_dm->attachShared(&helper());
-        data::setDm(m_dm.get());
-        data::session() = data::Session{};
-        data::session().CurrentUser = "admin";
-    }
-    void TearDown() override
-    {
-        data::setDm(nullptr);
-        m_dm.reset();
-        DbTest::TearDown();
-    }
-    template <class W>
-    static W *child(QWidget *parent, const char *name)
-    {
-        W *w = parent->findChild<W *>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
     static void save(app::TF_U_User &dlg, const QString &name, const QString &pass = {})
     {
         child<QLineEdit>(&dlg, "Edit1")->setText(name);
@@ -60,7 +39,6 @@ protected:
         return scalar("select M_Consume||'/'||Member||'/'||Report||'/'||Stock||'/'||Basic_Settings||'/'||System "
                       "from Users where U_Name=:v0", {name}).toString();
     }
-    std::unique_ptr<data::TDM> m_dm;
 };
 
 QString states(const QTreeWidget *tree, int module)
