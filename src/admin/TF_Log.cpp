@@ -5,6 +5,7 @@
 #include "ui_TF_Log.h"
 #include "util/Dialogs.h"
 #include "widgets/RunSave.h"
+#include "widgets/TF_Popedom.h"
 #include <QShortcut>
 
 namespace kv::admin {
@@ -44,7 +45,7 @@ void TF_Log::SpeedButton1Click()
 
 void TF_Log::SpeedButton2Click()
 {
-    if (!data::CheckRight(data::session().SystemRights, data::rights::SystemClearLog, this))
+    if (!widgets::CheckRight(data::session().SystemRights, data::rights::SystemClearLog, this))
         return;
     if (!ui::ask(QStringLiteral("是否要删除所有日志吗?"), QStringLiteral("系统提示"), false, this))
         return;

@@ -3,10 +3,11 @@
 #include <QStringList>
 #include <memory>
 
-namespace Ui { class TF_U_User; }
 class QTreeWidget;
 
 namespace kv::app {
+
+namespace Ui { class TF_U_User; }
 
 // "增加操作员" / "修改操作员": name, password and the rights tree.
 class TF_U_User : public QDialog {

@@ -2,9 +2,10 @@
 #include <QDialog>
 #include <memory>
 
-namespace Ui { class TF_User; }
 
 namespace kv::app {
+
+namespace Ui { class TF_User; }
 
 // "操作员设置": the operators of the branch; "admin" is neither changed nor deleted.
 class TF_User : public QDialog {
