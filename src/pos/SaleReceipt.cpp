@@ -73,7 +73,7 @@ ReportDataset productDataset(const QList<SaleLine> &lines)
                 QStringLiteral("P_Specification")};
     for (const SaleLine &l : lines)
         d.rows << QStringList{l.id,  l.itemId, l.name, l.listPrice.toString(), l.price.toString(), l.count.toString(),
-                              l.total.toString(), l.staff, l.specification};
+                              l.total.toString(), l.staff, l.size};
     return d;
 }
 

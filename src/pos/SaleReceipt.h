@@ -19,7 +19,7 @@ struct SaleLine {
     Money count; // sl
     Money total; // zje
     QString staff; // tcbz
-    QString specification; // products only
+    QString size; // products only (P_Specification)
 };
 
 // A package use of the bill, read back from Member_Consumption.
