@@ -3,6 +3,7 @@
 #include "widgets/TF_Popedom.h"
 #include "ui_TF_Basic_Settings.h"
 #include "ui_TF_Report.h"
+#include "ui_TF_Stock.h"
 #include "ui_TF_System.h"
 #include <QApplication>
 #include <QDialog>
@@ -132,6 +133,26 @@ TF_Basic_Settings::TF_Basic_Settings(QWidget *parent)
 }
 
 TF_Basic_Settings::~TF_Basic_Settings() = default;
+
+TF_Stock::TF_Stock(QWidget *parent)
+    : LauncherFrame(&data::Session::StockRights,
+                    {
+                        {"AdvShapeButton1", data::rights::StockSuppliers, true},
+                        {"AdvShapeButton2", data::rights::StockOpening, true},
+                        {"AdvShapeButton3", data::rights::StockPurchase, true},
+                        {"AdvShapeButton4", data::rights::StockPurchaseReturn, true},
+                        {"AdvShapeButton5", data::rights::StockMovementQuery, true},
+                        {"AdvShapeButton6", data::rights::StockQuery, true},
+                        {"AdvShapeButton9", data::rights::StockPurchaseStatistics, true},
+                    },
+                    parent),
+      ui(std::make_unique<Ui::TF_Stock>())
+{
+    ui->setupUi(this);
+    bindButtons();
+}
+
+TF_Stock::~TF_Stock() = default;
 
 TF_System::TF_System(QWidget *parent)
     : LauncherFrame(&data::Session::SystemRights,

@@ -15,6 +15,7 @@ namespace kv::app {
 namespace Ui {
 class TF_Report;
 class TF_Basic_Settings;
+class TF_Stock;
 class TF_System;
 } // namespace Ui
 
@@ -79,6 +80,17 @@ public:
 
 private:
     std::unique_ptr<Ui::TF_Basic_Settings> ui;
+};
+
+// 库存管理: suppliers, opening stock, purchases and returns, the stock queries.
+class TF_Stock : public LauncherFrame {
+    Q_OBJECT
+public:
+    explicit TF_Stock(QWidget *parent = nullptr);
+    ~TF_Stock() override;
+
+private:
+    std::unique_ptr<Ui::TF_Stock> ui;
 };
 
 // 系统设置: backup, restore, password, points, parameters, print, log, initialisation.

@@ -2,6 +2,7 @@
 #include "admin/PrintSettings.h"
 #include "app/AdminLinks.h"
 #include "app/CatalogueLinks.h"
+#include "app/StockLinks.h"
 #include "data/DbError.h"
 #include "util/Dialogs.h"
 #include "app/LauncherFrame.h"
@@ -64,6 +65,10 @@ const MenuLink MenuLinks[] = {
     {"操作员设置", TForm1::F_Basic_Settings1, "AdvShapeButton6"}, {"员工信息", TForm1::F_Basic_Settings1, "AdvShapeButton5"},
     {"品牌车型", TForm1::F_Basic_Settings1, "AdvShapeButton7"}, {"促销方案", TForm1::F_Basic_Settings1, "AdvShapeButton10"},
     {"提成方案", TForm1::F_Basic_Settings1, "AdvShapeButton9"},
+    {"供货商设置", TForm1::F_Stock1, "AdvShapeButton1"}, {"期初建账", TForm1::F_Stock1, "AdvShapeButton2"},
+    {"产品进货", TForm1::F_Stock1, "AdvShapeButton3"}, {"产品退货", TForm1::F_Stock1, "AdvShapeButton4"},
+    {"库存变动查询", TForm1::F_Stock1, "AdvShapeButton5"}, {"库存查询", TForm1::F_Stock1, "AdvShapeButton6"},
+    {"采购进货统计", TForm1::F_Stock1, "AdvShapeButton9"},
     {"备份数据库", TForm1::F_System1, "AdvShapeButton1"}, {"恢复数据库", TForm1::F_System1, "AdvShapeButton2"},
     {"修改密码", TForm1::F_System1, "AdvShapeButton3"}, {"积分设置", TForm1::F_System1, "AdvShapeButton4"},
     {"参数设置", TForm1::F_System1, "AdvShapeButton5"}, {"打印设置", TForm1::F_System1, "AdvShapeButton6"},
@@ -162,6 +167,9 @@ void InstallLauncherFrames(TForm1 &w)
     WireCatalogue(*basic);
     WireOperators(*basic);
     w.setFrame(TForm1::F_Basic_Settings1, basic);
+    auto *stock = new TF_Stock;
+    WireStock(*stock);
+    w.setFrame(TForm1::F_Stock1, stock);
     auto *system = new TF_System;
     WireAdmin(*system, w);
     w.setFrame(TForm1::F_System1, system);

@@ -1,5 +1,6 @@
 #include "util/Dialogs.h"
 #include "app/LauncherFrame.h"
+#include "app/StockLinks.h"
 #include "data/Session.h"
 #include "app/TForm1.h"
 #include "widgets/TF_Popedom.h"
@@ -212,4 +213,40 @@ TEST_F(Frames, MenuEntriesClickTheFrameButtonsOnceWired)
     EXPECT_TRUE(qobject_cast<LauncherFrame *>(w.frame(TForm1::F_Report1)));
     EXPECT_TRUE(qobject_cast<LauncherFrame *>(w.frame(TForm1::F_System1)));
     EXPECT_FALSE(w.menuAction("会员消费统计")->isEnabled());
+}
+
+TEST_F(Frames, StockButtonsTestTheirOwnPositions)
+{
+    TF_Stock f;
+    const struct {
+        const char *button;
+        int pos;
+    } table[] = {{"AdvShapeButton1", 1}, {"AdvShapeButton2", 2}, {"AdvShapeButton3", 3}, {"AdvShapeButton4", 4},
+                 {"AdvShapeButton5", 7}, {"AdvShapeButton6", 6}, {"AdvShapeButton9", 9}};
+    QStringList names;
+    for (const auto &t : table)
+        names << t.button;
+    wireAll(f, names);
+    for (const auto &t : table) {
+        QString r(10, u'1');
+        r[t.pos - 1] = u'0';
+        session().StockRights = r;
+        opened.clear();
+        seam::clear();
+        for (const auto &other : table)
+            f.button(other.button)->click();
+        EXPECT_EQ(popedoms(), 1) << t.button;
+        EXPECT_EQ(opened.size(), 6) << t.button;
+        EXPECT_FALSE(opened.contains(t.button)) << t.button;
+    }
+}
+
+TEST_F(Frames, TheStockPanelOpensOnlyTheWindowsThatAreBuilt)
+{
+    TF_Stock f;
+    WireStock(f);
+    EXPECT_TRUE(f.button("AdvShapeButton2")->isEnabled());
+    for (const char *b : {"AdvShapeButton1", "AdvShapeButton3", "AdvShapeButton4", "AdvShapeButton5", "AdvShapeButton6",
+                          "AdvShapeButton9"})
+        EXPECT_FALSE(f.button(b)->isEnabled()) << b;
 }

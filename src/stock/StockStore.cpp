@@ -1,0 +1,81 @@
+#include "stock/StockStore.h"
+#include "data/DbError.h"
+#include "data/SavePattern.h"
+#include "data/Session.h"
+#include "data/TMyADOQuery.h"
+
+namespace kv::stock {
+
+using data::TMyADOQuery;
+
+QStringList categoryNames()
+{
+    TMyADOQuery q;
+    q.setSql(QStringLiteral("select NoteName from Product_Lb where coalesce(Product_Lb, '') <> '0' order by Child_Num"));
+    q.Open();
+    QStringList out;
+    for (; !q.Eof(); q.Next())
+        out << q.Fields(0).AsString();
+    return out;
+}
+
+DocumentStamp DocumentStamp::at(const QDateTime &t)
+{
+    return {t.toString(QStringLiteral("yyyyMMddhhmmss")), t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))};
+}
+
+namespace opening {
+
+data::ListQuery listQuery(const QString &category, const QString &text)
+{
+    data::ListQuery q;
+    q.key = QStringLiteral("P_ID");
+    // One stock row per product: the session's branch.
+    q.sql = QStringLiteral(
+        "select P.P_ID, P.P_Name, P.P_TM, P.Product_Lb, P.P_Unit, L.NoteName, P.P_Specification, P.P_P_Price, "
+        "P.P_S_Price, coalesce(S.P_SL, 0) as P_SL, coalesce(S.P_CBJ, 0) as P_CBJ, S.Chain_ID, S.Chain_Name, "
+        "coalesce(S.P_SL * S.P_CBJ, 0) as zje from Product P "
+        "left join Stock S on S.P_ID = P.P_ID and S.Chain_ID = :v0 "
+        "left join Product_Lb L on L.Child_Num = P.Product_Lb where P.P_ID <> '' and P.p_zt = 0");
+    q.params << data::session().CurrentChainID;
+    if (!category.isEmpty()) {
+        q.sql += QStringLiteral(" and L.NoteName = :v1");
+        q.params << category;
+    }
+    if (!text.isEmpty()) {
+        const QString v = QStringLiteral(":v%1").arg(q.params.size());
+        q.sql += QStringLiteral(" and (P.P_ID ilike %1 or P.P_Name ilike %1 or P.P_Name_Code ilike %1 or P.P_TM ilike %1)")
+                     .arg(v);
+        q.params << data::containsPattern(text);
+    }
+    return q;
+}
+
+int otherMovements(const QString &code)
+{
+    TMyADOQuery q;
+    q.setSql(QStringLiteral("select count(*) from StockChange where P_ID = :v0 and zt <> 1 and Chain_ID = :v1"));
+    q.setParams({code, data::session().CurrentChainID});
+    q.Open();
+    return q.Fields(0).AsInteger();
+}
+
+void save(const QString &code, Money quantity, Money price, const DocumentStamp &stamp)
+{
+    const data::Session &s = data::session();
+    TMyADOQuery q;
+    q.setSql(QStringLiteral("select * from p_Insert_StockBegin(:v0, cast(:v1 as numeric), cast(:v2 as numeric), :v3, "
+                            ":v4, :v5, :v6, :v7)"));
+    q.setParams({code, quantity.toString(), price.toString(), stamp.id, stamp.dateTime, s.CurrentUser,
+                 s.CurrentChainID, s.CurrentChainName});
+    try {
+        q.Open();
+    } catch (const data::DbError &e) {
+        if (e.message().contains(kRefusal))
+            throw data::SaveRefused(kRefusal);
+        throw;
+    }
+}
+
+} // namespace opening
+} // namespace kv::stock

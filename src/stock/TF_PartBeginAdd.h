@@ -1,0 +1,30 @@
+#pragma once
+#include "util/Money.h"
+#include "widgets/EditorDialog.h"
+#include <memory>
+
+namespace Ui { class TF_PartBeginAdd; }
+
+namespace kv::stock {
+
+// "期初库存录入": quantity, cost price and stock value of one product's opening stock.
+// The stock value follows quantity × price; a typed stock value sets the price.
+class TF_PartBeginAdd : public widgets::EditorDialog {
+    Q_OBJECT
+public:
+    explicit TF_PartBeginAdd(QWidget *parent = nullptr);
+    ~TF_PartBeginAdd() override;
+
+    void setEntry(const QString &code, Money quantity, Money price, Money value);
+
+public slots:
+    void save() override; // Button1Click, F5
+
+private:
+    void AdvEdit1Change(); // quantity or price typed
+    void AdvEdit3Exit();   // stock value left
+    std::unique_ptr<Ui::TF_PartBeginAdd> ui;
+    QString m_code;
+};
+
+} // namespace kv::stock

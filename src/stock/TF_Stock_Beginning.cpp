@@ -1,0 +1,138 @@
+#include "stock/TF_Stock_Beginning.h"
+#include "stock/StockStore.h"
+#include "stock/TF_PartBeginAdd.h"
+#include "data/DbError.h"
+#include "ui_TF_Stock_Beginning.h"
+#include "util/Dialogs.h"
+#include "widgets/DataGrid.h"
+#include "widgets/ErrorBox.h"
+#include "widgets/GridOutput.h"
+#include <QAction>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTableView>
+#include <QToolButton>
+
+namespace kv::stock {
+
+using data::GridColumn;
+
+TF_Stock_Beginning::TF_Stock_Beginning(QWidget *parent)
+    : widgets::ListWindow(QStringLiteral("F_Stock_Beginning"), QStringLiteral("期初建账"), parent),
+      ui(std::make_unique<Ui::TF_Stock_Beginning>())
+{
+    auto *body = new QWidget(this);
+    ui->setupUi(body);
+    setBody(body);
+    setPrintTitle(QStringLiteral("产品期初建账表"));
+    setKeysText(QStringLiteral("F2-建账 F3-打印 F4-导出 Esc-退出"));
+    for (Command c : {Add, Delete, Import}) {
+        setCommandEnabled(c, false);
+        button(c)->hide();
+    }
+    button(Edit)->setText(QStringLiteral("建账"));
+    const auto actions = contextMenu()->actions();
+    for (QAction *a : actions) {
+        if (a->text() == QStringLiteral("修改"))
+            a->setText(QStringLiteral("建账"));
+        else if (!a->isEnabled())
+            a->setVisible(false);
+    }
+
+    grid()->setColumns({
+        {QStringLiteral("P_ID"), QStringLiteral("产品编号"), GridColumn::Text, 80},
+        {QStringLiteral("P_Name"), QStringLiteral("产品名称"), GridColumn::Text, 160},
+        {QStringLiteral("NoteName"), QStringLiteral("产品类别"), GridColumn::Text, 100},
+        {QStringLiteral("P_TM"), QStringLiteral("产品条码"), GridColumn::Text, 110},
+        {QStringLiteral("P_Unit"), QStringLiteral("单位"), GridColumn::Text, 50},
+        {QStringLiteral("P_Specification"), QStringLiteral("规格"), GridColumn::Text, 80},
+        {QStringLiteral("P_P_Price"), QStringLiteral("进价"), GridColumn::Money, 70},
+        {QStringLiteral("P_S_Price"), QStringLiteral("售价"), GridColumn::Money, 70},
+        {QStringLiteral("P_SL"), QStringLiteral("库存数量"), GridColumn::Number, 70, true, true},
+        {QStringLiteral("P_CBJ"), QStringLiteral("成本价"), GridColumn::Money, 70},
+        {QStringLiteral("zje"), QStringLiteral("库存总值"), GridColumn::Money, 90, true, true},
+    });
+
+    ui->AdvComboBox1->addItem(QStringLiteral("所有产品"));
+    try {
+        ui->AdvComboBox1->addItems(categoryNames());
+    } catch (const data::DbError &e) {
+        widgets::showError(e, this);
+    }
+    ui->AdvComboBox1->setCurrentIndex(0);
+    connect(ui->AdvComboBox1, &QComboBox::currentIndexChanged, this, &TF_Stock_Beginning::search);
+    connect(ui->AdvEdit2, &QLineEdit::returnPressed, this, &TF_Stock_Beginning::search);
+    connect(ui->Button1, &QPushButton::clicked, this, &TF_Stock_Beginning::search);
+    search();
+    restoreGridLayout();
+    ui->AdvEdit2->setFocus();
+}
+
+TF_Stock_Beginning::~TF_Stock_Beginning() = default;
+
+void TF_Stock_Beginning::search()
+{
+    const QString category = ui->AdvComboBox1->currentIndex() > 0 ? ui->AdvComboBox1->currentText() : QString();
+    showQuery(opening::listQuery(category, ui->AdvEdit2->text()));
+}
+
+void TF_Stock_Beginning::editItem()
+{
+    if (grid()->isEmpty())
+        return;
+    const QString code = grid()->currentText(QStringLiteral("P_ID"));
+    try {
+        if (opening::otherMovements(code) >= 1) {
+            kv::ui::message(opening::kRefusal, QStringLiteral("系统信息"), kv::ui::Icon::Information, this);
+            return;
+        }
+    } catch (const data::DbError &e) {
+        widgets::showError(e, this);
+        return;
+    }
+    const Money quantity = Money::fromText(grid()->currentText(QStringLiteral("P_SL")));
+    const Money price = Money::fromText(
+        grid()->currentText(quantity.isZero() ? QStringLiteral("P_P_Price") : QStringLiteral("P_CBJ")));
+    TF_PartBeginAdd dlg(this);
+    dlg.setEntry(code, quantity, price, Money::fromText(grid()->currentText(QStringLiteral("zje"))));
+    if (kv::ui::execModal(&dlg) == QDialog::Accepted)
+        reopenAndLocate(QStringLiteral("P_ID"), code);
+}
+
+void TF_Stock_Beginning::printItems()
+{
+    widgets::printList(*grid(),
+                       QStringLiteral("产品期初建账表\n产品类型：") + ui->AdvComboBox1->currentText(), this);
+}
+
+bool TF_Stock_Beginning::windowKey(int key)
+{
+    switch (key) {
+    case Qt::Key_F2: runCommand(Edit); return true;
+    case Qt::Key_F3: runCommand(Print); return true;
+    case Qt::Key_F4: runCommand(Export); return true;
+    case Qt::Key_F5:
+    case Qt::Key_F6:
+    case Qt::Key_F7: return true;
+    default: return false;
+    }
+}
+
+void TF_Stock_Beginning::keyPressEvent(QKeyEvent *e)
+{
+    if ((e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier) && windowKey(e->key()))
+        return;
+    ListWindow::keyPressEvent(e);
+}
+
+bool TF_Stock_Beginning::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == static_cast<QObject *>(grid()->view()) && event->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        if (k->modifiers() == Qt::NoModifier && windowKey(k->key()))
+            return true;
+    }
+    return ListWindow::eventFilter(watched, event);
+}
+
+} // namespace kv::stock
