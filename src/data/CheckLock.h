@@ -14,6 +14,7 @@ enum class CheckLock {
     CardTypeName = 5,     // the card type code and name tests
     StaffName = 6,        // the staff name test
     StaffCategoryName = 7, // the staff category name test
+    OrderNumber = 12,     // the order number of a sale and its rows
 };
 
 // Serialises the check that follows with every other desk's check of the same kind, until

@@ -1,0 +1,335 @@
+#include "pos/CheckoutStore.h"
+#include "data/CheckLock.h"
+#include "data/SavePattern.h"
+#include "data/Session.h"
+#include "data/TMyADOQuery.h"
+#include <QMap>
+#include <algorithm>
+
+namespace kv::pos {
+
+using data::SaveRefused;
+using data::TMyADOQuery;
+
+namespace {
+
+const QString kHint = QStringLiteral("系统提示");
+
+QString money(Money m)
+{
+    return m.toString();
+}
+
+QString intArray(const QVector<int> &values)
+{
+    QStringList parts;
+    for (int v : values)
+        parts << QString::number(v);
+    return u'{' + parts.join(u',') + u'}';
+}
+
+QString textArray(const QStringList &values)
+{
+    QStringList quoted;
+    for (QString v : values) {
+        v.replace(u'\\', QStringLiteral("\\\\"));
+        v.replace(u'"', QStringLiteral("\\\""));
+        quoted << u'"' + v + u'"';
+    }
+    return u'{' + quoted.join(u',') + u'}';
+}
+
+struct ProductLine {
+    QString id;
+    Money price;
+    Money count;
+};
+
+struct PickedRow {
+    PackagePick pick;
+    QString itemId, itemName;
+    Money price;
+    int remaining = 0;
+    int kind = 0; // Package_LX: 0 service, 1 product
+};
+
+void stockMove(const CheckoutInput &in, const CheckoutResult &r, const QString &product, Money count, Money price,
+               const QString &text)
+{
+    const data::Session &s = data::session();
+    TMyADOQuery q;
+    q.setSql(QStringLiteral("select p_Insert_Stock(:v0, cast(:v1 as numeric), cast(:v2 as numeric), :v3, :v4, :v5, "
+                            ":v6, :v7, 6, :v8, :v9)"));
+    q.setParams({product, money(-count), money(price), r.orderNo, r.dateTime, s.CurrentUser, s.CurrentChainID,
+                 s.CurrentChainName, text, in.memberId});
+    q.Open();
+}
+
+} // namespace
+
+bool needsWindow(SaleTender tender, Money total)
+{
+    switch (tender) {
+    case SaleTender::Cash:
+        return true;
+    case SaleTender::Combined:
+    case SaleTender::OnAccount:
+        return !total.isZero();
+    default:
+        return false;
+    }
+}
+
+SaleAmounts settle(SaleTender tender, Money total, const std::optional<data::Settlement> &w)
+{
+    SaleAmounts a;
+    a.due = total;
+    a.received = total;
+    switch (tender) {
+    case SaleTender::Cash:
+        if (w) {
+            a.cashReceived = w->cash;
+            a.discount = w->discount;
+            a.received = total - w->discount;
+            a.cashNet = total - w->discount;
+            a.change = w->change;
+        }
+        break;
+    case SaleTender::Card:
+        a.card = total;
+        break;
+    case SaleTender::Credit:
+        a.credit = total;
+        break;
+    case SaleTender::Voucher:
+        a.voucher = total;
+        break;
+    case SaleTender::Combined:
+        if (w) {
+            a.due = w->due;
+            a.received = w->received;
+            a.discount = w->discount;
+            a.cashNet = w->arrears > Money() ? w->cash : w->cash - w->change;
+            a.cashReceived = w->cash;
+            a.card = w->card;
+            a.credit = w->credit;
+            a.voucher = w->voucher;
+            a.change = w->change;
+        }
+        break;
+    case SaleTender::OnAccount:
+        if (w) {
+            a.received = w->partial ? w->paid : Money();
+            if (w->partial) {
+                switch (w->tender) {
+                case data::Tender::Cash:
+                    a.cashNet = w->paid;
+                    a.cashReceived = w->paid;
+                    break;
+                case data::Tender::Card:
+                    a.card = w->paid;
+                    break;
+                case data::Tender::Credit:
+                    a.credit = w->paid;
+                    break;
+                case data::Tender::Voucher:
+                    a.voucher = w->paid;
+                    break;
+                }
+            }
+        }
+        break;
+    case SaleTender::Hold:
+        break;
+    }
+    return a;
+}
+
+QString nextOrderNumber(const QDateTime &now)
+{
+    data::lockCheck(data::CheckLock::OrderNumber);
+    TMyADOQuery q;
+    q.setSql(QStringLiteral("select 1 from Member_Account where DJ_ID = :v0 limit 1"));
+    QDateTime at = now;
+    for (;;) {
+        const QString no = at.toString(QStringLiteral("yyyyMMddhhmmss"));
+        q.setParams({no});
+        q.Open();
+        if (q.Eof())
+            return no;
+        at = at.addSecs(1);
+    }
+}
+
+CheckoutResult checkout(const CheckoutInput &in)
+{
+    const data::Session &s = data::session();
+    const QString op = s.CurrentUser;
+    const SaleAmounts &a = in.amounts;
+    CheckoutResult r;
+    r.orderNo = nextOrderNumber(in.now);
+    r.dateTime = in.now.toString(QStringLiteral("yyyy-MM-dd hh:mm"));
+
+    TMyADOQuery q;
+    // The member first: every save that moves this member's money waits here.
+    if (!in.walkIn) {
+        q.setSql(QStringLiteral("select Member_Money from Member where Member_ID = :v0 for update"));
+        q.setParams({in.memberId});
+        q.Open();
+        if (q.Eof())
+            throw SaveRefused(MemberGone, kHint);
+    }
+
+    // The picks, in key order; a row that is gone or no longer the member's holds no use.
+    QVector<PickedRow> picked;
+    {
+        QVector<int> ids;
+        QMap<int, PackagePick> byId;
+        for (const PackagePick &p : in.picks) {
+            if (p.used <= 0)
+                continue;
+            if (byId.contains(p.id))
+                byId[p.id].used += p.used;
+            else
+                byId.insert(p.id, p);
+            ids << p.id;
+        }
+        if (!byId.isEmpty() && !in.walkIn) {
+            q.setSql(QStringLiteral(
+                "select p.id, p.S_id, p.Package_SYCS, p.Package_DJ, p.Package_LX, "
+                "coalesce(case when p.Package_LX = 1 then r.P_Name else v.S_Name end, '') as name "
+                "from Member_Package p left join Services v on v.S_ID = p.S_id left join Product r on r.P_ID = p.S_id "
+                "where p.Member_ID = :v0 and p.id = any(cast(:v1 as integer[])) order by p.id for update of p"));
+            q.setParams({in.memberId, intArray(byId.keys().toVector())});
+            q.Open();
+            for (; !q.Eof(); q.Next()) {
+                PickedRow row;
+                row.pick = byId.take(q.FieldByName(QStringLiteral("id")).AsInteger());
+                row.itemId = q.FieldByName(QStringLiteral("S_id")).AsString();
+                row.remaining = q.FieldByName(QStringLiteral("Package_SYCS")).AsInteger();
+                row.price = q.FieldByName(QStringLiteral("Package_DJ")).AsMoney();
+                row.kind = q.FieldByName(QStringLiteral("Package_LX")).AsInteger();
+                row.itemName = q.FieldByName(QStringLiteral("name")).AsString();
+                picked << row;
+            }
+        }
+        if (!byId.isEmpty())
+            throw SaveRefused(PackageShort, kHint);
+    }
+
+    // What the sale takes from stock, per product.
+    QVector<ProductLine> products;
+    q.setSql(QStringLiteral("select T_ID, dj, sl from T_Consumption where U_Name = :v0 and zt = 2 order by id"));
+    q.setParams({op});
+    q.Open();
+    QMap<QString, Money> taken;
+    for (; !q.Eof(); q.Next()) {
+        const ProductLine l{q.Fields(0).AsString(), q.Fields(1).AsMoney(), q.Fields(2).AsMoney()};
+        products << l;
+        taken[l.id] += l.count;
+    }
+    for (const PickedRow &p : picked)
+        if (p.kind == 1)
+            taken[p.itemId] += Money::fromInt(p.pick.used);
+    if (!in.allowBelowStock && !taken.isEmpty()) {
+        q.setSql(QStringLiteral("select P_ID, P_SL from Stock where P_ID = any(cast(:v0 as text[])) and Chain_ID = :v1 "
+                                "order by P_ID for update"));
+        q.setParams({textArray(taken.keys()), s.CurrentChainID});
+        q.Open();
+        QMap<QString, Money> held;
+        for (; !q.Eof(); q.Next())
+            held.insert(q.Fields(0).AsString(), q.Fields(1).AsMoney());
+        for (auto it = taken.cbegin(); it != taken.cend(); ++it)
+            if (held.value(it.key()) < it.value())
+                throw SaveRefused(StockShort, kHint);
+    }
+
+    // The ledger row and its payment record.
+    q.setSql(QStringLiteral(
+        "select p_Insert_Member_Account(:v0, :v1, :v2, :v3, cast(:v4 as numeric), cast(:v5 as numeric), "
+        "cast(:v6 as numeric), :v7, :v8, 0, 0, cast(:v9 as numeric), cast(:v10 as numeric), cast(:v11 as numeric), "
+        "cast(:v12 as numeric), :v13, :v14, '0', 0, '', 2, :v15, :v16, :v17, :v18, :v19, :v20, :v21, '', 0)"));
+    q.setParams({in.memberId, r.dateTime, s.CurrentChainID, s.CurrentChainName, money(a.due), money(a.received),
+                 money(a.discount), r.orderNo, QStringLiteral("会员消费时交费"), money(a.cashNet), money(a.card),
+                 money(a.credit), money(a.voucher), op, in.remark, int(in.points), in.plate,
+                 in.walkIn ? in.customer.name.trimmed() : QString(), in.walkIn ? in.customer.phone : QString(),
+                 in.walkIn ? in.customer.address : QString(), in.walkIn ? in.customer.remark : QString(),
+                 in.walkIn && in.customer.prospective ? 1 : 0});
+    q.Open();
+
+    if (!in.walkIn) {
+        // The card part is taken only while the balance holds it.
+        q.setSql(QStringLiteral("update Member set Member_Money = Member_Money - cast(:v0 as numeric), "
+                                "Member_xfje = Member_xfje + cast(:v1 as numeric) where Member_ID = :v2 "
+                                "and (cast(:v0 as numeric) <= 0 or Member_Money >= cast(:v0 as numeric))"));
+        q.setParam(QStringLiteral("v0"), money(a.card));
+        q.setParam(QStringLiteral("v1"), money(a.due - a.discount));
+        q.setParam(QStringLiteral("v2"), in.memberId);
+        if (q.ExecSQL() == 0)
+            throw SaveRefused(BalanceShort, kHint);
+
+        if (in.points != 0) {
+            q.setSql(QStringLiteral("select p_Inset_Member_Integral(:v0, :v1, :v2, :v3, :v4, 0)"));
+            q.setParams({op, in.memberId, r.dateTime, QStringLiteral("会员消费时积分"), in.points});
+            q.Open();
+        }
+
+        // The commission of the package uses reads the picks from the member's rows:
+        // they carry this sale's picks for the length of this transaction.
+        QVector<int> ids, used;
+        QStringList staff;
+        for (const PickedRow &p : picked) {
+            ids << p.pick.id;
+            used << p.pick.used;
+            staff << p.pick.staff;
+        }
+        q.setSql(QStringLiteral("update Member_Package p set xzzt = case when coalesce(k.used, 0) <> 0 then 1 else 0 end, "
+                                "Package_XFCS = coalesce(k.used, 0), ygtc = coalesce(k.staff, '') "
+                                "from Member_Package m left join unnest(cast(:v1 as integer[]), cast(:v2 as integer[]), "
+                                "cast(:v3 as text[])) as k(id, used, staff) on k.id = m.id "
+                                "where m.Member_ID = :v0 and p.id = m.id"));
+        q.setParam(QStringLiteral("v0"), in.memberId);
+        q.setParam(QStringLiteral("v1"), intArray(ids));
+        q.setParam(QStringLiteral("v2"), intArray(used));
+        q.setParam(QStringLiteral("v3"), textArray(staff));
+        q.ExecSQL();
+    }
+
+    q.setSql(QStringLiteral("select p_Inset_StaffTC(:v0, :v1, :v2, :v3, :v4, :v5)"));
+    q.setParams({op, in.memberId, r.dateTime, s.CurrentChainID, s.CurrentChainName, r.orderNo});
+    q.Open();
+
+    q.setSql(QStringLiteral("select p_Inset_MemberConsumption(:v0, :v1, :v2, :v3, :v4, :v5, :v6)"));
+    q.setParams({op, in.memberId, r.dateTime, s.CurrentChainID, s.CurrentChainName, r.orderNo, in.plate});
+    q.Open();
+
+    for (const ProductLine &l : products)
+        stockMove(in, r, l.id, l.count, l.price, QStringLiteral("产品消费"));
+
+    for (const PickedRow &p : picked) {
+        q.setSql(QStringLiteral(
+            "insert into Member_Consumption (Member_ID, Date_Time, T_ID, T_Name, zt, dj, sl, Chain_ID, Chain_Name, "
+            "U_name, Consumption_id, tcyg, Member_Package_id, sycs) values (:v0, :v1, :v2, :v3, 3, "
+            "cast(:v4 as numeric), :v5, :v6, :v7, :v8, :v9, :v10, :v11, :v12)"));
+        q.setParams({in.memberId, r.dateTime, p.itemId, p.itemName, money(p.price), p.pick.used, s.CurrentChainID,
+                     s.CurrentChainName, op, r.orderNo, p.pick.staff, p.pick.id, p.remaining - p.pick.used});
+        q.ExecSQL();
+        if (p.kind == 1)
+            stockMove(in, r, p.itemId, Money::fromInt(p.pick.used), p.price, QStringLiteral("产品套餐消费"));
+        q.setSql(QStringLiteral("update Member_Package set Package_SYCS = Package_SYCS - :v0, Package_XFCS = 0 "
+                                "where id = :v1 and Package_SYCS >= :v0"));
+        q.setParam(QStringLiteral("v0"), p.pick.used);
+        q.setParam(QStringLiteral("v1"), p.pick.id);
+        if (q.ExecSQL() == 0)
+            throw SaveRefused(PackageShort, kHint);
+    }
+
+    if (!in.heldIds.isEmpty()) {
+        q.setSql(QStringLiteral("delete from TempSave_Consumption where id = any(cast(:v0 as integer[]))"));
+        q.setParams({intArray(in.heldIds)});
+        q.ExecSQL();
+    }
+    return r;
+}
+
+} // namespace kv::pos

@@ -1,0 +1,53 @@
+// One desk of a checkout race: settles the bill its operator holds the way the sale
+// window does, once the test lets every desk go at the same moment. Prints "saved" or
+// the refusal's text.
+// usage: kv_sale_desk <server> <database> <operator> <card|package|stock> [package row]
+#include "data/ConnectionString.h"
+#include "data/SavePattern.h"
+#include "data/Session.h"
+#include "data/TMyADOQuery.h"
+#include "data/TRmoHelper.h"
+#include "pos/CheckoutStore.h"
+#include <QCoreApplication>
+#include <cstdio>
+
+using namespace kv;
+using namespace kv::data;
+using namespace kv::pos;
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 5)
+        return 2;
+    ConnectionSettings s;
+    s.server = args[1];
+    s.database = args[2];
+    QSqlDatabase db = makeConnection(QString::fromLatin1(SharedConnection), s);
+    if (!db.open())
+        return 3;
+    TRmoHelper helper;
+    helper.setConnection(db);
+    TRmoHelper::setGlobal(&helper);
+    session().CurrentUser = args[3];
+    CheckoutInput in;
+    in.memberId = QStringLiteral("0000001");
+    const QString mode = args[4];
+    if (mode == QLatin1String("card"))
+        in.amounts = settle(SaleTender::Card, Money::fromInt(80));
+    else if (mode == QLatin1String("package"))
+        in.picks = {{args.value(5).toInt(), 1, QString()}};
+    else
+        in.amounts = settle(SaleTender::Credit, Money::fromInt(10));
+    try {
+        execScript(db, QStringLiteral("select pg_advisory_lock_shared(32344, 1)"));
+        execScript(db, QStringLiteral("select pg_advisory_unlock_shared(32344, 1)"));
+    } catch (const DbError &) {
+        return 4;
+    }
+    const SaveOutcome o = saveInTransaction(helper, [&] { checkout(in); });
+    std::printf("%s\n", o.saved() ? "saved" : o.text.toUtf8().constData());
+    TRmoHelper::setGlobal(nullptr);
+    return 0;
+}
