@@ -33,7 +33,11 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
         if (!isEmpty())
             selectRow(0); // a new order starts at its top
     });
-    connect(m_view, &QTableView::doubleClicked, this, [this](const QModelIndex &i) { emit rowActivated(i.row()); });
+    connect(m_view, &QTableView::doubleClicked, this, [this](const QModelIndex &i) {
+        if (i.column() != m_clickableCheck)
+            emit rowActivated(i.row());
+    });
+    connect(m_view, &QTableView::clicked, this, &DataGrid::clickCheck);
 
     m_footer = new QLabel(this);
     m_footer->setObjectName(QStringLiteral("footer"));
@@ -48,10 +52,25 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
 void DataGrid::setColumns(const QVector<GridColumn> &columns)
 {
     m_model->setColumns(columns);
+    if (!m_clickableField.isEmpty())
+        m_clickableCheck = m_model->columnOf(m_clickableField);
     for (int c = 0; c < columns.size(); ++c) {
         m_view->setColumnWidth(c, columns[c].width);
         m_view->setColumnHidden(c, !columns[c].visible);
     }
+}
+
+void DataGrid::setClickableCheck(const QString &field)
+{
+    m_clickableField = field;
+    m_clickableCheck = m_model->columnOf(field);
+}
+
+void DataGrid::clickCheck(const QModelIndex &index)
+{
+    if (!index.isValid() || m_clickableCheck < 0 || index.column() != m_clickableCheck)
+        return;
+    emit checkClicked(index.row(), !m_model->isChecked(index.row(), index.column()));
 }
 
 void DataGrid::open(const data::ListQuery &query)
@@ -206,6 +225,10 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event)
         const auto *k = static_cast<QKeyEvent *>(event);
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !isEmpty()) {
             emit rowActivated(currentRow());
+            return true;
+        }
+        if (k->key() == Qt::Key_Space && m_clickableCheck >= 0 && !isEmpty()) {
+            clickCheck(m_model->index(currentRow(), m_clickableCheck));
             return true;
         }
     }

@@ -41,6 +41,11 @@ public:
     bool locate(const QString &field, const QString &value);
     void selectLast(); // waits for the count
 
+    // The check column of this field takes clicks (and Space on its cell): the grid
+    // stays read-only and reports the wish as checkClicked; the owner stores the mark
+    // and reopens the list.
+    void setClickableCheck(const QString &field);
+
     // Columns shown, as logical indexes in the order the operator sees them.
     QList<int> visibleColumns() const;
     QString columnCaption(int column) const;
@@ -55,12 +60,16 @@ public:
 
 signals:
     void rowActivated(int row); // double click or Enter
+    void checkClicked(int row, bool checked); // checked: the state asked for
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void updateFooter();
+    void clickCheck(const QModelIndex &index);
+    int m_clickableCheck = -1;
+    QString m_clickableField;
     QTableView *m_view;
     CursorModel *m_model;
     QLabel *m_footer;

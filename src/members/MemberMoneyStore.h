@@ -1,0 +1,165 @@
+#pragma once
+#include "data/ListSql.h"
+#include "data/Settlement.h"
+#include "data/TMyADOQuery.h"
+#include "util/Money.h"
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// The member money windows' SQL: top-up, stored-value refund, package purchase and
+// refund, debt repayment, and the lists of the payments hub. Every save runs inside the
+// caller's transaction on the store's connection (runSave or saveInTransaction with a
+// helper on that connection), reads the member row for update first and refuses with
+// SaveRefused when what the window showed no longer holds.
+namespace kv::members {
+
+// The payment record kinds of Member_Account_FKJL.Fk_zt, as the history lists them.
+QString paymentKindText(int fkZt);
+// The kind box of the history: "所有交费" then the kinds 0 to 5.
+QStringList paymentKindChoices();
+
+// What a money window's payment window handed back, or zeros when it had none.
+struct Payment {
+    Money due, received, discount;    // YS, SS, YH
+    Money netCash, card, credit, voucher; // XJ, CZK, XYK, DJQ
+    Money cashEntered;
+    QString remark;
+    static Payment from(const data::Settlement &s);
+};
+
+struct TopUp {
+    QString memberId;
+    Money stored;  // knje
+    Money charged; // Card_Money
+    QString storedText, chargedText, remark;
+    Payment pay;
+};
+
+struct CardRefund {
+    QString memberId;
+    Money taken;    // off the card
+    Money returned; // paid back
+    QString takenText, returnedText, balanceText, remark;
+    Payment pay; // amounts positive, as the payment window gave them
+};
+
+struct PackagePurchase {
+    QString memberId;
+    QString packageId;   // empty: "自定义"
+    QString packageName; // the box's text
+    Money price;
+    QString priceText;
+    QString adviser; // "无" when none
+    QString remark;
+    int ygtc = 0;
+    qint64 points = 0;
+    Payment pay;
+};
+
+struct PackageRefund {
+    QString memberId;
+    Money shownTotal; // the total the window showed
+    Money amount;
+    QString amountText, remark;
+    qint64 points = 0;
+    Payment pay; // amounts positive
+};
+
+struct Repayment {
+    QString memberId;
+    Money shownTotal; // PickedTotal
+    int ygtc = 0;
+    Payment pay;
+};
+
+// One package line of a list (work list, the member's lines).
+struct PackageLine {
+    int id = 0;
+    QString itemId, name;
+    Money listPrice, price, total;
+    int count = 0, left = 0, refund = 0, period = 0, kind = 0;
+    QString remark, category;
+    bool ticked = false;
+};
+
+class MemberMoneyStore {
+public:
+    // operatorName empty: the session's operator.
+    explicit MemberMoneyStore(QSqlDatabase db = data::sharedConnection(), const QString &operatorName = {});
+
+    QSqlDatabase database() const { return m_db; }
+    QString operatorName() const;
+
+    // ---- Checks the windows run before their payment window (SaveRefused) --------------
+    static void checkTopUp(Money stored, Money charged);
+    static void checkCardRefund(Money taken, Money returned, Money balance);
+    static void checkRefundAmount(Money amount, Money total);
+
+    // ---- Saves, inside the caller's transaction --------------------------------------
+    int topUp(const TopUp &t);        // the ledger row's id
+    int cardRefund(const CardRefund &r);
+    int buyPackage(const PackagePurchase &p);
+    int refundPackage(const PackageRefund &r);
+    void repay(const Repayment &r);
+
+    // ---- Reads ------------------------------------------------------------------------
+    QStringList cardTypes() const;                // enabled card types
+    QVector<QPair<QString, QString>> packages() const; // (id, name) of enabled packages
+    QStringList advisers() const;                 // active staff of the branch
+    Money balance(const QString &memberId) const;
+    // The member's figures as they stand now (after a save, for its SMS).
+    struct Figures {
+        Money balance, spent;
+        qint64 points = 0;
+    };
+    Figures figures(const QString &memberId) const;
+
+    // ---- The package purchase's work list ----------------------------------------------
+    // index 0 empties it, any other fills it with the package's lines.
+    void fillWorkList(int index, const QString &packageId);
+    void removeWorkLine(int id);
+    QVector<PackageLine> workLines() const;
+    Money packagePrice(const QString &cardName, const QString &packageId, const QDate &day) const;
+    data::ListQuery workListQuery() const;
+    data::ListQuery memberServicesQuery(const QString &memberId) const; // the member's service lines
+
+    // ---- Refund marks of the package refund --------------------------------------------
+    void resetRefundMarks(const QString &memberId);
+    void setRefundMark(int lineId, int count);
+    void clearRefundMark(int lineId);
+    Money refundTotal(const QString &memberId) const;
+    int tickedRefundLines(const QString &memberId) const;
+    data::ListQuery refundLinesQuery(const QString &memberId) const;
+    data::ListQuery packageLinesQuery(const QString &memberId) const; // also lines used up
+
+    // ---- Ticks of the debt repayment ---------------------------------------------------
+    void clearRepayTicks(const QString &memberId);
+    void setRepayTick(int accountId, bool on);
+    // Only the rows the repayment lists: the walk books no other.
+    void setAllRepayTicks(const QString &memberId, bool on);
+    Money pickedTotal(const QString &memberId) const;
+    data::ListQuery repayRowsQuery(const QString &memberId) const;
+    data::ListQuery debtRecordsQuery(const QString &memberId) const; // the hub's, newest first
+
+    // ---- The hub's lists ----------------------------------------------------------------
+    data::ListQuery debtorQuery(const QString &cardType, const QString &search, bool onlyDebtors) const;
+    data::ListQuery payMemberQuery(const QString &cardType, const QString &search) const;
+    // kind: entry of paymentKindChoices(), 0 all.
+    data::ListQuery historyQuery(const QDate &from, const QDate &to, const QString &search, int kind) const;
+
+private:
+    struct Ledger;
+    int ledger(const Ledger &l);
+    void lockMember(const QString &memberId, Money *balance = nullptr);
+    void points(const QString &memberId, const QString &remark, qint64 add, qint64 dec);
+    void commissionRow(const QString &staff, const QString &itemId, const QString &itemName, Money amount,
+                       const QString &rule, Money base, const QString &memberId);
+    void repaidCommission(int accountId, Money part, const QString &memberId);
+    QSqlDatabase m_db;
+    QString m_operator;
+};
+
+} // namespace kv::members
