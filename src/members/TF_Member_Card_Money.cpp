@@ -49,8 +49,8 @@ void TF_Member_Card_Money::Button1Click()
     t.memberId = ui->Label2->text().trimmed();
     t.stored = ui->AdvEdit1->value();
     t.charged = ui->AdvEdit2->value();
-    t.storedText = ui->AdvEdit1->text();
-    t.chargedText = ui->AdvEdit2->text();
+    t.storedText = t.stored.toString(2); // the edit shows two decimals
+    t.chargedText = t.charged.toString(2);
     t.remark = ui->AdvEdit3->text();
     if (!passes([&] { MemberMoneyStore::checkTopUp(t.stored, t.charged); }))
         return;

@@ -51,8 +51,8 @@ void TF_Member_Card_Money_TF::Button1Click()
     r.memberId = ui->Label2->text().trimmed();
     r.taken = ui->AdvEdit1->value();
     r.returned = ui->AdvEdit4->value();
-    r.takenText = ui->AdvEdit1->text();
-    r.returnedText = ui->AdvEdit4->text();
+    r.takenText = r.taken.toString(2); // the edits show two decimals
+    r.returnedText = r.returned.toString(2);
     r.balanceText = ui->AdvEdit2->text();
     r.remark = ui->AdvEdit3->text();
     if (!passes([&] { MemberMoneyStore::checkCardRefund(r.taken, r.returned, CardBalance); }))

@@ -1,0 +1,168 @@
+#include "MoneyFixture.h"
+#include "data/Settlement.h"
+#include "members/TF_Member_Card_Money.h"
+#include "members/TF_Member_Card_Money_TF.h"
+#include "util/Dialogs.h"
+#include "widgets/MoneyEdit.h"
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace kv;
+using namespace kv::data;
+using namespace kv::members;
+
+namespace {
+const QString Id = QStringLiteral("0000001");
+} // namespace
+
+class MemberMoneyWindowTest : public test::MoneyFixture {
+protected:
+    void TearDown() override
+    {
+        setPaymentOpener({});
+        MoneyFixture::TearDown();
+    }
+    // The payment window answers with this split (or is left, for nullopt); the requests
+    // it was asked are kept.
+    void payWith(std::optional<Settlement> s)
+    {
+        setPaymentOpener([this, s](const PaymentRequest &r, QWidget *) {
+            requests.push_back(r);
+            return s;
+        });
+    }
+    static Settlement cashSplit(const char *due, const char *cashIn)
+    {
+        Settlement s;
+        s.due = m(due);
+        s.cash = m(cashIn);
+        s.received = std::min(s.due, s.cash);
+        s.change = s.cash > s.due ? s.cash - s.due : Money();
+        s.arrears = s.due - s.received;
+        s.netCash = s.arrears > Money() ? s.cash : s.cash - s.change;
+        return s;
+    }
+    MoneyMember figures(Money balance)
+    {
+        MoneyMember f;
+        f.id = Id;
+        f.name = QStringLiteral("张三");
+        f.cardType = QStringLiteral("金卡");
+        f.phone = QStringLiteral("13800000000");
+        f.balance = balance;
+        f.spent = m("10");
+        f.points = 12;
+        return f;
+    }
+    static void type(QWidget *w, const char *name, const char *text)
+    {
+        auto *e = child<QLineEdit>(w, QString::fromLatin1(name));
+        e->clear();
+        QTest::keyClicks(e, QString::fromUtf8(text));
+    }
+    QString balance() { return text("select trim_scale(Member_Money)::text from Member"); }
+    QVector<PaymentRequest> requests;
+};
+
+TEST_F(MemberMoneyWindowTest, TopUpChargesWhatIsTypedAndStoresTheCardAmount)
+{
+    member(Id, m("5"));
+    payWith(cashSplit("100", "150"));
+    TF_Member_Card_Money w;
+    w.fill(figures(m("5")));
+    EXPECT_EQ(child<QLabel>(&w, "Label8")->text(), "5.00");
+    EXPECT_EQ(w.PointsText, QStringLiteral("12分"));
+    type(&w, "AdvEdit1", "120");
+    EXPECT_EQ(child<QLineEdit>(&w, "AdvEdit2")->text(), "120");
+    type(&w, "AdvEdit2", "100");
+    QTest::keyClick(&w, Qt::Key_F5);
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].window, PaymentWindow::Payment);
+    EXPECT_EQ(requests[0].due, m("100"));
+    EXPECT_EQ(balance(), "125");
+    EXPECT_EQ(row("select trim_scale(YS)::text, trim_scale(SS)::text, trim_scale(XJ)::text, NR from Member_Account"),
+              QStringList({"100", "100", "100", "卡内存入：120.00 ;实际存入：100.00;"}));
+}
+
+TEST_F(MemberMoneyWindowTest, TopUpOfNothingIsRefusedAndALeftPaymentWritesNothing)
+{
+    member(Id, Money());
+    payWith(std::nullopt);
+    TF_Member_Card_Money w;
+    w.fill(figures(Money()));
+    ui::seam::expectMessage(QStringLiteral("请输入卡内存入金额！"));
+    child<QPushButton>(&w, "Button1")->click();
+    EXPECT_TRUE(requests.isEmpty());
+    type(&w, "AdvEdit1", "50");
+    child<QPushButton>(&w, "Button1")->click();
+    EXPECT_EQ(requests.size(), 1);
+    EXPECT_EQ(w.result(), 0);
+    EXPECT_EQ(count("Member_Account"), 0);
+}
+
+TEST_F(MemberMoneyWindowTest, CardRefundProposesTheAmountAndTheBalanceLeft)
+{
+    member(Id, m("100"));
+    payWith(cashSplit("90", "90"));
+    TF_Member_Card_Money_TF w;
+    w.fill(figures(m("100")));
+    type(&w, "AdvEdit1", "100");
+    EXPECT_EQ(child<QLineEdit>(&w, "AdvEdit2")->text(), "0.00");
+    EXPECT_EQ(child<QLineEdit>(&w, "AdvEdit4")->text(), "100");
+    type(&w, "AdvEdit4", "90");
+    QTest::keyClick(child<QLineEdit>(&w, "AdvEdit3"), Qt::Key_Return);
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_EQ(requests.value(0).due, m("90"));
+    EXPECT_EQ(balance(), "0");
+    EXPECT_EQ(row("select trim_scale(Card_Money)::text, trim_scale(SS)::text, NR from Member_Account"),
+              QStringList({"-90", "-90", "卡内扣除：100.00;实际退回：90.00 ;卡内余额：0.00;"}));
+}
+
+// Two desks opened on a balance of 100.00 each refund 80.00: the second is refused by
+// the balance as it stands and stays open.
+TEST_F(MemberMoneyWindowTest, TwoDesksRefundingTheSameBalance)
+{
+    member(Id, m("100"));
+    payWith(cashSplit("80", "80"));
+    TF_Member_Card_Money_TF a;
+    TF_Member_Card_Money_TF b;
+    for (TF_Member_Card_Money_TF *w : {&a, &b}) {
+        w->fill(figures(m("100")));
+        type(w, "AdvEdit1", "80");
+    }
+    QTest::keyClick(&a, Qt::Key_F5);
+    EXPECT_EQ(a.result(), QDialog::Accepted);
+    ui::seam::expectMessage(QStringLiteral("会员储值退费金额大于卡内金额，请重新输入！"));
+    QTest::keyClick(&b, Qt::Key_F5);
+    EXPECT_EQ(b.result(), 0);
+    EXPECT_EQ(balance(), "20");
+    EXPECT_EQ(count("Member_Account"), 1);
+}
+
+TEST_F(MemberMoneyWindowTest, CardRefundRefusalsComeBeforeThePaymentWindow)
+{
+    member(Id, m("100"));
+    payWith(cashSplit("0", "0"));
+    const struct {
+        const char *taken, *returned, *message;
+    } cases[] = {
+        {"0", "0", "请输入卡内扣除金额！"},
+        {"100.01", "1", "会员储值退费金额大于卡内金额，请重新输入！"},
+        {"50", "60", "实际退回金额不能大于卡内扣除金额！"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        TF_Member_Card_Money_TF w;
+        w.fill(figures(m("100")));
+        type(&w, "AdvEdit1", c.taken);
+        type(&w, "AdvEdit4", c.returned);
+        ui::seam::expectMessage(QString::fromUtf8(c.message));
+        QTest::keyClick(&w, Qt::Key_F5);
+        EXPECT_EQ(w.result(), 0);
+    }
+    EXPECT_TRUE(requests.isEmpty());
+    EXPECT_EQ(balance(), "100");
+}
