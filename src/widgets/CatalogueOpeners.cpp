@@ -1,0 +1,41 @@
+#include "widgets/CatalogueOpeners.h"
+
+namespace kv::widgets {
+
+namespace {
+CardTypeAdder &cardTypeAdder()
+{
+    static CardTypeAdder a;
+    return a;
+}
+StaffAdder &staffAdder()
+{
+    static StaffAdder a;
+    return a;
+}
+PackageLinePicker &linePicker()
+{
+    static PackageLinePicker p;
+    return p;
+}
+} // namespace
+
+void setCardTypeAdder(CardTypeAdder add) { cardTypeAdder() = std::move(add); }
+std::optional<NewCatalogueEntry> addCardType(QWidget *parent)
+{
+    return cardTypeAdder() ? cardTypeAdder()(parent) : std::nullopt;
+}
+
+void setStaffAdder(StaffAdder add) { staffAdder() = std::move(add); }
+std::optional<NewCatalogueEntry> addStaff(QWidget *parent)
+{
+    return staffAdder() ? staffAdder()(parent) : std::nullopt;
+}
+
+void setPackageLinePicker(PackageLinePicker pick) { linePicker() = std::move(pick); }
+bool pickPackageLine(QWidget *parent, int lineId)
+{
+    return linePicker() ? linePicker()(parent, lineId) : false;
+}
+
+} // namespace kv::widgets
