@@ -814,7 +814,7 @@ ListQuery MemberMoneyStore::debtorQuery(const QString &cardType, const QString &
 ListQuery MemberMoneyStore::payMemberQuery(const QString &cardType, const QString &search) const
 {
     ListQuery q;
-    q.sql = QStringLiteral("select %1 from Member where Member_zt = 0 and coalesce(Member_ID, '') <> ''")
+    q.sql = QStringLiteral("select %1 from Member where coalesce(Member_zt, 0) = 0 and coalesce(Member_ID, '') <> ''")
                 .arg(QLatin1String(MemberColumns));
     if (!cardType.isEmpty()) {
         q.sql += QStringLiteral(" and Member_Card_Type = :v%1").arg(q.params.size());

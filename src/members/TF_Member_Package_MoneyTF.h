@@ -1,0 +1,42 @@
+#pragma once
+#include "members/MoneyDialog.h"
+#include <memory>
+
+namespace Ui { class TF_Member_Package_MoneyTF; }
+
+namespace kv::members {
+
+// "会员套餐退费": gives back remaining counts of the member's packages.
+class TF_Member_Package_MoneyTF : public MoneyDialog {
+    Q_OBJECT
+public:
+    explicit TF_Member_Package_MoneyTF(QWidget *parent = nullptr);
+    ~TF_Member_Package_MoneyTF() override;
+
+    // The labels and points; the member's refund marks start empty and the list opens.
+    // False when the list cannot be read (said to the operator).
+    bool fill(const MoneyMember &m);
+
+    int BirthdayKind = 0;  // set by the consumption panel only
+    QString BirthdayText;
+    Money MemberPoints;
+    qint64 PaymentPoints = 0; // after mrOk: the points taken back
+
+public slots:
+    void Button1Click();
+
+protected:
+    void done(int r) override;
+
+private:
+    void tick(int row, bool on);
+    bool askCount(int row);
+    void reload(int lineId);
+    void showTotal();
+    PackageLine line(int row) const;
+    std::unique_ptr<Ui::TF_Member_Package_MoneyTF> ui;
+    QString m_id;
+    Money m_total;
+};
+
+} // namespace kv::members

@@ -1,0 +1,361 @@
+#include "MoneyFixture.h"
+#include "data/Settlement.h"
+#include "data/TDM.h"
+#include "members/TF_Member_Money.h"
+#include "members/TF_Member_Money_HK.h"
+#include "members/TF_Member_Package_Money.h"
+#include "members/TF_Member_Package_MoneyTF.h"
+#include "members/TF_Member_Package_MoneyTFCS.h"
+#include "util/Dialogs.h"
+#include "widgets/CatalogueOpeners.h"
+#include "widgets/DataGrid.h"
+#include "widgets/MoneyEdit.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+using namespace kv;
+using namespace kv::data;
+using namespace kv::members;
+
+namespace {
+const QString Id = QStringLiteral("0000001");
+} // namespace
+
+class MemberMoneyPackageWindowTest : public test::MoneyFixture {
+protected:
+    void TearDown() override
+    {
+        setPaymentOpener({});
+        widgets::setPackageLinePicker({});
+        widgets::setStaffAdder({});
+        MoneyFixture::TearDown();
+    }
+    void payWith(std::optional<Settlement> s)
+    {
+        setPaymentOpener([this, s](const PaymentRequest &r, QWidget *) {
+            requests.push_back(r);
+            return s;
+        });
+    }
+    static Settlement split(const char *due, const char *cashIn, const char *card = "0")
+    {
+        Settlement s;
+        s.due = m(due);
+        s.cash = m(cashIn);
+        s.card = m(card);
+        const Money paid = s.cash + s.card;
+        s.received = std::min(s.due, paid);
+        s.change = paid > s.due ? paid - s.due : Money();
+        s.arrears = s.due - s.received;
+        s.netCash = s.arrears > Money() ? s.cash : s.cash - s.change;
+        return s;
+    }
+    MoneyMember figures(Money balance, Money debt = Money())
+    {
+        MoneyMember f;
+        f.id = Id;
+        f.name = QStringLiteral("张三");
+        f.cardType = QStringLiteral("金卡");
+        f.phone = QStringLiteral("13800000000");
+        f.balance = balance;
+        f.debt = debt;
+        return f;
+    }
+    // A click on the check cell of a grid's row.
+    static void tickRow(widgets::DataGrid *g, int row)
+    {
+        if (!g->window()->isVisible())
+            g->window()->show(); // the view lays its rows out once shown
+        QTableView *v = g->view();
+        const QRect r = v->visualRect(g->model()->index(row, 0));
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, r.center());
+    }
+    void catalogue()
+    {
+        service("00001", "洗车", "30");
+        exec("insert into Package (Package_ID, Package_Name, Package_Price) values ('P01', '洗车套餐', 300)");
+        exec("insert into Package_mx (Package_id, S_ID, Package_CS, Package_DJ, Package_LX) "
+             "values ('P01', '00001', 10, 30, 0)");
+    }
+    QString balance() { return text("select trim_scale(Member_Money)::text from Member"); }
+    QVector<PaymentRequest> requests;
+};
+
+// ---- Package purchase ------------------------------------------------------------------------
+
+TEST_F(MemberMoneyPackageWindowTest, ChoosingAPackageCopiesItsLinesAndPrice)
+{
+    catalogue();
+    member(Id, m("100"));
+    payWith(split("300", "240", "60"));
+    TF_Member_Package_Money w;
+    ASSERT_TRUE(w.fill(figures(m("100"))));
+    auto *box = child<QComboBox>(&w, "AdvComboBox5");
+    EXPECT_EQ(box->itemText(0), QStringLiteral("自定义"));
+    box->setCurrentIndex(1);
+    EXPECT_EQ(child<QLabel>(&w, "Label9")->text(), QStringLiteral("套餐总值300元"));
+    EXPECT_EQ(child<QLineEdit>(&w, "AdvEdit12")->text(), "300.00");
+    QTest::keyClick(&w, Qt::Key_F5);
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].window, PaymentWindow::Combined);
+    EXPECT_EQ(requests[0].cardBalance, m("100"));
+    EXPECT_EQ(w.CardBalance, m("40"));
+    EXPECT_EQ(balance(), "40");
+    EXPECT_EQ(text("select Package_SYCS::text from Member_Package"), "10");
+}
+
+TEST_F(MemberMoneyPackageWindowTest, AFailedPurchaseSetsTheBalanceBackAndStaysOpen)
+{
+    catalogue();
+    member(Id, m("50")); // spent since the window opened on 100.00
+    payWith(split("300", "240", "60"));
+    TF_Member_Package_Money w;
+    ASSERT_TRUE(w.fill(figures(m("100"))));
+    child<QComboBox>(&w, "AdvComboBox5")->setCurrentIndex(1);
+    ui::seam::expectMessage(QStringLiteral("卡内金额小于储值卡收费，请重新输入！"));
+    QTest::keyClick(&w, Qt::Key_F5);
+    EXPECT_EQ(w.result(), 0);
+    EXPECT_EQ(w.CardBalance, m("100"));
+    EXPECT_EQ(count("Member_Account"), 0);
+    EXPECT_EQ(count("Member_Package"), 0);
+}
+
+TEST_F(MemberMoneyPackageWindowTest, CustomLinesSetThePriceAndEmptyingReturnsToCustom)
+{
+    catalogue();
+    member(Id, Money());
+    widgets::setPackageLinePicker([this](QWidget *, int) {
+        exec("insert into T_Insert_Package (S_ID, Package_CS, Package_DJ, U_Name, Package_LX) "
+             "values ('00001', 2, 25, 'cashier', 0)");
+        return true;
+    });
+    TF_Member_Package_Money w;
+    ASSERT_TRUE(w.fill(figures(Money())));
+    ui::seam::expectMessage(QStringLiteral("请选择要交费的套餐！"));
+    QTest::keyClick(&w, Qt::Key_F5);
+    child<QPushButton>(&w, "SpeedButton2")->click();
+    EXPECT_EQ(child<QLineEdit>(&w, "AdvEdit12")->text(), "50.00");
+    child<QComboBox>(&w, "AdvComboBox5")->setCurrentIndex(1); // its one line replaces the custom ones
+    EXPECT_EQ(child<QLineEdit>(&w, "AdvEdit12")->text(), "300.00");
+    ui::seam::answer(true);
+    child<QPushButton>(&w, "SpeedButton4")->click();
+    EXPECT_TRUE(child<widgets::DataGrid>(&w, "DBGridEh1")->isEmpty());
+    EXPECT_EQ(child<QComboBox>(&w, "AdvComboBox5")->currentIndex(), 0);
+}
+
+// ---- Package refund ------------------------------------------------------------------------------
+
+TEST_F(MemberMoneyPackageWindowTest, TickingALineAsksTheCountAndProposesTheAmount)
+{
+    member(Id, Money());
+    service("00001", "洗车", "30");
+    memberLine(Id, "00001", 10, "30");
+    payWith(split("100", "100"));
+    TF_Member_Package_MoneyTF w;
+    ASSERT_TRUE(w.fill(figures(Money())));
+    auto *grid = child<widgets::DataGrid>(&w, "DBGridEh1");
+    ui::seam::modal([](QDialog *d) {
+        auto *count = d->findChild<QLineEdit *>("AdvEdit12");
+        EXPECT_EQ(count->text(), "10");
+        count->setText("11");
+        ui::seam::expectMessage(QStringLiteral("退回次数不能大于可用次数！"));
+        d->findChild<QPushButton *>("Button1")->click();
+        count->setText("4");
+        d->findChild<QPushButton *>("Button1")->click();
+        return d->result();
+    });
+    tickRow(grid, 0);
+    EXPECT_EQ(child<QLabel>(&w, "Label9")->text(), QStringLiteral("退费总值120元"));
+    EXPECT_EQ(child<QLineEdit>(&w, "AdvEdit12")->text(), "120.00");
+    auto *amount = child<QLineEdit>(&w, "AdvEdit12");
+    amount->setText("100");
+    QTest::keyClick(&w, Qt::Key_F5);
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_EQ(text("select trim_scale(Package_Money)::text from Member_Account"), "-100");
+    EXPECT_EQ(row("select Package_SYCS::text, xzzt::text, Package_TFCS::text from Member_Package"),
+              QStringList({"6", "0", "0"})); // closing left no marks
+}
+
+TEST_F(MemberMoneyPackageWindowTest, UntickingAndClosingLeaveNoMarks)
+{
+    member(Id, Money());
+    service("00001", "洗车", "30");
+    memberLine(Id, "00001", 10, "30");
+    {
+        TF_Member_Package_MoneyTF w;
+        ASSERT_TRUE(w.fill(figures(Money())));
+        auto *grid = child<widgets::DataGrid>(&w, "DBGridEh1");
+        ui::seam::modal([](QDialog *d) {
+            d->findChild<QPushButton *>("Button1")->click();
+            return d->result();
+        });
+        tickRow(grid, 0);
+        EXPECT_EQ(child<QLabel>(&w, "Label9")->text(), QStringLiteral("退费总值300元"));
+        tickRow(grid, 0);
+        EXPECT_EQ(child<QLabel>(&w, "Label9")->text(), QStringLiteral("退费总值0元"));
+        ui::seam::expectMessage(QStringLiteral("请选择要退费的项目！"));
+        QTest::keyClick(&w, Qt::Key_F5);
+        ui::seam::modal([](QDialog *d) {
+            d->findChild<QPushButton *>("Button1")->click();
+            return d->result();
+        });
+        tickRow(grid, 0);
+        w.reject();
+    }
+    EXPECT_EQ(count("Member_Package", "xzzt = 1"), 0);
+}
+
+// ---- Debt repayment -------------------------------------------------------------------------------
+
+TEST_F(MemberMoneyPackageWindowTest, RepaymentOfTickedRowsWithCashAndCard)
+{
+    member(Id, m("100"));
+    debtRow(Id, "2024-03-01 10:00", "30");
+    debtRow(Id, "2024-03-02 10:00", "50");
+    exec("update Member_Account set hkzt = 1"); // a cancelled window's ticks
+    payWith(split("80", "50", "30"));
+    TF_Member_Money_HK w;
+    ASSERT_TRUE(w.fill(figures(m("100"), m("80"))));
+    EXPECT_EQ(child<QLabel>(&w, "Label8")->text(), QStringLiteral("80.00元"));
+    EXPECT_EQ(w.PickedTotal, Money());
+    ui::seam::expectMessage(QStringLiteral("请选择要还款的记录！"));
+    QTest::keyClick(&w, Qt::Key_F5);
+    child<QCheckBox>(&w, "CheckBox1")->click();
+    EXPECT_EQ(child<QLabel>(&w, "Label10")->text(), QStringLiteral("80.00元"));
+    tickRow(child<widgets::DataGrid>(&w, "DBGridEh2"), 1);
+    EXPECT_EQ(w.PickedTotal, m("30"));
+    tickRow(child<widgets::DataGrid>(&w, "DBGridEh2"), 1);
+    EXPECT_EQ(w.PickedTotal, m("80"));
+    QTest::keyClick(&w, Qt::Key_F5);
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_EQ(requests.value(0).cardBalance, m("100"));
+    EXPECT_EQ(w.CardBalance, m("70"));
+    EXPECT_EQ(balance(), "70");
+    EXPECT_EQ(text("select trim_scale(sum(YS - SS - YH))::text from Member_Account"), "0");
+}
+
+// ---- Payments hub ----------------------------------------------------------------------------------
+
+TEST_F(MemberMoneyPackageWindowTest, AsThePaymentReportTheHubHasTheHistoryAlone)
+{
+    member(Id, Money());
+    exec("insert into Member_Account_FKJL (Member_ID, Date_Time, SS, Fk_zt) values (:v0, :v1, 10, 3), "
+         "('0000009', :v1, 5, 0)",
+         {Id, QDate::currentDate().toString("yyyy-MM-dd") + " 09:00"});
+    TF_Member_Money w(TF_Member_Money::Mode::HistoryOnly);
+    auto *tabs = child<QTabWidget>(&w, "PageControl1");
+    ASSERT_EQ(tabs->count(), 1);
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("会员交费记录"));
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(tabs, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    auto *grid = child<widgets::DataGrid>(&w, "DBGridEh5");
+    EXPECT_EQ(grid->model()->rowCount(), 2);
+    EXPECT_EQ(grid->model()->text(0, QStringLiteral("Fk_nr")), QStringLiteral("储值卡交费")); // newest first
+    EXPECT_EQ(grid->model()->text(0, QStringLiteral("Member_Name")), QString()); // a deleted member
+    child<QComboBox>(&w, "AdvComboBox3")->setCurrentIndex(4);
+    child<QPushButton>(&w, "BitBtn3")->click();
+    EXPECT_EQ(grid->model()->rowCount(), 1);
+    EXPECT_EQ(grid->model()->text(0, QStringLiteral("Fk_nr")), QStringLiteral("会员还款"));
+}
+
+TEST_F(MemberMoneyPackageWindowTest, TheHubListsDebtorsAndRefusesRepayingNothing)
+{
+    member(Id, Money());
+    exec("insert into Member (Member_ID, Member_Name, Member_YS, Member_SS, Member_zt) "
+         "values ('0000002', '李四', 100, 60, 2)");
+    TF_Member_Money w;
+    auto *debtors = child<widgets::DataGrid>(&w, "DBGridEh1");
+    EXPECT_EQ(debtors->model()->rowCount(), 2); // members of every state
+    EXPECT_EQ(child<widgets::DataGrid>(&w, "DBGridEh3")->model()->rowCount(), 1); // usable members only
+    child<QCheckBox>(&w, "CheckBox1")->click();
+    ASSERT_EQ(debtors->model()->rowCount(), 1);
+    EXPECT_EQ(debtors->currentText("qkje"), "40.0000");
+    EXPECT_TRUE(child<QPushButton>(&w, "SpeedButton3")->isEnabled());
+    child<QCheckBox>(&w, "CheckBox1")->click();
+    debtors->locate("Member_ID", Id);
+    EXPECT_FALSE(child<QPushButton>(&w, "SpeedButton3")->isEnabled());
+}
+
+// The day at the desk: top-up, package partly by card and partly owed, repayment of that
+// debt, two washes and part of the balance refunded; the history lists every record.
+TEST_F(MemberMoneyPackageWindowTest, ADayAtTheDeskAgreesInBalanceCountsDebtAndHistory)
+{
+    catalogue();
+    member(Id, Money());
+    TF_Member_Money hub;
+    auto *members = child<widgets::DataGrid>(&hub, "DBGridEh3");
+    ASSERT_TRUE(members->locate("Member_ID", Id));
+
+    payWith(split("900", "900"));
+    ui::seam::modal([](QDialog *d) {
+        auto *stored = d->findChild<QLineEdit *>("AdvEdit1");
+        stored->clear();
+        QTest::keyClicks(stored, "1000");
+        EXPECT_EQ(d->findChild<QLineEdit *>("AdvEdit2")->text(), "1000");
+        d->findChild<QLineEdit *>("AdvEdit2")->setText("900");
+        d->findChild<QPushButton *>("Button1")->click();
+        return d->result();
+    });
+    child<QPushButton>(&hub, "SpeedButton6")->click();
+    EXPECT_EQ(balance(), "1000");
+
+    payWith(split("300", "0", "200")); // 200 by card, 100 owed
+    ui::seam::modal([](QDialog *d) {
+        d->findChild<QComboBox *>("AdvComboBox5")->setCurrentIndex(1);
+        d->findChild<QPushButton *>("Button1")->click();
+        return d->result();
+    });
+    child<QPushButton>(&hub, "SpeedButton8")->click();
+    EXPECT_EQ(balance(), "800");
+
+    auto *debtors = child<widgets::DataGrid>(&hub, "DBGridEh1");
+    child<QPushButton>(&hub, "BitBtn1")->click();
+    ASSERT_TRUE(debtors->locate("Member_ID", Id));
+    payWith(split("100", "100"));
+    ui::seam::modal([](QDialog *d) {
+        d->findChild<QCheckBox *>("CheckBox1")->click();
+        d->findChild<QPushButton *>("Button1")->click();
+        return d->result();
+    });
+    child<QPushButton>(&hub, "SpeedButton3")->click();
+
+    payWith(split("60", "60"));
+    ui::seam::modal([](QDialog *d) {
+        auto *grid = d->findChild<widgets::DataGrid *>("DBGridEh1");
+        ui::seam::modal([](QDialog *c) {
+            c->findChild<QLineEdit *>("AdvEdit12")->setText("2");
+            c->findChild<QPushButton *>("Button1")->click();
+            return c->result();
+        });
+        tickRow(grid, 0);
+        d->findChild<QPushButton *>("Button1")->click();
+        return d->result();
+    });
+    child<QPushButton>(&hub, "SpeedButton9")->click();
+
+    payWith(split("150", "150"));
+    ui::seam::modal([](QDialog *d) {
+        d->findChild<QLineEdit *>("AdvEdit1")->setText("150");
+        d->findChild<QPushButton *>("Button1")->click();
+        return d->result();
+    });
+    child<QPushButton>(&hub, "SpeedButton7")->click();
+
+    EXPECT_EQ(balance(), "650");
+    EXPECT_EQ(text("select Package_SYCS::text from Member_Package"), "8");
+    EXPECT_EQ(text("select trim_scale(Member_YS - Member_SS - Member_YH)::text from Member"), "0");
+    child<QPushButton>(&hub, "BitBtn3")->click();
+    auto *history = child<widgets::DataGrid>(&hub, "DBGridEh5");
+    QStringList kinds;
+    for (int r = 0; r < history->model()->rowCount(); ++r)
+        kinds << history->model()->text(r, QStringLiteral("Fk_nr"));
+    EXPECT_EQ(kinds, QStringList({"储值卡退费", "套餐退费", "会员还款", "套餐交费", "储值卡交费"}));
+}
