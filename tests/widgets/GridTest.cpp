@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTableView>
 #include <QLabel>
+#include <QTest>
 
 using namespace kv;
 using namespace kv::data;
@@ -346,4 +347,31 @@ TEST_F(GridTest, ColumnChooserRefusedWithoutTheRight)
     EXPECT_EQ(grid.visibleColumns(), QList<int>({0, 1, 2, 3, 4}));
     ASSERT_EQ(ui::seam::shown().size(), 1);
     EXPECT_EQ(ui::seam::shown()[0].text, "F_Popedom");
+}
+
+// A clickable check column reports the state asked for and leaves the rows and the
+// other columns as they were; a double click on it does not activate the row.
+TEST_F(GridTest, AClickableCheckColumnAsksForTheOtherState)
+{
+    grid.setClickableCheck("off");
+    openItems();
+    grid.show();
+    QList<QPair<int, bool>> asked;
+    int activated = 0;
+    QObject::connect(&grid, &DataGrid::checkClicked, [&](int row, bool on) { asked.push_back({row, on}); });
+    QObject::connect(&grid, &DataGrid::rowActivated, [&](int) { ++activated; });
+    QTableView *v = grid.view();
+    auto cell = [&](int row, int col) { return v->visualRect(grid.model()->index(row, col)).center(); };
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, cell(0, 3));
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, cell(1, 3));
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, cell(1, 1));
+    QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, cell(2, 3));
+    EXPECT_EQ(activated, 0);
+    grid.selectRow(2);
+    QTest::keyClick(v, Qt::Key_Space);
+    ASSERT_GE(asked.size(), 3);
+    EXPECT_EQ(asked[0], qMakePair(0, true));
+    EXPECT_EQ(asked[1], qMakePair(1, false));
+    EXPECT_EQ(asked.last(), qMakePair(2, true));
+    EXPECT_EQ(grid.model()->text(1, QStringLiteral("off")), "1"); // the grid writes nothing itself
 }
