@@ -11,7 +11,7 @@ packages=(
   libsodium-dev zlib1g-dev libcurl4-openssl-dev libfreexl-dev libxlsxwriter-dev libcups2-dev
   libsmpp34-dev
   libgtest-dev libgmock-dev
-  unzip poppler-utils
+  unzip poppler-utils python3-xlwt
   fonts-noto-cjk
 )
 

@@ -1,6 +1,7 @@
 #include "catalogue/TF_B_Product.h"
 #include "catalogue/ProductStore.h"
 #include "catalogue/TF_B_Product_Add.h"
+#include "catalogue/TF_M_Input_new.h"
 #include "data/DbError.h"
 #include "ui_TF_B_Product.h"
 #include "util/Dialogs.h"
@@ -22,7 +23,6 @@ TF_B_Product::TF_B_Product(QWidget *parent)
     setBody(body);
     setPrintTitle(QStringLiteral("产品信息表"));
     setKeysText(QStringLiteral("F2-增加项目 F3-修改项目 F4-删除项目 F5-打印 F6-导出 F7-导入 Esc-退出"));
-    setCommandEnabled(Import, false); // the import window comes later
 
     ui->CategoryPanel->setTable(data::CategoryTable::Product_Lb, &products::countInCategory);
     connect(ui->CategoryPanel, &widgets::CategoryTreePanel::nodeSelected, this, &TF_B_Product::nodeSelected);
@@ -127,6 +127,14 @@ void TF_B_Product::deleteItem()
     const QString name = grid()->currentText(QStringLiteral("P_Name"));
     // The store refuses a product that was sold.
     deleteCurrent(QStringLiteral("是否要删除该产品？"), {}, [&] { products::remove(code, name); });
+}
+
+void TF_B_Product::importItems()
+{
+    TF_M_Input_new dlg(this);
+    kv::ui::execModal(&dlg);
+    if (dlg.imported())
+        reopen();
 }
 
 } // namespace kv::catalogue

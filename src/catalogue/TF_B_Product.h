@@ -20,6 +20,7 @@ public slots:
     void addItem() override;
     void editItem() override;
     void deleteItem() override;
+    void importItems() override; // F7: the sheet import, then the list again
 
 private:
     void nodeSelected(QTreeWidgetItem *node);

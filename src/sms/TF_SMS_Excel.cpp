@@ -46,13 +46,9 @@ void TF_SMS_Excel::readColumn()
     const int column = ui->AdvEdit1->text().trimmed().toInt();
     if (!m_open || column <= 0)
         return;
-    QStringList lines;
-    for (int row = 1; row <= 65535; ++row) {
-        const QString v = m_sheet.cell(row, column).trimmed();
-        if (v.isEmpty())
-            break;
-        lines.append(v);
-    }
+    QStringList lines = m_sheet.columnTexts(column);
+    for (QString &v : lines)
+        v = v.trimmed();
     ui->Memo1->setPlainText(lines.join(u'\n'));
 }
 

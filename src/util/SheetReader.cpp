@@ -1,5 +1,6 @@
 #include "util/SheetReader.h"
 #include <QFile>
+#include <QDateTime>
 #include <QHash>
 #include <QXmlStreamReader>
 #include <cmath>
@@ -48,6 +49,8 @@ public:
         }
         return true;
     }
+
+    bool has(const QString &name) const { return m_entries.contains(name.toLower()); }
 
     bool read(const QString &name, QByteArray &out) const
     {
@@ -130,40 +133,278 @@ QString richText(QXmlStreamReader &x)
     }
     return out;
 }
+
+// What a number format shows a number as.
+enum class Shown { Number, Date, DateTime, Time };
+
+Shown shownAs(bool date, bool time)
+{
+    if (date && time)
+        return Shown::DateTime;
+    return date ? Shown::Date : time ? Shown::Time : Shown::Number;
+}
+
+// The built-in formats that show dates and times, the Chinese ones included.
+Shown builtInFormat(int id)
+{
+    if ((id >= 14 && id <= 17) || (id >= 27 && id <= 31) || id == 36 || (id >= 50 && id <= 54) || id == 57 || id == 58)
+        return Shown::Date;
+    if ((id >= 18 && id <= 21) || (id >= 32 && id <= 35) || (id >= 45 && id <= 47) || id == 55 || id == 56)
+        return Shown::Time;
+    if (id == 22)
+        return Shown::DateTime;
+    return Shown::Number;
+}
+
+// A custom format code: its first section, quoted texts, escapes and bracketed colours
+// and locales left out; "m" is minutes beside "h" or "s", else the month.
+Shown customFormat(const QString &code)
+{
+    QString tokens; // y, m, d, h, s in order
+    bool ampm = false;
+    const QString c = code.toLower();
+    for (int i = 0; i < c.size(); ++i) {
+        const QChar ch = c.at(i);
+        if (ch == u';')
+            break;
+        if (ch == u'"') {
+            const int close = c.indexOf(u'"', i + 1);
+            if (close < 0)
+                break;
+            i = close;
+        } else if (ch == u'\\' || ch == u'_' || ch == u'*') {
+            ++i;
+        } else if (ch == u'[') {
+            const int close = c.indexOf(u']', i + 1);
+            if (close < 0)
+                break;
+            const QString inner = c.mid(i + 1, close - i - 1);
+            if (!inner.isEmpty() && (inner.at(0) == u'h' || inner.at(0) == u'm' || inner.at(0) == u's')
+                && inner.count(inner.at(0)) == inner.size())
+                tokens += inner.at(0) == u'm' ? u'n' : inner.at(0); // elapsed time
+            i = close;
+        } else if (c.mid(i, 7) == u"general") {
+            i += 6;
+        } else if (c.mid(i, 5) == u"am/pm" || c.mid(i, 3) == u"a/p" || c.mid(i, 5) == u"上午/下午") {
+            ampm = true;
+            i += c.mid(i, 5) == u"am/pm" || c.mid(i, 5) == u"上午/下午" ? 4 : 2;
+        } else if (ch == u'e' && i + 1 < c.size() && (c.at(i + 1) == u'+' || c.at(i + 1) == u'-')) {
+            ++i; // exponent
+        } else if (ch == u'y' || ch == u'e' || ch == u'd' || ch == u'h' || ch == u's' || ch == u'm') {
+            const QChar t = ch == u'e' ? QChar(u'y') : ch;
+            if (tokens.isEmpty() || tokens.back() != t)
+                tokens += t;
+        }
+    }
+    bool date = false, time = ampm;
+    for (int i = 0; i < tokens.size(); ++i) {
+        const QChar t = tokens.at(i);
+        if (t == u'y' || t == u'd')
+            date = true;
+        else if (t == u'h' || t == u's' || t == u'n')
+            time = true;
+        else if (t == u'm') {
+            const bool minute = (i > 0 && tokens.at(i - 1) == u'h') || (i + 1 < tokens.size() && tokens.at(i + 1) == u's');
+            (minute ? time : date) = true;
+        }
+    }
+    return shownAs(date, time);
+}
+
+// Day 0 of the 1900 system, where day 60 is the 29 February 1900 the system invented.
+QDateTime fromSerial(double serial)
+{
+    double day = std::floor(serial);
+    qint64 seconds = std::llround((serial - day) * 86400.0);
+    if (seconds >= 86400) {
+        day += 1;
+        seconds -= 86400;
+    }
+    const QDate base = day < 61 ? QDate(1899, 12, 31) : QDate(1899, 12, 30);
+    return QDateTime(base.addDays(qint64(day)), QTime(0, 0).addSecs(int(seconds)));
+}
+
+// Days from 1 January 1900 in the 1904 system to its own day 0.
+constexpr double k1904Offset = 1462;
+
+QString attr(const QXmlStreamReader &x, const char *name)
+{
+    return x.attributes().value(QLatin1String(name)).toString();
+}
+
+QString partPath(const QString &target)
+{
+    if (target.startsWith(u'/'))
+        return target.mid(1);
+    QString t = target;
+    QString base = QStringLiteral("xl/");
+    while (t.startsWith(QLatin1String("../"))) {
+        t = t.mid(3);
+        base.clear();
+    }
+    return base + t;
+}
+
+// An OLE2 file holding an encrypted package: a workbook saved with a password.
+bool isEncryptedPackage(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = f.read(8 * 1024 * 1024);
+    const QString name = QStringLiteral("EncryptedPackage");
+    return head.contains(QByteArray(reinterpret_cast<const char *>(name.utf16()), name.size() * 2));
+}
+
+const QString kNoWorkbook = QStringLiteral("文件不是Excel工作簿");
+const QString kProtected = QStringLiteral("工作簿设有密码保护，请在Excel中取消密码后再导入");
+const QString kDamaged = QStringLiteral("工作簿已损坏，无法读取");
+const QString kNoSheet = QStringLiteral("工作簿中没有工作表");
 } // namespace
 
 QString SheetReader::numberText(double v)
 {
-    if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e15)
-        return QString::number(qint64(v));
-    return QString::number(v, 'g', 15);
+    if (!std::isfinite(v))
+        return {};
+    if (v == 0)
+        return QStringLiteral("0");
+    // 15 significant digits, written out in full.
+    const QString e = QString::number(v, 'e', 14); // "-d.dddddddddddddde±xx"
+    const bool negative = e.startsWith(u'-');
+    const int mark = e.indexOf(u'e');
+    QString digits = e.mid(negative ? 1 : 0, mark - (negative ? 1 : 0)).remove(u'.');
+    const int exponent = e.mid(mark + 1).toInt();
+    while (digits.size() > 1 && digits.endsWith(u'0'))
+        digits.chop(1);
+    QString out;
+    const int point = exponent + 1; // digits before the point
+    if (point <= 0)
+        out = QStringLiteral("0.") + QString(-point, u'0') + digits;
+    else if (point >= digits.size())
+        out = digits + QString(point - digits.size(), u'0');
+    else
+        out = digits.left(point) + u'.' + digits.mid(point);
+    return negative ? u'-' + out : out;
+}
+
+bool SheetReader::isNumberText(const QString &text)
+{
+    const QString t = text.trimmed();
+    int digits = 0, points = 0;
+    for (int i = 0; i < t.size(); ++i) {
+        const QChar c = t.at(i);
+        if (c >= u'0' && c <= u'9')
+            ++digits;
+        else if (c == u'.')
+            ++points;
+        else if (!(c == u'-' && i == 0))
+            return false;
+    }
+    return digits > 0 && points <= 1;
+}
+
+QString SheetReader::valueText(const SheetValue &v)
+{
+    switch (v.kind) {
+    case SheetValue::Text: return v.text;
+    case SheetValue::Number: return numberText(v.number);
+    case SheetValue::Date:
+    case SheetValue::DateTime:
+    case SheetValue::Time: {
+        if (!v.text.isEmpty())
+            return v.text;
+        if (!(v.number >= 0 && v.number < 2958466))
+            return numberText(v.number);
+        const QDateTime t = fromSerial(v.number);
+        if (v.kind == SheetValue::Date)
+            return t.date().toString(QStringLiteral("yyyy-MM-dd"));
+        if (v.kind == SheetValue::Time)
+            return t.time().toString(QStringLiteral("HH:mm:ss"));
+        return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    case SheetValue::Boolean: return v.number != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case SheetValue::Error:
+    case SheetValue::Blank: break;
+    }
+    return {};
 }
 
 int SheetReader::columnCount() const
 {
     int n = 0;
-    for (const QStringList &r : m_rows)
+    for (const auto &r : m_rows)
         n = std::max(n, int(r.size()));
     return n;
 }
 
-QString SheetReader::cell(int row, int column) const
+const SheetReader::Cell *SheetReader::at(int row, int column) const
 {
-    if (row < 1 || row > m_rows.size() || column < 1)
-        return {};
-    return m_rows.at(row - 1).value(column - 1);
+    if (row < 1 || row > m_rows.size() || column < 1 || column > m_rows.at(row - 1).size())
+        return nullptr;
+    return &m_rows.at(row - 1).at(column - 1);
 }
 
-void SheetReader::set(int row, int column, const QString &text)
+QString SheetReader::cell(int row, int column) const
 {
-    if (row < 1 || column < 1 || row > 1048576 || column > 16384)
+    const Cell *c = at(row, column);
+    return c ? c->text : QString();
+}
+
+SheetValue::Kind SheetReader::kind(int row, int column) const
+{
+    const Cell *c = at(row, column);
+    return c ? c->kind : SheetValue::Blank;
+}
+
+bool SheetReader::isLongNumber(int row, int column) const
+{
+    const Cell *c = at(row, column);
+    if (!c || c->kind != SheetValue::Number)
+        return false;
+    QStringView whole(c->text);
+    if (whole.startsWith(u'-'))
+        whole = whole.mid(1);
+    const int point = int(whole.indexOf(u'.'));
+    return (point < 0 ? whole.size() : point) > 15;
+}
+
+QStringList SheetReader::rowTexts(int row) const
+{
+    QStringList out;
+    for (int c = 1; c <= MaxColumns; ++c) {
+        const QString t = cell(row, c);
+        if (t.trimmed().isEmpty())
+            break;
+        out << t;
+    }
+    return out;
+}
+
+QStringList SheetReader::columnTexts(int column) const
+{
+    QStringList out;
+    for (int r = 1; r <= MaxRows; ++r) {
+        const QString t = cell(r, column);
+        if (t.trimmed().isEmpty())
+            break;
+        out << t;
+    }
+    return out;
+}
+
+void SheetReader::set(int row, int column, const SheetValue &value)
+{
+    if (row < 1 || column < 1 || row > MaxRows || column > MaxColumns)
+        return;
+    Cell c{valueText(value), value.kind};
+    if (c.text.isEmpty() && c.kind != SheetValue::Text)
         return;
     if (m_rows.size() < row)
         m_rows.resize(row);
-    QStringList &r = m_rows[row - 1];
-    while (r.size() < column)
-        r.append(QString());
-    r[column - 1] = text;
+    auto &r = m_rows[row - 1];
+    if (r.size() < column)
+        r.resize(column);
+    r[column - 1] = std::move(c);
 }
 
 bool SheetReader::open(const QString &path, QString *error)
@@ -172,53 +413,76 @@ bool SheetReader::open(const QString &path, QString *error)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = f.errorString();
+            *error = QStringLiteral("文件不存在或不能读取");
         return false;
     }
-    const QByteArray magic = f.read(4);
+    const QByteArray magic = f.read(8);
     f.close();
-    if (magic.startsWith("PK"))
-        return openXlsx(path, error);
-    return openXls(path, error);
+    bool ok = false;
+    if (magic.startsWith("PK\x03\x04"))
+        ok = openXlsx(path, error);
+    else if (magic == QByteArray::fromHex("d0cf11e0a1b11ae1"))
+        ok = openXls(path, error);
+    else if (error)
+        *error = kNoWorkbook;
+    if (!ok)
+        m_rows.clear();
+    return ok;
 }
 
 bool SheetReader::openXls(const QString &path, QString *error)
 {
+    const auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
     const void *h = nullptr;
     const QByteArray name = QFile::encodeName(path);
-    if (freexl_open(name.constData(), &h) != FREEXL_OK) {
+    const int opened = freexl_open(name.constData(), &h);
+    if (opened != FREEXL_OK) {
         if (h)
             freexl_close(h);
-        if (error)
-            *error = QStringLiteral("不是有效的Excel文件");
-        return false;
+        if (isEncryptedPackage(path))
+            return fail(kProtected);
+        return fail(opened == FREEXL_BIFF_WORKBOOK_NOT_FOUND || opened == FREEXL_INVALID_CFBF_HEADER ? kNoWorkbook
+                                                                                                    : kDamaged);
+    }
+    unsigned int password = 0, sheets = 0;
+    if (freexl_get_info(h, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK && password == FREEXL_BIFF_OBFUSCATED) {
+        freexl_close(h);
+        return fail(kProtected);
+    }
+    if (freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK || sheets == 0) {
+        freexl_close(h);
+        return fail(kNoSheet);
     }
     unsigned int rows = 0;
     unsigned short cols = 0;
     if (freexl_select_active_worksheet(h, 0) != FREEXL_OK || freexl_worksheet_dimensions(h, &rows, &cols) != FREEXL_OK) {
         freexl_close(h);
-        if (error)
-            *error = QStringLiteral("读取工作表失败");
-        return false;
+        return fail(kDamaged);
     }
+    rows = std::min(rows, unsigned(MaxRows));
+    cols = std::min(cols, (unsigned short)MaxColumns);
     for (unsigned int r = 0; r < rows; ++r) {
         for (unsigned short c = 0; c < cols; ++c) {
             FreeXL_CellValue v;
             if (freexl_get_cell_value(h, r, c, &v) != FREEXL_OK)
                 continue;
-            QString text;
+            SheetValue s;
             switch (v.type) {
-            case FREEXL_CELL_INT: text = QString::number(v.value.int_value); break;
-            case FREEXL_CELL_DOUBLE: text = numberText(v.value.double_value); break;
+            // Booleans and error cells come as numbers from libfreexl.
+            case FREEXL_CELL_INT: s = {SheetValue::Number, double(v.value.int_value), {}}; break;
+            case FREEXL_CELL_DOUBLE: s = {SheetValue::Number, v.value.double_value, {}}; break;
             case FREEXL_CELL_TEXT:
-            case FREEXL_CELL_SST_TEXT:
-            case FREEXL_CELL_DATE:
-            case FREEXL_CELL_DATETIME:
-            case FREEXL_CELL_TIME: text = QString::fromUtf8(v.value.text_value); break;
-            default: break;
+            case FREEXL_CELL_SST_TEXT: s = {SheetValue::Text, 0, QString::fromUtf8(v.value.text_value)}; break;
+            case FREEXL_CELL_DATE: s = {SheetValue::Date, 0, QString::fromUtf8(v.value.text_value)}; break;
+            case FREEXL_CELL_DATETIME: s = {SheetValue::DateTime, 0, QString::fromUtf8(v.value.text_value)}; break;
+            case FREEXL_CELL_TIME: s = {SheetValue::Time, 0, QString::fromUtf8(v.value.text_value)}; break;
+            default: continue;
             }
-            if (!text.isEmpty())
-                set(int(r) + 1, int(c) + 1, text);
+            set(int(r) + 1, int(c) + 1, s);
         }
     }
     freexl_close(h);
@@ -234,88 +498,162 @@ bool SheetReader::openXlsx(const QString &path, QString *error)
         return false;
     };
     if (!zip.open(path))
-        return fail(QStringLiteral("不是有效的Excel文件"));
-    // The first sheet of the workbook, through its relationship.
+        return fail(kDamaged);
     QByteArray bytes;
-    QString relId;
     if (!zip.read(QStringLiteral("xl/workbook.xml"), bytes))
-        return fail(QStringLiteral("不是有效的Excel文件"));
+        return fail(zip.has(QStringLiteral("[content_types].xml")) ? kNoWorkbook : kDamaged);
+
+    // The first sheet in workbook order, and the date system.
+    QString relId;
+    bool date1904 = false;
     {
         QXmlStreamReader x(bytes);
-        while (!x.atEnd() && relId.isEmpty()) {
-            if (x.readNext() == QXmlStreamReader::StartElement && x.name() == u"sheet") {
+        while (!x.atEnd()) {
+            if (x.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (x.name() == u"workbookPr") {
+                const QString v = attr(x, "date1904");
+                date1904 = v == u"1" || v == u"true";
+            } else if (x.name() == u"sheet") {
                 for (const QXmlStreamAttribute &a : x.attributes()) {
                     if (a.name() == u"id")
                         relId = a.value().toString();
                 }
-            }
-        }
-    }
-    QString target = QStringLiteral("worksheets/sheet1.xml");
-    if (zip.read(QStringLiteral("xl/_rels/workbook.xml.rels"), bytes)) {
-        QXmlStreamReader x(bytes);
-        while (!x.atEnd()) {
-            if (x.readNext() == QXmlStreamReader::StartElement && x.name() == u"Relationship"
-                && x.attributes().value(QLatin1String("Id")) == relId) {
-                target = x.attributes().value(QLatin1String("Target")).toString();
                 break;
             }
         }
+        if (x.hasError())
+            return fail(kDamaged);
     }
-    QString sheetPath = target.startsWith(u'/') ? target.mid(1) : QStringLiteral("xl/") + target;
+    if (relId.isEmpty())
+        return fail(kNoSheet);
+
+    QString sheetPath, sharedPath = QStringLiteral("xl/sharedStrings.xml"), stylesPath = QStringLiteral("xl/styles.xml");
+    if (zip.read(QStringLiteral("xl/_rels/workbook.xml.rels"), bytes)) {
+        QXmlStreamReader x(bytes);
+        while (!x.atEnd()) {
+            if (x.readNext() != QXmlStreamReader::StartElement || x.name() != u"Relationship")
+                continue;
+            const QString type = attr(x, "Type"), target = partPath(attr(x, "Target"));
+            if (attr(x, "Id") == relId)
+                sheetPath = target;
+            else if (type.endsWith(QLatin1String("/sharedStrings")))
+                sharedPath = target;
+            else if (type.endsWith(QLatin1String("/styles")))
+                stylesPath = target;
+        }
+    }
+    if (sheetPath.isEmpty())
+        return fail(kNoSheet);
+
     QStringList shared;
-    if (zip.read(QStringLiteral("xl/sharedStrings.xml"), bytes)) {
+    if (zip.read(sharedPath, bytes)) {
         QXmlStreamReader x(bytes);
         while (!x.atEnd()) {
             if (x.readNext() == QXmlStreamReader::StartElement && x.name() == u"si")
                 shared.append(richText(x));
         }
+        if (x.hasError())
+            return fail(kDamaged);
     }
+
+    // What each cell style shows a number as.
+    QVector<Shown> styles;
+    if (zip.read(stylesPath, bytes)) {
+        QHash<int, QString> codes;
+        QXmlStreamReader x(bytes);
+        bool inCellXfs = false;
+        while (!x.atEnd()) {
+            x.readNext();
+            if (x.isStartElement() && x.name() == u"numFmt")
+                codes.insert(attr(x, "numFmtId").toInt(), attr(x, "formatCode"));
+            else if (x.isStartElement() && x.name() == u"cellXfs")
+                inCellXfs = true;
+            else if (x.isEndElement() && x.name() == u"cellXfs")
+                inCellXfs = false;
+            else if (inCellXfs && x.isStartElement() && x.name() == u"xf") {
+                const int id = attr(x, "numFmtId").toInt();
+                const auto code = codes.constFind(id);
+                styles.append(code != codes.constEnd() ? customFormat(*code) : builtInFormat(id));
+            }
+        }
+    }
+
     if (!zip.read(sheetPath, bytes))
-        return fail(QStringLiteral("读取工作表失败"));
+        return fail(kDamaged);
     QXmlStreamReader x(bytes);
     int row = 0, col = 0;
     while (!x.atEnd()) {
         x.readNext();
         if (x.isStartElement() && x.name() == u"row") {
-            const int r = x.attributes().value(QLatin1String("r")).toInt();
+            const int r = attr(x, "r").toInt();
             row = r > 0 ? r : row + 1;
             col = 0;
+            if (row > MaxRows)
+                break;
         } else if (x.isStartElement() && x.name() == u"c") {
-            const auto [r, c] = cellRef(x.attributes().value(QLatin1String("r")));
+            const auto [r, c] = cellRef(attr(x, "r"));
             col = c > 0 ? c : col + 1;
             const int cellRow = r > 0 ? r : row;
-            const QString type = x.attributes().value(QLatin1String("t")).toString();
+            const QString type = attr(x, "t");
+            const int style = attr(x, "s").toInt();
             QString value;
-            bool inline_ = false;
+            bool hasValue = false;
             while (!x.atEnd()) {
                 x.readNext();
-                if (x.isStartElement() && x.name() == u"v")
+                if (x.isStartElement() && x.name() == u"v") {
                     value = x.readElementText();
-                else if (x.isStartElement() && x.name() == u"is") {
+                    hasValue = true;
+                } else if (x.isStartElement() && x.name() == u"is") {
                     value = richText(x);
-                    inline_ = true;
+                    hasValue = true;
                 } else if (x.isEndElement() && x.name() == u"c")
                     break;
             }
-            QString text;
+            if (!hasValue || col > MaxColumns)
+                continue;
+            SheetValue v;
             if (type == u"s") {
-                text = shared.value(value.toInt());
-            } else if (inline_ || type == u"str" || type == u"inlineStr" || type == u"e") {
-                text = value;
-            } else if (type == u"b") {
-                text = value == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-            } else if (!value.isEmpty()) {
                 bool ok = false;
-                const double d = value.toDouble(&ok);
-                text = ok ? numberText(d) : value;
+                const int i = value.toInt(&ok);
+                if (!ok || i < 0 || i >= shared.size())
+                    return fail(kDamaged);
+                v = {SheetValue::Text, 0, shared.at(i)};
+            } else if (type == u"inlineStr" || type == u"str") {
+                v = {SheetValue::Text, 0, value};
+            } else if (type == u"b") {
+                v = {SheetValue::Boolean, value.trimmed() == u"1" ? 1.0 : 0.0, {}};
+            } else if (type == u"e") {
+                v = {SheetValue::Error, 0, {}};
+            } else if (type == u"d") {
+                const QDateTime t = QDateTime::fromString(value.trimmed(), Qt::ISODate);
+                const Shown s = style >= 0 && style < styles.size() ? styles.at(style) : Shown::Number;
+                const bool withTime = value.contains(u'T');
+                const SheetValue::Kind k = s == Shown::Date ? SheetValue::Date
+                                           : s == Shown::Time ? SheetValue::Time
+                                           : withTime ? SheetValue::DateTime : SheetValue::Date;
+                v = {k, 0, t.isValid() ? QString() : value};
+                if (t.isValid())
+                    v.number = double(QDate(1899, 12, 30).daysTo(t.date())) + t.time().msecsSinceStartOfDay() / 86400000.0;
+            } else {
+                bool ok = false;
+                double d = value.trimmed().toDouble(&ok);
+                if (!ok)
+                    return fail(kDamaged);
+                const Shown s = style >= 0 && style < styles.size() ? styles.at(style) : Shown::Number;
+                if (s == Shown::Number) {
+                    v = {SheetValue::Number, d, {}};
+                } else {
+                    if (date1904 && s != Shown::Time)
+                        d += k1904Offset;
+                    v = {s == Shown::Date ? SheetValue::Date : s == Shown::Time ? SheetValue::Time : SheetValue::DateTime, d, {}};
+                }
             }
-            if (!text.isEmpty())
-                set(cellRow, col, text);
+            set(cellRow, col, v);
         }
     }
     if (x.hasError())
-        return fail(QStringLiteral("读取工作表失败"));
+        return fail(kDamaged);
     return true;
 }
 

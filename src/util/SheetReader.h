@@ -5,26 +5,59 @@
 
 namespace kv {
 
-// The cells of the first worksheet of an Excel workbook, read at once: ".xls" through
-// libfreexl, ".xlsx" through zlib and QXmlStreamReader. Every cell comes as text;
-// numbers are written as the sheet shows an integer (13800138000, never 1.38E+10).
+// One cell as the workbook holds it, before it becomes text.
+struct SheetValue {
+    enum Kind { Blank, Text, Number, Date, DateTime, Time, Boolean, Error };
+    Kind kind = Blank;
+    double number = 0;   // Number, Boolean; Date, DateTime and Time: the 1900-system serial
+    QString text;        // Text; a date, date-time or time already written by the library
+};
+
+// The cells of the first worksheet of an Excel workbook, rows 1 to MaxRows and columns 1
+// to MaxColumns, read at once when the file opens: ".xls" through libfreexl, ".xlsx"
+// through zlib and QXmlStreamReader. The kind of file is told from its first bytes.
+// Every cell is kept as the text valueText() writes, with its kind.
 class SheetReader {
 public:
-    // False with the reason when the file cannot be read as a workbook.
+    static constexpr int MaxRows = 65535;
+    static constexpr int MaxColumns = 50;
+
+    // False with a short reason when the file cannot be read as a workbook.
     bool open(const QString &path, QString *error = nullptr);
     int rowCount() const { return int(m_rows.size()); }
     int columnCount() const;
     // 1-based row and column; "" outside the sheet.
     QString cell(int row, int column) const;
+    SheetValue::Kind kind(int row, int column) const;
+    // A number cell whose whole part has more than 15 digits: the sheet kept only the
+    // first 15 of them.
+    bool isLongNumber(int row, int column) const;
 
-    // A number's text: whole numbers as their digits, others as the shortest decimal.
+    // The texts of a row from column 1, or of a column from row 1, up to the first
+    // empty (or blank) cell.
+    QStringList rowTexts(int row) const;
+    QStringList columnTexts(int column) const;
+
+    // The one conversion of a cell to text: text as stored; a number with at most 15
+    // significant digits, never in exponent form, without trailing zeros or point; a
+    // date "yyyy-mm-dd", a date-time "yyyy-mm-dd hh:mm:ss", a time "hh:mm:ss"; a boolean
+    // "TRUE" or "FALSE"; an error or a blank cell "".
+    static QString valueText(const SheetValue &value);
     static QString numberText(double value);
+    // A number as the imports accept one: a trimmed text of digits with at most one
+    // point and an optional leading minus.
+    static bool isNumberText(const QString &text);
 
 private:
+    struct Cell {
+        QString text;
+        SheetValue::Kind kind = SheetValue::Blank;
+    };
     bool openXls(const QString &path, QString *error);
     bool openXlsx(const QString &path, QString *error);
-    void set(int row, int column, const QString &text);
-    QVector<QStringList> m_rows;
+    void set(int row, int column, const SheetValue &value);
+    const Cell *at(int row, int column) const;
+    QVector<QVector<Cell>> m_rows;
 };
 
 } // namespace kv

@@ -1,0 +1,30 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace kv::catalogue::productimport {
+
+// The product fields a sheet's columns map to, in the order the import window lists them.
+enum Field {
+    Code, Name, Unit, Category, Specification, BarCode, PurchasePrice, SalePrice, Remark, Quantity, Cost,
+    FieldCount
+};
+// "产品编号", "产品名称", … as the mapping grid shows them.
+QStringList fieldNames();
+
+// One sheet row as the mapped cells hold it; unmapped fields are empty.
+struct Row {
+    QString code;
+    bool longNumberCode = false; // a number of more than 15 digits
+    QString name, unit, category, specification, barCode, purchasePrice, salePrice, remark, quantity, cost;
+    bool quantityMapped = false;
+};
+
+// Inside the caller's transaction: the product through p_Insert_Product (the category
+// found by its name, prices that are no number as 0), then, when the quantity is a
+// number, its opening stock through p_Insert_StockBegin at this time. A code already
+// there fails on the database; a code that was a long number refuses.
+void importRow(const Row &row, const QString &operatorName, const QDateTime &now = QDateTime::currentDateTime());
+
+} // namespace kv::catalogue::productimport
