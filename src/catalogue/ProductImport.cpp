@@ -1,9 +1,11 @@
 #include "catalogue/ProductImport.h"
 #include "data/SavePattern.h"
-#include "data/Session.h"
 #include "data/TMyADOQuery.h"
+#include "stock/StockStore.h"
+#include "util/Money.h"
 #include "util/PinyinCode.h"
 #include "util/SheetReader.h"
+#include <optional>
 
 namespace kv::catalogue::productimport {
 
@@ -57,17 +59,11 @@ void importRow(const Row &row, const QString &operatorName, const QDateTime &now
 
     if (!row.quantityMapped || !SheetReader::isNumberText(row.quantity))
         return;
-    TMyADOQuery s;
-    s.setSql(QStringLiteral("select p_Insert_StockBegin(:P_ID, :SL, :CBJ, :id, :Date_Time, :U_Name, :Chain_ID, :Chain_Name)"));
-    s.setParam(QStringLiteral("P_ID"), code);
-    s.setParam(QStringLiteral("SL"), row.quantity.trimmed());
-    s.setParam(QStringLiteral("CBJ"), numberOrZero(row.cost));
-    s.setParam(QStringLiteral("id"), now.toString(QStringLiteral("yyyyMMddHHmmss")));
-    s.setParam(QStringLiteral("Date_Time"), now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    s.setParam(QStringLiteral("U_Name"), operatorName);
-    s.setParam(QStringLiteral("Chain_ID"), data::session().CurrentChainID);
-    s.setParam(QStringLiteral("Chain_Name"), data::session().CurrentChainName);
-    s.ExecSQL();
+    const std::optional<Money> quantity = Money::parse(row.quantity);
+    const std::optional<Money> cost = SheetReader::isNumberText(row.cost) ? Money::parse(row.cost) : Money();
+    if (!quantity || !cost)
+        throw data::SaveRefused(QStringLiteral("库存数量或成本均价超出范围"));
+    stock::opening::save(code, *quantity, *cost, stock::DocumentStamp::at(now));
 }
 
 } // namespace kv::catalogue::productimport

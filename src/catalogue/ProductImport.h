@@ -23,8 +23,9 @@ struct Row {
 
 // Inside the caller's transaction: the product through p_Insert_Product (the category
 // found by its name, prices that are no number as 0), then, when the quantity is a
-// number, its opening stock through p_Insert_StockBegin at this time. A code already
-// there fails on the database; a code that was a long number refuses.
+// number, its opening stock in the session's branch at this time (the cost 0 when it is
+// no number). A code already there fails on the database; a code that was a long number
+// refuses.
 void importRow(const Row &row, const QString &operatorName, const QDateTime &now = QDateTime::currentDateTime());
 
 } // namespace kv::catalogue::productimport

@@ -198,7 +198,7 @@ TEST_F(ProductTest, OperatorAddsAProductThroughTheWindowAndFindsItInTheList)
     EXPECT_EQ(l.grid->currentText("NoteName"), "车蜡");
     EXPECT_EQ(l.grid->model()->data(l.grid->model()->index(0, 7)).toString(), "88.80");
     EXPECT_EQ(scalar("select P_Name_Code from Product").toString(), "DJTZ");
-    EXPECT_FALSE(l.w.findChild<QToolButton *>("ImportButton")->isEnabled());
+    EXPECT_TRUE(l.w.findChild<QToolButton *>("ImportButton")->isEnabled()); // the sheet import
     EXPECT_EQ(l.w.findChild<QLabel *>("StatusBar1")->text(), "F2-增加项目 F3-修改项目 F4-删除项目 F5-打印 F6-导出 F7-导入 Esc-退出");
 }
 

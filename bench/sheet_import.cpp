@@ -1,0 +1,248 @@
+// Sheets at their largest: the time and peak memory to read a 65,535-row, 13-column sheet
+// in each format (goal under 3 s and 300 MB), each beside the bare parse of the same file;
+// then 10,000 member rows imported through TF_M_InputMerber_New (goal under 60 s) beside
+// the same rows written as plain statements, one transaction per row.
+//
+// Usage: kv_bench_sheets [cluster info file] [rows] [members]
+// The cluster info file is the one kv_test_cluster writes (default: $KV_TEST_CLUSTER);
+// a scratch copy of its kv_template database is made and dropped. The .xls is written
+// with Debian's python3-xlwt; without it that format is left out.
+// kv_bench_sheets read <file> is the child that reads one file in a process of its own.
+#include "data/Session.h"
+#include "data/TDM.h"
+#include "data/TMyADOQuery.h"
+#include "data/TRmoHelper.h"
+#include "members/TF_M_InputMerber_New.h"
+#include "util/Dialogs.h"
+#include "util/SheetReader.h"
+#include "BenchSupport.h"
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <cstdio>
+#include <freexl.h>
+#include <sys/resource.h>
+#include <xlsxwriter.h>
+
+using namespace kv;
+using bench::ms;
+
+namespace {
+
+double peakMb()
+{
+    struct rusage ru {};
+    getrusage(RUSAGE_SELF, &ru);
+    return double(ru.ru_maxrss) / 1024.0;
+}
+
+// Member-like rows: texts, numbers and dates as a shop's sheet holds them.
+bool writeXlsx(const QString &path, int rows)
+{
+    lxw_workbook_options options = {};
+    options.constant_memory = LXW_TRUE;
+    const QByteArray name = path.toLocal8Bit();
+    lxw_workbook *wb = workbook_new_opt(name.constData(), &options);
+    lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
+    lxw_format *date = workbook_add_format(wb);
+    format_set_num_format(date, "yyyy-mm-dd");
+    const char *titles[] = {"会员卡号", "车主姓名", "会员卡类型", "会员积分", "卡内余额", "累计消费", "加入日期",
+                            "会员生日", "到期日期", "联系电话", "备注",       "车牌号码", "联系地址"};
+    for (int c = 0; c < 13; ++c)
+        worksheet_write_string(ws, 0, lxw_col_t(c), titles[c], nullptr);
+    for (int r = 1; r < rows; ++r) {
+        const lxw_row_t row = lxw_row_t(r);
+        lxw_datetime joined = {2020 + r % 5, 1 + r % 12, 1 + r % 28, 0, 0, 0};
+        lxw_datetime born = {1970 + r % 30, 1 + r % 12, 1 + r % 28, 0, 0, 0};
+        worksheet_write_string(ws, row, 0, QByteArray::number(1000000 + r).constData(), nullptr);
+        worksheet_write_string(ws, row, 1, QStringLiteral("会员%1").arg(r).toUtf8().constData(), nullptr);
+        worksheet_write_string(ws, row, 2, r % 3 ? "金卡" : "银卡", nullptr);
+        worksheet_write_number(ws, row, 3, r % 500, nullptr);
+        worksheet_write_number(ws, row, 4, (r % 1000) + 0.5, nullptr);
+        worksheet_write_number(ws, row, 5, r % 3000, nullptr);
+        worksheet_write_datetime(ws, row, 6, &joined, date);
+        worksheet_write_datetime(ws, row, 7, &born, date);
+        worksheet_write_string(ws, row, 8, "", nullptr);
+        worksheet_write_number(ws, row, 9, 13800000000.0 + r, nullptr);
+        worksheet_write_string(ws, row, 10, "导入", nullptr);
+        worksheet_write_string(ws, row, 11, QStringLiteral("粤B%1").arg(10000 + r).toUtf8().constData(), nullptr);
+        worksheet_write_string(ws, row, 12, "深圳市南山区", nullptr);
+    }
+    return workbook_close(wb) == LXW_NO_ERROR;
+}
+
+bool writeXls(const QString &path, int rows)
+{
+    const QString script = QStringLiteral(
+        "import sys, datetime, xlwt\n"
+        "wb = xlwt.Workbook(encoding='utf-8'); ws = wb.add_sheet('s')\n"
+        "d = xlwt.XFStyle(); d.num_format_str = 'yyyy-mm-dd'\n"
+        "for c, t in enumerate(['会员卡号','车主姓名','会员卡类型','会员积分','卡内余额','累计消费','加入日期',"
+        "'会员生日','到期日期','联系电话','备注','车牌号码','联系地址']): ws.write(0, c, t)\n"
+        "for r in range(1, int(sys.argv[2])):\n"
+        "    ws.write(r, 0, str(1000000 + r)); ws.write(r, 1, '会员%d' % r); ws.write(r, 2, '金卡' if r % 3 else '银卡')\n"
+        "    ws.write(r, 3, r % 500); ws.write(r, 4, r % 1000 + 0.5); ws.write(r, 5, r % 3000)\n"
+        "    ws.write(r, 6, datetime.date(2020 + r % 5, 1 + r % 12, 1 + r % 28), d)\n"
+        "    ws.write(r, 7, datetime.date(1970 + r % 30, 1 + r % 12, 1 + r % 28), d)\n"
+        "    ws.write(r, 9, 13800000000 + r); ws.write(r, 10, '导入'); ws.write(r, 11, '粤B%d' % (10000 + r))\n"
+        "    ws.write(r, 12, '深圳市南山区')\n"
+        "wb.save(sys.argv[1])\n");
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path, QString::number(rows)});
+    return p.waitForFinished(600000) && p.exitCode() == 0 && QFile::exists(path);
+}
+
+// The same file parsed without keeping anything: every cell's value from libfreexl, or
+// every token of the sheet's XML.
+double bareRead(const QString &path)
+{
+    QElapsedTimer t;
+    t.start();
+    if (path.endsWith(QLatin1String(".xls"))) {
+        const void *h = nullptr;
+        if (freexl_open(QFile::encodeName(path).constData(), &h) != FREEXL_OK)
+            return -1;
+        unsigned int rows = 0;
+        unsigned short cols = 0;
+        freexl_select_active_worksheet(h, 0);
+        freexl_worksheet_dimensions(h, &rows, &cols);
+        for (unsigned int r = 0; r < rows; ++r)
+            for (unsigned short c = 0; c < cols; ++c) {
+                FreeXL_CellValue v;
+                freexl_get_cell_value(h, r, c, &v);
+            }
+        freexl_close(h);
+        return ms(t);
+    }
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/worksheets/sheet1.xml")});
+    unzip.waitForFinished(120000);
+    const QByteArray xml = unzip.readAllStandardOutput();
+    t.restart();
+    QXmlStreamReader x(xml);
+    qint64 tokens = 0;
+    while (!x.atEnd()) {
+        x.readNext();
+        ++tokens;
+    }
+    return tokens > 0 ? ms(t) : -1;
+}
+
+int readChild(const QString &path)
+{
+    QElapsedTimer t;
+    t.start();
+    SheetReader r;
+    QString error;
+    if (!r.open(path, &error)) {
+        std::printf("  cannot read: %s\n", error.toUtf8().constData());
+        return 1;
+    }
+    const double read = ms(t);
+    const double peak = peakMb();
+    std::printf("  read: %.0f ms (goal < 3000 ms), %d rows x %d columns, peak memory %.1f MB (goal < 300 MB)\n", read,
+                r.rowCount(), r.columnCount(), peak);
+    std::printf("  bare parse of the same file, nothing kept: %.0f ms\n", bareRead(path));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.value(1) == u"read")
+        return readChild(args.value(2));
+    const QString infoPath = args.value(1, QString::fromLocal8Bit(qgetenv("KV_TEST_CLUSTER")));
+    const int rows = args.value(2, QStringLiteral("65535")).toInt();
+    const int members = args.value(3, QStringLiteral("10000")).toInt();
+    if (infoPath.isEmpty()) {
+        std::fprintf(stderr, "usage: kv_bench_sheets <cluster info file> [rows] [members]\n");
+        return 2;
+    }
+    QTemporaryDir dir;
+    for (const char *kind : {"xlsx", "xls"}) {
+        const QString path = dir.filePath(QStringLiteral("sheet.") + QLatin1String(kind));
+        const bool written = QLatin1String(kind) == QLatin1String("xlsx") ? writeXlsx(path, rows) : writeXls(path, rows);
+        std::printf(".%s, %d rows x 13 columns, %.1f MB on disk\n", kind, rows, QFile(path).size() / 1048576.0);
+        if (!written) {
+            std::printf("  not written (python3-xlwt missing?)\n");
+            continue;
+        }
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("read"), path});
+        child.waitForFinished(600000);
+    }
+
+    ui::seam::install(); // nothing modal may stop the run
+    int rc = 0;
+    try {
+        bench::ScratchDatabase scratch(infoPath, QStringLiteral("kv_bench_sheets"));
+        QSqlDatabase db = scratch.open(QString::fromLatin1(data::SharedConnection));
+        data::TRmoHelper helper(0);
+        helper.setConnection(db);
+        data::TRmoHelper::setGlobal(&helper);
+        {
+            data::TDM dm;
+            dm.attachShared(&helper);
+            data::setDm(&dm);
+            data::session().CurrentUser = QStringLiteral("admin");
+            const QString path = dir.filePath(QStringLiteral("members.xlsx"));
+            writeXlsx(path, members + 1);
+
+            members::TF_M_InputMerber_New w;
+            w.show();
+            ui::seam::file(path);
+            w.findChild<QPushButton *>(QStringLiteral("SpeedButton1"))->click();
+            QElapsedTimer t;
+            t.start();
+            w.findChild<QPushButton *>(QStringLiteral("SpeedButton2"))->click();
+            const double imported = ms(t);
+            data::TMyADOQuery q;
+            q.setSql(QStringLiteral("select count(*) from Member"));
+            q.Open();
+            std::printf("member import, %d rows with car, balance and points: %.1f s (goal < 60 s), %d members\n",
+                        members, imported / 1000.0, q.Fields(0).AsInteger());
+            q.Close();
+
+            // The same members and cars as plain statements, one transaction per row.
+            QSqlQuery m(db), c(db);
+            m.prepare(QStringLiteral("insert into Member (Member_ID, Member_Name, Member_Card_Type, Member_Money, "
+                                     "Member_JoinDate) values (?, ?, ?, ?, ?)"));
+            c.prepare(QStringLiteral("insert into M_CarBasic (M_CarNO, M_ID, bz) values (?, ?, '')"));
+            t.restart();
+            for (int r = 1; r <= members; ++r) {
+                db.transaction();
+                const QString card = QStringLiteral("B%1").arg(r);
+                m.addBindValue(card);
+                m.addBindValue(QStringLiteral("会员%1").arg(r));
+                m.addBindValue(QStringLiteral("金卡"));
+                m.addBindValue(QStringLiteral("0"));
+                m.addBindValue(QStringLiteral("2024-01-01"));
+                m.exec();
+                c.addBindValue(QStringLiteral("粤B%1").arg(r));
+                c.addBindValue(card);
+                c.exec();
+                db.commit();
+            }
+            std::printf("  bare: the member and car rows as plain statements: %.1f s\n", ms(t) / 1000.0);
+            data::setDm(nullptr);
+        }
+        data::TRmoHelper::setGlobal(nullptr);
+        db.close();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "benchmark failed: %s\n", e.what());
+        rc = 1;
+    }
+    QSqlDatabase::removeDatabase(QString::fromLatin1(data::SharedConnection));
+    return rc;
+}
