@@ -3,9 +3,9 @@
 #include "widgets/EditorDialog.h"
 #include <memory>
 
-namespace Ui { class TF_PartBeginAdd; }
-
 namespace kv::stock {
+
+namespace Ui { class TF_PartBeginAdd; }
 
 // "期初库存录入": quantity, cost price and stock value of one product's opening stock.
 // The stock value follows quantity × price; a typed stock value sets the price.

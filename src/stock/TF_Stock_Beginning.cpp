@@ -26,18 +26,13 @@ TF_Stock_Beginning::TF_Stock_Beginning(QWidget *parent)
     setBody(body);
     setPrintTitle(QStringLiteral("产品期初建账表"));
     setKeysText(QStringLiteral("F2-建账 F3-打印 F4-导出 Esc-退出"));
-    for (Command c : {Add, Delete, Import}) {
-        setCommandEnabled(c, false);
-        button(c)->hide();
-    }
+    hideCommands({Add, Delete, Import});
     button(Edit)->setText(QStringLiteral("建账"));
-    const auto actions = contextMenu()->actions();
-    for (QAction *a : actions) {
-        if (a->text() == QStringLiteral("修改"))
-            a->setText(QStringLiteral("建账"));
-        else if (!a->isEnabled())
-            a->setVisible(false);
-    }
+    action(Edit)->setText(QStringLiteral("建账"));
+    // This window's keys: F2 建账, F3 打印, F4 导出.
+    setCommandKey(Edit, Qt::Key_F2);
+    setCommandKey(Print, Qt::Key_F3);
+    setCommandKey(Export, Qt::Key_F4);
 
     grid()->setColumns({
         {QStringLiteral("P_ID"), QStringLiteral("产品编号"), GridColumn::Text, 80},
@@ -103,36 +98,6 @@ void TF_Stock_Beginning::printItems()
 {
     widgets::printList(*grid(),
                        QStringLiteral("产品期初建账表\n产品类型：") + ui->AdvComboBox1->currentText(), this);
-}
-
-bool TF_Stock_Beginning::windowKey(int key)
-{
-    switch (key) {
-    case Qt::Key_F2: runCommand(Edit); return true;
-    case Qt::Key_F3: runCommand(Print); return true;
-    case Qt::Key_F4: runCommand(Export); return true;
-    case Qt::Key_F5:
-    case Qt::Key_F6:
-    case Qt::Key_F7: return true;
-    default: return false;
-    }
-}
-
-void TF_Stock_Beginning::keyPressEvent(QKeyEvent *e)
-{
-    if ((e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier) && windowKey(e->key()))
-        return;
-    ListWindow::keyPressEvent(e);
-}
-
-bool TF_Stock_Beginning::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == static_cast<QObject *>(grid()->view()) && event->type() == QEvent::KeyPress) {
-        auto *k = static_cast<QKeyEvent *>(event);
-        if (k->modifiers() == Qt::NoModifier && windowKey(k->key()))
-            return true;
-    }
-    return ListWindow::eventFilter(watched, event);
 }
 
 } // namespace kv::stock

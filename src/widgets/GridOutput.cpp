@@ -211,7 +211,7 @@ QString proposedExportName(const QString &title)
     return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(name + QStringLiteral(".xlsx"));
 }
 
-void exportList(DataGrid &grid, const QString &title, QWidget *parent)
+void exportList(DataGrid &grid, const QString &title, QWidget *parent, const QString &done)
 {
     if (grid.isEmpty())
         return;
@@ -224,7 +224,7 @@ void exportList(DataGrid &grid, const QString &title, QWidget *parent)
         ui::message(error, QStringLiteral("系统信息"), ui::Icon::Warning, parent);
         return;
     }
-    ui::message(QStringLiteral("导出完成！"), QStringLiteral("系统信息"), ui::Icon::Information, parent);
+    ui::message(done, QStringLiteral("系统信息"), ui::Icon::Information, parent);
 }
 
 } // namespace kv::widgets

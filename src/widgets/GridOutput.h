@@ -26,10 +26,12 @@ QString withXlsxExtension(const QString &name);
 bool exportGridXlsx(DataGrid &grid, const QString &path, QString *error = nullptr);
 
 // The list commands of every window: nothing on an empty list; print shows the preview;
-// export asks for the file name, writes it and says "导出完成！".
+// export asks for the file name, writes it and says so ("导出完成！" unless the window
+// has its own words).
 void printList(DataGrid &grid, const QString &title, QWidget *parent);
 // The export proposes the list's title as the file name in the user's documents folder.
-void exportList(DataGrid &grid, const QString &title, QWidget *parent);
+void exportList(DataGrid &grid, const QString &title, QWidget *parent,
+                const QString &done = QStringLiteral("导出完成！"));
 QString proposedExportName(const QString &title);
 
 } // namespace kv::widgets

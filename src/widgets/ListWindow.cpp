@@ -177,6 +177,16 @@ void ListWindow::setCommandEnabled(Command c, bool enabled)
     m_actions[c]->setEnabled(enabled);
 }
 
+void ListWindow::hideCommands(std::initializer_list<Command> commands)
+{
+    for (Command c : commands) {
+        setCommandEnabled(c, false);
+        m_buttons[c]->hide();
+        m_actions[c]->setVisible(false);
+        m_keys[c] = Qt::Key_unknown;
+    }
+}
+
 void ListWindow::runCommand(Command c)
 {
     if (!m_buttons[c]->isEnabled())

@@ -2,6 +2,7 @@
 #include "data/ListSql.h"
 #include <QDialog>
 #include <functional>
+#include <initializer_list>
 
 class QHBoxLayout;
 class QLabel;
@@ -37,6 +38,8 @@ public:
     QToolButton *button(Command c) const { return m_buttons[c]; }
     QLabel *statusLabel() const { return m_status; }
     void setCommandEnabled(Command c, bool enabled);
+    // Commands a window does not offer: no button, no menu entry, no key.
+    void hideCommands(std::initializer_list<Command> commands);
     // A list whose keys or menu texts differ from the others'.
     void setCommandKey(Command c, Qt::Key key) { m_keys[c] = key; }
     QAction *action(Command c) const { return m_actions[c]; }

@@ -4,6 +4,7 @@
 #include "util/Dialogs.h"
 #include "widgets/DataGrid.h"
 #include "StockFixture.h"
+#include "StockWindows.h"
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,15 +18,9 @@ using namespace kv::stock;
 using namespace kv::data;
 namespace seam = kv::ui::seam;
 
-namespace {
-template <class T> T *child(QObject *window, const char *name)
-{
-    T *w = window->findChild<T *>(QString::fromLatin1(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
-QLineEdit *edit(QObject *window, const char *name) { return child<QLineEdit>(window, name); }
+using namespace stocktest;
 
+namespace {
 // The opening-stock list by the names of its widgets.
 struct OpeningList {
     TF_Stock_Beginning w;
@@ -43,18 +38,6 @@ struct OpeningList {
     }
 };
 
-// Types the dialog's fields and saves.
-int enterAndSave(QDialog *d, const char *quantity, const char *price)
-{
-    QLineEdit *q = edit(d, "AdvEdit1");
-    q->selectAll();
-    QTest::keyClicks(q, quantity);
-    QLineEdit *p = edit(d, "AdvEdit2");
-    p->selectAll();
-    QTest::keyClicks(p, price);
-    QTest::mouseClick(child<QPushButton>(d, "Button1"), Qt::LeftButton);
-    return d->result();
-}
 } // namespace
 
 TEST_F(StockDeskTest, TheListShowsEachProductOnceWithTheStockOfTheBranch)
@@ -88,7 +71,7 @@ TEST_F(StockDeskTest, TheDialogKeepsValueQuantityAndPriceInStep)
     d.show();
     d.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
-    QLineEdit *q = edit(&d, "AdvEdit1"), *p = edit(&d, "AdvEdit2"), *v = edit(&d, "AdvEdit3");
+    QLineEdit *q = child<QLineEdit>(&d, "AdvEdit1"), *p = child<QLineEdit>(&d, "AdvEdit2"), *v = child<QLineEdit>(&d, "AdvEdit3");
     q->selectAll();
     QTest::keyClicks(q, "2.5");
     EXPECT_EQ(v->text(), "10.00");
@@ -115,7 +98,7 @@ TEST_F(StockDeskTest, AnOpeningEntryStartsFromWhatTheRowHoldsAndIsSavedThroughTh
     OpeningList l;
     QString shown;
     l.open("00001", [&](QDialog *d) {
-        shown = edit(d, "AdvEdit2")->text() + "|" + edit(d, "AdvEdit1")->text();
+        shown = child<QLineEdit>(d, "AdvEdit2")->text() + "|" + child<QLineEdit>(d, "AdvEdit1")->text();
         return enterAndSave(d, "2.5", "4");
     });
     EXPECT_EQ(shown, "4.00|0.000"); // no stock row: the reference purchase price
@@ -125,7 +108,7 @@ TEST_F(StockDeskTest, AnOpeningEntryStartsFromWhatTheRowHoldsAndIsSavedThroughTh
 
     // Opening entries only: a new one replaces the old and starts from it.
     l.open("00001", [&](QDialog *d) {
-        shown = edit(d, "AdvEdit2")->text() + "|" + edit(d, "AdvEdit1")->text();
+        shown = child<QLineEdit>(d, "AdvEdit2")->text() + "|" + child<QLineEdit>(d, "AdvEdit1")->text();
         return enterAndSave(d, "3", "6");
     });
     EXPECT_EQ(shown, "4.00|2.500");
