@@ -241,12 +241,14 @@ TEST_F(Frames, StockButtonsTestTheirOwnPositions)
     }
 }
 
-TEST_F(Frames, TheStockPanelOpensOnlyTheWindowsThatAreBuilt)
+TEST_F(Frames, TheStockPanelOpensEveryWindowOnceWired)
 {
     TF_Stock f;
-    WireStock(f);
-    EXPECT_TRUE(f.button("AdvShapeButton2")->isEnabled());
-    for (const char *b : {"AdvShapeButton1", "AdvShapeButton3", "AdvShapeButton4", "AdvShapeButton5", "AdvShapeButton6",
-                          "AdvShapeButton9"})
+    for (const char *b : {"AdvShapeButton1", "AdvShapeButton2", "AdvShapeButton3", "AdvShapeButton4",
+                          "AdvShapeButton5", "AdvShapeButton6", "AdvShapeButton9"})
         EXPECT_FALSE(f.button(b)->isEnabled()) << b;
+    WireStock(f);
+    for (const char *b : {"AdvShapeButton1", "AdvShapeButton2", "AdvShapeButton3", "AdvShapeButton4",
+                          "AdvShapeButton5", "AdvShapeButton6", "AdvShapeButton9"})
+        EXPECT_TRUE(f.button(b)->isEnabled()) << b;
 }

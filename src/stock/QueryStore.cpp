@@ -1,0 +1,153 @@
+#include "stock/QueryStore.h"
+#include "data/SavePattern.h"
+#include "data/Session.h"
+#include "data/TDM.h"
+#include "data/TMyADOQuery.h"
+
+namespace kv::stock::queries {
+
+namespace {
+QString day(const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
+
+// Appends the value as the next parameter and answers its name.
+QString bind(data::ListQuery &q, const QVariant &v)
+{
+    q.params << v;
+    return QStringLiteral(":v%1").arg(q.params.size() - 1);
+}
+
+// ":vN and :vM" of the two days, bound in that order.
+QString between(data::ListQuery &q, const QDate &from, const QDate &to)
+{
+    const QString a = bind(q, day(from));
+    const QString b = bind(q, day(to));
+    return a + QStringLiteral(" and ") + b;
+}
+} // namespace
+
+QList<int> tickedKinds(const QList<bool> &ticks)
+{
+    QList<int> kinds;
+    for (int i = 0; i < ticks.size(); ++i) {
+        if (!ticks[i])
+            continue;
+        if (i == 0)
+            return {};
+        kinds << i;
+    }
+    return kinds;
+}
+
+data::ListQuery movementQuery(const MovementFilter &f)
+{
+    data::ListQuery q;
+    // Movements have no key of their own; the row's place tells them apart.
+    q.key = QStringLiteral("rk");
+    q.sql = QStringLiteral(
+        "select C.ctid::text as rk, C.Date_Time, C.zt, C.Ztsm, C.P_ID, P.P_Name, P.Product_Lb, P.P_Unit, "
+        "P.P_Specification, C.Dj, C.Dj * abs(C.sl) as zje, C.U_Name, C.KC_sl, C.Chain_ID, C.Chain_Name, L.NoteName, "
+        "case when C.sl <= 0 then abs(C.sl) else 0 end as OUT_SL, case when C.sl >= 0 then C.sl else 0 end as IN_SL "
+        "from StockChange C join Product P on P.P_ID = C.P_ID left join Product_Lb L on L.Child_Num = P.Product_Lb "
+        "where left(C.Date_Time, 10) between ");
+    q.sql += between(q, f.from, f.to);
+    const QString chain = data::session().CurrentChainID;
+    if (!chain.isEmpty() && chain != QStringLiteral("01"))
+        q.sql += QStringLiteral(" and C.Chain_ID = ") + bind(q, chain);
+    if (!f.category.isEmpty())
+        q.sql += QStringLiteral(" and L.NoteName = ") + bind(q, f.category);
+    if (!f.text.isEmpty()) {
+        const QString v = bind(q, data::containsPattern(f.text));
+        q.sql += QStringLiteral(" and (P.P_ID ilike %1 or P.P_Name ilike %1 or P.P_Name_Code ilike %1)").arg(v);
+    }
+    if (!f.kinds.isEmpty()) {
+        QStringList names;
+        for (int k : f.kinds)
+            names << bind(q, k);
+        q.sql += QStringLiteral(" and C.zt in (") + names.join(QStringLiteral(", ")) + u')';
+    }
+    return q;
+}
+
+data::ListQuery stockQuery(const QString &category, const QString &text, bool withDisabled, bool withZero)
+{
+    data::ListQuery q;
+    q.key = QStringLiteral("P_ID");
+    q.sql = QStringLiteral(
+        "select P.P_ID, P.P_Name, P.P_TM, P.Product_Lb, P.P_Unit, P.P_BZ, S.Chain_Name, S.Chain_ID, L.NoteName, "
+        "P.P_Specification, P.P_P_Price, P.P_S_Price, coalesce(S.P_SL, 0) as P_SL, coalesce(S.P_CBJ, 0) as P_CBJ, "
+        "coalesce(S.P_SL * S.P_CBJ, 0) as zcb, coalesce(S.P_SL * P.P_S_Price, 0) as zxs, "
+        "(coalesce(P.p_zt, 0) <> 0) as p_zt "
+        "from Product P join Stock S on S.P_ID = P.P_ID and S.Chain_ID = ");
+    q.sql += bind(q, data::session().CurrentChainID);
+    q.sql += QStringLiteral(" left join Product_Lb L on L.Child_Num = P.Product_Lb where P.P_ID <> ''");
+    if (!category.isEmpty())
+        q.sql += QStringLiteral(" and L.NoteName = ") + bind(q, category);
+    if (!text.isEmpty()) {
+        const QString v = bind(q, data::containsPattern(text));
+        q.sql += QStringLiteral(" and (P.P_ID ilike %1 or P.P_Name ilike %1 or P.P_Name_Code ilike %1)").arg(v);
+    }
+    if (!withDisabled)
+        q.sql += QStringLiteral(" and P.p_zt = 0");
+    if (!withZero)
+        q.sql += QStringLiteral(" and S.P_SL <> 0");
+    return q;
+}
+
+void changeCost(const QString &code, Money cost, const QString &typed)
+{
+    const data::Session &s = data::session();
+    data::TMyADOQuery q;
+    q.setSql(QStringLiteral("select P_CBJ from Stock where P_ID = :v0 and Chain_ID = :v1 for update"));
+    q.setParams({code, s.CurrentChainID});
+    q.Open();
+    if (q.Eof())
+        throw data::SaveRefused(QStringLiteral("该产品没有库存记录，不能修改成本价！"));
+    const Money old = Money::fromText(q.Fields(0).AsString());
+    q.Close();
+    q.setSql(QStringLiteral("update Stock set P_CBJ = cast(:v0 as numeric) where P_ID = :v1 and Chain_ID = :v2"));
+    q.setParams({cost.toString(), code, s.CurrentChainID});
+    q.ExecSQL();
+    data::dm()->InsertRz(QStringLiteral("修改成本价：产品编号：") + code + QStringLiteral(" 由成本价：") + old.toString() +
+                         QStringLiteral("修改成：") + typed);
+}
+
+namespace {
+// Purchases and returns in the date range, the supplier's name containing the text.
+QString purchaseWhere(data::ListQuery &q, const QDate &from, const QDate &to, const QString &supplier)
+{
+    QString w = QStringLiteral(" where C.zt in (2, 3) and left(C.Date_Time, 10) between ") + between(q, from, to);
+    if (!supplier.isEmpty())
+        w += QStringLiteral(" and B.Provide_Name ilike ") + bind(q, data::containsPattern(supplier));
+    return w;
+}
+} // namespace
+
+data::ListQuery purchaseSummary(const QDate &from, const QDate &to, const QString &supplier)
+{
+    data::ListQuery q;
+    q.key = QStringLiteral("dw_id");
+    q.sql = QStringLiteral("select coalesce(C.DW_ID, '') as dw_id, coalesce(B.Provide_Name, '') as Provide_Name, "
+                           "sum(C.sl) as tsl, sum(C.sl * C.Dj) as tje "
+                           "from StockChange C left join ProvideBasic B on B.Provide_id = C.DW_ID");
+    q.sql += purchaseWhere(q, from, to, supplier);
+    q.sql += QStringLiteral(" group by coalesce(C.DW_ID, ''), coalesce(B.Provide_Name, '')");
+    return q;
+}
+
+data::ListQuery purchaseDetail(const QDate &from, const QDate &to, const QString &supplier, const QString &product)
+{
+    data::ListQuery q;
+    q.key = QStringLiteral("rk");
+    q.sql = QStringLiteral("select C.ctid::text as rk, C.P_ID, P.P_Name, P.P_Unit, C.sl, C.Dj, C.sl * C.Dj as zje, "
+                           "C.Date_Time, B.Provide_Name, C.Chain_Name, C.U_Name "
+                           "from StockChange C left join Product P on P.P_ID = C.P_ID "
+                           "left join ProvideBasic B on B.Provide_id = C.DW_ID");
+    q.sql += purchaseWhere(q, from, to, supplier);
+    if (!product.isEmpty()) {
+        const QString v = bind(q, data::containsPattern(product));
+        q.sql += QStringLiteral(" and (C.P_ID ilike %1 or P.P_Name ilike %1 or P.P_Name_Code ilike %1)").arg(v);
+    }
+    return q;
+}
+
+} // namespace kv::stock::queries

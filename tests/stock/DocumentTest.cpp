@@ -1,0 +1,235 @@
+#include "data/SavePattern.h"
+#include "stock/DocumentStore.h"
+#include "stock/TFjh.h"
+#include "util/Dialogs.h"
+#include "widgets/DataGrid.h"
+#include "widgets/RunSave.h"
+#include "widgets/SupplierOpeners.h"
+#include <QComboBox>
+#include "StockFixture.h"
+#include "StockWindows.h"
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTest>
+
+using namespace kv;
+using namespace kv::stock;
+using namespace kv::data;
+namespace seam = kv::ui::seam;
+using kv::widgets::runSave;
+
+using namespace stocktest;
+
+TEST_F(StockDeskTest, APurchaseMovesTheAverageCostAndWritesOneDocument)
+{
+    product("00001", "车蜡");
+    Document<TFjh> d;
+    d.add("00001", "5", "10");
+    d.add("00001", "6", "30");
+    EXPECT_EQ(amounts(*d.lines, "sl"), QStringList({"10", "30"}));
+    seam::answer(true); // no supplier: save anyway
+    d.press("Button4");
+    EXPECT_EQ(seam::messages(), QStringList({"供货商为空，是否继续保存?", "保存成功"}));
+    EXPECT_EQ(stock("00001"), "40 5.75");
+    EXPECT_EQ(scalar("select count(distinct id) from StockChange where zt = 2").toInt(), 1);
+    EXPECT_EQ(scalar("select count(*) from StockChange where zt = 2 and DW_ID = '' and Ztsm = '采购进货'").toInt(), 2);
+    EXPECT_EQ(scalar("select string_agg(NR, '|' order by NR) from Sys_Log where NR like '产品进货%'").toString(),
+              "产品进货:车蜡;单价5元;数量10|产品进货:车蜡;单价6元;数量30");
+    EXPECT_EQ(d.w.result(), QDialog::Accepted);
+    EXPECT_EQ(count("TempTable"), 0);
+}
+
+TEST_F(StockDeskTest, AFailingLineLeavesNoMovementAndNoLogLine)
+{
+    product("00001", "车蜡");
+    product("00002", "脚垫");
+    product("00003", "玻璃水");
+    exec("create function fail_third() returns trigger language plpgsql as $$ begin "
+         "if new.P_ID = '00003' then raise exception 'third line'; end if; return new; end $$");
+    exec("create trigger fail_third before insert on StockChange for each row execute function fail_third()");
+    Document<TFjh> d;
+    d.add("00001", "5", "1");
+    d.add("00002", "5", "2");
+    d.add("00003", "5", "3");
+    seam::answer(true);
+    d.press("Button4");
+    EXPECT_EQ(seam::shown().back().caption, "保存失败");
+    EXPECT_EQ(count("StockChange"), 0);
+    EXPECT_EQ(count("Stock"), 0);
+    EXPECT_EQ(scalar("select count(*) from Sys_Log where NR like '产品进货%'").toInt(), 0);
+    EXPECT_EQ(count("TempTable"), 3); // the window keeps the document
+}
+
+TEST_F(StockDeskTest, AReturnBeyondTheStockIsAskedOrRefused)
+{
+    const struct {
+        bool belowZero;
+        const char *stockAfter;
+    } cases[] = {{true, "-2 5"}, {false, "3 5"}};
+    for (const auto &c : cases) {
+        exec("delete from StockChange");
+        exec("delete from Stock");
+        exec("delete from Product");
+        product("00001", "车蜡");
+        move("00001", "3", "5", 2);
+        m_dm->SystemParams.Stock = c.belowZero;
+        seam::clear();
+        Document<TFth> d;
+        d.add("00001", "5", "5");
+        seam::answer(true); // no supplier
+        seam::answer(true); // below the stock
+        d.press("Button4");
+        const QString list = "产品编号：00001  库存数量：3  退货数量：5\n";
+        if (c.belowZero)
+            EXPECT_EQ(seam::messages(), QStringList({"供货商为空，是否继续保存?",
+                                                     document::kShortfallQuestion + "\n" + list, "保存成功"}));
+        else
+            EXPECT_EQ(seam::messages(),
+                      QStringList({"供货商为空，是否继续保存?", document::kShortfallRefused + "\n" + list}));
+        EXPECT_EQ(stock("00001"), c.stockAfter) << c.belowZero;
+        d.w.reject();
+    }
+}
+
+TEST_F(StockDeskTest, AReturnIsCheckedAgainUnderTheLocksOfItsRows)
+{
+    product("00001", "车蜡");
+    move("00001", "5", "5", 2);
+    runSave([] { document::addLine("00001", Money::fromInt(5), Money::fromInt(5)); });
+    ASSERT_TRUE(document::shortfalls().isEmpty()); // the window's check passes
+    QSqlQuery sale(openSecond("desk2"));
+    ASSERT_TRUE(sale.exec("select * from p_Insert_Stock('00001', -3, 10, 'S1', '2026-01-02 09:00:00', 'bob', '', '', "
+                          "6, '产品销售', '')"));
+    const SaveOutcome o = saveInTransaction([] {
+        document::save(document::Kind::Return, QString(), DocumentStamp::at(QDateTime::currentDateTime()), false);
+    });
+    EXPECT_EQ(o.status, SaveOutcome::Refused);
+    EXPECT_EQ(o.text, document::kShortfallRefused + "\n产品编号：00001  库存数量：2  退货数量：5\n");
+    EXPECT_EQ(stock("00001"), "2 5");
+}
+
+TEST_F(StockDeskTest, AnotherOperatorsLinesAreNeverTouched)
+{
+    product("00001", "车蜡");
+    exec("insert into TempTable (p_id, dj, sl, U_Name) values ('00001', 1, 1, 'bob')");
+    const int bobs = scalar("select id from TempTable where U_Name = 'bob'").toInt();
+    {
+        Document<TFjh> d;
+        d.add("00001", "5", "2");
+        runSave([&] {
+            document::modifyLine(bobs, Money::fromInt(9), Money::fromInt(9));
+            document::deleteLine(bobs);
+        });
+        EXPECT_EQ(scalar("select trim_scale(sl)::text from TempTable where id = :v0", {bobs}).toString(), "1");
+        EXPECT_EQ(count("TempTable", "U_Name = 'admin'"), 1);
+        d.w.reject();
+    }
+    EXPECT_EQ(count("TempTable", "U_Name = 'admin'"), 0);
+    EXPECT_EQ(count("TempTable", "U_Name = 'bob'"), 1);
+}
+
+TEST_F(StockDeskTest, AQuantityOfZeroIsRefusedByTheDialog)
+{
+    product("00001", "车蜡");
+    Document<TFjh> d;
+    d.add("00001", "5", "0");
+    EXPECT_EQ(seam::messages(), QStringList({"数量不能为0"}));
+    EXPECT_EQ(count("TempTable"), 0);
+}
+
+TEST_F(StockDeskTest, AThreeLinePurchaseIsOneDocumentWithThreeLogLines)
+{
+    product("00001", "车蜡");
+    product("00002", "脚垫");
+    Document<TFjh> d;
+    d.add("00001", "12.5", "3");
+    d.add("00002", "4", "2");
+    d.add("00001", "10", "1");
+    seam::answer(true);
+    d.press("Button4");
+    EXPECT_EQ(scalar("select count(*) from StockChange").toInt(), 3);
+    EXPECT_EQ(scalar("select count(distinct id) from StockChange").toInt(), 1);
+    EXPECT_EQ(scalar("select count(*) from Sys_Log where NR like '产品进货%'").toInt(), 3);
+    EXPECT_EQ(scalar("select count(*) from Sys_Log where NR = '产品进货:车蜡;单价12.5元;数量3'").toInt(), 1);
+    EXPECT_EQ(stock("00002"), "2 4");
+}
+
+TEST_F(StockDeskTest, ASupplierAddedFromTheWindowIsChosenAndStored)
+{
+    product("00001", "车蜡");
+    exec("insert into ProvideBasic (Provide_id, Provide_Name, Provide_Stop) values ('G1', '旧供货商', 0), "
+         "('G2', '停用供货商', 1)");
+    int asked = 0;
+    widgets::setSupplierAdder([&](QWidget *) -> std::optional<widgets::NewSupplier> {
+        ++asked;
+        exec("insert into ProvideBasic (Provide_id, Provide_Name, Provide_Stop) values ('G3', '新供货商', 0)");
+        return widgets::NewSupplier{"G3", "新供货商"};
+    });
+    Document<TFjh> d;
+    auto *suppliers = child<QComboBox>(&d.w, "ComboBox2");
+    EXPECT_EQ(suppliers->count(), 2); // 无, 旧供货商
+    EXPECT_EQ(suppliers->itemText(0), "无");
+
+    session().StockRights = "0111111111";
+    d.press("Button5");
+    EXPECT_EQ(asked, 0);
+    ASSERT_FALSE(seam::shown().isEmpty());
+    EXPECT_EQ(seam::shown().back().text, "F_Popedom");
+
+    session().StockRights = "1111111111";
+    d.press("Button5");
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(suppliers->currentText(), "新供货商");
+    d.add("00001", "5", "2");
+    d.press("Button4");
+    EXPECT_EQ(scalar("select DW_ID from StockChange").toString(), "G3");
+    widgets::setSupplierAdder({});
+}
+
+TEST_F(StockDeskTest, AProductAlreadyInAReturnOffersItsLine)
+{
+    product("00001", "车蜡");
+    move("00001", "10", "5", 2);
+    Document<TFth> d;
+    d.add("00001", "5", "2");
+    ASSERT_TRUE(d.products->locate("P_ID", "00001"));
+    seam::answer(true); // modify the staged line
+    seam::modal([](QDialog *dlg) {
+        auto *q = child<QLineEdit>(dlg, "dxCurrencyEdit2");
+        q->selectAll();
+        QTest::keyClicks(q, "4");
+        QTest::mouseClick(child<QPushButton>(dlg, "Button1"), Qt::LeftButton);
+        return dlg->result();
+    });
+    d.press("Button1");
+    EXPECT_EQ(amounts(*d.lines, "sl"), QStringList({"4"}));
+    EXPECT_EQ(seam::messages().back(), "该产品已经添加过了，是否要修改该产品?");
+    d.w.reject();
+}
+
+TEST_F(StockDeskTest, TheDialogTakesTheLatestPriceOfTheHistory)
+{
+    product("00001", "车蜡");
+    exec("update Product set ZJ_Price = 7 where P_ID = '00001'");
+    Document<TFjh> d;
+    QString shown;
+    ASSERT_TRUE(d.products->locate("P_ID", "00001"));
+    seam::modal([&](QDialog *dlg) {
+        shown = child<QLineEdit>(dlg, "dxCurrencyEdit1")->text();
+        return int(QDialog::Rejected);
+    });
+    d.press("Button1");
+    EXPECT_EQ(shown, "7.00"); // no history: the latest purchase price
+    exec("insert into StockChange (id, zt, P_ID, Dj, sl, Date_Time) values "
+         "('A', 2, '00001', 5, 1, '2026-01-01 10:00:00'), ('B', 3, '00001', 6.5, -1, '2026-01-03 10:00:00'), "
+         "('C', 6, '00001', 9, -1, '2026-01-04 10:00:00')");
+    seam::modal([&](QDialog *dlg) {
+        shown = child<QLineEdit>(dlg, "dxCurrencyEdit1")->text();
+        return int(QDialog::Rejected);
+    });
+    d.press("Button1");
+    EXPECT_EQ(shown, "6.50"); // the newest purchase or return
+    EXPECT_EQ(count("TempTable"), 0);
+}

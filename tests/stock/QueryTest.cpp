@@ -1,0 +1,307 @@
+#include "stock/QueryStore.h"
+#include "stock/TF_Stock_Select.h"
+#include "stock/TF_cgjhtj.h"
+#include "stock/TFspChange.h"
+#include "data/Session.h"
+#include "util/Dialogs.h"
+#include "util/Settings.h"
+#include "widgets/DataGrid.h"
+#include "StockFixture.h"
+#include "StockWindows.h"
+#include <QCheckBox>
+#include <QLabel>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+using namespace kv;
+using namespace kv::stock;
+using namespace kv::data;
+namespace seam = kv::ui::seam;
+
+using stocktest::child;
+
+namespace {
+class StockQueryTest : public StockDeskTest {
+protected:
+    // A movement on a day of this month, written as a window writes it.
+    void moveOn(const char *code, const char *sl, const char *dj, int zt, const char *chain = "",
+                const char *supplier = "", const char *time = "10:00:00")
+    {
+        exec("select * from p_Insert_Stock(:v0, cast(:v1 as numeric), cast(:v2 as numeric), 'D0', :v3, 'admin', "
+             ":v4, '', :v5, '', :v6)",
+             {code, sl, dj, QDate::currentDate().toString("yyyy-MM-dd") + " " + time, chain, zt, supplier});
+    }
+    static QStringList visible(const widgets::DataGrid &g)
+    {
+        QStringList out;
+        for (int c : g.visibleColumns())
+            out << g.model()->columns()[c].field;
+        return out;
+    }
+};
+} // namespace
+
+TEST_F(StockQueryTest, TheTypePanelTicksChooseKinds)
+{
+    const struct {
+        QList<bool> ticks;
+        QList<int> kinds;
+    } cases[] = {
+        {{false, false, true, true, false, false, false, false}, {2, 3}},
+        {{true, false, true, true, false, false, false, false}, {}},
+        {{false, false, false, false, false, false, false, false}, {}},
+        {{false, false, false, false, false, false, true, true}, {6, 7}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(queries::tickedKinds(c.ticks), c.kinds);
+}
+
+TEST_F(StockQueryTest, MovementsShowInAndOutByTheSignOfTheQuantity)
+{
+    product("00001", "车蜡");
+    const struct {
+        const char *sl;
+        const char *in, *out, *amount;
+    } cases[] = {{"-2", "0", "2", "8"}, {"0", "0", "0", "0"}, {"3", "3", "0", "12"}};
+    for (const auto &c : cases) {
+        exec("delete from StockChange");
+        exec("insert into StockChange (id, zt, Ztsm, P_ID, Dj, sl, Date_Time) values "
+             "('X', 6, '产品销售', '00001', 4, cast(:v0 as numeric), :v1)",
+             {c.sl, QDate::currentDate().toString("yyyy-MM-dd") + " 09:00:00"});
+        TFspChange w;
+        QTest::mouseClick(child<QPushButton>(&w, "Button1"), Qt::LeftButton);
+        widgets::DataGrid *g = w.grid();
+        ASSERT_EQ(g->model()->rowCount(), 1) << c.sl;
+        EXPECT_EQ(Money::fromText(g->model()->text(0, "IN_SL")).toString(), c.in) << c.sl;
+        EXPECT_EQ(Money::fromText(g->model()->text(0, "OUT_SL")).toString(), c.out) << c.sl;
+        EXPECT_EQ(Money::fromText(g->model()->text(0, "zje")).toString(), c.amount) << c.sl;
+    }
+}
+
+TEST_F(StockQueryTest, TheMovementQueryFiltersByKindNewestFirst)
+{
+    product("00001", "车蜡");
+    moveOn("00001", "10", "5", 2, "", "", "08:00:00");
+    moveOn("00001", "-1", "9", 6, "", "", "10:00:00");
+    moveOn("00001", "-3", "5", 3, "", "", "09:00:00");
+    TFspChange w;
+    EXPECT_TRUE(w.grid()->isEmpty()); // nothing runs on opening
+    QTest::mouseClick(child<QPushButton>(&w, "Button1"), Qt::LeftButton);
+    EXPECT_EQ(column(*w.grid(), "zt").size(), 3);
+    EXPECT_EQ(column(*w.grid(), "zt"), QStringList({"6", "3", "2"})); // newest first
+
+    auto *types = child<QListWidget>(&w, "CheckListBox1");
+    ASSERT_EQ(types->count(), 8);
+    EXPECT_EQ(types->item(0)->text(), "所有类型");
+    EXPECT_EQ(types->item(7)->text(), "销售退货");
+    const struct {
+        QList<int> ticked;
+        int rows;
+    } cases[] = {{{2, 3}, 2}, {{0, 2}, 3}, {{6}, 1}, {{}, 3}};
+    for (const auto &c : cases) {
+        for (int i = 0; i < types->count(); ++i)
+            types->item(i)->setCheckState(c.ticked.contains(i) ? Qt::Checked : Qt::Unchecked);
+        w.Label5Click();
+        EXPECT_FALSE(child<QWidget>(&w, "Panel3")->isHidden());
+        QTest::mouseClick(child<QPushButton>(&w, "Button2"), Qt::LeftButton);
+        EXPECT_TRUE(child<QWidget>(&w, "Panel3")->isHidden());
+        EXPECT_EQ(w.grid()->model()->rowCount(), c.rows) << c.ticked.size();
+    }
+}
+
+TEST_F(StockQueryTest, TheBranchRuleOfTheMovementQuery)
+{
+    product("00001", "车蜡");
+    moveOn("00001", "1", "5", 2, "01");
+    moveOn("00001", "2", "5", 2, "02");
+    moveOn("00001", "3", "5", 2, "03");
+    const struct {
+        const char *chain;
+        QStringList quantities;
+    } cases[] = {{"", {"1", "2", "3"}}, {"01", {"1", "2", "3"}}, {"02", {"2"}}};
+    for (const auto &c : cases) {
+        session().CurrentChainID = c.chain;
+        TFspChange w;
+        QTest::mouseClick(child<QPushButton>(&w, "Button1"), Qt::LeftButton);
+        QStringList got = amounts(*w.grid(), "IN_SL");
+        got.sort();
+        EXPECT_EQ(got, c.quantities) << c.chain;
+    }
+}
+
+TEST_F(StockQueryTest, PurchaseStatisticsAreNetOfReturns)
+{
+    product("00001", "车蜡");
+    exec("insert into ProvideBasic (Provide_id, Provide_Name, Provide_Stop) values ('G1', '甲商行', 0), "
+         "('G2', '乙商行', 0)");
+    moveOn("00001", "10", "5", 2, "", "G1");
+    moveOn("00001", "-3", "5", 3, "", "G1");
+    moveOn("00001", "4", "6", 2, "", "G2");
+    moveOn("00001", "-1", "9", 6); // a sale is no purchase
+    TF_cgjhtj w;
+    auto *summary = child<widgets::DataGrid>(&w, "DBGridEh1");
+    auto *detail = child<widgets::DataGrid>(&w, "DBGridEh2");
+    EXPECT_TRUE(summary->isEmpty());
+    auto *supplier = child<QComboBox>(&w, "ComboBox1");
+    supplier->setEditText("甲");
+    QTest::mouseClick(child<QPushButton>(&w, "Button1"), Qt::LeftButton);
+    ASSERT_EQ(summary->model()->rowCount(), 1);
+    EXPECT_EQ(summary->model()->text(0, "dw_id"), "G1");
+    EXPECT_EQ(Money::fromText(summary->model()->text(0, "tsl")).toString(), "7");
+    EXPECT_EQ(Money::fromText(summary->model()->text(0, "tje")).toString(), "35");
+    EXPECT_EQ(amounts(*detail, "sl"), QStringList({"10", "-3"}));
+
+    supplier->setEditText("");
+    QTest::mouseClick(child<QPushButton>(&w, "Button1"), Qt::LeftButton);
+    EXPECT_EQ(column(*summary, "dw_id"), QStringList({"G1", "G2"}));
+    summary->selectRow(1);
+    emit summary->rowActivated(1);
+    EXPECT_EQ(supplier->currentText(), "乙商行");
+    EXPECT_EQ(child<QTabWidget>(&w, "PageControl1")->currentIndex(), 1);
+    EXPECT_EQ(detail->model()->rowCount(), 3); // not queried again until 查询
+
+    seam::file(programDir() + "/detail");
+    QTest::keyClick(&w, Qt::Key_F6);
+    EXPECT_EQ(seam::messages(), QStringList({"导出成功！"}));
+    seam::clear();
+    QTest::keyClick(&w, Qt::Key_F5);
+    ASSERT_FALSE(seam::shown().isEmpty());
+    EXPECT_EQ(seam::shown().back().kind, ui::Shown::Modal);
+}
+
+TEST_F(StockQueryTest, TheStockQueryListsStockRowsOfTheBranchOnly)
+{
+    product("00001", "车蜡");
+    product("00002", "脚垫");
+    product("00003", "停用", "00000101", "4", 1);
+    product("00004", "无库存行");
+    exec("insert into Stock (P_ID, Chain_ID, Chain_Name, P_SL, P_CBJ) values "
+         "('00001', '', '', 3, 5), ('00002', '', '', 0, 2), ('00003', '', '', 1, 1), ('00004', '02', '二店', 8, 1)");
+    TF_Stock_Select w;
+    EXPECT_EQ(column(*w.grid(), "P_ID"), QStringList({"00001"}));
+    EXPECT_EQ(Money::fromText(w.grid()->model()->text(0, "zcb")), Money::fromInt(15));
+    EXPECT_EQ(Money::fromText(w.grid()->model()->text(0, "zxs")), Money::fromInt(30));
+    QTest::mouseClick(child<QCheckBox>(&w, "CheckBox2"), Qt::LeftButton);
+    EXPECT_EQ(column(*w.grid(), "P_ID"), QStringList({"00001", "00002"}));
+    QTest::mouseClick(child<QCheckBox>(&w, "CheckBox1"), Qt::LeftButton);
+    EXPECT_EQ(column(*w.grid(), "P_ID"), QStringList({"00001", "00002", "00003"}));
+}
+
+TEST_F(StockQueryTest, TheCostRightDecidesTheColumnsShownOnOpening)
+{
+    product("00001", "车蜡");
+    exec("insert into Stock (P_ID, Chain_ID, Chain_Name, P_SL, P_CBJ) values ('00001', '', '', 3, 5)");
+    const struct {
+        const char *right;
+        bool shown;
+    } cases[] = {{"0", false}, {"1", true}};
+    for (const auto &c : cases) {
+        session().StockRights = QString("1111111") + c.right + "11";
+        TF_Stock_Select w;
+        EXPECT_EQ(visible(*w.grid()).contains("P_CBJ"), c.shown) << c.right;
+        EXPECT_EQ(visible(*w.grid()).contains("zcb"), c.shown) << c.right;
+        EXPECT_TRUE(visible(*w.grid()).contains("P_SL")) << c.right;
+        w.reject();
+    }
+    // The layout an operator without the right leaves behind hides nothing for one with it.
+    session().StockRights = "1111111011";
+    {
+        TF_Stock_Select w;
+        w.grid()->setColumnVisible(w.grid()->model()->columnOf("P_BZ"), false);
+        w.reject();
+    }
+    session().StockRights = "1111111111";
+    {
+        TF_Stock_Select w;
+        EXPECT_TRUE(visible(*w.grid()).contains("P_CBJ"));
+        EXPECT_TRUE(visible(*w.grid()).contains("zcb"));
+        EXPECT_FALSE(visible(*w.grid()).contains("P_BZ")); // the rest of the layout stands
+        w.grid()->setColumnVisible(w.grid()->model()->columnOf("zcb"), false);
+        w.reject();
+    }
+    // One with the right may hide them himself; that stays through a visit without it.
+    session().StockRights = "1111111011";
+    {
+        TF_Stock_Select w;
+        w.reject();
+    }
+    session().StockRights = "1111111111";
+    TF_Stock_Select w;
+    EXPECT_TRUE(visible(*w.grid()).contains("P_CBJ"));
+    EXPECT_FALSE(visible(*w.grid()).contains("zcb"));
+}
+
+TEST_F(StockQueryTest, ChangingTheCostWritesTheCostAndItsLogTogether)
+{
+    product("00001", "车蜡");
+    exec("insert into Stock (P_ID, Chain_ID, Chain_Name, P_SL, P_CBJ) values ('00001', '', '', 3, 5)");
+    TF_Stock_Select w;
+    QString shown;
+    seam::modal([&](QDialog *d) {
+        shown = child<QLabel>(d, "Label8")->text();
+        auto *e = child<QLineEdit>(d, "AdvEdit1");
+        e->selectAll();
+        QTest::keyClicks(e, "-6.5"); // no minus sign
+        QTest::keyClick(e, Qt::Key_Return);
+        return d->result();
+    });
+    w.changeCost();
+    EXPECT_EQ(shown, "5元");
+    EXPECT_EQ(stock("00001"), "3 6.5");
+    EXPECT_EQ(scalar("select NR from Sys_Log where NR like '修改成本价%'").toString(),
+              "修改成本价：产品编号：00001 由成本价：5修改成：6.5");
+    EXPECT_EQ(Money::fromText(w.grid()->model()->text(0, "P_CBJ")).toString(), "6.5");
+
+    // A failing log line leaves the cost as it was.
+    exec("create function no_log() returns trigger language plpgsql as $$ begin raise exception 'log'; end $$");
+    exec("create trigger no_log before insert on Sys_Log for each row execute function no_log()");
+    seam::modal([&](QDialog *d) {
+        auto *e = child<QLineEdit>(d, "AdvEdit1");
+        e->selectAll();
+        QTest::keyClicks(e, "9");
+        QTest::mouseClick(child<QPushButton>(d, "Button1"), Qt::LeftButton);
+        return d->result();
+    });
+    w.changeCost();
+    EXPECT_EQ(stock("00001"), "3 6.5");
+
+    // Without right 10: the notice, nothing changes.
+    session().StockRights = "1111111110";
+    seam::clear();
+    w.changeCost();
+    ASSERT_EQ(seam::shown().size(), 1);
+    EXPECT_EQ(seam::shown().back().text, "F_Popedom");
+    EXPECT_EQ(stock("00001"), "3 6.5");
+}
+
+TEST_F(StockQueryTest, DetailNeedsTheMovementRightAndShowsTheProductsMovements)
+{
+    product("00001", "车蜡");
+    product("00002", "脚垫");
+    moveOn("00001", "3", "5", 2);
+    moveOn("00002", "4", "5", 2);
+    TF_Stock_Select w;
+    ASSERT_TRUE(w.grid()->locate("P_ID", "00002"));
+    session().StockRights = "1111110111";
+    QTest::keyClick(w.grid()->view(), Qt::Key_F4);
+    ASSERT_EQ(seam::shown().size(), 1);
+    EXPECT_EQ(seam::shown().back().text, "F_Popedom");
+
+    session().StockRights = "1111111111";
+    QStringList codes;
+    seam::modal([&](QDialog *d) {
+        auto *m = qobject_cast<TFspChange *>(d);
+        EXPECT_NE(m, nullptr);
+        if (m)
+            codes = column(*m->grid(), "P_ID");
+        return int(QDialog::Rejected);
+    });
+    QTest::keyClick(w.grid()->view(), Qt::Key_F4);
+    EXPECT_EQ(codes, QStringList({"00002"}));
+}
