@@ -40,16 +40,7 @@ data::ListQuery productQuery(const QString &category, const QString &text)
         "select P.P_ID, P.P_Name, P.P_TM, P.Product_Lb, P.P_Unit, P.P_Specification, P.P_P_Price, P.ZJ_Price, "
         "P.P_S_Price, L.NoteName from Product P left join Product_Lb L on L.Child_Num = P.Product_Lb "
         "where P.P_ID <> '' and P.p_zt = 0");
-    if (!category.isEmpty()) {
-        q.sql += QStringLiteral(" and L.NoteName = :v0");
-        q.params << category;
-    }
-    if (!text.isEmpty()) {
-        const QString v = QStringLiteral(":v%1").arg(q.params.size());
-        q.sql += QStringLiteral(" and (P.P_ID ilike %1 or P.P_Name ilike %1 or P.P_Name_Code ilike %1 or P.P_TM ilike %1)")
-                     .arg(v);
-        q.params << data::containsPattern(text);
-    }
+    filterProducts(q, category, text, true);
     return q;
 }
 

@@ -1,4 +1,5 @@
 #include "stock/QueryStore.h"
+#include "stock/StockStore.h"
 #include "data/SavePattern.h"
 #include "data/Session.h"
 #include "data/TDM.h"
@@ -53,12 +54,7 @@ data::ListQuery movementQuery(const MovementFilter &f)
     const QString chain = data::session().CurrentChainID;
     if (!chain.isEmpty() && chain != QStringLiteral("01"))
         q.sql += QStringLiteral(" and C.Chain_ID = ") + bind(q, chain);
-    if (!f.category.isEmpty())
-        q.sql += QStringLiteral(" and L.NoteName = ") + bind(q, f.category);
-    if (!f.text.isEmpty()) {
-        const QString v = bind(q, data::containsPattern(f.text));
-        q.sql += QStringLiteral(" and (P.P_ID ilike %1 or P.P_Name ilike %1 or P.P_Name_Code ilike %1)").arg(v);
-    }
+    filterProducts(q, f.category, f.text, false);
     if (!f.kinds.isEmpty()) {
         QStringList names;
         for (int k : f.kinds)
@@ -80,12 +76,7 @@ data::ListQuery stockQuery(const QString &category, const QString &text, bool wi
         "from Product P join Stock S on S.P_ID = P.P_ID and S.Chain_ID = ");
     q.sql += bind(q, data::session().CurrentChainID);
     q.sql += QStringLiteral(" left join Product_Lb L on L.Child_Num = P.Product_Lb where P.P_ID <> ''");
-    if (!category.isEmpty())
-        q.sql += QStringLiteral(" and L.NoteName = ") + bind(q, category);
-    if (!text.isEmpty()) {
-        const QString v = bind(q, data::containsPattern(text));
-        q.sql += QStringLiteral(" and (P.P_ID ilike %1 or P.P_Name ilike %1 or P.P_Name_Code ilike %1)").arg(v);
-    }
+    filterProducts(q, category, text, false);
     if (!withDisabled)
         q.sql += QStringLiteral(" and P.p_zt = 0");
     if (!withZero)
@@ -143,10 +134,7 @@ data::ListQuery purchaseDetail(const QDate &from, const QDate &to, const QString
                            "from StockChange C left join Product P on P.P_ID = C.P_ID "
                            "left join ProvideBasic B on B.Provide_id = C.DW_ID");
     q.sql += purchaseWhere(q, from, to, supplier);
-    if (!product.isEmpty()) {
-        const QString v = bind(q, data::containsPattern(product));
-        q.sql += QStringLiteral(" and (C.P_ID ilike %1 or P.P_Name ilike %1 or P.P_Name_Code ilike %1)").arg(v);
-    }
+    filterProducts(q, QString(), product, false);
     return q;
 }
 

@@ -19,6 +19,22 @@ QStringList categoryNames()
     return out;
 }
 
+void filterProducts(data::ListQuery &q, const QString &category, const QString &text, bool barcode)
+{
+    if (!category.isEmpty()) {
+        q.sql += QStringLiteral(" and L.NoteName = :v%1").arg(q.params.size());
+        q.params << category;
+    }
+    if (!text.isEmpty()) {
+        const QString v = QStringLiteral(":v%1").arg(q.params.size());
+        q.sql += QStringLiteral(" and (P.P_ID ilike %1 or P.P_Name ilike %1 or P.P_Name_Code ilike %1").arg(v);
+        if (barcode)
+            q.sql += QStringLiteral(" or P.P_TM ilike ") + v;
+        q.sql += u')';
+        q.params << data::containsPattern(text);
+    }
+}
+
 DocumentStamp DocumentStamp::at(const QDateTime &t)
 {
     return {t.toString(QStringLiteral("yyyyMMddhhmmss")), t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))};
@@ -38,16 +54,7 @@ data::ListQuery listQuery(const QString &category, const QString &text)
         "left join Stock S on S.P_ID = P.P_ID and S.Chain_ID = :v0 "
         "left join Product_Lb L on L.Child_Num = P.Product_Lb where P.P_ID <> '' and P.p_zt = 0");
     q.params << data::session().CurrentChainID;
-    if (!category.isEmpty()) {
-        q.sql += QStringLiteral(" and L.NoteName = :v1");
-        q.params << category;
-    }
-    if (!text.isEmpty()) {
-        const QString v = QStringLiteral(":v%1").arg(q.params.size());
-        q.sql += QStringLiteral(" and (P.P_ID ilike %1 or P.P_Name ilike %1 or P.P_Name_Code ilike %1 or P.P_TM ilike %1)")
-                     .arg(v);
-        q.params << data::containsPattern(text);
-    }
+    filterProducts(q, category, text, true);
     return q;
 }
 

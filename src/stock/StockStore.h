@@ -14,6 +14,11 @@ namespace kv::stock {
 // Product_Lb is not '0', in code order.
 QStringList categoryNames();
 
+// Narrows a product list whose Product is P and category Product_Lb is L: to the
+// category of that name (empty: all) and to products whose code, name or name code (and
+// bar code with `barcode`) contain the text (empty: all). Values are bound as parameters.
+void filterProducts(data::ListQuery &q, const QString &category, const QString &text, bool barcode);
+
 // A document's id ("yyyyMMddhhmmss") and its movement time ("yyyy-MM-dd hh:mm:ss"),
 // taken from one moment.
 struct DocumentStamp {
