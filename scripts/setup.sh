@@ -10,6 +10,7 @@ packages=(
   postgresql-15 postgresql-client-15 libpq-dev
   libsodium-dev zlib1g-dev libcurl4-openssl-dev libfreexl-dev libxlsxwriter-dev libcups2-dev
   libsmpp34-dev
+  libpcsclite-dev pcscd libccid libacsccid1 vsmartcard-vpcd
   libgtest-dev libgmock-dev
   unzip poppler-utils python3-xlwt
   fonts-noto-cjk

@@ -1,5 +1,6 @@
 #include "admin/TF_jfsz.h"
 #include "admin/PointsStore.h"
+#include "admin/TF_jfsz_sl.h"
 #include "admin/WaitCursor.h"
 #include "data/TDM.h"
 #include "ui_TF_jfsz.h"
@@ -42,6 +43,10 @@ TF_jfsz::TF_jfsz(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TF_
     for (QRadioButton *b : {ui->RadioButton1, ui->RadioButton2, ui->RadioButton3})
         connect(b, &QRadioButton::toggled, this, &TF_jfsz::modeChanged);
     connect(ui->Button1, &QPushButton::clicked, this, &TF_jfsz::Button1Click);
+    connect(ui->Button2, &QPushButton::clicked, this, [this] {
+        TF_jfsz_sl list(this);
+        ui::execModal(&list);
+    });
     connect(ui->Button3, &QPushButton::clicked, this, &QDialog::reject);
 }
 

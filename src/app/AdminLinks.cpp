@@ -4,14 +4,20 @@
 #include "admin/TF_ChangePassword.h"
 #include "admin/TF_Log.h"
 #include "admin/TF_Restore.h"
+#include "admin/TF_S_Parameter.h"
 #include "admin/TF_S_Print.h"
 #include "admin/TF_Set_Initialization.h"
 #include "admin/TF_jfsz.h"
 #include "app/LauncherFrame.h"
+#include "devices/CallerId.h"
+#include "devices/CardReaders.h"
+#include "devices/TF_Tel.h"
+#include "devices/TF_ic.h"
 #include "app/TF_User.h"
 #include "app/TForm1.h"
 #include "util/Dialogs.h"
 #include "util/Settings.h"
+#include <QAction>
 #include <QLabel>
 
 namespace kv::app {
@@ -36,6 +42,7 @@ void WireAdmin(TF_System &frame, TForm1 &main)
         return w;
     });
     frame.setForm(QStringLiteral("AdvShapeButton4"), form<admin::TF_jfsz>());
+    frame.setForm(QStringLiteral("AdvShapeButton5"), form<admin::TF_S_Parameter>());
     frame.setForm(QStringLiteral("AdvShapeButton7"), form<admin::TF_Log>());
     frame.setForm(QStringLiteral("AdvShapeButton8"), form<admin::TF_Set_Initialization>());
     main.onExitBackup = [&main] {
@@ -44,6 +51,25 @@ void WireAdmin(TF_System &frame, TForm1 &main)
         admin::TF_AutoBf dlg(&main);
         ui::execModal(&dlg);
     };
+}
+
+void WireDevices(TForm1 &main)
+{
+    devices::installCardReaders();
+    devices::installCallerId();
+    const auto wire = [&main](const QString &entry, const LauncherFrame::Factory &make) {
+        QAction *a = main.menuAction(entry);
+        if (!a)
+            return;
+        a->setEnabled(true);
+        QObject::connect(a, &QAction::triggered, &main, [&main, make] {
+            std::unique_ptr<QDialog> dlg = make(&main);
+            ui::execModal(dlg.get());
+        });
+    };
+    // Each desk sets up its own reader: no right is tested.
+    wire(QStringLiteral("会员IC卡设置"), form<devices::TF_ic>());
+    wire(QStringLiteral("会员来电记录"), form<devices::TF_Tel>());
 }
 
 void WireOperators(TF_Basic_Settings &frame)

@@ -173,6 +173,7 @@ void InstallLauncherFrames(TForm1 &w)
     auto *system = new TF_System;
     WireAdmin(*system, w);
     w.setFrame(TForm1::F_System1, system);
+    WireDevices(w);
     for (const MenuLink &l : MenuLinks) {
         QAction *a = w.menuAction(QString::fromUtf8(l.entry));
         auto *f = qobject_cast<LauncherFrame *>(w.frame(l.frame));

@@ -49,6 +49,14 @@ struct SystemParameters {
     bool Member_Birthday = false;
 };
 
+// The prompt of the consumption panel's member field, as the parameters decide it; the
+// field's hint is shown only with the name search.
+struct MemberPrompt {
+    QString text;
+    bool showHint = false;
+};
+MemberPrompt memberPrompt(const SystemParameters &p);
+
 // The card-reader columns of Sys_Parameter, mirrored into Sys_Setup.ini [IC].
 struct CardReaderParameters {
     bool IC = false;
@@ -166,6 +174,8 @@ public:
 signals:
     // After the shared connection was opened again (the session lock lapsed with it).
     void reconnected();
+    // After the parameters window saved new values into SystemParams.
+    void parametersSaved();
 
 private:
     void createDatabase(const ConnectionSettings &master);

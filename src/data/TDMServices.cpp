@@ -59,6 +59,17 @@ void TDM::attachShared(TRmoHelper *helper)
         [this] { return RmoHelper().inTransaction(); });
 }
 
+MemberPrompt memberPrompt(const SystemParameters &p)
+{
+    if (p.CreditCard)
+        return {QStringLiteral("请刷会员卡(F12)："), false};
+    if (p.FuzzySelect)
+        return {QStringLiteral("请输入会员卡号(F12)："), false};
+    if (p.UseID)
+        return {QStringLiteral("请刷会员卡(F12)："), false};
+    return {QStringLiteral("请输入会员卡号或姓名(F12)："), true};
+}
+
 CardReaderParameters TDM::LoadSysParameter()
 {
     TMyADOQuery q(sharedConnection());

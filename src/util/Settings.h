@@ -28,6 +28,17 @@ inline constexpr IntKey IC_ICdk{Ini::Sys_Setup, "IC", "ICdk", 0};
 inline constexpr TextKey IC_ICPWD{Ini::Sys_Setup, "IC", "ICPWD", ""};
 inline constexpr IntKey IC_SecNr{Ini::Sys_Setup, "IC", "SecNr", 0};
 inline constexpr IntKey IC_adr{Ini::Sys_Setup, "IC", "adr", 1};
+// The PC/SC reader by name (empty: the first with a card, else the first).
+inline constexpr TextKey IC_Reader{Ini::Sys_Setup, "IC", "Reader", ""};
+// "simulator" picks the simulated readers ([IC_Simulator]); anything else PC/SC.
+inline constexpr TextKey IC_Backend{Ini::Sys_Setup, "IC", "Backend", ""};
+// Caller-ID modems: device paths separated by ";" (empty: no line), and the commands
+// sent when the box is opened.
+inline constexpr TextKey CallerID_Port{Ini::Sys_Setup, "CallerID", "Port", ""};
+inline constexpr TextKey CallerID_Init{Ini::Sys_Setup, "CallerID", "Init", "ATZ;AT+VCID=1"};
+// "simulator" picks the simulated box, whose calls are "line:number;…".
+inline constexpr TextKey CallerID_Backend{Ini::Sys_Setup, "CallerID", "Backend", ""};
+inline constexpr TextKey CallerID_SimulatorCalls{Ini::Sys_Setup, "CallerID_Simulator", "Calls", ""};
 inline constexpr IntKey KX_COM_KX{Ini::Sys_Setup, "KX", "COM_KX", 0};
 inline constexpr TextKey Print58_Printer{Ini::Sys_Setup, "Print58", "AdvComboBox1", ""};
 inline constexpr BoolKey F_Everyday_Everyday{Ini::Sys_Setup, "F_Everyday", "Everyday", true};

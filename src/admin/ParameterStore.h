@@ -1,0 +1,38 @@
+#pragma once
+#include <QString>
+
+namespace kv::admin {
+
+// The one row of Sys_Parameter as the parameters window edits it (the card group apart).
+struct Parameters {
+    int birthdayDays = 0;   // MemberBirthday_Remind
+    int maturityDays = 0;   // MemberMaturity_Remind
+    int insuranceDays = 0;  // MemberReturn_Remind
+    int inspectionDays = 0; // MemberNursing_Remind
+    int visitDays = 0;      // hf_Remind
+    int serviceDays = 0;    // by_Remind
+    bool fuzzySelect = false;
+    bool stock = false;
+    bool useId = false;
+    bool creditCard = false;
+    bool memberClear = false;
+    QString mrhm;
+    QString selectTJ; // seven '0'/'1', one per search field
+    int xsw = 2;
+    int ygtc = 0;
+    bool smsConfirm = false; // SMS_Tx
+    bool telephone = false;
+};
+
+// Days 0..9999, decimals 0..2.
+inline constexpr int MaxRemindDays = 9999;
+inline constexpr int MaxDecimals = 2;
+
+Parameters LoadParameters();
+// One update of the row (SavePhoto always false); runs inside the caller's transaction.
+void SaveParameters(const Parameters &p);
+// What the running program takes over at once after a committed save (xsw and the
+// caller-ID switch wait for the next start).
+void ApplyParameters(const Parameters &p);
+
+} // namespace kv::admin

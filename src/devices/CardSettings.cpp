@@ -1,0 +1,116 @@
+#include "devices/CardSettings.h"
+#include "data/SavePattern.h"
+#include "data/TMyADOQuery.h"
+#include "util/Settings.h"
+#include "util/StringCipher.h"
+#include "widgets/ErrorBox.h"
+#include "widgets/RunSave.h"
+#include <QCheckBox>
+#include <algorithm>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+
+namespace kv::devices {
+
+CardGroup readCardGroup()
+{
+    CardGroup g;
+    g.enabled = settings::read(settings::IC_ICzt);
+    g.kind = settings::read(settings::IC_IClx);
+    g.port = settings::read(settings::IC_ICdk);
+    try {
+        g.password = DecipherOrPlain(settings::read(settings::IC_ICPWD), settings::cipherKey());
+    } catch (const std::exception &) {
+        g.password.clear();
+    }
+    return g;
+}
+
+void checkCardGroup(const CardGroup &g)
+{
+    if (!g.enabled)
+        return;
+    const QString pwd = g.password.trimmed();
+    const QString field = QStringLiteral("Edit1");
+    if (pwd.isEmpty())
+        throw data::SaveRefused(QStringLiteral("IC卡密码不能为空，请重新输入！"), QStringLiteral("系统信息"), field);
+    if (g.kind == 0 && pwd.size() != 6)
+        throw data::SaveRefused(QStringLiteral("IC卡密码必须是6位，请重新输入！"), QStringLiteral("系统信息"), field);
+    if (g.kind == 1 && pwd.size() != 12)
+        throw data::SaveRefused(QStringLiteral("IC卡密码必须是12位，请重新输入！"), QStringLiteral("系统信息"), field);
+}
+
+void saveCardGroup(const CardGroup &g)
+{
+    checkCardGroup(g);
+    data::TMyADOQuery q;
+    q.setSql(QStringLiteral("update Sys_Parameter set IC=:v0,IC_LX=:v1,IC_DK=:v2,IC_MM=:v3"));
+    q.setParams({g.enabled ? 1 : 0, g.kind, g.port, EncipherText(g.password.trimmed(), settings::cipherKey())});
+    q.ExecSQL();
+}
+
+void writeCardGroupCopy(const CardGroup &g)
+{
+    const QString pwd = g.password.trimmed();
+    settings::write(settings::IC_ICzt, g.enabled);
+    settings::write(settings::IC_IClx, g.kind);
+    settings::write(settings::IC_ICdk, g.port);
+    settings::write(settings::IC_ICPWD, pwd.isEmpty() ? QString() : EncipherText(pwd, settings::cipherKey()));
+}
+
+bool runCardGroupSave(const CardGroup &g, QWidget *parent, const std::function<void()> &alsoWrite,
+                      const std::function<void()> &after)
+{
+    const bool committed = widgets::runSave(
+        [&] {
+            if (alsoWrite)
+                alsoWrite();
+            saveCardGroup(g);
+        },
+        parent);
+    if (!committed)
+        return false;
+    if (after)
+        after();
+    try {
+        writeCardGroupCopy(g);
+    } catch (const std::exception &e) {
+        widgets::showError(e, parent);
+        return false;
+    }
+    return true;
+}
+
+QString cardPasswordHint(int kind)
+{
+    return kind == 1 ? QStringLiteral("原始密码为：ffffffffffff，长度必须是12位。")
+                     : QStringLiteral("原始密码为：ffffff，长度必须是6位。");
+}
+
+void CardGroupFields::bind(const CardGroup &g) const
+{
+    password->setEchoMode(QLineEdit::Password);
+    // The code goes to the card as hex digits.
+    password->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Fa-f]{0,12}")), password));
+    enabled->setChecked(g.enabled);
+    kind->setCurrentIndex(std::clamp(g.kind, 0, kind->count() - 1));
+    port->setCurrentIndex(std::clamp(g.port, 0, port->count() - 1));
+    password->setText(g.password);
+    QLabel *h = hint;
+    h->setText(cardPasswordHint(kind->currentIndex()));
+    QObject::connect(kind, &QComboBox::currentIndexChanged, h, [h](int i) { h->setText(cardPasswordHint(i)); });
+}
+
+CardGroup CardGroupFields::value() const
+{
+    CardGroup g;
+    g.enabled = enabled->isChecked();
+    g.kind = kind->currentIndex();
+    g.port = port->currentIndex();
+    g.password = password->text();
+    return g;
+}
+
+} // namespace kv::devices
