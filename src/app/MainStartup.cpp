@@ -2,6 +2,7 @@
 #include "admin/PrintSettings.h"
 #include "app/AdminLinks.h"
 #include "app/CatalogueLinks.h"
+#include "app/MemberMoneyLinks.h"
 #include "app/StockLinks.h"
 #include "data/DbError.h"
 #include "util/Dialogs.h"
@@ -162,7 +163,9 @@ bool LoadShopSettings(TForm1 &w)
 
 void InstallLauncherFrames(TForm1 &w)
 {
-    w.setFrame(TForm1::F_Report1, new TF_Report);
+    auto *report = new TF_Report;
+    WireMemberMoney(*report);
+    w.setFrame(TForm1::F_Report1, report);
     auto *basic = new TF_Basic_Settings;
     WireCatalogue(*basic);
     WireOperators(*basic);

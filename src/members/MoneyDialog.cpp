@@ -4,7 +4,9 @@
 #include "devices/SmsSend.h"
 #include "data/TRmoHelper.h"
 #include "util/Dialogs.h"
+#include "widgets/DataGrid.h"
 #include "widgets/EditorDialog.h"
+#include "widgets/ErrorBox.h"
 #include "widgets/RunSave.h"
 #include <QAbstractButton>
 #include <QKeyEvent>
@@ -65,6 +67,17 @@ void MoneyDialog::paymentSms(const MoneyMember &m, Money paid, qint64 points)
         devices::sendAutoSms(sms, this);
     } catch (const std::exception &) {
         // The payment is saved; a message that cannot be prepared is not sent.
+    }
+}
+
+void MoneyDialog::reopenAt(widgets::DataGrid *grid, int id)
+{
+    try {
+        grid->reopen();
+        if (id)
+            grid->locate(QStringLiteral("id"), QString::number(id));
+    } catch (const std::exception &e) {
+        widgets::showError(e, this);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 class QAbstractButton;
+namespace kv::widgets { class DataGrid; }
 
 namespace kv::members {
 
@@ -36,6 +37,8 @@ protected:
     bool save(const std::function<void()> &body);
     // The payment SMS after a committed save, when the automatic message is on.
     void paymentSms(const MoneyMember &m, Money paid, qint64 points);
+    // Reopens the list on the row with this id (none: the first row); errors are said.
+    void reopenAt(widgets::DataGrid *grid, int id);
     void keyPressEvent(QKeyEvent *e) override;
 
 private:

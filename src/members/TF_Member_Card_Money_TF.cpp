@@ -15,7 +15,7 @@ TF_Member_Card_Money_TF::TF_Member_Card_Money_TF(QWidget *parent)
     ui->CheckBox4->setVisible(settings::read(settings::printAfter(4)));
     ui->AdvEdit1->setValue(Money());
     ui->AdvEdit4->setValue(Money());
-    ui->AdvEdit2->setFocusPolicy(Qt::ClickFocus);
+    ui->AdvEdit2->installEventFilter(this); // read-only: entering it goes on to the amount
     connect(ui->AdvEdit1, &QLineEdit::textChanged, this, &TF_Member_Card_Money_TF::AdvEdit1Change);
     connect(ui->AdvEdit3, &QLineEdit::returnPressed, ui->Button1, &QPushButton::click);
     connect(ui->Button1, &QPushButton::clicked, this, &TF_Member_Card_Money_TF::Button1Click);
@@ -24,6 +24,13 @@ TF_Member_Card_Money_TF::TF_Member_Card_Money_TF(QWidget *parent)
 }
 
 TF_Member_Card_Money_TF::~TF_Member_Card_Money_TF() = default;
+
+bool TF_Member_Card_Money_TF::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->AdvEdit2 && event->type() == QEvent::FocusIn)
+        QMetaObject::invokeMethod(ui->AdvEdit1, qOverload<>(&QWidget::setFocus), Qt::QueuedConnection);
+    return MoneyDialog::eventFilter(watched, event);
+}
 
 void TF_Member_Card_Money_TF::fill(const MoneyMember &m)
 {

@@ -22,6 +22,9 @@ public:
 public slots:
     void Button1Click();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void AdvEdit1Change();
     std::unique_ptr<Ui::TF_Member_Card_Money_TF> ui;

@@ -1,5 +1,4 @@
 #include "members/TF_Member_Money.h"
-#include "data/Session.h"
 #include "members/TF_Member_Card_Money.h"
 #include "members/TF_Member_Card_Money_TF.h"
 #include "members/TF_Member_Money_HK.h"
@@ -12,7 +11,6 @@
 #include "widgets/DataGrid.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/GridOutput.h"
-#include "widgets/TF_Popedom.h"
 #include "widgets/TF_SeTtitle.h"
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -177,17 +175,6 @@ TF_Member_Money::TF_Member_Money(Mode mode, QWidget *parent)
 }
 
 TF_Member_Money::~TF_Member_Money() = default;
-
-void TF_Member_Money::open(Mode mode, QWidget *parent)
-{
-    const data::Session &s = data::session();
-    const bool allowed = mode == Mode::Full ? widgets::CheckRight(s.MemberRights, data::rights::MemberPayments, parent)
-                                            : widgets::CheckRight(s.ReportRights, data::rights::ReportPayments, parent);
-    if (!allowed)
-        return;
-    TF_Member_Money w(mode, parent);
-    ui::execModal(&w);
-}
 
 void TF_Member_Money::menu(widgets::DataGrid *grid, const QList<QPair<QString, std::function<void()>>> &entries)
 {

@@ -21,10 +21,6 @@ public:
     explicit TF_Member_Money(Mode mode = Mode::Full, QWidget *parent = nullptr);
     ~TF_Member_Money() override;
 
-    // The right, then the window shown modally: from the member panel (MemberRights 8)
-    // or as the payment report (ReportRights 2).
-    static void open(Mode mode, QWidget *parent);
-
 public slots:
     void BitBtn1Click(); // debtors
     void BitBtn2Click(); // payment members

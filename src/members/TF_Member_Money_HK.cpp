@@ -69,7 +69,7 @@ void TF_Member_Money_HK::tick(int row, bool on)
         widgets::showError(e, this);
         return;
     }
-    reload(id);
+    reopenAt(ui->DBGridEh2, id);
     SelectHkje();
 }
 
@@ -81,20 +81,10 @@ void TF_Member_Money_HK::tickAll(bool on)
         widgets::showError(e, this);
         return;
     }
-    reload(0);
+    reopenAt(ui->DBGridEh2, 0);
     SelectHkje();
 }
 
-void TF_Member_Money_HK::reload(int rowId)
-{
-    try {
-        ui->DBGridEh2->reopen();
-        if (rowId)
-            ui->DBGridEh2->locate(QStringLiteral("id"), QString::number(rowId));
-    } catch (const std::exception &e) {
-        widgets::showError(e, this);
-    }
-}
 
 void TF_Member_Money_HK::SelectHkje()
 {
@@ -129,7 +119,7 @@ void TF_Member_Money_HK::Button1Click()
     if (!save([&] { MemberMoneyStore().repay(r); })) {
         CardBalance = before;
         // Another desk may have repaid or changed the rows: show them as they are now.
-        reload(ui->DBGridEh2->currentText(QStringLiteral("id")).toInt());
+        reopenAt(ui->DBGridEh2, ui->DBGridEh2->currentText(QStringLiteral("id")).toInt());
         SelectHkje();
         return;
     }

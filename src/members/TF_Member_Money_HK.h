@@ -27,7 +27,6 @@ public slots:
 private:
     void tick(int row, bool on);
     void tickAll(bool on);
-    void reload(int rowId);
     std::unique_ptr<Ui::TF_Member_Money_HK> ui;
     QString m_id;
 };

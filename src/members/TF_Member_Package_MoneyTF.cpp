@@ -87,7 +87,7 @@ bool TF_Member_Package_MoneyTF::askCount(int row)
     dlg.setLine(l);
     if (ui::execModal(&dlg) != QDialog::Accepted)
         return false;
-    reload(l.id);
+    reopenAt(ui->DBGridEh1, l.id);
     return true;
 }
 
@@ -104,21 +104,11 @@ void TF_Member_Package_MoneyTF::tick(int row, bool on)
             widgets::showError(e, this);
             return;
         }
-        reload(id);
+        reopenAt(ui->DBGridEh1, id);
     }
     showTotal();
 }
 
-void TF_Member_Package_MoneyTF::reload(int lineId)
-{
-    try {
-        ui->DBGridEh1->reopen();
-        if (lineId)
-            ui->DBGridEh1->locate(QStringLiteral("id"), QString::number(lineId));
-    } catch (const std::exception &e) {
-        widgets::showError(e, this);
-    }
-}
 
 void TF_Member_Package_MoneyTF::showTotal()
 {
@@ -156,7 +146,7 @@ void TF_Member_Package_MoneyTF::Button1Click()
     r.points = data::dm()->Selectczhyjf(BirthdayKind, BirthdayText, r.amount);
     if (!save([&] { MemberMoneyStore().refundPackage(r); })) {
         // Another desk may have changed the marks: show them as they are now.
-        reload(ui->DBGridEh1->currentText(QStringLiteral("id")).toInt());
+        reopenAt(ui->DBGridEh1, ui->DBGridEh1->currentText(QStringLiteral("id")).toInt());
         showTotal();
         return;
     }

@@ -31,7 +31,6 @@ protected:
 private:
     void tick(int row, bool on);
     bool askCount(int row);
-    void reload(int lineId);
     void showTotal();
     PackageLine line(int row) const;
     std::unique_ptr<Ui::TF_Member_Package_MoneyTF> ui;

@@ -23,10 +23,6 @@ using namespace kv;
 using namespace kv::data;
 using namespace kv::members;
 
-namespace {
-const QString Id = QStringLiteral("0000001");
-} // namespace
-
 class MemberMoneyPackageWindowTest : public test::MoneyFixture {
 protected:
     void TearDown() override

@@ -8,10 +8,6 @@ using namespace kv;
 using namespace kv::data;
 using namespace kv::members;
 
-namespace {
-const QString Id = QStringLiteral("0000001");
-} // namespace
-
 class MemberMoneyStoreTest : public test::MoneyFixture {
 public:
     // Another desk: its own connection and transaction helper.

@@ -13,10 +13,6 @@ using namespace kv;
 using namespace kv::data;
 using namespace kv::members;
 
-namespace {
-const QString Id = QStringLiteral("0000001");
-} // namespace
-
 class MemberMoneyWindowTest : public test::MoneyFixture {
 protected:
     void TearDown() override

@@ -10,6 +10,7 @@ namespace kv::test {
 // A database with the members, lines and ledger rows the money windows work on.
 class MoneyFixture : public WindowTest {
 protected:
+    static inline const QString Id = QStringLiteral("0000001");
     void SetUp() override
     {
         WindowTest::SetUp();

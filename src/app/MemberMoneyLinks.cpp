@@ -1,0 +1,21 @@
+#include "app/MemberMoneyLinks.h"
+#include "app/LauncherFrame.h"
+#include "members/TF_Member_Money.h"
+
+namespace kv::app {
+
+namespace {
+LauncherFrame::Factory hub(members::TF_Member_Money::Mode mode)
+{
+    return [mode](QWidget *parent) -> std::unique_ptr<QDialog> {
+        return std::make_unique<members::TF_Member_Money>(mode, parent);
+    };
+}
+} // namespace
+
+void WireMemberMoney(TF_Report &report)
+{
+    report.setForm(QStringLiteral("AdvShapeButton2"), hub(members::TF_Member_Money::Mode::HistoryOnly));
+}
+
+} // namespace kv::app
