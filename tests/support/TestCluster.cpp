@@ -5,10 +5,16 @@
 #include "data/TMyADOQuery.h"
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <cstdio>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace kv::test {
 
@@ -23,6 +29,53 @@ QString baseDir()
     const QByteArray id = QCryptographicHash::hash(clusterInfoPath().toUtf8(), QCryptographicHash::Sha1).toHex().left(10);
     return QDir::tempPath() + QStringLiteral("/kv-test-") + QString::fromLatin1(id);
 }
+// A cluster of hundreds of copied databases takes minutes to delete: move it aside and
+// let a detached process remove it, so neither start nor stop waits for the disk.
+void discard(const QString &dir)
+{
+    if (!QFileInfo::exists(dir))
+        return;
+    const QString gone = dir + QStringLiteral(".gone-") + QString::number(::getpid()) + u'-'
+                         + QString::number(QDateTime::currentMSecsSinceEpoch());
+    if (!QDir().rename(dir, gone)) {
+        QDir(dir).removeRecursively();
+        return;
+    }
+    const QByteArray path = QFile::encodeName(gone);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setsid();
+        if (::fork() == 0) {
+            const int null = ::open("/dev/null", O_RDWR);
+            for (int fd = 0; fd < 3; ++fd)
+                ::dup2(null, fd);
+            for (int fd = 3; fd < 1024; ++fd)
+                ::close(fd);
+            ::execlp("rm", "rm", "-rf", path.constData(), static_cast<char *>(nullptr));
+        }
+        ::_exit(0);
+    }
+    if (child > 0)
+        ::waitpid(child, nullptr, 0);
+    else
+        QDir(gone).removeRecursively();
+}
+
+// The test cluster is thrown away: an immediate stop skips the shutdown checkpoint.
+void stopNow(const QString &data)
+{
+    const pid_t pid = pg::runningPid(data);
+    if (pid == 0)
+        return;
+    ::kill(pid, SIGQUIT);
+    for (int i = 0; i < 500 && ::kill(pid, 0) == 0; ++i) {
+        ::waitpid(pid, nullptr, WNOHANG);
+        ::usleep(20000);
+    }
+    if (::kill(pid, 0) == 0)
+        ::kill(pid, SIGKILL);
+}
+
 int fail(const QString &text)
 {
     std::fprintf(stderr, "test cluster: %s\n", text.toLocal8Bit().constData());
@@ -54,8 +107,8 @@ int startCluster()
     const QString base = baseDir();
     const QString data = base + QStringLiteral("/data");
     const QString sock = base + QStringLiteral("/sock");
-    pg::stopCluster(data, 5000); // left by an interrupted run
-    QDir(base).removeRecursively();
+    stopNow(data); // left by an interrupted run
+    discard(base);
     QFile::remove(clusterInfoPath());
     const pg::Account account = pg::clusterAccount();
     QDir().mkpath(sock);
@@ -160,8 +213,8 @@ int startCluster()
 int stopCluster()
 {
     const QString base = baseDir();
-    pg::stopCluster(base + QStringLiteral("/data"), 15000);
-    QDir(base).removeRecursively();
+    stopNow(base + QStringLiteral("/data"));
+    discard(base);
     QFile::remove(clusterInfoPath());
     return 0;
 }
