@@ -16,6 +16,7 @@ struct SeamState {
     QQueue<std::function<int(QDialog *)>> modals;
     QQueue<QString> expected;
     std::function<void(const QString &)> strict;
+    bool strictMessages = true;
     QList<Shown> shown;
     QString logPath;
 };
@@ -71,7 +72,7 @@ void message(const QString &text, const QString &detail, const QString &caption,
     auto &s = state();
     if (s.on) {
         record({Shown::Message, text, caption, icon, detail});
-        if (s.strict) {
+        if (s.strict && s.strictMessages) {
             if (s.expected.isEmpty())
                 complain(QStringLiteral("unexpected message \"%1\" (%2)").arg(text, caption));
             else if (const QString want = s.expected.dequeue(); want != text)
@@ -129,7 +130,8 @@ int execModal(QDialog *dialog)
     if (s.on) {
         record({Shown::Modal, dialog->objectName(), dialog->windowTitle(), Icon::Information, {}});
         if (s.modals.isEmpty()) {
-            complain(QStringLiteral("unscripted window %1 \"%2\"").arg(dialog->objectName(), dialog->windowTitle()));
+            if (s.strictMessages)
+                complain(QStringLiteral("unscripted window %1 \"%2\"").arg(dialog->objectName(), dialog->windowTitle()));
             return QDialog::Rejected;
         }
         return s.modals.dequeue()(dialog);
@@ -154,7 +156,11 @@ void answer(bool yes) { state().answers.enqueue(yes); }
 void file(const QString &name) { state().files.enqueue(name); }
 void modal(std::function<int(QDialog *)> handler) { state().modals.enqueue(std::move(handler)); }
 void expectMessage(const QString &text) { state().expected.enqueue(text); }
-void setStrict(std::function<void(const QString &)> onFailure) { state().strict = std::move(onFailure); }
+void setStrict(std::function<void(const QString &)> onFailure, bool messagesToo)
+{
+    state().strict = std::move(onFailure);
+    state().strictMessages = messagesToo;
+}
 int pending()
 {
     const auto &s = state();

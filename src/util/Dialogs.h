@@ -53,7 +53,9 @@ void file(const QString &name);
 void modal(std::function<int(QDialog *)> handler);
 // The next message shown reads this text (strict mode checks it).
 void expectMessage(const QString &text);
-void setStrict(std::function<void(const QString &complaint)> onFailure);
+// messagesToo false: questions and file dialogs stay strict; messages and modal windows
+// are only recorded for the test to read back (seam::shown, seam::messages).
+void setStrict(std::function<void(const QString &complaint)> onFailure, bool messagesToo = true);
 // Scripted answers and expected messages nobody has used yet.
 int pending();
 const QList<Shown> &shown();

@@ -127,6 +127,7 @@ TEST_F(BackupWindowTest, TheExitBackupAddsTheExtensionOnlyWhenMissing)
     EXPECT_FALSE(settings::read(settings::F_Bf_OnExit));
     // Cancel writes nothing.
     ui::seam::clear();
+    ui::seam::file(QString());
     QTest::mouseClick(child<QPushButton>(&w, "Button1"), Qt::LeftButton);
     EXPECT_TRUE(ui::seam::messages().isEmpty());
 }

@@ -139,6 +139,7 @@ TEST_F(ProductTest, DeleteIsRefusedAfterASaleAndAllowedAfterAPurchaseOnly)
 
     // No to the question deletes nothing.
     ui::seam::clear();
+    ui::seam::answer(false);
     l.key(Qt::Key_F4);
     EXPECT_EQ(ui::seam::messages(), QStringList({"是否要删除该产品？"}));
     EXPECT_EQ(count("Product"), 1);

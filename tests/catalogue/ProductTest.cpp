@@ -231,6 +231,7 @@ TEST_F(ProductTest, CategoryWithProductsOrChildrenIsRefusedBeforeTheQuestion)
     // A free one: No keeps it, Yes deletes it.
     ui::seam::clear();
     tree->setCurrentItem(findCategoryNode(tree, "车蜡"));
+    ui::seam::answer(false);
     panel->deleteCategory();
     EXPECT_EQ(count("Product_Lb", "Child_Num = '00000102'"), 1);
     ui::seam::answer(true);

@@ -160,7 +160,8 @@ TEST_F(SupplierTest, TheListHidesDisabledSuppliersAndSwapsThePrintAndExportKeys)
     EXPECT_EQ(codes(*grid), QStringList({"S01", "S02"}));
     EXPECT_EQ(w.findChild<QLabel *>("StatusBar1")->text(), "  F2-添加 F3-修改 F4-删除 F5-导出 F6-打印 Esc-退出");
 
-    // Export: the file dialog, which the seam cancels.
+    // Export: the file dialog, cancelled.
+    ui::seam::file(QString());
     QTest::keyClick(grid->view(), Qt::Key_F5);
     ASSERT_EQ(ui::seam::shown().size(), 1);
     EXPECT_EQ(ui::seam::shown()[0].kind, ui::Shown::File);

@@ -38,6 +38,9 @@ void UiTest::SetUp()
     ASSERT_TRUE(m_dir.isValid());
     paths::setProgramDir(m_dir.path());
     ui::seam::install();
+    // An unscripted question or file dialog fails the test rather than taking its
+    // default; messages and windows are recorded and read back by the test.
+    ui::seam::setStrict([](const QString &complaint) { ADD_FAILURE() << complaint.toStdString(); }, false);
     setEndProcessHandler([](int code) { throw ProcessEnded{code}; });
 }
 

@@ -14,7 +14,7 @@ struct ProcessEnded {
     int code;
 };
 
-// Every test: the dialog seam on, the program folder in a fresh temporary folder, and a
+// Every test: the dialog seam on (strict for questions, file dialogs and windows), the program folder in a fresh temporary folder, and a
 // process end turned into ProcessEnded.
 class UiTest : public ::testing::Test {
 protected:
