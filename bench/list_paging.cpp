@@ -91,12 +91,28 @@ void runList(QApplication &app, QSqlDatabase db, const ListCase &c, int runs)
         shown();
     });
     const double bareLast = timed(runs, {}, [&] { bare(db, c.bareLast); });
-    const double toEnd = timed(runs, [&] { grid->open(c.query); shown(); }, [&] {
+    // Right after opening the jump waits for the count, which runs beside the first page;
+    // an operator who looks at the list first finds it counted.
+    const double toEndAtOnce = timed(runs, [&] { grid->open(c.query); shown(); }, [&] {
         grid->selectLast(); // waits for the count, then reads the last page backwards
         shown();
     });
+    const double toEnd = timed(runs, [&] { grid->open(c.query); shown(); grid->model()->waitForTotals(); }, [&] {
+        grid->selectLast();
+        shown();
+    });
+    const double bareCount = timed(runs, {}, [&] { bare(db, QStringLiteral("select count(*) from (%1) q").arg(c.query.sql)); });
     const double bareSorted = timed(runs, {}, [&] { bare(db, c.bareSorted); });
-    const double sorted = timed(runs, [&] { grid->view()->sortByColumn(-1, Qt::AscendingOrder); grid->open(c.query); shown(); }, [&] {
+    const double sortedAtOnce = timed(runs, [&] { grid->view()->sortByColumn(-1, Qt::AscendingOrder); grid->open(c.query); shown(); }, [&] {
+        grid->view()->sortByColumn(c.sortColumn, Qt::DescendingOrder);
+        shown();
+    });
+    const double sorted = timed(runs, [&] {
+        grid->view()->sortByColumn(-1, Qt::AscendingOrder);
+        grid->open(c.query);
+        shown();
+        grid->model()->waitForTotals();
+    }, [&] {
         grid->view()->sortByColumn(c.sortColumn, Qt::DescendingOrder);
         shown();
     });
@@ -108,8 +124,12 @@ void runList(QApplication &app, QSqlDatabase db, const ListCase &c, int runs)
     line("open (first page read)", read, bareFirst, 50);
     std::printf("  %-30s %8s      goal at most x5 the bare query%s\n", "", "", read <= 5 * bareFirst ? "" : "  ** over **");
     line("open (first page on screen)", open, bareFirst, 50);
-    line("open and jump to the last row", toEnd, bareLast, 300);
+    line("jump to the last row", toEnd, bareLast, 300);
+    line("  the same right after opening", toEndAtOnce, bareLast + bareCount, 300);
+    std::printf("  %-30s %8s      (bare: the last page plus the count, %.1f ms)\n", "", "", bareCount);
     line("order by a column title", sorted, bareSorted, 300);
+    line("  the same right after opening", sortedAtOnce, bareSorted, 300);
+    std::printf("  %-30s %8s      (the count and sums run beside it)\n", "", "");
 
     // Scrolling all over the list keeps only the pages near the view.
     QElapsedTimer t;

@@ -837,6 +837,10 @@ void CursorModel::sort(int column, Qt::SortOrder order)
 {
     if (column >= m_columns.size() || (column >= 0 && m_open && fieldIndex(m_columns[column].field) < 0))
         return;
+    // The rows are in that order already. QTableView::sortByColumn asks twice (through
+    // the header's signal and again itself): one read of a million rows is enough.
+    if (m_open && (column < 0 ? m_sortColumn < 0 : column == m_sortColumn && order == m_sortOrder))
+        return;
     const int oldColumn = m_sortColumn;
     const Qt::SortOrder oldOrder = m_sortOrder;
     m_sortColumn = column;
