@@ -359,6 +359,8 @@ TEST_F(RemoteTest, AThreeStatementSaveCommitsOrLeavesNothing)
         insert(QStringLiteral("二"));
         remoteHelper.Exec("update rt set qty = 9 where name = '二'");
     }).saved());
+    // The relay answers no commit: wait until the fake has run it.
+    waitUntil([&] { return fake->codes().size() >= 5; }, 5000);
     EXPECT_EQ(count("rt"), 2);
     EXPECT_EQ(scalar("select qty from rt where name = '二'").toInt(), 9);
 
