@@ -1,0 +1,50 @@
+#pragma once
+#include <QDate>
+#include <QString>
+
+namespace kv::data {
+
+class TMyADOQuery;
+
+// The "mm-dd" birthday texts of today up to today + N days, both ends included. When
+// the end sorts before the start the window runs on past the year end.
+struct BirthdayWindow {
+    enum class Kind {
+        None,  // no bounds (a lunar date outside the tables): matches nothing
+        Range, // from <= text <= to
+        Wrap,  // text >= from or text <= to
+        All,   // the window reaches its start date again: every birthday
+    };
+    Kind kind = Kind::None;
+    QString from;
+    QString to;
+
+    bool contains(const QString &mmdd) const;
+    // The condition on `column`; its bounds are the parameters fromParam and toParam.
+    QString condition(const QString &column, const QString &fromParam, const QString &toParam) const;
+    // Binds the parameters the condition uses (none for None and All).
+    void bind(TMyADOQuery &q, const QString &fromParam, const QString &toParam) const;
+};
+
+BirthdayWindow solarBirthdayWindow(const QDate &today, int days);
+// Lunar "mm-dd" texts (LunarDateText kind 1).
+BirthdayWindow lunarBirthdayWindow(const QDate &today, int days);
+
+// "yyyy-mm-dd" texts of today up to today + N days, both ends included.
+struct DateWindow {
+    QString from;
+    QString to;
+
+    bool contains(const QString &dateText) const;
+    // left(column, 10) between the two bounds.
+    QString condition(const QString &column, const QString &fromParam, const QString &toParam) const;
+    // left(column, 10) between from - shift and to - shift days, where shiftColumn is an
+    // integer column of the row; only the bound parameters are cast, never the stored text.
+    QString shiftedCondition(const QString &column, const QString &shiftColumn, const QString &fromParam,
+                             const QString &toParam) const;
+    void bind(TMyADOQuery &q, const QString &fromParam, const QString &toParam) const;
+};
+
+DateWindow dateWindow(const QDate &today, int days);
+
+} // namespace kv::data
