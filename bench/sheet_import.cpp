@@ -34,6 +34,14 @@ using bench::ms;
 
 namespace {
 
+// CPU time of the process so far: the figure a busy machine disturbs least.
+double cpuMs()
+{
+    struct rusage ru {};
+    getrusage(RUSAGE_SELF, &ru);
+    return (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3 + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
+}
+
 double peakMb()
 {
     struct rusage ru {};
@@ -137,17 +145,20 @@ int readChild(const QString &path)
 {
     QElapsedTimer t;
     t.start();
+    const double cpu0 = cpuMs();
     SheetReader r;
     QString error;
     if (!r.open(path, &error)) {
         std::printf("  cannot read: %s\n", error.toUtf8().constData());
         return 1;
     }
-    const double read = ms(t);
+    const double read = ms(t), cpu = cpuMs() - cpu0;
     const double peak = peakMb();
-    std::printf("  read: %.0f ms (goal < 3000 ms), %d rows x %d columns, peak memory %.1f MB (goal < 300 MB)\n", read,
-                r.rowCount(), r.columnCount(), peak);
-    std::printf("  bare parse of the same file, nothing kept: %.0f ms\n", bareRead(path));
+    std::printf("  read: %.0f ms (%.0f ms CPU; goal < 3000 ms), %d rows x %d columns, peak memory %.1f MB (goal < 300 MB)\n",
+                read, cpu, r.rowCount(), r.columnCount(), peak);
+    const double cpu1 = cpuMs();
+    const double bare = bareRead(path);
+    std::printf("  bare parse of the same file, nothing kept: %.0f ms (%.0f ms CPU)\n", bare, cpuMs() - cpu1);
     return 0;
 }
 

@@ -268,6 +268,14 @@ QString SheetReader::numberText(double v)
         return {};
     if (v == 0)
         return QStringLiteral("0");
+    if (std::fabs(v) < 1e15 && v == std::floor(v))
+        return QString::number(qint64(v));
+    {
+        // Written out in full unless it needs an exponent.
+        const QString g = QString::number(v, 'g', 15);
+        if (!g.contains(u'e'))
+            return g;
+    }
     // 15 significant digits, written out in full.
     const QString e = QString::number(v, 'e', 14); // "-d.dddddddddddddde±xx"
     const bool negative = e.startsWith(u'-');
@@ -316,11 +324,29 @@ QString SheetReader::valueText(const SheetValue &v)
         if (!(v.number >= 0 && v.number < 2958466))
             return numberText(v.number);
         const QDateTime t = fromSerial(v.number);
-        if (v.kind == SheetValue::Date)
-            return t.date().toString(QStringLiteral("yyyy-MM-dd"));
-        if (v.kind == SheetValue::Time)
-            return t.time().toString(QStringLiteral("HH:mm:ss"));
-        return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        const QDate d = t.date();
+        const QTime h = t.time();
+        // Written by hand: a sheet holds tens of thousands of dates.
+        const auto two = [](QString &out, int n) { out.append(QChar(u'0' + n / 10)).append(QChar(u'0' + n % 10)); };
+        QString out;
+        out.reserve(19);
+        if (v.kind != SheetValue::Time) {
+            out = QString::number(d.year()).rightJustified(4, u'0');
+            out.append(u'-');
+            two(out, d.month());
+            out.append(u'-');
+            two(out, d.day());
+        }
+        if (v.kind != SheetValue::Date) {
+            if (!out.isEmpty())
+                out.append(u' ');
+            two(out, h.hour());
+            out.append(u':');
+            two(out, h.minute());
+            out.append(u':');
+            two(out, h.second());
+        }
+        return out;
     }
     case SheetValue::Boolean: return v.number != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     case SheetValue::Error:
@@ -402,8 +428,11 @@ void SheetReader::set(int row, int column, const SheetValue &value)
     if (m_rows.size() < row)
         m_rows.resize(row);
     auto &r = m_rows[row - 1];
-    if (r.size() < column)
+    if (r.size() < column) {
+        if (r.capacity() < column)
+            r.reserve(std::max(column, 16));
         r.resize(column);
+    }
     r[column - 1] = std::move(c);
 }
 
@@ -585,18 +614,21 @@ bool SheetReader::openXlsx(const QString &path, QString *error)
     int row = 0, col = 0;
     while (!x.atEnd()) {
         x.readNext();
-        if (x.isStartElement() && x.name() == u"row") {
-            const int r = attr(x, "r").toInt();
+        if (!x.isStartElement())
+            continue;
+        if (x.name() == u"row") {
+            const int r = x.attributes().value(QLatin1String("r")).toInt();
             row = r > 0 ? r : row + 1;
             col = 0;
             if (row > MaxRows)
                 break;
-        } else if (x.isStartElement() && x.name() == u"c") {
-            const auto [r, c] = cellRef(attr(x, "r"));
+        } else if (x.name() == u"c") {
+            const QXmlStreamAttributes attributes = x.attributes();
+            const auto [r, c] = cellRef(attributes.value(QLatin1String("r")));
             col = c > 0 ? c : col + 1;
             const int cellRow = r > 0 ? r : row;
-            const QString type = attr(x, "t");
-            const int style = attr(x, "s").toInt();
+            const QString type = attributes.value(QLatin1String("t")).toString();
+            const int style = attributes.value(QLatin1String("s")).toInt();
             QString value;
             bool hasValue = false;
             while (!x.atEnd()) {
