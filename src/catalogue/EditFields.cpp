@@ -26,6 +26,11 @@ void rate(QLineEdit *e)
     pattern(e, QStringLiteral("^\\d{0,3}(\\.\\d{0,3})?$"));
 }
 
+void signedValue(QLineEdit *e)
+{
+    pattern(e, QStringLiteral("^-?\\d{0,13}(\\.\\d{0,3})?$"));
+}
+
 int wholeValue(const QLineEdit *e)
 {
     return e->text().trimmed().toInt();

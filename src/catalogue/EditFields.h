@@ -12,6 +12,8 @@ void money(QLineEdit *e);
 void whole(QLineEdit *e, int digits = 9);
 // Discount rates: digits and a point only, three decimals.
 void rate(QLineEdit *e);
+// Scheme values: a sign, digits and three decimals.
+void signedValue(QLineEdit *e);
 int wholeValue(const QLineEdit *e);
 
 } // namespace kv::catalogue::fields

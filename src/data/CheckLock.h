@@ -15,6 +15,8 @@ enum class CheckLock {
     StaffName = 6,        // the staff name test
     StaffCategoryName = 7, // the staff category name test
     OrderNumber = 12,     // the order number of a sale and its rows
+    CommissionScheme = 13, // a commission scheme's delete and inserts
+    PromotionScheme = 14,  // a promotion scheme's delete and inserts
 };
 
 // Serialises the check that follows with every other desk's check of the same kind, until

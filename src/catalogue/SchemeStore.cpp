@@ -1,0 +1,59 @@
+#include "catalogue/SchemeStore.h"
+#include "catalogue/StoreSql.h"
+#include "data/CheckLock.h"
+
+namespace kv::catalogue::schemes {
+
+namespace {
+struct Source {
+    const char *sql; // id, name, lb, bz, dj, nc of the usable items
+    int commissionKind;
+    int promotionKind; // 0: not a promotion item
+};
+
+const Source kSources[] = {
+    {"select S_ID, S_Name, '服务项目', S_Bz, S_Price, S_Name_Code from Services where S_zt = 0", 1, 1},
+    {"select P_ID, P_Name, '产品', P_BZ, P_S_Price, P_Name_Code from Product where p_zt = 0", 2, 2},
+    {"select ID, Card_Name, '会员卡', Card_BZ, Card_Price, Card_Name_Code from Card_Type where Card_zt = 0", 3, 0},
+    {"select Package_ID, Package_Name, '套餐', Package_bz, Package_Price, Package_Name_Code from Package "
+     "where Package_zt = 0",
+     4, 3},
+};
+} // namespace
+
+data::ListQuery itemsQuery(Table table, int kind, const QString &text)
+{
+    QStringList parts;
+    for (const Source &s : kSources) {
+        const int zt = table == Table::Commission ? s.commissionKind : s.promotionKind;
+        if (zt == 0 || (kind != 0 && kind != zt))
+            continue;
+        parts << QStringLiteral("select x.*, %1 as zt from (%2) as x (id, name, lb, bz, dj, nc)")
+                     .arg(zt)
+                     .arg(QString::fromUtf8(s.sql));
+    }
+    if (parts.isEmpty()) // a kind the table has not: an empty list of the same shape
+        parts << QStringLiteral("select ''::text, ''::text, ''::text, ''::text, 0::numeric, ''::text, 0 where false");
+    data::ListQuery q;
+    q.sql = QStringLiteral("select i.zt || '-' || coalesce(i.id, '') as k, i.id, i.name, i.lb, i.bz, i.dj, i.zt "
+                           "from (") +
+            parts.join(QStringLiteral(" union all ")) +
+            QStringLiteral(") as i (id, name, lb, bz, dj, nc, zt) where true");
+    sql::addSearch(q, text, {QStringLiteral("i.id"), QStringLiteral("i.name"), QStringLiteral("i.nc")});
+    q.key = QStringLiteral("k");
+    q.order = QStringLiteral("zt");
+    return q;
+}
+
+QString typedValue(const QString &text)
+{
+    const QString t = text.trimmed();
+    return t.isEmpty() ? QStringLiteral("0") : t;
+}
+
+void lockTable(Table table)
+{
+    data::lockCheck(table == Table::Commission ? data::CheckLock::CommissionScheme : data::CheckLock::PromotionScheme);
+}
+
+} // namespace kv::catalogue::schemes
