@@ -95,18 +95,13 @@ QVector<CommissionRow> rows(int kind, const QString &code)
 
 void stage(const QString &operatorName, int kind, const QString &code)
 {
-    sql::exec(QStringLiteral("delete from T_Deduct_Program where U_Name = :v0"), {operatorName});
-    TMyADOQuery q;
-    q.setSql(QStringLiteral("insert into T_Deduct_Program (Staff_LB, Deduct_Type, Deduct_Proportion, Deduct_Money, "
-                            "Deduct_bz, U_Name, Deduct_Type_bz) select r.Staff_LB, r.D_Type, r.tcbl, r.tcje, r.bz, "
-                            ":v2, r.tclx from (select ") +
-             QString::fromUtf8(kRowColumns) + u' ' + QString::fromUtf8(kRowSource) +
-             QStringLiteral(") as r order by r.id"));
-    // By name: the operator's parameter comes first in the text.
-    q.setParam(QStringLiteral("v0"), kind);
-    q.setParam(QStringLiteral("v1"), code);
-    q.setParam(QStringLiteral("v2"), operatorName);
-    q.ExecSQL();
+    schemes::replaceWorkRows(QStringLiteral("T_Deduct_Program"),
+                             QStringLiteral("Staff_LB, Deduct_Type, Deduct_Proportion, Deduct_Money, Deduct_bz, U_Name, "
+                                            "Deduct_Type_bz"),
+                             QStringLiteral("select r.Staff_LB, r.D_Type, r.tcbl, r.tcje, r.bz, :v2, r.tclx from (select ") +
+                                 QString::fromUtf8(kRowColumns) + u' ' + QString::fromUtf8(kRowSource) +
+                                 QStringLiteral(") as r order by r.id"),
+                             operatorName, kind, code);
 }
 
 data::ListQuery workQuery(const QString &operatorName)
@@ -136,12 +131,11 @@ bool workRow(int id, const QString &operatorName, CommissionWorkRow &out)
 
 void updateWorkRow(int id, const QString &operatorName, const QString &typeText, const CommissionValues &v)
 {
-    const int n = sql::exec(QStringLiteral("update T_Deduct_Program set Deduct_Type = :v0, Deduct_Type_bz = :v1, "
-                                           "Deduct_Proportion = cast(:v2 as numeric), Deduct_Money = cast(:v3 as numeric), "
-                                           "Deduct_bz = :v4 where id = :v5 and U_Name = :v6"),
-                            {int(v.type), typeText, v.proportion.toString(), v.money.toString(), v.bz, id, operatorName});
-    if (n == 0)
-        throw data::SaveRefused(QStringLiteral("该员工类别的提成设置已经不存在，请重新设置！"), QStringLiteral("系统提示"));
+    schemes::updateWorkRow(QStringLiteral("T_Deduct_Program"),
+                           QStringLiteral("Deduct_Type = :v0, Deduct_Type_bz = :v1, Deduct_Proportion = cast(:v2 as numeric), "
+                                          "Deduct_Money = cast(:v3 as numeric), Deduct_bz = :v4"),
+                           {int(v.type), typeText, v.proportion.toString(), v.money.toString(), v.bz}, id, operatorName,
+                           QStringLiteral("该员工类别的提成设置已经不存在，请重新设置！"));
 }
 
 void saveUniform(int kind, const QString &code, const CommissionValues &v, bool everyItem)

@@ -127,17 +127,12 @@ QVector<PromotionRow> rows(int kind, const QString &code)
 
 void stage(const QString &operatorName, int kind, const QString &code)
 {
-    sql::exec(QStringLiteral("delete from T_Promotions where U_Name = :v0"), {operatorName});
-    TMyADOQuery q;
-    q.setSql(QStringLiteral("insert into T_Promotions (C_ID, C_Name, Promotions_Type, Promotions_dzl, Promotions_Money, "
-                            "Promotions_bz, U_Name, Promotions_Type_BZ) select r.id, r.Card_Name, r.D_Type, r.dzl, "
-                            "r.yhje, r.bz, :v2, r.yhlx from (") +
-             rowSelect() + QStringLiteral(") as r order by r.id"));
-    // By name: the operator's parameter comes first in the text.
-    q.setParam(QStringLiteral("v0"), kind);
-    q.setParam(QStringLiteral("v1"), code);
-    q.setParam(QStringLiteral("v2"), operatorName);
-    q.ExecSQL();
+    schemes::replaceWorkRows(QStringLiteral("T_Promotions"),
+                             QStringLiteral("C_ID, C_Name, Promotions_Type, Promotions_dzl, Promotions_Money, Promotions_bz, "
+                                            "U_Name, Promotions_Type_BZ"),
+                             QStringLiteral("select r.id, r.Card_Name, r.D_Type, r.dzl, r.yhje, r.bz, :v2, r.yhlx from (") +
+                                 rowSelect() + QStringLiteral(") as r order by r.id"),
+                             operatorName, kind, code);
 }
 
 data::ListQuery workQuery(const QString &operatorName)
@@ -166,12 +161,11 @@ bool workRow(int id, const QString &operatorName, PromotionWorkRow &out)
 
 void updateWorkRow(int id, const QString &operatorName, const QString &typeText, const PromotionValues &v)
 {
-    const int n = sql::exec(QStringLiteral("update T_Promotions set Promotions_Type = :v0, Promotions_Type_BZ = :v1, "
-                                           "Promotions_dzl = cast(:v2 as numeric), Promotions_Money = cast(:v3 as numeric), "
-                                           "Promotions_bz = :v4 where id = :v5 and U_Name = :v6"),
-                            {int(v.type), typeText, v.dzl.toString(), v.money.toString(), v.bz, id, operatorName});
-    if (n == 0)
-        throw data::SaveRefused(QStringLiteral("该会员卡类型的优惠设置已经不存在，请重新设置！"), QStringLiteral("系统提示"));
+    schemes::updateWorkRow(QStringLiteral("T_Promotions"),
+                           QStringLiteral("Promotions_Type = :v0, Promotions_Type_BZ = :v1, Promotions_dzl = cast(:v2 as numeric), "
+                                          "Promotions_Money = cast(:v3 as numeric), Promotions_bz = :v4"),
+                           {int(v.type), typeText, v.dzl.toString(), v.money.toString(), v.bz}, id, operatorName,
+                           QStringLiteral("该会员卡类型的优惠设置已经不存在，请重新设置！"));
 }
 
 void saveUniform(int kind, const QString &code, const PromotionValues &v, int scope, const Validity &valid,

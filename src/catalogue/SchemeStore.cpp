@@ -1,6 +1,8 @@
 #include "catalogue/SchemeStore.h"
 #include "catalogue/StoreSql.h"
 #include "data/CheckLock.h"
+#include "data/SavePattern.h"
+#include "data/TMyADOQuery.h"
 
 namespace kv::catalogue::schemes {
 
@@ -49,6 +51,33 @@ QString typedValue(const QString &text)
 {
     const QString t = text.trimmed();
     return t.isEmpty() ? QStringLiteral("0") : t;
+}
+
+void replaceWorkRows(const QString &table, const QString &columns, const QString &select, const QString &operatorName,
+                     int kind, const QString &code)
+{
+    sql::exec(QStringLiteral("delete from ") + table + QStringLiteral(" where U_Name = :v0"), {operatorName});
+    data::TMyADOQuery q;
+    q.setSql(QStringLiteral("insert into ") + table + QStringLiteral(" (") + columns + QStringLiteral(") ") + select);
+    // By name: the parameters need not come in text order.
+    q.setParam(QStringLiteral("v0"), kind);
+    q.setParam(QStringLiteral("v1"), code);
+    q.setParam(QStringLiteral("v2"), operatorName);
+    q.ExecSQL();
+}
+
+void updateWorkRow(const QString &table, const QString &assignments, QVariantList values, int id,
+                   const QString &operatorName, const QString &refusal)
+{
+    data::TMyADOQuery q;
+    q.setSql(QStringLiteral("update ") + table + QStringLiteral(" set ") + assignments +
+             QStringLiteral(" where id = :v%1 and U_Name = :v%2").arg(values.size()).arg(values.size() + 1));
+    values << id << operatorName;
+    for (int i = 0; i < values.size(); ++i)
+        q.setParam(QStringLiteral("v%1").arg(i), values[i]);
+    q.ExecSQL();
+    if (q.RowsAffected() == 0)
+        throw data::SaveRefused(refusal, QStringLiteral("系统提示"));
 }
 
 void lockTable(Table table)

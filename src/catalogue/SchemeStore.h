@@ -28,6 +28,15 @@ data::ListQuery itemsQuery(Table table, int kind, const QString &text);
 // A value field as typed: empty counts as "0" (the text the descriptions embed).
 QString typedValue(const QString &text);
 
+// The operator's work rows of the table replaced by what the select gives; the select
+// reads the item as :v0 (kind) and :v1 (code), the operator's name is :v2.
+void replaceWorkRows(const QString &table, const QString &columns, const QString &select, const QString &operatorName,
+                     int kind, const QString &code);
+// One of the operator's own work rows rewritten (the assignments take :v0, :v1…); a row
+// that is not the operator's is refused with the text.
+void updateWorkRow(const QString &table, const QString &assignments, QVariantList values, int id,
+                   const QString &operatorName, const QString &refusal);
+
 // Serialises the scheme saves of every desk on that table until the transaction ends,
 // so the delete of one save always sees the rows the other wrote.
 void lockTable(Table table);

@@ -47,15 +47,22 @@ void onCurrentRowChanged(widgets::DataGrid &grid, QObject *context, const std::f
                      });
 }
 
-bool openList(widgets::DataGrid &grid, const data::ListQuery &query, QWidget *parent)
+bool shownOnError(QWidget *parent, const std::function<bool()> &step)
 {
     try {
-        grid.open(query);
-        return true;
+        return step();
     } catch (const data::DbError &e) {
         kv::ui::message(e.message(), QStringLiteral("系统信息"), kv::ui::Icon::Warning, parent);
         return false;
     }
+}
+
+bool openList(widgets::DataGrid &grid, const data::ListQuery &query, QWidget *parent)
+{
+    return shownOnError(parent, [&] {
+        grid.open(query);
+        return true;
+    });
 }
 
 void restoreLayouts(const QString &section, const QList<widgets::DataGrid *> &grids)

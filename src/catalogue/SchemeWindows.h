@@ -1,5 +1,8 @@
 #pragma once
 #include "catalogue/SchemeStore.h"
+#include "util/Dialogs.h"
+#include "widgets/DataGrid.h"
+#include <QDialog>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -7,8 +10,6 @@
 class QLabel;
 class QLineEdit;
 class QWidget;
-
-namespace kv::widgets { class DataGrid; }
 
 // What the commission and promotion windows share.
 namespace kv::catalogue::schemewin {
@@ -24,6 +25,32 @@ bool openList(widgets::DataGrid &grid, const data::ListQuery &query, QWidget *pa
 // The window's grid layouts in Grid.ini, one key per grid.
 void restoreLayouts(const QString &section, const QList<widgets::DataGrid *> &grids);
 void saveLayouts(const QString &section, const QList<widgets::DataGrid *> &grids);
+
+// Runs the step; a database error is shown and the answer is false.
+bool shownOnError(QWidget *parent, const std::function<bool()> &step);
+
+// The row dialog (TF_tcsz, TF_yhsz) on the work grid's current row, read with `read`
+// (the operator's own rows only); after a save the grid is reopened on that row.
+template <class Dialog, class Row>
+void editWorkRow(widgets::DataGrid &grid, QWidget *parent, Money listPrice,
+                 const std::function<bool(int id, Row &row)> &read)
+{
+    if (grid.isEmpty())
+        return;
+    const int id = grid.currentText(QStringLiteral("id")).toInt();
+    Row row;
+    if (!shownOnError(parent, [&] { return read(id, row); }))
+        return;
+    Dialog dlg(parent);
+    dlg.ListPrice = listPrice;
+    dlg.setRow(row);
+    if (kv::ui::execModal(&dlg) != QDialog::Accepted)
+        return;
+    shownOnError(parent, [&] {
+        grid.reopen();
+        return grid.locate(QStringLiteral("id"), QString::number(id));
+    });
+}
 
 // A promotion's value field for the chosen type: type 1 a rate (digits and a point) of 1
 // with "折", type 2 a price (digits and a point) of the list price with "元", type 0 no

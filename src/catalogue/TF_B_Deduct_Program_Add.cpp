@@ -1,6 +1,7 @@
 #include "catalogue/TF_B_Deduct_Program_Add.h"
 #include "ui_TF_B_Deduct_Program_Add.h"
 #include "catalogue/EditFields.h"
+#include "catalogue/SchemeWindows.h"
 #include "catalogue/TF_tcsz.h"
 #include "data/DbError.h"
 #include "data/Session.h"
@@ -104,28 +105,9 @@ void TF_B_Deduct_Program_Add::ComboBox1Change()
 
 void TF_B_Deduct_Program_Add::Button3Click()
 {
-    if (ui->DBGridEh1->isEmpty())
-        return;
-    const int id = ui->DBGridEh1->currentText(QStringLiteral("id")).toInt();
-    CommissionWorkRow row;
-    try {
-        if (!commission::workRow(id, data::session().CurrentUser, row))
-            return;
-    } catch (const data::DbError &e) {
-        kv::ui::message(e.message(), QStringLiteral("系统信息"), kv::ui::Icon::Warning, this);
-        return;
-    }
-    TF_tcsz dlg(this);
-    dlg.ListPrice = ListPrice;
-    dlg.setRow(row);
-    if (kv::ui::execModal(&dlg) != QDialog::Accepted)
-        return;
-    try {
-        ui->DBGridEh1->reopen();
-        ui->DBGridEh1->locate(QStringLiteral("id"), QString::number(id));
-    } catch (const data::DbError &e) {
-        kv::ui::message(e.message(), QStringLiteral("系统信息"), kv::ui::Icon::Warning, this);
-    }
+    const QString op = data::session().CurrentUser;
+    schemewin::editWorkRow<TF_tcsz, CommissionWorkRow>(*ui->DBGridEh1, this, ListPrice,
+                                   [&op](int id, CommissionWorkRow &row) { return commission::workRow(id, op, row); });
 }
 
 void TF_B_Deduct_Program_Add::save()

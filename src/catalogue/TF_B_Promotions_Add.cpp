@@ -124,28 +124,9 @@ Validity TF_B_Promotions_Add::validity() const
 
 void TF_B_Promotions_Add::Button3Click()
 {
-    if (ui->DBGridEh1->isEmpty())
-        return;
-    const int id = ui->DBGridEh1->currentText(QStringLiteral("id")).toInt();
-    PromotionWorkRow row;
-    try {
-        if (!promotions::workRow(id, data::session().CurrentUser, row))
-            return;
-    } catch (const data::DbError &e) {
-        kv::ui::message(e.message(), QStringLiteral("系统信息"), kv::ui::Icon::Warning, this);
-        return;
-    }
-    TF_yhsz dlg(this);
-    dlg.ListPrice = ListPrice;
-    dlg.setRow(row);
-    if (kv::ui::execModal(&dlg) != QDialog::Accepted)
-        return;
-    try {
-        ui->DBGridEh1->reopen();
-        ui->DBGridEh1->locate(QStringLiteral("id"), QString::number(id));
-    } catch (const data::DbError &e) {
-        kv::ui::message(e.message(), QStringLiteral("系统信息"), kv::ui::Icon::Warning, this);
-    }
+    const QString op = data::session().CurrentUser;
+    schemewin::editWorkRow<TF_yhsz, PromotionWorkRow>(*ui->DBGridEh1, this, ListPrice,
+                                   [&op](int id, PromotionWorkRow &row) { return promotions::workRow(id, op, row); });
 }
 
 void TF_B_Promotions_Add::save()

@@ -197,10 +197,12 @@ TEST_F(Frames, MenuEntriesClickTheFrameButtonsOnceWired)
     w.exitProcess = [](int) {};
     QAction *entry = w.menuAction("提成方案");
     ASSERT_TRUE(entry);
-    EXPECT_FALSE(entry->isEnabled());
     auto *basic = qobject_cast<LauncherFrame *>(w.frame(TForm1::F_Basic_Settings1));
     ASSERT_TRUE(basic);
     EXPECT_EQ(basic->objectName(), "F_Basic_Settings1");
+    // The entry follows its button: disabled with it, enabled once the button is wired.
+    basic->button("AdvShapeButton9")->setEnabled(false);
+    EXPECT_FALSE(entry->isEnabled());
     basic->setOpener("AdvShapeButton9", [this] { opened << "commission"; });
     EXPECT_TRUE(entry->isEnabled());
     session().BasicRights = "11110";

@@ -24,27 +24,6 @@ namespace seam = kv::ui::seam;
 namespace {
 class CommissionTest : public SchemeTest {
 protected:
-    // Opens the editor of the list's item with that kind and code, runs the script in it.
-    void setScheme(TF_B_Deduct_Program &win, int kind, const char *code, const std::function<void(QDialog *)> &script)
-    {
-        w<QComboBox>(&win, "ComboBox1")->setCurrentIndex(kind);
-        auto *items = w<widgets::DataGrid>(&win, "DBGridEh1");
-        items->model()->waitForTotals();
-        ASSERT_TRUE(items->locate("id", code)) << code;
-        seam::modal([script](QDialog *d) {
-            script(d);
-            return d->result();
-        });
-        QTest::keyClick(&win, Qt::Key_F2);
-    }
-    static void uniform(QDialog *d, int type, const char *value)
-    {
-        w<QRadioButton>(d, "RadioButton1")->setChecked(true);
-        w<QComboBox>(d, "ComboBox1")->setCurrentIndex(type);
-        auto *e = w<QLineEdit>(d, "Edit4");
-        e->clear();
-        QTest::keyClicks(e, value);
-    }
 };
 } // namespace
 

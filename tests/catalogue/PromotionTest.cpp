@@ -28,28 +28,6 @@ namespace seam = kv::ui::seam;
 namespace {
 class PromotionTest : public SchemeTest {
 protected:
-    void setScheme(TF_B_Promotions &win, int kind, const char *code, const std::function<void(QDialog *)> &script)
-    {
-        w<QComboBox>(&win, "ComboBox1")->setCurrentIndex(kind);
-        auto *items = w<widgets::DataGrid>(&win, "DBGridEh1");
-        items->model()->waitForTotals();
-        ASSERT_TRUE(items->locate("id", code)) << code;
-        seam::modal([script](QDialog *d) {
-            script(d);
-            return d->result();
-        });
-        QTest::keyClick(&win, Qt::Key_F2);
-    }
-    static void uniform(QDialog *d, int type, const char *value)
-    {
-        w<QRadioButton>(d, "RadioButton1")->setChecked(true);
-        w<QComboBox>(d, "ComboBox1")->setCurrentIndex(type);
-        if (!value)
-            return;
-        auto *e = w<QLineEdit>(d, "Edit4");
-        e->clear();
-        QTest::keyClicks(e, value);
-    }
     // What a member of the card type pays for the service today, as the sale line
     // editor takes the lookup: a rate other than 1 applies to the list price, else the
     // looked-up price stands.

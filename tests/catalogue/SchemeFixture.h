@@ -1,8 +1,15 @@
 #pragma once
 #include "data/Session.h"
 #include "widgets/DataGrid.h"
+#include "util/Dialogs.h"
 #include "WindowTest.h"
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QStringList>
+#include <QTest>
+#include <functional>
 
 // A shop with two staff categories, two card types (rate 0.8 on services), two services
 // in one category and a product, "admin" logged in; the dialog seam is strict.
@@ -37,6 +44,32 @@ protected:
         for (int r = 0; r < g.model()->rowCount(); ++r)
             out << g.model()->text(r, QString::fromUtf8(field));
         return out;
+    }
+    // Opens the scheme editor of the browser's item with that kind and code; the script
+    // runs in it.
+    template <class Browser>
+    void setScheme(Browser &win, int kind, const char *code, const std::function<void(QDialog *)> &script)
+    {
+        w<QComboBox>(&win, "ComboBox1")->setCurrentIndex(kind);
+        auto *items = w<kv::widgets::DataGrid>(&win, "DBGridEh1");
+        items->model()->waitForTotals();
+        ASSERT_TRUE(items->locate("id", code)) << code;
+        kv::ui::seam::modal([script](QDialog *d) {
+            script(d);
+            return d->result();
+        });
+        QTest::keyClick(&win, Qt::Key_F2);
+    }
+    // The editor's uniform page with that type and, unless null, the value typed.
+    static void uniform(QDialog *d, int type, const char *value)
+    {
+        w<QRadioButton>(d, "RadioButton1")->setChecked(true);
+        w<QComboBox>(d, "ComboBox1")->setCurrentIndex(type);
+        if (!value)
+            return;
+        auto *e = w<QLineEdit>(d, "Edit4");
+        e->clear();
+        QTest::keyClicks(e, value);
     }
     // The cells as the grid shows them ("15.00").
     static QStringList shown(const kv::widgets::DataGrid &g, const char *field)
