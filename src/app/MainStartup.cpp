@@ -8,6 +8,7 @@
 #include "util/Dialogs.h"
 #include "app/LauncherFrame.h"
 #include "app/LoginService.h"
+#include "app/MemberLinks.h"
 #include "app/SettingsWrite.h"
 #include "data/Session.h"
 #include "data/Settlement.h"
@@ -74,6 +75,8 @@ const MenuLink MenuLinks[] = {
     {"修改密码", TForm1::F_System1, "AdvShapeButton3"}, {"积分设置", TForm1::F_System1, "AdvShapeButton4"},
     {"参数设置", TForm1::F_System1, "AdvShapeButton5"}, {"打印设置", TForm1::F_System1, "AdvShapeButton6"},
     {"查看日志", TForm1::F_System1, "AdvShapeButton7"}, {"系统初始化", TForm1::F_System1, "AdvShapeButton8"},
+    {"会员信息", TForm1::F_Member1, "AdvShapeButton1"}, {"会员交费", TForm1::F_Member1, "AdvShapeButton2"},
+    {"事件提醒", TForm1::F_Member1, "AdvShapeButton3"}, {"意向会员", TForm1::F_Member1, "AdvShapeButton4"},
 };
 } // namespace
 
@@ -176,6 +179,9 @@ void InstallLauncherFrames(TForm1 &w)
     auto *system = new TF_System;
     WireAdmin(*system, w);
     w.setFrame(TForm1::F_System1, system);
+    auto *member = new TF_Member;
+    WireMembers(*member, w);
+    w.setFrame(TForm1::F_Member1, member);
     WireDevices(w);
     for (const MenuLink &l : MenuLinks) {
         QAction *a = w.menuAction(QString::fromUtf8(l.entry));

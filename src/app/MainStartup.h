@@ -14,7 +14,7 @@ bool StartSmsSignIn(TForm1 &w);
 // status hints and the points rules. False (after the message) when Sys_Parameter
 // cannot be read.
 bool LoadShopSettings(TForm1 &w);
-// The reports, basic-settings and system panels, and the menu entries that click
+// The reports, basic-settings, system and member panels, and the menu entries that click
 // their buttons (an entry is enabled while its button is).
 void InstallLauncherFrames(TForm1 &w);
 

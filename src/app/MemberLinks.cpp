@@ -1,0 +1,32 @@
+#include "app/MemberLinks.h"
+#include "app/TForm1.h"
+#include "members/TF_Member_Basic.h"
+#include "ui_TF_Member.h"
+
+namespace kv::app {
+
+TF_Member::TF_Member(QWidget *parent)
+    : LauncherFrame(&data::Session::MemberRights,
+                    {
+                        {"AdvShapeButton1", 0, true},
+                        {"AdvShapeButton2", 8, true},
+                        {"AdvShapeButton3", 10, true},
+                        {"AdvShapeButton4", 9, true},
+                    },
+                    parent),
+      ui(std::make_unique<Ui::TF_Member>())
+{
+    ui->setupUi(this);
+    bindButtons();
+}
+
+TF_Member::~TF_Member() = default;
+
+void WireMembers(TF_Member &frame, TForm1 &)
+{
+    frame.setForm(QStringLiteral("AdvShapeButton1"), [](QWidget *parent) -> std::unique_ptr<QDialog> {
+        return std::make_unique<members::TF_Member_Basic>(parent);
+    });
+}
+
+} // namespace kv::app

@@ -1,0 +1,93 @@
+#include "app/MemberLinks.h"
+#include "app/TForm1.h"
+#include "data/Session.h"
+#include "util/Dialogs.h"
+#include "WindowTest.h"
+#include <QAction>
+#include <QTest>
+#include <QToolButton>
+
+using namespace kv;
+using namespace kv::app;
+using namespace kv::data;
+namespace seam = kv::ui::seam;
+
+namespace {
+class MemberFrame : public test::UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        session() = Session{};
+        session().CurrentUser = "bob";
+    }
+    static int popedoms()
+    {
+        int n = 0;
+        for (const ui::Shown &s : seam::shown())
+            n += s.kind == ui::Shown::Modal && s.text == "F_Popedom";
+        return n;
+    }
+    static QToolButton *button(QObject *f, int i)
+    {
+        return test::WindowTest::child<QToolButton>(f, QStringLiteral("AdvShapeButton%1").arg(i));
+    }
+};
+} // namespace
+
+TEST_F(MemberFrame, ButtonsTestTheirMemberRightsAndTheListNone)
+{
+    TF_Member f;
+    QStringList opened;
+    for (int i = 1; i <= 4; ++i)
+        f.setOpener(QStringLiteral("AdvShapeButton%1").arg(i), [&opened, i] { opened << QString::number(i); });
+    const struct {
+        int button;
+        int pos;
+    } table[] = {{2, 8}, {3, 10}, {4, 9}};
+    for (const auto &t : table) {
+        QString r(11, u'1');
+        r[t.pos - 1] = u'0';
+        session().MemberRights = r;
+        opened.clear();
+        seam::clear();
+        for (int i = 1; i <= 4; ++i)
+            QTest::mouseClick(button(&f, i), Qt::LeftButton);
+        EXPECT_EQ(popedoms(), 1) << t.button;
+        EXPECT_EQ(opened.size(), 3) << t.button;
+        EXPECT_FALSE(opened.contains(QString::number(t.button))) << t.button;
+    }
+    session().MemberRights = QString(11, u'0');
+    opened.clear();
+    seam::clear();
+    QTest::mouseClick(button(&f, 1), Qt::LeftButton);
+    EXPECT_EQ(opened, QStringList{"1"});
+    EXPECT_EQ(popedoms(), 0);
+}
+
+TEST_F(MemberFrame, TheMainWindowHoldsThePanelAndItsMenuEntriesFollowTheButtons)
+{
+    TForm1 w;
+    w.exitProcess = [](int) {};
+    auto *f = qobject_cast<TF_Member *>(w.frame(TForm1::F_Member1));
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->objectName(), "F_Member1");
+    const char *entries[] = {"会员信息", "会员交费", "事件提醒", "意向会员"};
+    for (int i = 0; i < 4; ++i) {
+        QAction *a = w.menuAction(QString::fromUtf8(entries[i]));
+        ASSERT_TRUE(a) << entries[i];
+        EXPECT_EQ(a->isEnabled(), button(f, i + 1)->isEnabled()) << entries[i];
+    }
+    EXPECT_FALSE(button(f, 2)->isEnabled()); // the payments hub comes with its window
+    bool opened = false;
+    f->setOpener("AdvShapeButton2", [&opened] { opened = true; });
+    QAction *pay = w.menuAction("会员交费");
+    EXPECT_TRUE(pay->isEnabled());
+    session().MemberRights = QString(7, u'1') + u'0';
+    pay->trigger();
+    EXPECT_EQ(popedoms(), 1);
+    EXPECT_FALSE(opened);
+    session().MemberRights = QString(11, u'1');
+    pay->trigger();
+    EXPECT_TRUE(opened);
+}
