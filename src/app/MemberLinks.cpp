@@ -1,6 +1,8 @@
 #include "app/MemberLinks.h"
 #include "app/TForm1.h"
 #include "members/TF_Member_Basic.h"
+#include "members/TF_Member_Basic_Add.h"
+#include "widgets/MemberOpeners.h"
 #include "ui_TF_Member.h"
 
 namespace kv::app {
@@ -27,6 +29,7 @@ void WireMembers(TF_Member &frame, TForm1 &)
     frame.setForm(QStringLiteral("AdvShapeButton1"), [](QWidget *parent) -> std::unique_ptr<QDialog> {
         return std::make_unique<members::TF_Member_Basic>(parent);
     });
+    widgets::setMemberEditorOpener(members::openMemberEditor);
 }
 
 } // namespace kv::app

@@ -10,6 +10,7 @@ enum class CheckLock {
     ServiceCategory = 3,  // the next code of a service category
     CarModel = 10,        // the duplicate test of a car model save
     Supplier = 11,        // the code test of a supplier save
+    MemberId = 20,        // the card number test of a new member
     ServiceName = 4,      // the service code and name tests of a service save
     CardTypeName = 5,     // the card type code and name tests
     StaffName = 6,        // the staff name test

@@ -143,8 +143,8 @@ void printNewMemberReceipts(const NewMemberReceipt &r, QWidget *parent)
             setVars(rep, {{"会员卡号", r.cardNo}, {"会员姓名", r.name}, {"会员类型", r.cardType},
                           {"会员积分", pts + Fen}, {"卡内金额", r.cardAmount + Yuan},
                           {"交费金额", r.cardPrice + Yuan}, {"实际存入", r.cardAmount + Yuan},
-                          {"现金交费", r.cardPrice + Yuan}, {"信用卡交费", QStringLiteral("0.00元")},
-                          {"代金券交费", QStringLiteral("0.00元")}, {"备注", QStringLiteral("添加会员时交费")},
+                          {"现金交费", r.cash.toString(2) + Yuan}, {"信用卡交费", r.credit.toString(2) + Yuan},
+                          {"代金券交费", r.voucher.toString(2) + Yuan}, {"备注", QStringLiteral("添加会员时交费")},
                           {"美容顾问", r.adviser}, {"操作员", currentUser()}});
         };
         w.body58 = [&](ReceiptText &out) {
@@ -171,8 +171,8 @@ void printNewMemberReceipts(const NewMemberReceipt &r, QWidget *parent)
         w.fill = [&r, pts, total](Report &rep) {
             setVars(rep, {{"会员卡号", r.cardNo}, {"会员姓名", r.name}, {"会员积分", pts + Fen},
                           {"交费金额", r.packagePrice + Yuan}, {"套餐总值", total + Yuan},
-                          {"现金交费", r.packagePrice + Yuan}, {"信用卡交费", QStringLiteral("0.00元")},
-                          {"代金券交费", QStringLiteral("0.00元")}, {"备注", QStringLiteral("添加会员时交费")},
+                          {"现金交费", r.cash.toString(2) + Yuan}, {"信用卡交费", r.credit.toString(2) + Yuan},
+                          {"代金券交费", r.voucher.toString(2) + Yuan}, {"备注", QStringLiteral("添加会员时交费")},
                           {"美容顾问", r.adviser}, {"操作员", currentUser()}});
             rep.setDataset(1, packageLineDataset(r.lines));
         };

@@ -49,6 +49,7 @@ struct NewMemberReceipt {
     QString expiry;        // empty when the card does not expire
     QString joinDate;      // "yyyy-MM-dd"
     QString adviser;
+    Money cash, credit, voucher; // as entered in the payment window
     QList<ReceiptPackageLine> lines;
 };
 void printNewMemberReceipts(const NewMemberReceipt &r, QWidget *parent = nullptr);

@@ -3,6 +3,8 @@
 #include "data/Session.h"
 #include "members/MemberCardStore.h"
 #include "members/TF_M_Change.h"
+#include "members/TF_M_Query.h"
+#include "members/TF_Member_Basic_Add.h"
 #include "members/TF_Member_Type.h"
 #include "ui_TF_Member_Basic.h"
 #include "util/Dialogs.h"
@@ -39,10 +41,7 @@ TF_Member_Basic::TF_Member_Basic(QWidget *parent)
     setBody(body);
     setPrintTitle(QStringLiteral("会员信息表"));
     setKeysText(QStringLiteral("F2-增加项目 F3-修改项目 F4-删除项目 F5-打印 F6-导出 F7-导入 Esc-退出"));
-    setCommandEnabled(Add, false);    // the member editor comes later
-    setCommandEnabled(Edit, false);
     setCommandEnabled(Import, false); // the member import comes later
-    ui->Label3->setEnabled(false);    // the advanced query comes later
 
     grid()->setColumns({
         {QStringLiteral("Member_ID"), QStringLiteral("会员卡号"), GridColumn::Text, 90},
@@ -180,10 +179,29 @@ void TF_Member_Basic::showStates(States states)
 
 void TF_Member_Basic::addItem()
 {
+    if (!allowed(1, this))
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TF_Member_Basic_Add dlg(this);
+    dlg.onSavedAndContinued = [this](const QString &id) { reopenAndLocate(QStringLiteral("Member_ID"), id); };
+    const bool ready = dlg.prepare();
+    QApplication::restoreOverrideCursor();
+    if (!ready)
+        return;
+    kv::ui::execModal(&dlg);
+    if (dlg.savedCount() > 0)
+        reopenAndLocate(QStringLiteral("Member_ID"), dlg.savedId());
 }
 
 void TF_Member_Basic::editItem()
 {
+    if (grid()->isEmpty() || !allowed(2, this))
+        return;
+    editCurrent([this] {
+        TF_Member_Basic_Add dlg(this);
+        dlg.setModify(current("Member_ID"));
+        return dlg.prepare() && kv::ui::execModal(&dlg) == QDialog::Accepted;
+    });
 }
 
 void TF_Member_Basic::deleteItem()
@@ -322,6 +340,9 @@ void TF_Member_Basic::loadDetails()
 
 void TF_Member_Basic::Label3Click()
 {
+    TF_M_Query dlg(this);
+    if (dlg.prepare() && kv::ui::execModal(&dlg) == QDialog::Accepted)
+        showMembers(dlg.selection());
 }
 
 void TF_Member_Basic::keyPressEvent(QKeyEvent *e)

@@ -2,10 +2,14 @@
 #include "app/TForm1.h"
 #include "data/Session.h"
 #include "util/Dialogs.h"
+#include "widgets/MemberOpeners.h"
 #include "WindowTest.h"
 #include <QAction>
+#include <QDialog>
 #include <QTest>
 #include <QToolButton>
+#include <QLineEdit>
+#include <QPushButton>
 
 using namespace kv;
 using namespace kv::app;
@@ -90,4 +94,32 @@ TEST_F(MemberFrame, TheMainWindowHoldsThePanelAndItsMenuEntriesFollowTheButtons)
     session().MemberRights = QString(11, u'1');
     pay->trigger();
     EXPECT_TRUE(opened);
+}
+
+namespace {
+class MemberOpener : public test::WindowTest {};
+} // namespace
+
+TEST_F(MemberOpener, TheConsumptionPanelsAddAndEditReachTheMemberEditor)
+{
+    TForm1 w;
+    w.exitProcess = [](int) {};
+    exec("insert into Member (Member_ID, Member_Name) values ('0000003', '张三')");
+    seam::modal([](QDialog *d) {
+        EXPECT_EQ(d->objectName(), "F_Member_Basic_Add");
+        EXPECT_EQ(d->windowTitle(), "添加会员");
+        EXPECT_TRUE(test::WindowTest::child<QWidget>(d, "CheckBox2")->isHidden()); // a save always closes
+        return int(QDialog::Rejected);
+    });
+    EXPECT_FALSE(widgets::openMemberEditor(&w, widgets::MemberEditorMode::Add));
+    seam::modal([](QDialog *d) {
+        EXPECT_EQ(d->windowTitle(), "修改会员");
+        test::WindowTest::child<QLineEdit>(d, "AdvEdit5")->setText("13800000000");
+        test::WindowTest::child<QPushButton>(d, "Button1")->click();
+        return d->result();
+    });
+    QString saved;
+    EXPECT_TRUE(widgets::openMemberEditor(&w, widgets::MemberEditorMode::Modify, "0000003", &saved));
+    EXPECT_EQ(saved, "0000003");
+    EXPECT_EQ(scalar("select Member_Tel from Member where Member_ID = '0000003'").toString(), "13800000000");
 }

@@ -176,6 +176,8 @@ TEST_F(MemberReceiptsTest, NewMemberPrintsItsThreeReceipts)
     r.expiry = "2027-03-01";
     r.joinDate = "2026-03-01";
     r.adviser = "小周";
+    r.cash = Money::fromInt(800);
+    r.credit = Money::fromInt(300);
     r.lines = {line("精洗", 10, "30")};
     for (int kind = 1; kind <= 3; ++kind)
         useRaw(kind);
@@ -211,7 +213,7 @@ TEST_F(MemberReceiptsTest, NewMemberPrintsItsThreeReceipts)
         EXPECT_TRUE(member.contains(QString::fromUtf8(t))) << t;
     const QStringList card = reportTexts(1);
     for (const char *t : {"会员积分：25分", "卡内金额：1000.00元", "交费金额：800.00元", "现金交费：800.00元",
-                          "信用卡交费：0.00元", "备注：添加会员时交费"})
+                          "信用卡交费：300.00元", "代金券交费：0.00元", "备注：添加会员时交费"})
         EXPECT_TRUE(card.contains(QString::fromUtf8(t))) << t;
 
     // Receipts switched off print nothing.

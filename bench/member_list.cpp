@@ -1,0 +1,197 @@
+// The member list with 100,000 members: the time to open TF_Member_Basic (first page on
+// screen) and to search it by card number, plate, name code and (advanced query) phone,
+// each beside the bare indexed query that reads the same rows; then peak memory.
+//
+// Usage: kv_bench_member_list [cluster info file] [members]
+// The cluster info file is the one kv_test_cluster writes (default: $KV_TEST_CLUSTER);
+// a scratch copy of its kv_template database is made and dropped.
+#include "data/TDM.h"
+#include "data/TMyADOQuery.h"
+#include "data/TRmoHelper.h"
+#include "members/MemberQueryStore.h"
+#include "members/MemberStore.h"
+#include "members/TF_Member_Basic.h"
+#include "util/Dialogs.h"
+#include "widgets/DataGrid.h"
+#include "BenchSupport.h"
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <cstdio>
+#include <sys/resource.h>
+#include <vector>
+
+using namespace kv;
+using namespace kv::data;
+using bench::ms;
+
+namespace {
+void bare(QSqlDatabase db, const QString &sql)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(sql))
+        throw std::runtime_error(q.lastError().text().toStdString());
+    const int n = q.record().count();
+    while (q.next())
+        for (int i = 0; i < n; ++i)
+            (void)q.value(i).toString();
+}
+
+double timeBare(QSqlDatabase db, const QString &sql)
+{
+    std::vector<double> v;
+    for (int i = 0; i < 7; ++i) {
+        QElapsedTimer t;
+        t.start();
+        bare(db, sql);
+        v.push_back(ms(t));
+    }
+    return bench::median(v);
+}
+
+// The list's own select, its parameters written in, on the key's index: the same 256 rows.
+QString bareOf(const ListQuery &q)
+{
+    QString sql = q.sql;
+    for (int i = int(q.params.size()) - 1; i >= 0; --i) {
+        QString v = q.params[i].toString();
+        v.replace(u'\'', QStringLiteral("''"));
+        sql.replace(QStringLiteral(":v%1").arg(i), u'\'' + v + u'\'');
+    }
+    return QStringLiteral("select * from (") + sql + QStringLiteral(") kv_q order by Member_ID limit 256");
+}
+
+void line(const char *what, double value, double bareValue, double goal, double factor)
+{
+    const bool over = value >= goal || (bareValue > 0 && value > factor * bareValue);
+    std::printf("  %-34s %8.1f ms   bare query %7.1f ms  (x%.1f)   goal < %.0f ms, at most x%.0f%s\n", what, value,
+                bareValue, bareValue > 0 ? value / bareValue : 0.0, goal, factor, over ? "  ** over **" : "");
+}
+
+QString memberRows(int members)
+{
+    return QStringLiteral(
+               "insert into Member (Member_ID, Member_Name, Member_Name_Code, Member_Tel, Member_Skin, Member_zt, "
+               "  Member_Card_Type, Member_Money, Member_Integral, Member_JoinDate, Member_Birthday, Member_Birthday_zt) "
+               "  select lpad(g::text, 7, '0'), '会员' || g, upper(substr(md5(g::text), 1, 5)), "
+               "         '139' || lpad((g * 7919 % 100000000)::text, 8, '0'), '京A' || lpad((g * 31 % 100000)::text, 5, '0') || ';', "
+               "         (g % 40 = 0)::int, '金卡', g % 1000, g % 500, '2024-01-01 10:00', "
+               "         lpad((1 + g % 12)::text, 2, '0') || '-' || lpad((1 + g % 28)::text, 2, '0'), 0 "
+               "  from generate_series(1, %1) g;"
+               "insert into Member_Package (Member_ID, S_id, Package_CS, Package_SYCS, Package_LX) "
+               "  select lpad(g::text, 7, '0'), '00001', 10, g % 10, 0 from generate_series(1, %1, 3) g;")
+        .arg(members);
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const QString infoPath = args.value(1, QString::fromLocal8Bit(qgetenv("KV_TEST_CLUSTER")));
+    const int members = args.value(2, QStringLiteral("100000")).toInt();
+    if (infoPath.isEmpty()) {
+        std::fprintf(stderr, "usage: kv_bench_member_list <cluster info file> [members]\n");
+        return 2;
+    }
+    ui::seam::install();
+    int rc = 0;
+    try {
+        bench::ScratchDatabase scratch(infoPath, QStringLiteral("kv_bench_member_list"));
+        QSqlDatabase db = scratch.open(QString::fromLatin1(SharedConnection));
+        execScript(db, memberRows(members));
+        execScript(db, QStringLiteral("vacuum analyze"));
+        TRmoHelper helper(0);
+        helper.setConnection(db);
+        TRmoHelper::setGlobal(&helper);
+        {
+            TDM dm;
+            dm.attachShared(&helper);
+            std::printf("member list, %d members\n", members);
+
+            std::vector<double> open;
+            for (int i = 0; i < 7; ++i) {
+                QElapsedTimer t;
+                t.start();
+                members::TF_Member_Basic w;
+                w.show();
+                app.processEvents();
+                open.push_back(ms(t));
+                w.reject();
+            }
+            open.erase(open.begin());
+            const double bareFirst = timeBare(db, bareOf(members::store::searchQuery(members::store::States::Usable, {}, {})));
+            std::printf("  %-34s %8.1f ms   (the whole window: widgets, card types, first page on screen)\n",
+                        "open TF_Member_Basic", bench::median(open));
+
+            members::TF_Member_Basic w;
+            w.show();
+            app.processEvents();
+            auto *text = w.findChild<QLineEdit *>(QStringLiteral("AdvEdit2"));
+            {
+                std::vector<double> first;
+                for (int i = 0; i < 7; ++i) {
+                    QElapsedTimer t;
+                    t.start();
+                    w.BitBtn1Click();
+                    first.push_back(ms(t));
+                }
+                line("open the list (first page read)", bench::median(first), bareFirst, 50, 5);
+            }
+            auto search = [&](const char *what, const QString &typed, const QString &bareSql) {
+                std::vector<double> v;
+                for (int i = 0; i < 7; ++i) {
+                    text->setText(typed);
+                    QElapsedTimer t;
+                    t.start();
+                    w.BitBtn1Click();
+                    app.processEvents();
+                    v.push_back(ms(t));
+                }
+                line(what, bench::median(v), timeBare(db, bareSql), 20, 2);
+            };
+            auto bareSearch = [](const QString &text) {
+                return bareOf(members::store::searchQuery(members::store::States::Usable, {}, text));
+            };
+            search("search by card number", QStringLiteral("0054321"), bareSearch(QStringLiteral("0054321")));
+            search("search by plate", QStringLiteral("京A12345"), bareSearch(QStringLiteral("京A12345")));
+            TMyADOQuery q(db);
+            q.setSql(QStringLiteral("select Member_Name_Code from Member where Member_ID = '0054321'"));
+            q.Open();
+            const QString code = q.Fields(0).AsString();
+            search("search by name code", code, bareSearch(code));
+            q.setSql(QStringLiteral("select Member_Tel from Member where Member_ID = '0054321'"));
+            q.Open();
+            const QString tel = q.Fields(0).AsString();
+            members::query::Criteria c;
+            c.tel = tel;
+            std::vector<double> v;
+            for (int i = 0; i < 7; ++i) {
+                QElapsedTimer t;
+                t.start();
+                w.showMembers(members::query::build(c));
+                app.processEvents();
+                v.push_back(ms(t));
+            }
+            line("advanced query by phone", bench::median(v),
+                 timeBare(db, bareOf(members::query::build(c))),
+                 20, 2);
+            w.reject();
+            struct rusage ru {};
+            getrusage(RUSAGE_SELF, &ru);
+            std::printf("peak memory: %.1f MB (goal < 150 MB)\n", double(ru.ru_maxrss) / 1024.0);
+        }
+        TRmoHelper::setGlobal(nullptr);
+        db.close();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "benchmark failed: %s\n", e.what());
+        rc = 1;
+    }
+    QSqlDatabase::removeDatabase(QString::fromLatin1(SharedConnection));
+    return rc;
+}

@@ -1,0 +1,36 @@
+#pragma once
+#include "data/ListSql.h"
+#include "util/Money.h"
+#include <QDate>
+#include <QString>
+#include <optional>
+
+// The advanced member query: the ticked criteria over the member list's base select.
+namespace kv::members::query {
+
+// The comparison operators offered, by index: "=", ">", "<", ">=", "<=", "<>".
+QStringList comparisons();
+
+struct Compare {
+    int op = 0; // index into comparisons()
+    Money value;
+};
+struct Range {
+    QDate from, to;
+};
+
+// Each criterion set takes part; the others are left out.
+struct Criteria {
+    std::optional<QString> cardNo, name, cardType, tel;
+    std::optional<Compare> money, spent, points;
+    std::optional<int> state; // index of the choice; -1 (no choice) matches nobody
+    // "mm-dd" ends, both included; an end before the start runs over the year's end.
+    std::optional<std::pair<QString, QString>> birthday;
+    std::optional<Range> endDate, joinDate;
+    std::optional<QString> adviser, branch, remark;
+};
+
+// Throws std::invalid_argument for an operator index outside the six.
+data::ListQuery build(const Criteria &c);
+
+} // namespace kv::members::query

@@ -1,0 +1,33 @@
+#pragma once
+#include "data/ListSql.h"
+#include <QDialog>
+#include <memory>
+
+class QCheckBox;
+
+namespace Ui { class TF_M_Query; }
+
+namespace kv::members {
+
+// "高级查询": up to fourteen ticked criteria over the member list's select.
+class TF_M_Query : public QDialog {
+    Q_OBJECT
+public:
+    explicit TF_M_Query(QWidget *parent = nullptr);
+    ~TF_M_Query() override;
+
+    // Fills the card type, adviser and branch lists; false (shown) when that fails.
+    bool prepare();
+    // After mrOk: the members to show.
+    const data::ListQuery &selection() const { return m_result; }
+
+public slots:
+    void Button1Click();
+
+private:
+    void ticked(QCheckBox *box, bool on);
+    std::unique_ptr<Ui::TF_M_Query> ui;
+    data::ListQuery m_result;
+};
+
+} // namespace kv::members
