@@ -7,6 +7,8 @@
 #include <QSqlDatabase>
 #include <QElapsedTimer>
 #include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <algorithm>
 #include <stdexcept>
 #include <unistd.h>
@@ -31,6 +33,19 @@ inline QString productRows(int products)
                "         (g % 50 = 0)::int, '' "
                "  from generate_series(1, %1) g;")
         .arg(products);
+}
+
+// A plain query read to its end as any window would read it.
+inline void bare(QSqlDatabase db, const QString &sql)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(sql))
+        throw std::runtime_error(q.lastError().text().toStdString());
+    const int n = q.record().count();
+    while (q.next())
+        for (int i = 0; i < n; ++i)
+            (void)q.value(i).toString();
 }
 
 inline double median(std::vector<double> v)

@@ -47,18 +47,7 @@ double timed(int runs, const std::function<void()> &prepare, const std::function
     return bench::median(v);
 }
 
-// A plain query read to its end as any window would read it.
-void bare(QSqlDatabase db, const QString &sql)
-{
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.exec(sql))
-        throw std::runtime_error(q.lastError().text().toStdString());
-    const int n = q.record().count();
-    while (q.next())
-        for (int i = 0; i < n; ++i)
-            (void)q.value(i).toString();
-}
+using bench::bare;
 
 void line(const char *what, double value, double bareValue, double goal)
 {

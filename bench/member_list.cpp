@@ -25,20 +25,10 @@
 
 using namespace kv;
 using namespace kv::data;
+using bench::bare;
 using bench::ms;
 
 namespace {
-void bare(QSqlDatabase db, const QString &sql)
-{
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.exec(sql))
-        throw std::runtime_error(q.lastError().text().toStdString());
-    const int n = q.record().count();
-    while (q.next())
-        for (int i = 0; i < n; ++i)
-            (void)q.value(i).toString();
-}
 
 double timeBare(QSqlDatabase db, const QString &sql)
 {
