@@ -16,6 +16,8 @@
 #include "util/Settings.h"
 #include "data/TDM.h"
 #include "devices/MyThread.h"
+#include "members/TF_Member_Temp.h"
+#include "sms/SmsLinks.h"
 #include "app/TF_Login.h"
 #include "app/TForm1.h"
 #include "widgets/ErrorBox.h"
@@ -161,6 +163,7 @@ bool LoadShopSettings(TForm1 &w)
     });
     widgets::setChangeOperator([&w](QWidget *) { RunLogin(w, true); });
     data::setPaymentOpener(pos::OpenPayment);
+    members::setSmsCentreOpener([](QWidget *parent, const QStringList &numbers) { sms::OpenSmsCentre(parent, numbers); });
     return true;
 }
 
