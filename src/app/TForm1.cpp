@@ -1,4 +1,5 @@
 #include "app/TForm1.h"
+#include "app/PosLinks.h"
 #include "app/SmsLinks.h"
 #include "util/AppPaths.h"
 #include "util/DateFormats.h"
@@ -40,6 +41,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     buildUi();
     buildMenu();
     InstallLauncherFrames(*this);
+    WirePos(*this);
     WireSms(*this);
 }
 

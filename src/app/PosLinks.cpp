@@ -1,0 +1,56 @@
+#include "app/PosLinks.h"
+#include "app/TForm1.h"
+#include "data/TDM.h"
+#include "members/TF_Integral.h"
+#include "members/TF_M_Pass.h"
+#include "members/TF_Select_Member.h"
+#include "pos/TF_Consumption.h"
+#include "util/Dialogs.h"
+#include "widgets/ConsumptionOpeners.h"
+#include "widgets/DataGrid.h"
+#include <QLineEdit>
+
+namespace kv::app {
+
+namespace {
+template <class W> std::optional<qint64> points(const widgets::PointsRequest &r, QWidget *parent)
+{
+    W w(parent);
+    w.fill(r.cardNo, r.name, r.spentText, r.pointsText, r.points);
+    if (!w.prepare() || ui::execModal(&w) != QDialog::Accepted)
+        return std::nullopt;
+    return w.entry();
+}
+} // namespace
+
+void WirePos(TForm1 &w)
+{
+    widgets::setMemberPicker([](const data::ListQuery &matches, const QPoint &at,
+                                QWidget *parent) -> std::optional<QString> {
+        members::TF_Select_Member picker(parent);
+        picker.load(matches);
+        picker.move(at.x() - picker.width() / 2, at.y());
+        if (ui::execModal(&picker) != QDialog::Accepted)
+            return std::nullopt;
+        return picker.current(QStringLiteral("Member_ID"));
+    });
+    widgets::setMemberPasswordPrompt([](const QString &stored, QWidget *parent) {
+        members::TF_M_Pass prompt(parent);
+        prompt.MemberPassword = stored;
+        return ui::execModal(&prompt) == QDialog::Accepted;
+    });
+    widgets::setPointsWindow([](const widgets::PointsRequest &r, QWidget *parent) {
+        return r.add ? points<members::TF_Integral_Add>(r, parent) : points<members::TF_Integral_Dec>(r, parent);
+    });
+    auto *panel = new pos::TF_Consumption;
+    w.setFrame(TForm1::F_Consumption1, panel);
+    w.onReadCard = [&w, panel] {
+        QString no;
+        if (w.dataModule() && w.dataModule()->Read_IC(&w, no)) {
+            panel->searchEdit()->setText(no);
+            panel->SpeedButton2Click();
+        }
+    };
+}
+
+} // namespace kv::app

@@ -1,0 +1,254 @@
+#include "pos/PanelStore.h"
+#include "data/SqlText.h"
+#include "data/TDM.h"
+#include "data/TMyADOQuery.h"
+#include "util/LunarCalendar.h"
+
+namespace kv::pos::panel {
+
+using data::ListQuery;
+using data::TMyADOQuery;
+
+namespace {
+
+const QString kDay = QStringLiteral("yyyy-MM-dd");
+
+// A "mm-dd" window that may run past the end of the year.
+QString dayWindow(const QString &column, const QString &from, const QString &to)
+{
+    return QStringLiteral("(case when %2 <= %3 then %1 between %2 and %3 else %1 >= %2 or %1 <= %3 end)")
+        .arg(column, from, to);
+}
+
+// Values by number (":v3" is values[3]) in the order a list binds them: by first use.
+QVariantList byFirstUse(const QString &sql, const QVariantList &values)
+{
+    QVariantList out;
+    QStringList seen;
+    for (const data::sqltext::ParamRef &r : data::sqltext::findParams(sql)) {
+        const QString name = r.name.toLower();
+        if (seen.contains(name))
+            continue;
+        seen << name;
+        out << values.value(name.mid(1).toInt());
+    }
+    return out;
+}
+
+} // namespace
+
+ListQuery search(const QString &text, const data::SystemParameters &p)
+{
+    ListQuery q;
+    q.sql = QStringLiteral("select Member_ID, Member_Name, Member_Card_Type, Member_Tel, Member_EndDate, Member_zt, "
+                           "Member_bz from Member where ");
+    q.key = QStringLiteral("Member_ID");
+    if (p.FuzzySelect || p.CreditCard) {
+        // The key index serves it; trailing blanks of the typed number never count.
+        q.sql += QStringLiteral("Member_ID = rtrim(:v0, ' ')");
+        q.params = {text};
+        return q;
+    }
+    static const char *const fields[] = {"Member_ID", "Member_Name", "Member_Name_Code", "Member_Tel",
+                                         "Member_bz", "Member_U_ID", "Member_Skin"};
+    QStringList tests;
+    for (int i = 0; i < 7; ++i)
+        if (p.SelectTJ.size() > i && p.SelectTJ[i] == u'1')
+            tests << QString::fromLatin1(fields[i]) + QStringLiteral(" ilike :v0");
+    if (tests.isEmpty())
+        tests = {QStringLiteral("Member_ID ilike :v0"), QStringLiteral("Member_Name ilike :v0"),
+                 QStringLiteral("Member_Name_Code ilike :v0"), QStringLiteral("Member_Skin ilike :v0")};
+    q.sql += u'(' + tests.join(QStringLiteral(" or ")) + u')';
+    q.params = {data::containsPattern(text)};
+    return q;
+}
+
+std::optional<MemberRow> member(const QString &id)
+{
+    TMyADOQuery q;
+    q.setSql(QStringLiteral(
+        "select Member_ID, Member_Name, Member_Card_Type, Member_Birthday, Member_Birthday_zt, Member_Tel, Member_Add, "
+        "Member_EndDate, Member_bz, Member_Pass, Member_zt, Member_Integral, Member_Money, Member_xfje, "
+        "Member_YS - Member_SS - Member_YH as qkje from Member where Member_ID = :v0"));
+    q.setParams({id});
+    q.Open();
+    if (q.Eof())
+        return std::nullopt;
+    MemberRow m;
+    m.id = q.Fields(0).AsString();
+    m.name = q.Fields(1).AsString();
+    m.cardType = q.Fields(2).AsString();
+    m.birthday = q.Fields(3).AsString();
+    m.birthdayKind = q.Fields(4).AsInteger();
+    m.tel = q.Fields(5).AsString();
+    m.address = q.Fields(6).AsString();
+    m.endDate = q.Fields(7).AsString();
+    m.remark = q.Fields(8).AsString();
+    m.password = q.Fields(9).AsString();
+    m.state = q.Fields(10).AsInteger();
+    m.points = q.Fields(11).AsLargeInt();
+    m.balance = q.Fields(12).AsMoney();
+    m.spent = q.Fields(13).AsMoney();
+    m.arrears = q.Fields(14).AsMoney();
+    if (m.birthdayKind == 0)
+        m.birthdayText = QStringLiteral("公历") + m.birthday;
+    else if (m.birthdayKind == 1)
+        m.birthdayText = QStringLiteral("农历") + m.birthday;
+    return m;
+}
+
+QStringList plates(const QString &memberId)
+{
+    TMyADOQuery q;
+    q.setSql(QStringLiteral("select M_CarNO from M_CarBasic where M_ID = :v0 order by id"));
+    q.setParams({memberId});
+    q.Open();
+    QStringList out;
+    for (; !q.Eof(); q.Next())
+        out << q.Fields(0).AsString();
+    return out;
+}
+
+SaleCar car(const QString &memberId, const QString &plate)
+{
+    SaleCar c;
+    c.plate = plate;
+    TMyADOQuery q;
+    q.setSql(QStringLiteral("select CarType, EngineNO, ShelfNO, ProduceDate, Mileage, InsuranceDate, CensorDate "
+                            "from M_CarBasic where M_ID = :v0 and M_CarNO = :v1 order by id limit 1"));
+    q.setParams({memberId, plate});
+    q.Open();
+    if (!q.Eof()) {
+        c.carType = q.Fields(0).AsString();
+        c.engineNo = q.Fields(1).AsString();
+        c.shelfNo = q.Fields(2).AsString();
+        c.produced = q.Fields(3).AsString();
+        c.mileage = q.Fields(4).AsString();
+        c.insurance = q.Fields(5).AsString();
+        c.censor = q.Fields(6).AsString();
+    }
+    return c;
+}
+
+ListQuery orders(const QString &memberId)
+{
+    ListQuery q;
+    q.sql = QStringLiteral(
+        "select u.*, row_number() over (order by u.Date_Time desc, u.id desc) as ord from ("
+        "(select 0 as id, t.Date_Time, 0::numeric as YS, 0::numeric as SS, 0::numeric as YH, ''::text as DJ_ID, "
+        "''::text as BZ, t.U_name as U_Name, ''::text as Chain_ID, ''::text as Chain_Name, '临时保存'::text as NR, "
+        "0::numeric as xj, 0::numeric as czk, 0::numeric as xyk, 0::numeric as djq, 0 as Consumption_ZT, "
+        "0 as Consumption_Integral, 0::numeric as qk, 0::numeric as xfje from TempSave_Consumption t "
+        "where t.Member_ID = :v0 order by t.id limit 1) "
+        "union all select a.id, a.Date_Time, a.YS, a.SS, a.YH, a.DJ_ID, a.BZ, a.U_Name, a.Chain_ID, a.Chain_Name, a.NR, "
+        "a.XJ, a.CZK, a.XYK, a.DJQ, a.Consumption_ZT, a.Consumption_Integral, a.YS - a.SS - a.YH, a.YS - a.YH "
+        "from Member_Account a where a.Member_ID = :v0 and a.Consumption_ZT = 2) u");
+    q.params = {memberId};
+    q.key = QStringLiteral("id");
+    q.order = QStringLiteral("ord");
+    return q;
+}
+
+ListQuery orderLines(const QString &memberId, int orderId, const QString &orderNo)
+{
+    ListQuery q;
+    if (orderId != 0) {
+        q.sql = QStringLiteral("select id, T_ID, T_Name, dj, sl, dj * sl as zje, tcyg, zt from Member_Consumption "
+                               "where Consumption_id = :v0");
+        q.params = {orderNo};
+    } else {
+        q.sql = QStringLiteral("select id, T_ID, T_Name, dj, sl, dj * sl as zje, tcbz as tcyg, zt "
+                               "from TempSave_Consumption where Member_ID = :v0");
+        q.params = {memberId};
+    }
+    q.key = QStringLiteral("id");
+    return q;
+}
+
+ListQuery payments(const QString &memberId)
+{
+    ListQuery q;
+    q.sql = QStringLiteral("select id, -id as ord, Date_Time, YS, SS, YH, YS - SS - YH as qk, BZ, NR, XJ, CZK, XYK, DJQ "
+                           "from Member_Account where Member_ID = :v0 and Consumption_ZT <> 0");
+    q.params = {memberId};
+    q.key = QStringLiteral("id");
+    q.order = QStringLiteral("ord");
+    return q;
+}
+
+ListQuery pointsLog(const QString &memberId)
+{
+    ListQuery q;
+    q.sql = QStringLiteral("select id, -id as ord, Date_Time, Integral_Add, Integral_Dec, Integral, U_Name, bz "
+                           "from Member_Integral where Member_ID = :v0");
+    q.params = {memberId};
+    q.key = QStringLiteral("id");
+    q.order = QStringLiteral("ord");
+    return q;
+}
+
+ListQuery reminders(const QString &memberId, const ReminderDays &days, const QDate &today)
+{
+    const QDate birthdayEnd = today.addDays(days.birthday);
+    // :v0 member, :v1..:v2 solar window, :v3..:v4 lunar window, :v5 today, :v6 end of
+    // membership window, :v7 insurance, :v8 review, :v9..:v12 lead days, :v13 "dd",
+    // :v14 "mm-dd".
+    ListQuery q;
+    q.sql = QStringLiteral(
+        "select r.*, row_number() over () as k from ("
+        "select 0 as txzt, 0 as id, '会员生日提醒'::text as lx, '公历' || Member_Birthday as rq, "
+        "'会员生日提前' || :v9 || '天提醒' as bz from Member where Member_ID = :v0 and Member_Birthday_zt = 0 "
+        "and Member_Birthday <> '' and %1 "
+        "union all select 0, 0, '会员生日提醒', '农历' || Member_Birthday, '会员生日提前' || :v9 || '天提醒' "
+        "from Member where Member_ID = :v0 and Member_Birthday_zt = 1 and Member_Birthday <> '' and %2 "
+        "union all select 0, 0, '会员到期提醒', '到期日期' || Member_EndDate, '会员到期提前' || :v10 || '天提醒' "
+        "from Member where Member_ID = :v0 and Member_EndDate <> '' and Member_EndDate between :v5 and :v6 "
+        "union all select 0, 0, '保险到期提醒', '到期日期' || InsuranceDate, "
+        "'车牌号:' || M_CarNO || ';' || '保险到期提前' || :v11 || '天提醒' from M_CarBasic where M_ID = :v0 "
+        "and InsuranceDate <> '' and InsuranceDate between :v5 and :v7 "
+        "union all select 0, 0, '年审到期提醒', '到期日期' || CensorDate, "
+        "'车牌号:' || M_CarNO || ';' || '年审到期提前' || :v12 || '天提醒' from M_CarBasic where M_ID = :v0 "
+        "and CensorDate <> '' and CensorDate between :v5 and :v8 "
+        "union all select Remind_Type, id, case Remind_Type when 0 then '一次性提醒' when 1 then '每日提醒' "
+        "when 2 then '每月提醒' else '每年提醒' end, Remind_bz, Remind_Content from Member_Remind "
+        "where Member_ID = :v0 and ((Remind_Type = 0 and left(Remind_DateTime, 10) = :v5) or Remind_Type = 1 "
+        "or (Remind_Type = 2 and left(Remind_DateTime, 2) = :v13) "
+        "or (Remind_Type = 3 and left(Remind_DateTime, 5) = :v14))) r")
+                .arg(dayWindow(QStringLiteral("Member_Birthday"), QStringLiteral(":v1"), QStringLiteral(":v2")),
+                     dayWindow(QStringLiteral("Member_Birthday"), QStringLiteral(":v3"), QStringLiteral(":v4")));
+    q.params = byFirstUse(q.sql, {memberId,
+                today.toString(QStringLiteral("MM-dd")),
+                birthdayEnd.toString(QStringLiteral("MM-dd")),
+                LunarDateText(1, today),
+                LunarDateText(1, birthdayEnd),
+                today.toString(kDay),
+                today.addDays(days.maturity).toString(kDay),
+                today.addDays(days.insurance).toString(kDay),
+                today.addDays(days.review).toString(kDay),
+                QString::number(days.birthday),
+                QString::number(days.maturity),
+                QString::number(days.insurance),
+                QString::number(days.review),
+                today.toString(QStringLiteral("dd")),
+                today.toString(QStringLiteral("MM-dd"))});
+    q.key = QStringLiteral("k");
+    return q;
+}
+
+void deleteReminder(int id)
+{
+    TMyADOQuery q;
+    q.setSql(QStringLiteral("delete from Member_Remind where id = :v0"));
+    q.setParams({id});
+    q.ExecSQL();
+}
+
+void saveRemark(const QString &memberId, const QString &remark)
+{
+    TMyADOQuery q;
+    q.setSql(QStringLiteral("update Member set Member_bz = :v0 where Member_ID = :v1"));
+    q.setParams({remark, memberId});
+    q.ExecSQL();
+}
+
+} // namespace kv::pos::panel

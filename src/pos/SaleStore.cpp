@@ -1,0 +1,415 @@
+#include "pos/SaleStore.h"
+#include "data/SavePattern.h"
+#include "data/Session.h"
+#include "data/TMyADOQuery.h"
+
+namespace kv::pos::sale {
+
+using data::ListQuery;
+using data::SaveRefused;
+using data::TMyADOQuery;
+
+namespace {
+
+const QString kHint = QStringLiteral("系统提示");
+
+void exec(const QString &sql, const QVariantList &params)
+{
+    TMyADOQuery q;
+    q.setSql(sql);
+    for (int i = 0; i < params.size(); ++i)
+        q.setParam(QStringLiteral("v%1").arg(i), params[i]);
+    q.ExecSQL();
+}
+
+// The start of a text as a LIKE pattern: its own %, _ and \ escaped.
+QString prefixPattern(const QString &text)
+{
+    QString t = text;
+    t.replace(u'\\', QStringLiteral("\\\\"));
+    t.replace(u'%', QStringLiteral("\\%"));
+    t.replace(u'_', QStringLiteral("\\_"));
+    return t + u'%';
+}
+
+// The commission lines of an editor: those of its item, and of its package row.
+QString ownerWhere(const LineOwner &o, QVariantList &params)
+{
+    params = {o.op, int(o.kind), o.itemId};
+    QString where = QStringLiteral("s.U_Name = :v0 and s.zt = :v1 and s.T_id = :v2");
+    if (o.kind == PackageUse) {
+        where += QStringLiteral(" and s.Member_Package_Id = :v3");
+        params << o.packageRow;
+    }
+    return where;
+}
+
+void execOwned(const QString &head, const QString &tail, const LineOwner &o)
+{
+    QVariantList params;
+    const QString where = ownerWhere(o, params);
+    exec(head + where + tail, params);
+}
+
+QString staffText(const QStringList &names)
+{
+    QString out;
+    for (const QString &n : names)
+        out += n + u';';
+    return out;
+}
+
+} // namespace
+
+void clearWork(const QString &op)
+{
+    exec(QStringLiteral("delete from T_Consumption where U_Name = :v0"), {op});
+    exec(QStringLiteral("delete from T_StaffTC where U_Name = :v0"), {op});
+}
+
+ListQuery lines(const QString &op, Kind kind)
+{
+    ListQuery q;
+    if (kind == Service)
+        q.sql = QStringLiteral(
+            "select c.id, c.T_ID as t_id, s.S_Name as s_name, s.S_Price, c.dj, c.sl, c.dj * c.sl as zje, c.tcbz, "
+            "c.sl * s.s_jfzt * s.s_jf as zjf, c.dj * s.s_jfzt * c.sl as tje "
+            "from T_Consumption c join Services s on s.S_ID = c.T_ID where c.U_Name = :v0 and c.zt = 1");
+    else
+        q.sql = QStringLiteral(
+            "select c.id, c.T_ID as t_id, p.P_Name as p_name, p.P_S_Price, c.dj, c.sl, c.dj * c.sl as zje, c.tcbz, "
+            "c.sl * p.p_jfzt * p.p_jf as zjf, c.dj * p.p_jfzt * c.sl as tje, p.P_Specification "
+            "from T_Consumption c join Product p on p.P_ID = c.T_ID where c.U_Name = :v0 and c.zt = 2");
+    q.params = {op};
+    q.key = QStringLiteral("id");
+    return q;
+}
+
+LineSums sums(const QString &op, Kind kind)
+{
+    const ListQuery l = lines(op, kind);
+    TMyADOQuery q;
+    q.setSql(QStringLiteral("select coalesce(sum(zje), 0), coalesce(sum(zjf), 0), coalesce(sum(tje), 0) from (") + l.sql +
+             QStringLiteral(") x"));
+    q.setParams({op});
+    q.Open();
+    return {q.Fields(0).AsMoney(), q.Fields(1).AsMoney(), q.Fields(2).AsMoney()};
+}
+
+ListQuery findServices(const QString &text)
+{
+    ListQuery q;
+    q.sql = QStringLiteral(
+        "select s.S_ID, s.S_Name, coalesce(l.NoteName, '') as lb, s.S_Price from Services s "
+        "left join Services_Lb l on l.Child_Num = s.Services_Lb "
+        "where s.S_zt = 0 and (s.S_ID ilike :v0 or s.S_Name ilike :v0 or s.S_Name_Code ilike :v0)");
+    q.params = {data::containsPattern(text)};
+    q.key = QStringLiteral("S_ID");
+    return q;
+}
+
+ListQuery findProducts(const QString &text)
+{
+    const data::Session &s = data::session();
+    ListQuery q;
+    q.sql = QStringLiteral(
+        "select p.P_ID, p.P_Name, coalesce(l.NoteName, '') as lb, p.P_S_Price, p.P_Specification, "
+        "coalesce((select sum(k.P_SL) from Stock k where k.P_ID = p.P_ID and (:v0 = '' or k.Chain_ID = :v0)), 0) "
+        "as P_SL from Product p left join Product_Lb l on l.Child_Num = p.Product_Lb "
+        "where p.p_zt = 0 and (p.P_ID ilike :v1 or p.P_Name ilike :v1 or p.P_Name_Code ilike :v1 or p.P_TM ilike :v1)");
+    q.params = {s.CurrentChainID, data::containsPattern(text)};
+    q.key = QStringLiteral("P_ID");
+    return q;
+}
+
+int lineOf(const QString &op, Kind kind, const QString &itemId)
+{
+    TMyADOQuery q;
+    q.setSql(QStringLiteral("select id from T_Consumption where U_Name = :v0 and zt = :v1 and T_ID = :v2 order by id"));
+    q.setParams({op, int(kind), itemId});
+    q.Open();
+    return q.Eof() ? 0 : q.Fields(0).AsInteger();
+}
+
+void deleteLine(const QString &op, int id, Kind kind, const QString &itemId)
+{
+    exec(QStringLiteral("delete from T_Consumption where id = :v0 and U_Name = :v1"), {id, op});
+    exec(QStringLiteral("delete from T_StaffTC where U_Name = :v0 and zt = :v1 and T_id = :v2"), {op, int(kind), itemId});
+}
+
+ItemPrice priceOf(Kind kind, const QString &cardType, const QString &itemId, const QDate &day)
+{
+    TMyADOQuery q;
+    q.setSql(kind == Service ? QStringLiteral("select * from p_Select_ServicesMoney(:v0, :v1, :v2, 1)")
+                             : QStringLiteral("select * from p_Select_ProductMoney(:v0, :v1, :v2, 2)"));
+    q.setParams({cardType, itemId, day.toString(QStringLiteral("yyyy-MM-dd"))});
+    q.Open();
+    if (q.Eof())
+        return {Money(), QString(), Money::fromInt(1)};
+    return {q.Fields(0).AsMoney(), q.Fields(1).AsString(), q.Fields(2).AsMoney()};
+}
+
+Money stockOf(const QString &productId)
+{
+    TMyADOQuery q;
+    q.setSql(QStringLiteral("select coalesce(sum(P_SL), 0) from Stock where P_ID = :v0 and (:v1 = '' or Chain_ID = :v1)"));
+    q.setParams({productId, data::session().CurrentChainID});
+    q.Open();
+    return q.Fields(0).AsMoney();
+}
+
+ListQuery packages(const QString &memberId)
+{
+    ListQuery q;
+    q.sql = QStringLiteral(
+        "select * from (select p.id, p.S_id as s_id, s.S_Name as s_name, s.S_Price as s_price, p.Package_CS, "
+        "p.Package_DJ, p.Package_SYCS * p.Package_DJ as zje, p.Package_SYCS, p.Package_XFCS, p.Package_ZQ, p.BZ, "
+        "s.Services_Lb, p.ygtc, p.Package_LX, p.xzzt from Member_Package p join Services s on s.S_ID = p.S_id "
+        "where p.Package_LX = 0 and p.Package_SYCS <> 0 and p.Member_ID = :v0 "
+        "union all select p.id, p.S_id, r.P_Name, r.P_S_Price, p.Package_CS, p.Package_DJ, "
+        "p.Package_SYCS * p.Package_DJ, p.Package_SYCS, p.Package_XFCS, p.Package_ZQ, p.BZ, r.Product_Lb, p.ygtc, "
+        "p.Package_LX, p.xzzt from Member_Package p join Product r on r.P_ID = p.S_id "
+        "where p.Package_LX = 1 and p.Package_SYCS <> 0 and p.Member_ID = :v0) x");
+    q.params = {memberId};
+    q.key = QStringLiteral("id");
+    return q;
+}
+
+void resetPicks(const QString &memberId)
+{
+    exec(QStringLiteral("update Member_Package set Package_XFCS = 0, xzzt = 0, ygtc = '' where Member_ID = :v0"),
+         {memberId});
+}
+
+void showPick(int rowId, const PackagePick &pick)
+{
+    exec(QStringLiteral("update Member_Package set Package_XFCS = :v0, xzzt = :v1, ygtc = :v2 where id = :v3"),
+         {pick.used, pick.used > 0 ? 1 : 0, pick.staff, rowId});
+}
+
+HeldBill restoreHeld(const QString &op, const QString &memberId)
+{
+    HeldBill held;
+    TMyADOQuery q;
+    q.setSql(QStringLiteral("select id, T_ID, zt, sl from TempSave_Consumption where Member_ID = :v0 order by id"));
+    q.setParams({memberId});
+    q.Open();
+    struct Use {
+        QString item;
+        int count;
+    };
+    QVector<Use> uses;
+    for (; !q.Eof(); q.Next()) {
+        held.ids << q.Fields(0).AsInteger();
+        if (q.Fields(2).AsInteger() == 3)
+            uses.push_back({q.Fields(1).AsString(), int(q.Fields(3).AsMoney().rounded(0).units() / Money::Scale)});
+    }
+    if (held.ids.isEmpty())
+        return held;
+    QStringList ids;
+    for (int id : held.ids)
+        ids << QString::number(id);
+    const QString idArray = u'{' + ids.join(u',') + u'}';
+    exec(QStringLiteral("insert into T_Consumption (T_ID, zt, dj, sl, tcbz, U_Name, T_Name) "
+                        "select T_ID, zt, dj, sl, tcbz, :v0, T_Name from TempSave_Consumption "
+                        "where id = any(cast(:v1 as integer[])) and zt <> 3 order by id"),
+         {op, idArray});
+    // Each held use onto one package of that service: the oldest with uses left.
+    for (const Use &u : uses) {
+        if (u.count <= 0)
+            continue;
+        q.setSql(QStringLiteral("select id from Member_Package where Member_ID = :v0 and S_id = :v1 and "
+                                "Package_SYCS > 0 and not (id = any(cast(:v2 as integer[]))) order by id limit 1"));
+        QStringList taken;
+        for (const PackagePick &p : held.picks)
+            taken << QString::number(p.id);
+        q.setParams({memberId, u.item, u'{' + taken.join(u',') + u'}'});
+        q.Open();
+        if (q.Eof())
+            continue;
+        const PackagePick pick{q.Fields(0).AsInteger(), u.count, QString()};
+        showPick(pick.id, pick);
+        held.picks << pick;
+    }
+    return held;
+}
+
+void hold(const QString &op, const QString &memberId, const QVector<PackagePick> &picks, const QString &dateTime)
+{
+    exec(QStringLiteral("update Member_Package set Package_XFCS = 0, xzzt = 0 where Member_ID = :v0"), {memberId});
+    for (const PackagePick &p : picks)
+        exec(QStringLiteral("update Member_Package set Package_XFCS = :v0, xzzt = 1, ygtc = :v1 "
+                            "where id = :v2 and Member_ID = :v3"),
+             {p.used, p.staff, p.id, memberId});
+    TMyADOQuery q;
+    q.setSql(QStringLiteral("select p_Inset_TempSave_Consumption(:v0, :v1, :v2)"));
+    q.setParams({op, memberId, dateTime});
+    q.Open();
+}
+
+QList<SaleLine> receiptLines(const QString &op, Kind kind)
+{
+    const ListQuery l = lines(op, kind);
+    TMyADOQuery q;
+    q.setSql(l.sql + QStringLiteral(" order by c.id"));
+    q.setParams({op});
+    q.Open();
+    QList<SaleLine> out;
+    for (; !q.Eof(); q.Next()) {
+        SaleLine s;
+        s.id = q.FieldByName(QStringLiteral("id")).AsString();
+        s.itemId = q.FieldByName(QStringLiteral("t_id")).AsString();
+        s.name = q.Fields(2).AsString();
+        s.listPrice = q.Fields(3).AsMoney();
+        s.price = q.FieldByName(QStringLiteral("dj")).AsMoney();
+        s.count = q.FieldByName(QStringLiteral("sl")).AsMoney();
+        s.total = q.FieldByName(QStringLiteral("zje")).AsMoney();
+        s.staff = q.FieldByName(QStringLiteral("tcbz")).AsString();
+        if (kind == Product)
+            s.size = q.FieldByName(QStringLiteral("P_Specification")).AsString();
+        out << s;
+    }
+    return out;
+}
+
+MemberNow memberNow(const QString &memberId)
+{
+    TMyADOQuery q;
+    q.setSql(QStringLiteral("select Member_xfje, Member_Integral, Member_Money from Member where Member_ID = :v0"));
+    q.setParams({memberId});
+    q.Open();
+    if (q.Eof())
+        return {};
+    return {q.Fields(0).AsMoney(), q.Fields(1).AsLargeInt(), q.Fields(2).AsMoney()};
+}
+
+ListQuery findStaff(const QString &prefix)
+{
+    ListQuery q;
+    q.sql = QStringLiteral("select Staff_ID, Staff_Name, Staff_LB from Staff where Chain_ID = :v0 and Staff_zt = 0 and "
+                           "(Staff_ID like :v1 or Staff_Name like :v1 or Staff_Name_Code like :v1)");
+    q.params = {data::session().CurrentChainID, prefixPattern(prefix)};
+    q.key = QStringLiteral("Staff_ID");
+    return q;
+}
+
+std::optional<Commission> commissionOf(const QString &staffName, const QString &itemId, Kind kind)
+{
+    TMyADOQuery q;
+    q.setSql(QStringLiteral("select d.Deduct_Type, d.Deduct_Proportion, d.Deduct_Money from Staff s "
+                            "cross join lateral p_Select_Stafftc_Hyxf(s.Staff_LB, :v1, :v2) d "
+                            "where s.Staff_Name = :v0 order by s.Staff_ID limit 1"));
+    q.setParam(QStringLiteral("v0"), staffName);
+    q.setParam(QStringLiteral("v1"), itemId);
+    q.setParam(QStringLiteral("v2"), kind == Product ? 2 : 1);
+    q.Open();
+    if (q.Eof())
+        return std::nullopt;
+    const int type = q.Fields(0).AsInteger();
+    if (type == 1)
+        return Commission{1, q.Fields(1).AsMoney()};
+    if (type == 2)
+        return Commission{2, q.Fields(2).AsMoney()};
+    return Commission{type, Money()};
+}
+
+ListQuery pendingCommission(const LineOwner &o)
+{
+    ListQuery q;
+    q.sql = QStringLiteral("select s.id, s.Staff_name, s.bz, s.tcbl, s.tcje from T_StaffTC s where s.T_Save = 0 and ") +
+            ownerWhere(o, q.params);
+    q.key = QStringLiteral("id");
+    return q;
+}
+
+QStringList pendingStaff(const LineOwner &o)
+{
+    const ListQuery l = pendingCommission(o);
+    TMyADOQuery q;
+    q.setSql(l.sql + QStringLiteral(" order by s.id"));
+    for (int i = 0; i < l.params.size(); ++i)
+        q.setParam(QStringLiteral("v%1").arg(i), l.params[i]);
+    q.Open();
+    QStringList out;
+    for (; !q.Eof(); q.Next())
+        out << q.FieldByName(QStringLiteral("Staff_name")).AsString();
+    return out;
+}
+
+void addCommission(const LineOwner &o, const QString &staff, Money value, bool rate, const QString &caption)
+{
+    if (staff.isEmpty())
+        throw SaveRefused(QStringLiteral("服务员工不能为空，请重新输入！"), kHint, QStringLiteral("AdvEditBtn1"));
+    if (pendingStaff(o).contains(staff))
+        throw SaveRefused(QStringLiteral("该员工已经添加过提成，请重新输入！"), kHint, QStringLiteral("AdvEditBtn1"));
+    TMyADOQuery q;
+    q.setSql(QStringLiteral("select count(*) from Staff where Staff_Name = :v0"));
+    q.setParams({staff});
+    q.Open();
+    if (q.Fields(0).AsInteger() == 0)
+        throw SaveRefused(QStringLiteral("服务员工输入有误，请重新输入！"), kHint, QStringLiteral("AdvEditBtn1"));
+    q.setSql(QStringLiteral("insert into T_StaffTC (Staff_name, T_id, zt, tclx, tcbl, tcje, bz, T_Save, U_Name, "
+                            "Member_Package_Id) values (:v0, :v1, :v2, :v3, cast(:v4 as numeric), "
+                            "cast(:v5 as numeric), :v6, 0, :v7, :v8)"));
+    q.setParams({staff, o.itemId, int(o.kind), rate ? 1 : 2, rate ? value.toString() : QStringLiteral("0"),
+                 rate ? QStringLiteral("0") : value.toString(),
+                 caption + value.toEditText() + (rate ? QStringLiteral("%") : QStringLiteral("元")), o.op,
+                 o.kind == PackageUse ? QVariant(o.packageRow) : QVariant(QMetaType(QMetaType::Int))});
+    q.ExecSQL();
+}
+
+void deleteCommission(int id)
+{
+    exec(QStringLiteral("delete from T_StaffTC where id = :v0"), {id});
+}
+
+void dropPending(const LineOwner &o)
+{
+    execOwned(QStringLiteral("delete from T_StaffTC s where s.T_Save = 0 and "), QString(), o);
+}
+
+void keepPending(const LineOwner &o)
+{
+    execOwned(QStringLiteral("update T_StaffTC s set T_Save = 1 where s.T_Save = 0 and "), QString(), o);
+}
+
+void reopenKept(const LineOwner &o)
+{
+    execOwned(QStringLiteral("update T_StaffTC s set T_Save = 0 where s.T_Save = 1 and "), QString(), o);
+}
+
+void saveLine(const LineOwner &o, const LineInput &line, bool allowBelowStock)
+{
+    if (o.kind == Product && !allowBelowStock && stockOf(line.itemId) < line.count)
+        throw SaveRefused(QStringLiteral("销售数量大于库存数量，请重新输入！"), kHint, QStringLiteral("AdvEdit2"));
+    const QString staff = staffText(pendingStaff(o));
+    TMyADOQuery q;
+    q.setSql(QStringLiteral("select p_Inset_T_Consumption(:v0, :v1, cast(:v2 as numeric), cast(:v3 as numeric), "
+                            ":v4, :v5, :v6, :v7)"));
+    q.setParams({line.itemId, int(o.kind), line.price.toString(), line.count.toString(), staff, o.op, line.id,
+                 line.name});
+    q.Open();
+}
+
+PackagePick savePackageUse(const LineOwner &o, int count, int remaining)
+{
+    if (count > remaining)
+        throw SaveRefused(QStringLiteral("消费次数大于剩余次数，请重新输入！"), kHint, QStringLiteral("AdvEdit2"));
+    const PackagePick pick{o.packageRow, count, staffText(pendingStaff(o))};
+    showPick(o.packageRow, pick);
+    exec(QStringLiteral("update Member_Package set xzzt = 1 where id = :v0"), {o.packageRow});
+    keepPending(o);
+    return pick;
+}
+
+PackagePick saveProductPackage(int rowId, int count, int remaining)
+{
+    if (remaining < count)
+        throw SaveRefused(QStringLiteral("消费数量大于剩余数量！"), kHint, QStringLiteral("AdvEdit2"));
+    const PackagePick pick{rowId, count, QString()};
+    showPick(rowId, pick);
+    exec(QStringLiteral("update Member_Package set xzzt = 1 where id = :v0"), {rowId});
+    return pick;
+}
+
+} // namespace kv::pos::sale

@@ -1,0 +1,513 @@
+#include "pos/TF_Consumption.h"
+#include "ui_TF_Consumption.h"
+#include "data/DbError.h"
+#include "data/Session.h"
+#include "data/TDM.h"
+#include "pos/PanelStore.h"
+#include "pos/TF_Consumption_Hyxf.h"
+#include "util/Dialogs.h"
+#include "widgets/ConsumptionOpeners.h"
+#include "widgets/DataGrid.h"
+#include "widgets/ErrorBox.h"
+#include "widgets/GridOutput.h"
+#include "widgets/RunSave.h"
+#include "widgets/TF_Popedom.h"
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTableView>
+#include <QTimer>
+
+namespace kv::pos {
+
+using widgets::GridColumn;
+
+namespace {
+
+const QString kHint = QStringLiteral("系统提示");
+const QString kUsable = QStringLiteral("可用");
+
+QString yuan(Money m)
+{
+    return m.toString(2) + QStringLiteral("元");
+}
+
+QString fen(qint64 points)
+{
+    return QString::number(points) + QStringLiteral("分");
+}
+
+struct WaitCursor {
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+};
+
+template <class F> bool guarded(QWidget *parent, F &&f)
+{
+    try {
+        f();
+        return true;
+    } catch (const data::DbError &e) {
+        widgets::showError(e, parent);
+        return false;
+    }
+}
+
+const data::SystemParameters &params()
+{
+    static const data::SystemParameters none;
+    return data::dm() ? data::dm()->SystemParams : none;
+}
+
+enum Tab { Orders, WalkIns, Packages, Payments, Points, Reminders, Other };
+
+} // namespace
+
+TF_Consumption::TF_Consumption(QWidget *parent) : QFrame(parent), ui(std::make_unique<Ui::TF_Consumption>()),
+                                                  m_timer(new QTimer(this))
+{
+    ui->setupUi(this);
+    ui->MSNPopUp1->hide();
+    m_timer->setInterval(500);
+    connect(m_timer, &QTimer::timeout, this, &TF_Consumption::Timer1Timer);
+    ui->DBGridEh1->setColumns({
+        {QStringLiteral("Date_Time"), QStringLiteral("消费日期"), GridColumn::Text, 120},
+        {QStringLiteral("YS"), QStringLiteral("消费金额"), GridColumn::Money, 80, true, true},
+        {QStringLiteral("YH"), QStringLiteral("优惠金额"), GridColumn::Money, 80, true, true},
+        {QStringLiteral("xj"), QStringLiteral("现金"), GridColumn::Money, 80, false, true},
+        {QStringLiteral("czk"), QStringLiteral("储值卡"), GridColumn::Money, 80, false, true},
+        {QStringLiteral("xyk"), QStringLiteral("信用卡"), GridColumn::Money, 80, false, true},
+        {QStringLiteral("djq"), QStringLiteral("代金券"), GridColumn::Money, 80, false, true},
+        {QStringLiteral("Consumption_Integral"), QStringLiteral("本次积分"), GridColumn::Number, 70, true, true},
+        {QStringLiteral("qk"), QStringLiteral("挂帐金额"), GridColumn::Money, 80, true, true},
+        {QStringLiteral("U_Name"), QStringLiteral("操作员")},
+        {QStringLiteral("NR"), QStringLiteral("备注"), GridColumn::Text, 140},
+    });
+    ui->DBGridEh3->setColumns({
+        {QStringLiteral("T_ID"), QStringLiteral("项目编号")},
+        {QStringLiteral("T_Name"), QStringLiteral("项目名称"), GridColumn::Text, 140},
+        {QStringLiteral("dj"), QStringLiteral("单价"), GridColumn::Money},
+        {QStringLiteral("sl"), QStringLiteral("消费数量"), GridColumn::Number, 70, true, true},
+        {QStringLiteral("zje"), QStringLiteral("合计"), GridColumn::Money, 90, true, true},
+        {QStringLiteral("tcyg"), QStringLiteral("提成员工"), GridColumn::Text, 140},
+    });
+    ui->DBGridEh4->setColumns({
+        {QStringLiteral("s_id"), QStringLiteral("项目编号")},
+        {QStringLiteral("s_name"), QStringLiteral("项目名称"), GridColumn::Text, 140},
+        {QStringLiteral("s_price"), QStringLiteral("原价"), GridColumn::Money},
+        {QStringLiteral("Package_DJ"), QStringLiteral("优惠价"), GridColumn::Money},
+        {QStringLiteral("Package_SYCS"), QStringLiteral("可用次数/数量"), GridColumn::Number, 90, true, true},
+        {QStringLiteral("Package_XFCS"), QStringLiteral("本次消费"), GridColumn::Number, 70, true, true},
+        {QStringLiteral("ygtc"), QStringLiteral("服务员工"), GridColumn::Text, 140},
+    });
+    ui->DBGridEh5->setColumns({
+        {QStringLiteral("Date_Time"), QStringLiteral("交费日期"), GridColumn::Text, 120},
+        {QStringLiteral("BZ"), QStringLiteral("说明"), GridColumn::Text, 120},
+        {QStringLiteral("YS"), QStringLiteral("应收"), GridColumn::Money, 80, true, true},
+        {QStringLiteral("SS"), QStringLiteral("实收"), GridColumn::Money, 80, true, true},
+        {QStringLiteral("YH"), QStringLiteral("优惠"), GridColumn::Money, 80, true, true},
+        {QStringLiteral("qk"), QStringLiteral("欠款"), GridColumn::Money, 80, true, true},
+        {QStringLiteral("XJ"), QStringLiteral("现金"), GridColumn::Money, 80, true, true},
+        {QStringLiteral("CZK"), QStringLiteral("储值卡"), GridColumn::Money, 80, true, true},
+        {QStringLiteral("XYK"), QStringLiteral("信用卡"), GridColumn::Money, 80, true, true},
+        {QStringLiteral("DJQ"), QStringLiteral("代金券"), GridColumn::Money, 80, true, true},
+        {QStringLiteral("NR"), QStringLiteral("交费内容"), GridColumn::Text, 140},
+    });
+    ui->DBGridEh6->setColumns({
+        {QStringLiteral("Date_Time"), QStringLiteral("日期"), GridColumn::Text, 120},
+        {QStringLiteral("Integral_Add"), QStringLiteral("积分增加"), GridColumn::Number},
+        {QStringLiteral("Integral_Dec"), QStringLiteral("积分减少"), GridColumn::Number},
+        {QStringLiteral("Integral"), QStringLiteral("当前积分"), GridColumn::Number},
+        {QStringLiteral("U_Name"), QStringLiteral("操作员")},
+        {QStringLiteral("bz"), QStringLiteral("备注"), GridColumn::Text, 160},
+    });
+    ui->DBGridEh7->setColumns({
+        {QStringLiteral("lx"), QStringLiteral("提醒类型")},
+        {QStringLiteral("rq"), QStringLiteral("提醒时间"), GridColumn::Text, 140},
+        {QStringLiteral("bz"), QStringLiteral("提醒内容"), GridColumn::Text, 240},
+    });
+
+    connect(ui->SpeedButton2, &QPushButton::clicked, this, &TF_Consumption::SpeedButton2Click);
+    connect(ui->SpeedButton5, &QPushButton::clicked, this, &TF_Consumption::ClearMember);
+    connect(ui->AdvComboBox2, &QComboBox::currentTextChanged, this, &TF_Consumption::showCar);
+    connect(ui->DBGridEh1->view()->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TF_Consumption::orderChanged);
+    connect(ui->PageControl1, &QTabWidget::currentChanged, this, &TF_Consumption::tabChanged);
+    connect(ui->Button1, &QPushButton::clicked, this, &TF_Consumption::SaleClick);
+    connect(ui->Button10, &QPushButton::clicked, this,
+            [this] { widgets::exportList(*ui->DBGridEh5, QStringLiteral("会员交费"), this); });
+    connect(ui->Button11, &QPushButton::clicked, this,
+            [this] { widgets::printList(*ui->DBGridEh5, QStringLiteral("会员交费"), this); });
+    connect(ui->Button12, &QPushButton::clicked, this, [this] { pointsClick(true); });
+    connect(ui->Button13, &QPushButton::clicked, this, [this] { pointsClick(false); });
+    connect(ui->Button16, &QPushButton::clicked, this, &TF_Consumption::deleteReminder);
+    connect(ui->Button17, &QPushButton::clicked, this, &TF_Consumption::saveRemark);
+    ui->Button12->setEnabled(widgets::pointsWindowWired());
+    ui->Button13->setEnabled(widgets::pointsWindowWired());
+    ui->AdvEdit1->installEventFilter(this);
+    ui->AdvEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->AdvEdit1, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        std::unique_ptr<QMenu> menu;
+        if (params().CreditCard) {
+            menu = std::make_unique<QMenu>(this);
+            menu->setObjectName(QStringLiteral("PopupMenu1"));
+            for (const char *item : {"1", "2"}) {
+                QAction *a = menu->addAction(QString::fromLatin1(item));
+                a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
+                a->setEnabled(false);
+            }
+        } else {
+            menu.reset(ui->AdvEdit1->createStandardContextMenu());
+        }
+        menu->exec(ui->AdvEdit1->mapToGlobal(at));
+    });
+    ui->DBGridEh7->view()->installEventFilter(this);
+}
+
+TF_Consumption::~TF_Consumption() = default;
+
+QString TF_Consumption::cardNo() const
+{
+    return ui->Label2->text();
+}
+
+QLineEdit *TF_Consumption::searchEdit() const
+{
+    return ui->AdvEdit1;
+}
+
+bool TF_Consumption::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->AdvEdit1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        // With a card reader nothing is pasted into the search.
+        if (params().CreditCard && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Paste))
+            return true;
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            m_timer->stop();
+            SpeedButton2Click();
+            return true;
+        }
+        // A card reader types the number and Enter within the half second; typing by
+        // hand is wiped.
+        if (params().CreditCard) {
+            if (!m_timer->isActive())
+                m_timer->start();
+        } else {
+            m_timer->stop();
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void TF_Consumption::Timer1Timer()
+{
+    ui->AdvEdit1->clear();
+}
+
+void TF_Consumption::SpeedButton2Click()
+{
+    const QString text = ui->AdvEdit1->text();
+    data::ListQuery matches = panel::search(text, params());
+    QString chosen;
+    int found = 0;
+    {
+        WaitCursor wait;
+        if (!guarded(this, [&] {
+                data::TMyADOQuery q;
+                q.setSql(matches.sql + QStringLiteral(" limit 2"));
+                for (int i = 0; i < matches.params.size(); ++i)
+                    q.setParam(QStringLiteral("v%1").arg(i), matches.params[i]);
+                q.Open();
+                for (; !q.Eof(); q.Next()) {
+                    ++found;
+                    chosen = q.Fields(0).AsString();
+                }
+            }))
+            return;
+    }
+    if (found == 0) {
+        ui::message(QStringLiteral("没有查询到会员信息，请重新输入！"), kHint, ui::Icon::Information, this);
+        ui->AdvEdit1->setFocus();
+        return;
+    }
+    if (found > 1) {
+        const QPoint below = ui->SpeedButton2->mapToGlobal(QPoint(0, ui->SpeedButton2->height()));
+        const std::optional<QString> picked = widgets::pickMember(matches, below, this);
+        ui->AdvEdit1->setFocus();
+        if (!picked)
+            return;
+        chosen = *picked;
+    }
+    guarded(this, [&] { OpenMember(chosen); });
+    ui->AdvEdit1->setFocus();
+}
+
+void TF_Consumption::OpenMember(const QString &memberId)
+{
+    WaitCursor wait;
+    const std::optional<panel::MemberRow> m = panel::member(memberId);
+    if (!m)
+        return;
+    ui->Label2->setText(m->id);
+    ui->Label4->setText(m->name);
+    ui->Label6->setText(m->birthdayText);
+    ui->Label8->setText(m->cardType);
+    ui->Label10->setText(fen(m->points));
+    ui->Label12->setText(yuan(m->balance));
+    ui->Label14->setText(yuan(m->spent));
+    static const QString states[] = {kUsable, QStringLiteral("禁用"), QStringLiteral("到期")};
+    if (m->state >= 0 && m->state <= 2)
+        ui->Label16->setText(states[m->state]);
+    ui->Label18->setText(m->tel);
+    ui->Label20->setText(m->address);
+    ui->Label22->setText(m->endDate);
+    ui->Memo3->setPlainText(m->remark);
+    MemberSpent = m->spent;
+    MemberPoints = m->points;
+    BirthdayKind = m->birthdayKind;
+    BirthdayText = m->birthday;
+    MemberPassword = m->password;
+
+    {
+        const QSignalBlocker block(ui->AdvComboBox2);
+        ui->AdvComboBox2->clear();
+        ui->AdvComboBox2->addItems(panel::plates(m->id));
+        ui->AdvComboBox2->setCurrentIndex(ui->AdvComboBox2->count() > 0 ? 0 : -1);
+    }
+    showCar();
+    sale::resetPicks(m->id);
+
+    const int active = ui->PageControl1->currentIndex();
+    for (widgets::DataGrid *g : {ui->DBGridEh1, ui->DBGridEh3, ui->DBGridEh4, ui->DBGridEh5, ui->DBGridEh6, ui->DBGridEh7})
+        g->close();
+    reloadTab(active);
+
+    ui->Button2->setVisible(m->arrears > Money());
+    if (m->arrears > Money()) {
+        ui->MSNPopUp1->setText(QStringLiteral("该会员有欠款[") + m->arrears.toString(2) + QStringLiteral("]元，请即时回款！"));
+        ui->MSNPopUp1->show();
+        QTimer::singleShot(5000, ui->MSNPopUp1, &QWidget::hide);
+    } else {
+        ui->MSNPopUp1->hide();
+    }
+}
+
+void TF_Consumption::showCar()
+{
+    static const char *const labels[] = {"Label29", "Label31", "Label33", "Label35", "Label37", "Label39", "Label41"};
+    const QString plate = ui->AdvComboBox2->currentText();
+    SaleCar c;
+    if (!cardNo().isEmpty() && !plate.isEmpty() && !guarded(this, [&] { c = panel::car(cardNo(), plate); }))
+        return;
+    const QString values[] = {c.carType, c.engineNo, c.shelfNo, c.produced, c.mileage, c.insurance, c.censor};
+    for (int i = 0; i < 7; ++i)
+        findChild<QLabel *>(QString::fromLatin1(labels[i]))->setText(values[i]);
+}
+
+void TF_Consumption::reloadTab(int index)
+{
+    switch (index) {
+    case Orders: Open_hyxf(); break;
+    case Packages: Open_hytc(); break;
+    case Payments: Open_hyqk(); break;
+    case Points: Open_hyjf(); break;
+    case Reminders: Open_hytx(); break;
+    default: break;
+    }
+}
+
+void TF_Consumption::tabChanged(int index)
+{
+    widgets::DataGrid *const grids[] = {ui->DBGridEh1, nullptr, ui->DBGridEh4, ui->DBGridEh5, ui->DBGridEh6,
+                                        ui->DBGridEh7, nullptr};
+    if (index >= 0 && index < 7 && grids[index] && grids[index]->isEmpty())
+        guarded(this, [&] { reloadTab(index); });
+}
+
+void TF_Consumption::Open_hyxf()
+{
+    if (cardNo().isEmpty())
+        return;
+    {
+        const QSignalBlocker block(ui->DBGridEh1->view()->selectionModel());
+        ui->DBGridEh1->open(panel::orders(cardNo()));
+    }
+    orderChanged();
+    ui->DBGridEh1->model()->waitForTotals();
+    ui->Button2->setVisible(!Money::fromText(ui->DBGridEh1->model()->totalOf(QStringLiteral("qk"))).isZero());
+}
+
+void TF_Consumption::orderChanged()
+{
+    if (ui->DBGridEh1->currentRow() < 0) {
+        ui->DBGridEh3->close();
+        return;
+    }
+    const int id = ui->DBGridEh1->currentText(QStringLiteral("id")).toInt();
+    const QString no = ui->DBGridEh1->currentText(QStringLiteral("DJ_ID"));
+    guarded(this, [&] { ui->DBGridEh3->open(panel::orderLines(cardNo(), id, no)); });
+}
+
+void TF_Consumption::Open_hytc()
+{
+    if (!cardNo().isEmpty())
+        ui->DBGridEh4->open(sale::packages(cardNo()));
+}
+
+void TF_Consumption::Open_hyqk()
+{
+    if (!cardNo().isEmpty())
+        ui->DBGridEh5->open(panel::payments(cardNo()));
+}
+
+void TF_Consumption::Open_hyjf()
+{
+    if (!cardNo().isEmpty())
+        ui->DBGridEh6->open(panel::pointsLog(cardNo()));
+}
+
+void TF_Consumption::Open_hytx()
+{
+    if (cardNo().isEmpty())
+        return;
+    const data::SystemParameters &p = params();
+    ui->DBGridEh7->open(panel::reminders(
+        cardNo(), {p.MemberBirthday_Remind, p.MemberMaturity_Remind, p.MemberReturn_Remind, p.MemberNursing_Remind},
+        QDate::currentDate()));
+}
+
+void TF_Consumption::ClearMember()
+{
+    ui->AdvEdit1->clear();
+    for (QLabel *l : {ui->Label2, ui->Label4, ui->Label6, ui->Label8, ui->Label10, ui->Label12, ui->Label14,
+                      ui->Label16, ui->Label18, ui->Label20, ui->Label22, ui->Label29, ui->Label31, ui->Label33,
+                      ui->Label35, ui->Label37, ui->Label39, ui->Label41})
+        l->clear();
+    {
+        const QSignalBlocker block(ui->AdvComboBox2);
+        ui->AdvComboBox2->clear();
+    }
+    ui->Memo3->clear();
+    MemberSpent = Money();
+    MemberPoints = 0;
+    BirthdayKind = 3;
+    BirthdayText.clear();
+    MemberPassword.clear();
+    for (widgets::DataGrid *g : {ui->DBGridEh1, ui->DBGridEh3, ui->DBGridEh4, ui->DBGridEh5, ui->DBGridEh6, ui->DBGridEh7})
+        g->close();
+    ui->MSNPopUp1->hide();
+}
+
+bool TF_Consumption::memberUsable()
+{
+    if (cardNo().isEmpty()) {
+        ui::message(QStringLiteral("请先选择会员！"), kHint, ui::Icon::Information, this);
+        ui->AdvEdit1->setFocus();
+        return false;
+    }
+    if (ui->Label16->text() != kUsable) {
+        ui::message(QStringLiteral("该会员已被禁用或到期，请重新选择！"), kHint, ui::Icon::Information, this);
+        ui->AdvEdit1->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void TF_Consumption::SaleClick()
+{
+    if (!widgets::CheckRight(data::session().ConsumeRights, data::rights::ConsumeAddSale, this) || !memberUsable())
+        return;
+    if (!MemberPassword.isEmpty() && !widgets::askMemberPassword(MemberPassword, this))
+        return;
+    const QString member = cardNo();
+    TF_Consumption_Hyxf w(this);
+    Money balance;
+    bool ready = guarded(this, [&] {
+        w.start();
+        balance = data::dm()->GetMemberKnje(member);
+        w.setMember(member, ui->Label4->text(), ui->Label8->text(), ui->Label12->text(), ui->Label18->text(), balance,
+                    ui->AdvComboBox2->currentText());
+        w.BirthdayKind = BirthdayKind;
+        w.BirthdayText = BirthdayText;
+        w.MemberPoints = MemberPoints;
+        w.Car = panel::car(member, ui->AdvComboBox2->currentText());
+        sale::resetPicks(member);
+    });
+    ready = ready && w.restoreHeldBill();
+    ready = ready && guarded(this, [&] { w.loadPackages(); });
+    if (!ready)
+        return;
+    if (ui::execModal(&w) != QDialog::Accepted)
+        return;
+    if (params().MemberClear) {
+        ClearMember();
+        return;
+    }
+    guarded(this, [&] {
+        Open_hyxf();
+        if (!ui->DBGridEh4->isEmpty())
+            Open_hytc();
+        if (!ui->DBGridEh5->isEmpty())
+            Open_hyqk();
+        if (!ui->DBGridEh6->isEmpty())
+            Open_hyjf();
+    });
+    if (!w.settled())
+        return;
+    MemberSpent += w.AmountDue - w.Discount;
+    MemberPoints += w.points();
+    ui->Label10->setText(fen(MemberPoints));
+    ui->Label12->setText(yuan(balance - w.CardPaid));
+    ui->Label14->setText(yuan(MemberSpent));
+}
+
+void TF_Consumption::pointsClick(bool add)
+{
+    const int right = add ? data::rights::ConsumeAddPoints : data::rights::ConsumeDeductPoints;
+    if (!widgets::CheckRight(data::session().ConsumeRights, right, this) || !memberUsable())
+        return;
+    widgets::PointsRequest r;
+    r.add = add;
+    r.cardNo = cardNo();
+    r.name = ui->Label4->text();
+    r.spentText = ui->Label14->text();
+    r.pointsText = ui->Label10->text();
+    r.points = MemberPoints;
+    const std::optional<qint64> entered = widgets::openPointsWindow(r, this);
+    if (!entered)
+        return;
+    MemberPoints += add ? *entered : -*entered;
+    ui->Label10->setText(fen(MemberPoints));
+    guarded(this, [&] { Open_hyjf(); });
+}
+
+void TF_Consumption::deleteReminder()
+{
+    if (!widgets::CheckRight(data::session().ConsumeRights, data::rights::ConsumeReminders, this))
+        return;
+    widgets::DataGrid *g = ui->DBGridEh7;
+    if (g->currentRow() < 0)
+        return;
+    const int id = g->currentText(QStringLiteral("id")).toInt();
+    if (id == 0) {
+        ui::message(QStringLiteral("该提醒为系统提醒，不能删除！"), kHint, ui::Icon::Information, this);
+        return;
+    }
+    if (!ui::ask(QStringLiteral("是否要删除当前记录?"), kHint, false, this))
+        return;
+    if (widgets::runSave([&] { panel::deleteReminder(id); }, this))
+        guarded(this, [&] { Open_hytx(); });
+}
+
+void TF_Consumption::saveRemark()
+{
+    const QString member = cardNo().trimmed();
+    if (member.isEmpty())
+        return;
+    const QString text = ui->Memo3->toPlainText();
+    if (widgets::runSave([&] { panel::saveRemark(member, text); }, this))
+        ui::message(QStringLiteral("保存成功！"), kHint, ui::Icon::Information, this);
+}
+
+} // namespace kv::pos

@@ -1,0 +1,64 @@
+#pragma once
+#include "util/Money.h"
+#include <QFrame>
+#include <memory>
+
+namespace Ui { class TF_Consumption; }
+
+class QLineEdit;
+class QTimer;
+
+namespace kv::pos {
+
+// The member desk of the till, embedded in the main window: the member search, the
+// member's figures and cars, the tabs of orders, packages, payments, points and
+// reminders, and the launchers of the member's actions.
+class TF_Consumption : public QFrame {
+    Q_OBJECT
+public:
+    explicit TF_Consumption(QWidget *parent = nullptr);
+    ~TF_Consumption() override;
+
+    Money MemberSpent;
+    qint64 MemberPoints = 0;
+    int BirthdayKind = 3;
+    QString BirthdayText;
+    QString MemberPassword;
+
+    // The card number shown; empty when no member is on the panel.
+    QString cardNo() const;
+    QLineEdit *searchEdit() const;
+
+    // Fills the panel from the member row of that card number; errors throw.
+    void OpenMember(const QString &memberId);
+    void Open_hyxf();
+    void Open_hytc();
+    void Open_hyqk();
+    void Open_hyjf();
+    void Open_hytx();
+    // "清除信息".
+    void ClearMember();
+
+public slots:
+    void SpeedButton2Click();
+    void Timer1Timer();
+    void SaleClick();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool memberUsable();
+    void showCar();
+    void orderChanged();
+    void tabChanged(int index);
+    void reloadTab(int index);
+    void pointsClick(bool add);
+    void deleteReminder();
+    void saveRemark();
+    std::unique_ptr<Ui::TF_Consumption> ui;
+    QTimer *m_timer;
+    QString m_state;
+};
+
+} // namespace kv::pos

@@ -1,0 +1,62 @@
+#include "widgets/ConsumptionOpeners.h"
+
+namespace kv::widgets {
+
+namespace {
+MemberPicker &picker()
+{
+    static MemberPicker p;
+    return p;
+}
+MemberPasswordPrompt &prompt()
+{
+    static MemberPasswordPrompt p;
+    return p;
+}
+PointsWindow &points()
+{
+    static PointsWindow p;
+    return p;
+}
+} // namespace
+
+void setMemberPicker(MemberPicker pick)
+{
+    picker() = std::move(pick);
+}
+
+std::optional<QString> pickMember(const data::ListQuery &matches, const QPoint &at, QWidget *parent)
+{
+    if (!picker())
+        return std::nullopt;
+    return picker()(matches, at, parent);
+}
+
+void setMemberPasswordPrompt(MemberPasswordPrompt ask)
+{
+    prompt() = std::move(ask);
+}
+
+bool askMemberPassword(const QString &stored, QWidget *parent)
+{
+    return prompt() && prompt()(stored, parent);
+}
+
+void setPointsWindow(PointsWindow open)
+{
+    points() = std::move(open);
+}
+
+bool pointsWindowWired()
+{
+    return bool(points());
+}
+
+std::optional<qint64> openPointsWindow(const PointsRequest &request, QWidget *parent)
+{
+    if (!points())
+        return std::nullopt;
+    return points()(request, parent);
+}
+
+} // namespace kv::widgets

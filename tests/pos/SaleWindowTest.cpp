@@ -1,0 +1,557 @@
+#include "data/Session.h"
+#include "data/TDM.h"
+#include "pos/PanelStore.h"
+#include "pos/TF_Consumption.h"
+#include "pos/TF_Consumption_Hyxf.h"
+#include "pos/TF_Consumption_tccp.h"
+#include "pos/TF_Consumption_xfcp.h"
+#include "pos/TF_Consumption_xfhl.h"
+#include "pos/TF_Consumption_xftc.h"
+#include "pos/TF_xfsf.h"
+#include "pos/TF_xjsf.h"
+#include "util/Dialogs.h"
+#include "util/Gbk.h"
+#include "util/Settings.h"
+#include "widgets/ConsumptionOpeners.h"
+#include "widgets/DataGrid.h"
+#include "widgets/MoneyEdit.h"
+#include "WindowTest.h"
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+using namespace kv;
+using namespace kv::pos;
+using test::WindowTest;
+using widgets::DataGrid;
+using widgets::MoneyEdit;
+
+namespace {
+Money m(const char *text) { return Money::fromText(QString::fromLatin1(text)); }
+} // namespace
+
+class SaleWindowTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        data::session().CurrentUser = "cashier";
+        data::session().ConsumeRights = QString(17, '1');
+        exec("insert into Card_Type (ID, Card_Name, Services_DZL, Product_DZL) values ('00001', '金卡', 0.85, 1)");
+        exec("insert into Member (Member_ID, Member_Name, Member_Card_Type, Member_Money, Member_xfje, Member_Integral, "
+             "Member_Tel, Member_Skin) values ('0000001', '张三', '金卡', 100, 50, 10, '13800000001', '粤A12345')");
+        exec("insert into M_CarBasic (M_ID, M_CarNO, CarType) values ('0000001', '粤A12345', '丰田卡罗拉')");
+        exec("insert into Services (S_ID, S_Name, S_Price) values ('00001', '洗车', 100), ('00002', '打蜡', 80)");
+        exec("insert into Product (P_ID, P_Name, P_S_Price) values ('00009', '玻璃水', 10)");
+        exec("insert into Stock (P_ID, Chain_ID, P_SL, P_CBJ) values ('00009', '', 3, 6)");
+        exec("insert into Staff (Staff_ID, Staff_Name, Staff_Name_Code, Staff_LB) values "
+             "('00001', '小王', 'XW', '洗车工'), ('00002', '小李', 'XL', '前台')");
+        exec("insert into Deduct_Program (zt, T_ID, Staff_LB, Deduct_Type, Deduct_Proportion, Deduct_Money) values "
+             "(1, '00001', '洗车工', 1, 10, 0), (1, '00002', '洗车工', 2, 0, 5)");
+    }
+    int package(const char *item, int left, int kind = 0)
+    {
+        return scalar("insert into Member_Package (Member_ID, S_id, Package_CS, Package_SYCS, Package_DJ, Package_LX) "
+                      "values ('0000001', :v0, 10, :v1, 25, :v2) returning id",
+                      {item, left, kind})
+            .toInt();
+    }
+    template <class T> T *w(QObject *root, const char *name) { return child<T>(root, QString::fromLatin1(name)); }
+    QLineEdit *edit(QObject *root, const char *name) { return w<QLineEdit>(root, name); }
+    void click(QObject *root, const char *name) { w<QAbstractButton>(root, name)->click(); }
+    // Finds the item by its search, picks it and saves its editor at that price and count,
+    // with a staff member when one is given.
+    void add(TF_Consumption_Hyxf *s, bool service, const char *text, const char *price, const char *count,
+             const char *staff = nullptr)
+    {
+        edit(s, service ? "AdvEdit1" : "AdvEdit2")->setText(QString::fromUtf8(text));
+        click(s, service ? "SpeedButton1" : "SpeedButton2");
+        ui::seam::modal([=, this](QDialog *d) {
+            w<MoneyEdit>(d, "AdvEdit1")->setValue(m(price));
+            edit(d, "AdvEdit2")->setText(QString::fromLatin1(count));
+            if (staff)
+                addStaff(d, staff);
+            click(d, "Button1");
+            return d->result();
+        });
+        click(s, service ? "Button5" : "Button9");
+    }
+    // Picks a staff member in an editor's commission group and adds the line.
+    void addStaff(QDialog *d, const char *prefix)
+    {
+        QLineEdit *staff = edit(d, "AdvEditBtn1");
+        staff->setFocus();
+        QTest::keyClicks(staff, QString::fromUtf8(prefix));
+        QTest::keyClick(staff, Qt::Key_Return);
+        click(d, "Button3");
+    }
+};
+
+// A card type with a rate of 0.85 on a service listed at 100.00: 85.00, and 170.00 for two.
+TEST_F(SaleWindowTest, TheServiceEditorPricesByTheCardTypeAndKeepsItsStaff)
+{
+    TF_Consumption_xfhl d;
+    d.setItem("00001", "洗车", m("100"));
+    d.setPriceData(sale::priceOf(sale::Service, "金卡", "00001", QDate::currentDate()));
+    ASSERT_TRUE(d.prepare());
+    EXPECT_EQ(edit(&d, "AdvEdit10")->text(), "0.85");
+    EXPECT_EQ(w<MoneyEdit>(&d, "AdvEdit1")->value(), m("85"));
+    EXPECT_EQ(w<QLabel>(&d, "Label6")->text(), "100.00元");
+    edit(&d, "AdvEdit2")->setText("2");
+    EXPECT_EQ(w<MoneyEdit>(&d, "AdvEdit3")->value(), m("170"));
+    addStaff(&d, "X");
+    ui::seam::expectMessage("该员工已经添加过提成，请重新输入！");
+    addStaff(&d, "XW");
+    edit(&d, "AdvEditBtn1")->clear();
+    ui::seam::expectMessage("服务员工不能为空，请重新输入！");
+    click(&d, "Button3");
+    // A staff member whose category earns nothing on the item cannot be added.
+    addStaff(&d, "XL");
+    EXPECT_TRUE(w<QLabel>(&d, "Label9")->isVisibleTo(&d));
+    EXPECT_FALSE(w<QPushButton>(&d, "Button3")->isEnabled());
+    click(&d, "Button1");
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(scalar("select dj || '/' || sl || '/' || tcbz from T_Consumption").toString(), "85.0000/2.0000/小王;");
+    EXPECT_EQ(scalar("select bz || '/' || T_Save from T_StaffTC").toString(), "提成比例：10.00%/1");
+}
+
+TEST_F(SaleWindowTest, CancellingAnAddLeavesNoCommissionAndAModifyKeepsThePrevious)
+{
+    {
+        TF_Consumption_xfhl d;
+        d.setItem("00001", "洗车", m("100"));
+        ASSERT_TRUE(d.prepare());
+        addStaff(&d, "XW");
+        EXPECT_EQ(count("T_StaffTC"), 1);
+        d.reject();
+        EXPECT_EQ(count("T_StaffTC"), 0);
+    }
+    exec("insert into T_Consumption (T_ID, T_Name, zt, dj, sl, tcbz, U_Name) values ('00001', '洗车', 1, 85, 1, "
+         "'小王;', 'cashier'), ('00002', '打蜡', 1, 80, 1, '小王;', 'cashier')");
+    exec("insert into T_StaffTC (Staff_name, T_id, zt, tclx, tcbl, bz, T_Save, U_Name) values "
+         "('小王', '00001', 1, 1, 10, 'a', 1, 'cashier'), ('小王', '00002', 1, 2, 0, 'b', 1, 'cashier')");
+    const int line = scalar("select id from T_Consumption where T_ID = '00001'").toInt();
+    TF_Consumption_xfhl d;
+    d.setItem("00001", "洗车", m("100"));
+    d.setModify(line, m("85"), m("1"), "无");
+    // The list is that of the line's own item.
+    EXPECT_EQ(w<DataGrid>(&d, "DBGridEh2")->model()->rowCount(), 1);
+    d.reject();
+    EXPECT_EQ(count("T_StaffTC", "T_Save = 1"), 2);
+}
+
+TEST_F(SaleWindowTest, AProductBeyondItsStockAndAPackageBeyondItsUsesAreRefused)
+{
+    TF_Consumption_xfcp p;
+    p.setItem("00009", "玻璃水", m("10"));
+    ASSERT_TRUE(p.prepare());
+    edit(&p, "AdvEdit2")->setText("4");
+    ui::seam::expectMessage("销售数量大于库存数量，请重新输入！");
+    click(&p, "Button1");
+    EXPECT_EQ(count("T_Consumption"), 0);
+    edit(&p, "AdvEdit2")->setText("3");
+    click(&p, "Button1");
+    EXPECT_EQ(count("T_Consumption"), 1);
+
+    const int row = package("00001", 2);
+    TF_Consumption_xftc t;
+    t.setPackage(row, "00001", "洗车", m("25"), 2, 1);
+    ASSERT_TRUE(t.prepare());
+    edit(&t, "AdvEdit2")->setText("3");
+    EXPECT_EQ(edit(&t, "AdvEdit3")->text(), "-1");
+    ui::seam::expectMessage("消费次数大于剩余次数，请重新输入！");
+    click(&t, "Button1");
+    edit(&t, "AdvEdit2")->setText("2");
+    addStaff(&t, "XW");
+    click(&t, "Button1");
+    EXPECT_EQ(t.pick().used, 2);
+    EXPECT_EQ(t.pick().staff, "小王;");
+    EXPECT_EQ(scalar("select Member_Package_Id from T_StaffTC where zt = 3").toInt(), row);
+}
+
+// Two packages of one service: each package use keeps the commission of its own row.
+TEST_F(SaleWindowTest, APackageUseKeepsTheCommissionOfItsOwnRow)
+{
+    const int a = package("00001", 2);
+    const int b = package("00001", 2);
+    for (int row : {a, b}) {
+        TF_Consumption_xftc t;
+        t.setPackage(row, "00001", "洗车", m("25"), 2, 1);
+        ASSERT_TRUE(t.prepare());
+        addStaff(&t, "XW");
+        click(&t, "Button1");
+    }
+    EXPECT_EQ(count("T_StaffTC", "zt = 3 and T_Save = 1"), 2);
+}
+
+// The bill's total, points and tenders, the held bill, and a sale paid through "联合结账".
+class SaleEntryTest : public SaleWindowTest {
+protected:
+    std::unique_ptr<TF_Consumption_Hyxf> open(Money balance = Money::fromInt(100))
+    {
+        auto s = std::make_unique<TF_Consumption_Hyxf>();
+        s->start();
+        s->setMember("0000001", "张三", "金卡", balance.toString(2) + "元", "13800000001", balance, "粤A12345");
+        s->loadPackages();
+        return s;
+    }
+    QString total(TF_Consumption_Hyxf *s) { return edit(s, "AdvEdit10")->text(); }
+    QString points(TF_Consumption_Hyxf *s) { return edit(s, "AdvEdit3")->text(); }
+};
+
+TEST_F(SaleEntryTest, TheTotalShowsTheSetDecimals)
+{
+    const struct {
+        int xsw;
+        const char *text;
+    } cases[] = {{0, "11"}, {1, "10.6"}, {2, "10.60"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.xsw);
+        dm().SystemParams.xsw = c.xsw;
+        auto s = open();
+        add(s.get(), true, "洗车", "10.60", "1");
+        EXPECT_EQ(total(s.get()), QString::fromLatin1(c.text));
+    }
+}
+
+TEST_F(SaleEntryTest, PointsOfTheBillOnAPlainDayADoubleDayAndTheBirthday)
+{
+    exec("update Services set s_jfzt = 1, s_jf = 5 where S_ID = '00002'");
+    dm().SystemParams.Services_Jf = m("10");
+    dm().SystemParams.Member_Birthday = true;
+    const struct {
+        bool doubleDay, birthday;
+        const char *points;
+    } cases[] = {{false, false, "8"}, {true, false, "16"}, {true, true, "32"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.points);
+        dm().DoublePointsToday = c.doubleDay;
+        auto s = open();
+        s->BirthdayKind = 0;
+        s->BirthdayText = c.birthday ? QDate::currentDate().toString("MM-dd") : QString("13-40");
+        add(s.get(), true, "洗车", "35", "1");
+        add(s.get(), true, "打蜡", "20", "1");
+        EXPECT_EQ(total(s.get()), "55.00");
+        EXPECT_EQ(points(s.get()), QString::fromLatin1(c.points));
+    }
+    dm().SystemParams.Services_Jf = Money();
+    auto s = open();
+    add(s.get(), true, "打蜡", "20", "1");
+    EXPECT_EQ(points(s.get()), "0");
+}
+
+TEST_F(SaleEntryTest, TheCardTenderIsRefusedBelowTheBalanceBeforeAnyWindow)
+{
+    auto s = open(m("50"));
+    EXPECT_TRUE(w<QRadioButton>(s.get(), "RadioButton2")->isChecked());
+    add(s.get(), true, "洗车", "60", "1");
+    ui::seam::expectMessage("卡内金额不足，请选择其它付款方式！");
+    click(s.get(), "Button1");
+    EXPECT_EQ(count("Member_Account"), 0);
+    // "挂账" at 0 opens no window and saves every tender as 0.
+    exec("delete from T_Consumption; delete from T_StaffTC");
+    auto z = open(m("50"));
+    w<QRadioButton>(z.get(), "RadioButton6")->setChecked(true);
+    ui::seam::answer(true);
+    click(z.get(), "Button1");
+    EXPECT_EQ(z->result(), QDialog::Accepted);
+    EXPECT_EQ(scalar("select YS + SS + YH + XJ + CZK from Member_Account").toInt(), 0);
+}
+
+// Held with a package pick, copied back ticked into a new sale, and gone once settled; a
+// bill another operator holds for the member after the copy stays.
+TEST_F(SaleEntryTest, AHeldBillReturnsWithItsPicksAndIsGoneOnceSettled)
+{
+    const int older = package("00001", 3);
+    const int newer = package("00001", 3);
+    {
+        auto s = open();
+        add(s.get(), true, "打蜡", "80", "1");
+        w<QTabWidget>(s.get(), "PageControl1")->setCurrentIndex(2);
+        DataGrid *g = w<DataGrid>(s.get(), "DBGridEh4");
+        g->locate("id", QString::number(newer));
+        ui::seam::modal([this](QDialog *d) {
+            click(d, "Button1");
+            return d->result();
+        });
+        emit g->view()->clicked(g->model()->index(g->currentRow(), 0));
+        EXPECT_EQ(s->picks().size(), 1);
+        w<QRadioButton>(s.get(), "RadioButton7")->setChecked(true);
+        ui::seam::answer(true);
+        click(s.get(), "Button1");
+        EXPECT_EQ(s->result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(count("TempSave_Consumption"), 2);
+    EXPECT_EQ(count("T_Consumption"), 0);
+
+    auto s = open();
+    ASSERT_TRUE(s->restoreHeldBill());
+    EXPECT_EQ(count("T_Consumption", "U_Name = 'cashier'"), 1);
+    ASSERT_EQ(s->picks().size(), 1);
+    EXPECT_EQ(s->picks()[0].id, older); // the oldest package of the service with uses left
+    EXPECT_EQ(scalar("select xzzt from Member_Package where id = :v0", {older}).toInt(), 1);
+    exec("insert into TempSave_Consumption (T_ID, zt, dj, sl, U_name, Member_ID) "
+         "values ('00002', 1, 80, 1, 'other', '0000001')");
+    click(s.get(), "Button1"); // by card
+    EXPECT_EQ(s->result(), QDialog::Accepted);
+    EXPECT_EQ(count("TempSave_Consumption"), 1);
+    EXPECT_EQ(count("TempSave_Consumption", "U_name = 'other'"), 1);
+    EXPECT_EQ(scalar("select Package_SYCS from Member_Package where id = :v0", {older}).toInt(), 2);
+    EXPECT_EQ(Money::fromVariant(scalar("select Member_Money from Member")), m("20"));
+}
+
+// The panel: search, figures, launchers.
+class PanelTest : public SaleWindowTest {
+protected:
+    void SetUp() override
+    {
+        SaleWindowTest::SetUp();
+        widgets::setMemberPicker([this](const data::ListQuery &q, const QPoint &, QWidget *) -> std::optional<QString> {
+            ++m_picked;
+            m_matches = q;
+            return m_choice;
+        });
+        widgets::setMemberPasswordPrompt([this](const QString &stored, QWidget *) {
+            m_asked = stored;
+            return m_password;
+        });
+        widgets::setPointsWindow([](const widgets::PointsRequest &, QWidget *) { return std::optional<qint64>(); });
+    }
+    void TearDown() override
+    {
+        widgets::setMemberPicker({});
+        widgets::setMemberPasswordPrompt({});
+        widgets::setPointsWindow({});
+        SaleWindowTest::TearDown();
+    }
+    void search(TF_Consumption &p, const char *text)
+    {
+        edit(&p, "AdvEdit1")->setText(QString::fromUtf8(text));
+        click(&p, "SpeedButton2");
+    }
+    QString label(TF_Consumption &p, const char *name) { return w<QLabel>(&p, name)->text(); }
+    int m_picked = 0;
+    data::ListQuery m_matches;
+    std::optional<QString> m_choice;
+    QString m_asked;
+    bool m_password = true;
+};
+
+TEST_F(PanelTest, OneMatchOpensTheMemberSeveralThePickerNoneTheMessage)
+{
+    exec("insert into Member (Member_ID, Member_Name, Member_Money, Member_Skin) values "
+         "('0000002', '张四', 0, '粤B50%'), ('0000003', '李五', 0, '粤B500')");
+    TF_Consumption p;
+    search(p, "粤A12345");
+    EXPECT_EQ(label(p, "Label2"), "0000001");
+    EXPECT_EQ(label(p, "Label12"), "100.00元");
+    EXPECT_EQ(label(p, "Label14"), "50.00元");
+    EXPECT_EQ(label(p, "Label10"), "10分");
+    EXPECT_EQ(label(p, "Label16"), "可用");
+    EXPECT_EQ(label(p, "Label29"), "丰田卡罗拉");
+    EXPECT_EQ(m_picked, 0);
+
+    m_choice = "0000003";
+    search(p, "张");
+    EXPECT_EQ(m_picked, 1);
+    EXPECT_EQ(m_matches.params, QVariantList{"%张%"});
+    EXPECT_EQ(label(p, "Label2"), "0000003"); // 张三 and 张四 matched; the picker chose 0000003
+    m_choice = "0000002";
+    search(p, "粤B50");
+    EXPECT_EQ(m_picked, 2);
+    EXPECT_EQ(label(p, "Label2"), "0000002");
+    // "50%" is a text, not a pattern.
+    search(p, "50%");
+    EXPECT_EQ(m_picked, 2);
+    EXPECT_EQ(label(p, "Label2"), "0000002");
+
+    ui::seam::expectMessage("没有查询到会员信息，请重新输入！");
+    search(p, "无此人");
+    EXPECT_EQ(label(p, "Label2"), "0000002");
+}
+
+TEST_F(PanelTest, WithACardReaderOnlyTheExactNumberTypedAtOnceFinds)
+{
+    dm().SystemParams.CreditCard = true;
+    TF_Consumption p;
+    QLineEdit *e = edit(&p, "AdvEdit1");
+    e->setFocus();
+    QTest::keyClicks(e, "0000001");
+    auto *timer = p.findChild<QTimer *>();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 500);
+    p.Timer1Timer(); // half a second later
+    EXPECT_EQ(e->text(), "");
+    QTest::keyClicks(e, "0000001 ");
+    QTest::keyClick(e, Qt::Key_Return);
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_EQ(label(p, "Label2"), "0000001");
+    ui::seam::expectMessage("没有查询到会员信息，请重新输入！");
+    search(p, "000000");
+}
+
+TEST_F(PanelTest, RemindersOfABirthdayWindowAcrossTheNewYear)
+{
+    exec("update Member set Member_Birthday_zt = 0, Member_Birthday = '01-04'");
+    exec("insert into Member (Member_ID, Member_Birthday_zt, Member_Birthday) values ('0000002', 0, '12-29'), "
+         "('0000003', 0, '01-05'), ('0000004', 0, '12-27')");
+    exec("insert into Member_Remind (Member_ID, Remind_Type, Remind_DateTime, Remind_Content, Remind_bz) values "
+         "('0000001', 1, '08:00', '每天', '每日 08:00'), ('0000001', 0, '2026-12-27 08:00', '昨天', '')");
+    const QDate today(2026, 12, 28);
+    for (const char *id : {"0000001", "0000002", "0000003", "0000004"}) {
+        SCOPED_TRACE(id);
+        data::ListQuery q = panel::reminders(id, {7, 0, 0, 0}, today);
+        q.sql = "select * from (" + q.sql + ") z where lx = '会员生日提醒'";
+        DataGrid g;
+        g.setColumns({{"bz", "bz"}});
+        g.open(q);
+        const bool due = QString(id) == "0000001" || QString(id) == "0000002";
+        ASSERT_EQ(g.model()->rowCount(), due ? 1 : 0);
+        if (due)
+            EXPECT_EQ(g.currentText("bz"), "会员生日提前7天提醒");
+    }
+    TF_Consumption p;
+    search(p, "0000001");
+    w<QTabWidget>(&p, "PageControl1")->setCurrentIndex(5);
+    DataGrid *g = w<DataGrid>(&p, "DBGridEh7");
+    ASSERT_TRUE(g->locate("lx", "每日提醒"));
+    EXPECT_FALSE(g->locate("lx", "一次性提醒")); // yesterday's
+    // The membership ends today: a system reminder, which cannot be deleted.
+    exec("update Member set Member_EndDate = :v0 where Member_ID = '0000001'",
+         {QDate::currentDate().toString("yyyy-MM-dd")});
+    search(p, "0000001");
+    ASSERT_TRUE(g->locate("lx", "会员到期提醒"));
+    ui::seam::expectMessage("该提醒为系统提醒，不能删除！");
+    click(&p, "Button16");
+    ASSERT_TRUE(g->locate("lx", "每日提醒"));
+    ui::seam::answer(true);
+    click(&p, "Button16");
+    EXPECT_EQ(count("Member_Remind", "Remind_Type = 1"), 0);
+}
+
+TEST_F(PanelTest, ADisabledMemberOpensButSellsNothing)
+{
+    exec("update Member set Member_zt = 1");
+    TF_Consumption p;
+    ui::seam::expectMessage("请先选择会员！");
+    click(&p, "Button1");
+    search(p, "0000001");
+    EXPECT_EQ(label(p, "Label16"), "禁用");
+    ui::seam::expectMessage("该会员已被禁用或到期，请重新选择！");
+    click(&p, "Button1");
+    ui::seam::expectMessage("该会员已被禁用或到期，请重新选择！");
+    click(&p, "Button12");
+    // The remark is saved whatever the state.
+    w<QPlainTextEdit>(&p, "Memo3")->setPlainText("老客户");
+    ui::seam::expectMessage("保存成功！");
+    click(&p, "Button17");
+    EXPECT_EQ(scalar("select Member_bz from Member where Member_ID = '0000001'").toString(), "老客户");
+}
+
+// A cash sale of 100.00 with 10.00 off, on a member with 50.00 spent: 140.00 spent after
+// it, the balance untouched; the member's password is asked first.
+TEST_F(PanelTest, ACashSaleUpdatesTheFiguresWithoutReadingTheMemberAgain)
+{
+    exec("update Member set Member_Pass = 'x'");
+    TF_Consumption p;
+    search(p, "0000001");
+    ui::seam::modal([this](QDialog *d) {
+        auto *s = qobject_cast<TF_Consumption_Hyxf *>(d);
+        w<QRadioButton>(s, "RadioButton1")->setChecked(true);
+        edit(s, "AdvEdit1")->setText("洗车");
+        click(s, "SpeedButton1");
+        ui::seam::modal([this](QDialog *e) {
+            w<MoneyEdit>(e, "AdvEdit1")->setValue(m("100"));
+            click(e, "Button1");
+            return e->result();
+        });
+        click(s, "Button5");
+        ui::seam::modal([this](QDialog *x) {
+            auto *cash = qobject_cast<TF_xjsf *>(x);
+            EXPECT_NE(cash, nullptr);
+            w<MoneyEdit>(x, "AdvEdit1")->setValue(m("10"));
+            click(x, "Button1");
+            return x->result();
+        });
+        click(s, "Button1");
+        return s->result();
+    });
+    click(&p, "Button1");
+    EXPECT_EQ(m_asked, "x");
+    EXPECT_EQ(label(p, "Label14"), "140.00元");
+    EXPECT_EQ(label(p, "Label12"), "100.00元");
+    EXPECT_EQ(Money::fromVariant(scalar("select Member_xfje from Member where Member_ID = '0000001'")), m("140"));
+    EXPECT_EQ(count("T_Consumption"), 0);
+}
+
+// From the panel: a member found by plate buys two services with staff and a product,
+// uses a package wash and pays by card and cash through "联合结账"; the panel shows the
+// new balance, total spent and points, and the 58 mm receipt reaches the printer.
+TEST_F(PanelTest, ASaleFromTheSearchToTheReceipt)
+{
+    const QString printer = programDir() + "/printer.out";
+    settings::write(settings::Print58_Printer, printer);
+    settings::write(settings::printAfter(6), true);
+    settings::write(settings::printLayout(6), 3);
+    dm().SystemParams.Services_Jf = m("10");
+    exec("update Member set Member_Money = 40");
+    const int wash = package("00001", 5);
+    TF_Consumption p;
+    search(p, "粤A12345");
+    ASSERT_EQ(label(p, "Label2"), "0000001");
+    ui::seam::modal([&](QDialog *d) {
+        auto *s = qobject_cast<TF_Consumption_Hyxf *>(d);
+        EXPECT_NE(s, nullptr);
+        add(s, true, "洗车", "30", "1", "XW");
+        add(s, true, "打蜡", "20", "1", "XW");
+        add(s, false, "玻璃水", "10", "1");
+        w<QTabWidget>(s, "PageControl1")->setCurrentIndex(2);
+        DataGrid *g = w<DataGrid>(s, "DBGridEh4");
+        EXPECT_TRUE(g->locate("id", QString::number(wash)));
+        ui::seam::modal([this](QDialog *e) {
+            addStaff(e, "XW");
+            click(e, "Button1");
+            return e->result();
+        });
+        emit g->view()->clicked(g->model()->index(g->currentRow(), 0));
+        EXPECT_EQ(w<QLabel>(s, "Label19")->text(), "1次");
+        EXPECT_EQ(edit(s, "AdvEdit10")->text(), "60.00");
+        EXPECT_EQ(edit(s, "AdvEdit3")->text(), "5");
+        w<QCheckBox>(s, "CheckBox1")->setChecked(true);
+        w<QRadioButton>(s, "RadioButton5")->setChecked(true);
+        ui::seam::modal([this](QDialog *x) {
+            EXPECT_NE(qobject_cast<TF_xfsf *>(x), nullptr);
+            EXPECT_EQ(w<MoneyEdit>(x, "AdvEdit9")->value(), m("40"));
+            EXPECT_EQ(w<MoneyEdit>(x, "AdvEdit10")->value(), m("20"));
+            click(x, "Button1");
+            return x->result();
+        });
+        click(s, "Button1");
+        return s->result();
+    });
+    click(&p, "Button1");
+    EXPECT_EQ(label(p, "Label12"), "0.00元");
+    EXPECT_EQ(label(p, "Label14"), "110.00元");
+    EXPECT_EQ(label(p, "Label10"), "15分");
+    EXPECT_EQ(scalar("select Package_SYCS from Member_Package").toInt(), 4);
+    EXPECT_EQ(count("StaffTC"), 3);
+    EXPECT_EQ(scalar("select CZK || '/' || XJ from Member_Account").toString(), "40.0000/20.0000");
+    w<QTabWidget>(&p, "PageControl1")->setCurrentIndex(0);
+    EXPECT_EQ(w<DataGrid>(&p, "DBGridEh1")->model()->rowCount(), 1);
+    QFile f(printer);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString receipt = gbk::decode(f.readAll());
+    EXPECT_TRUE(receipt.contains("洗车")) << receipt.toStdString();
+    EXPECT_TRUE(receipt.contains("玻璃水"));
+}
