@@ -3,6 +3,8 @@
 #include "data/TDM.h"
 #include "members/TF_Integral.h"
 #include "members/TF_M_Pass.h"
+#include "members/TF_Member_Card_Money.h"
+#include "members/TF_Member_Card_Money_TF.h"
 #include "members/TF_Select_Member.h"
 #include "pos/TF_Consumption.h"
 #include "util/Dialogs.h"
@@ -41,6 +43,27 @@ void WirePos(TForm1 &w)
     });
     widgets::setPointsWindow([](const widgets::PointsRequest &r, QWidget *parent) {
         return r.add ? points<members::TF_Integral_Add>(r, parent) : points<members::TF_Integral_Dec>(r, parent);
+    });
+    widgets::setMoneyWindow([](const widgets::MoneyRequest &r, QWidget *parent) {
+        members::MoneyMember m;
+        m.id = r.cardNo;
+        m.name = r.name;
+        m.cardType = r.cardType;
+        m.phone = r.phone;
+        m.spent = r.spent;
+        m.balance = r.balance;
+        m.debt = r.debt;
+        m.points = r.points;
+        m.birthdayKind = r.birthdayKind;
+        m.birthdayText = r.birthdayText;
+        if (r.action == widgets::MoneyAction::TopUp) {
+            members::TF_Member_Card_Money w(parent);
+            w.fill(m);
+            return ui::execModal(&w) == QDialog::Accepted;
+        }
+        members::TF_Member_Card_Money_TF w(parent);
+        w.fill(m);
+        return ui::execModal(&w) == QDialog::Accepted;
     });
     auto *panel = new pos::TF_Consumption;
     w.setFrame(TForm1::F_Consumption1, panel);

@@ -166,6 +166,8 @@ CheckoutResult checkout(const CheckoutInput &in)
     const data::Session &s = data::session();
     const QString op = s.CurrentUser;
     const SaleAmounts &a = in.amounts;
+    if (in.packageUse && in.picks.isEmpty())
+        throw SaveRefused(NoPick, kHint);
     CheckoutResult r;
     r.orderNo = nextOrderNumber(in.now);
     r.dateTime = in.now.toString(QStringLiteral("yyyy-MM-dd hh:mm"));
@@ -221,9 +223,10 @@ CheckoutResult checkout(const CheckoutInput &in)
     QVector<ProductLine> products;
     q.setSql(QStringLiteral("select T_ID, dj, sl from T_Consumption where U_Name = :v0 and zt = 2 order by id"));
     q.setParams({op});
-    q.Open();
+    if (!in.packageUse)
+        q.Open();
     QMap<QString, Money> taken;
-    for (; !q.Eof(); q.Next()) {
+    for (; !in.packageUse && !q.Eof(); q.Next()) {
         const ProductLine l{q.Fields(0).AsString(), q.Fields(1).AsMoney(), q.Fields(2).AsMoney()};
         products << l;
         taken[l.id] += l.count;
@@ -231,7 +234,9 @@ CheckoutResult checkout(const CheckoutInput &in)
     for (const PickedRow &p : picked)
         if (p.kind == 1)
             taken[p.itemId] += Money::fromInt(p.pick.used);
-    if (!in.allowBelowStock && !taken.isEmpty()) {
+    // A package use was paid for with the package: its product leaves stock whatever
+    // stock shows.
+    if (!in.allowBelowStock && !in.packageUse && !taken.isEmpty()) {
         q.setSql(QStringLiteral("select P_ID, P_SL from Stock where P_ID = any(cast(:v0 as text[])) and Chain_ID = :v1 "
                                 "order by P_ID for update"));
         q.setParams({textArray(taken.keys()), s.CurrentChainID});
@@ -249,15 +254,17 @@ CheckoutResult checkout(const CheckoutInput &in)
         "select p_Insert_Member_Account(:v0, :v1, :v2, :v3, cast(:v4 as numeric), cast(:v5 as numeric), "
         "cast(:v6 as numeric), :v7, :v8, 0, 0, cast(:v9 as numeric), cast(:v10 as numeric), cast(:v11 as numeric), "
         "cast(:v12 as numeric), :v13, :v14, '0', 0, '', 2, :v15, :v16, :v17, :v18, :v19, :v20, :v21, '', 0)"));
+    const QString text = in.packageUse ? QStringLiteral("会员消费套餐") : QStringLiteral("会员消费时交费");
     q.setParams({in.memberId, r.dateTime, s.CurrentChainID, s.CurrentChainName, money(a.due), money(a.received),
-                 money(a.discount), r.orderNo, QStringLiteral("会员消费时交费"), money(a.cashNet), money(a.card),
-                 money(a.credit), money(a.voucher), op, in.remark, int(in.points), in.plate,
+                 money(a.discount), r.orderNo, text, money(a.cashNet), money(a.card), money(a.credit),
+                 money(a.voucher), op, in.packageUse ? text : in.remark, in.packageUse ? 0 : int(in.points),
+                 in.packageUse ? QString() : in.plate,
                  in.walkIn ? in.customer.name.trimmed() : QString(), in.walkIn ? in.customer.phone : QString(),
                  in.walkIn ? in.customer.address : QString(), in.walkIn ? in.customer.remark : QString(),
                  in.walkIn && in.customer.prospective ? 1 : 0});
     q.Open();
 
-    if (!in.walkIn) {
+    if (!in.walkIn && !in.packageUse) {
         // The card part is taken only while the balance holds it.
         q.setSql(QStringLiteral("update Member set Member_Money = Member_Money - cast(:v0 as numeric), "
                                 "Member_xfje = Member_xfje + cast(:v1 as numeric) where Member_ID = :v2 "
@@ -273,6 +280,9 @@ CheckoutResult checkout(const CheckoutInput &in)
             q.setParams({op, in.memberId, r.dateTime, QStringLiteral("会员消费时积分"), in.points});
             q.Open();
         }
+    }
+
+    if (!in.walkIn) {
 
         // The commission of the package uses reads the picks from the member's rows:
         // they carry this sale's picks for the length of this transaction.
@@ -299,9 +309,15 @@ CheckoutResult checkout(const CheckoutInput &in)
     q.setParams({op, in.memberId, r.dateTime, s.CurrentChainID, s.CurrentChainName, r.orderNo});
     q.Open();
 
-    q.setSql(QStringLiteral("select p_Inset_MemberConsumption(:v0, :v1, :v2, :v3, :v4, :v5, :v6)"));
-    q.setParams({op, in.memberId, r.dateTime, s.CurrentChainID, s.CurrentChainName, r.orderNo, in.plate});
-    q.Open();
+    if (in.packageUse) {
+        q.setSql(QStringLiteral("delete from T_StaffTC where U_Name = :v0 and zt = 3"));
+        q.setParams({op});
+        q.ExecSQL();
+    } else {
+        q.setSql(QStringLiteral("select p_Inset_MemberConsumption(:v0, :v1, :v2, :v3, :v4, :v5, :v6)"));
+        q.setParams({op, in.memberId, r.dateTime, s.CurrentChainID, s.CurrentChainName, r.orderNo, in.plate});
+        q.Open();
+    }
 
     for (const ProductLine &l : products)
         stockMove(in, r, l.id, l.count, l.price, QStringLiteral("产品消费"));

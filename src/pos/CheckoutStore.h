@@ -49,6 +49,9 @@ struct WalkInCustomer {
 };
 
 struct CheckoutInput {
+    // A package use from the panel: a bill of no money, of the picks and their commission
+    // alone.
+    bool packageUse = false;
     QString memberId;      // "无" for a walk-in sale
     bool walkIn = false;
     SaleAmounts amounts;
@@ -70,13 +73,15 @@ struct CheckoutResult {
 inline const QString BalanceShort = QStringLiteral("卡内金额不足，请选择其它付款方式！");
 inline const QString PackageShort = QStringLiteral("消费次数大于剩余次数，请重新输入！");
 inline const QString StockShort = QStringLiteral("库存数量不足，不能销售！");
+inline const QString NoPick = QStringLiteral("请先选择要消费的套餐项目！");
 inline const QString MemberGone = QStringLiteral("该会员信息已被修改或删除，请重新选择会员！");
 
 // Writes the operator's bill (T_Consumption, T_StaffTC) and the picks as one sale:
 // ledger and payment record, balance and total spent, points, commission, consumed
 // items, stock movements and package counts; deletes the held rows it settles. Refuses
 // with SaveRefused when the balance, a package or a product's stock falls short (another
-// desk may have taken it meanwhile). Must run inside a transaction.
+// desk may have taken it meanwhile). A package use without a pick is refused. Must run
+// inside a transaction.
 CheckoutResult checkout(const CheckoutInput &in);
 
 // The order number of a sale made at that moment ("yyyymmddhhmmss"), moved on by a

@@ -154,14 +154,28 @@ ListQuery orderLines(const QString &memberId, int orderId, const QString &orderN
     ListQuery q;
     if (orderId != 0) {
         q.sql = QStringLiteral("select id, T_ID, T_Name, dj, sl, dj * sl as zje, tcyg, zt from Member_Consumption "
-                               "where Consumption_id = :v0");
-        q.params = {orderNo};
+                               "where Consumption_id = :v0 and Member_ID = :v1");
+        q.params = {orderNo, memberId};
     } else {
         q.sql = QStringLiteral("select id, T_ID, T_Name, dj, sl, dj * sl as zje, tcbz as tcyg, zt "
                                "from TempSave_Consumption where Member_ID = :v0");
         q.params = {memberId};
     }
     q.key = QStringLiteral("id");
+    return q;
+}
+
+ListQuery walkIns(const QDate &from, const QDate &to)
+{
+    ListQuery q;
+    q.sql = QStringLiteral("select id, -id as ord, Date_Time, YS, SS, YH, DJ_ID, BZ, U_Name, Chain_ID, Chain_Name, NR, "
+                           "Temp_M_Name, Temp_M_Tel, Temp_M_Add, XJ as xj, CZK as czk, XYK as xyk, DJQ as djq, "
+                           "Consumption_ZT, Consumption_Integral, YS - SS - YH as qk, YS - YH as xfje, CpNO "
+                           "from Member_Account where Member_ID = '无' and Consumption_ZT = 2 "
+                           "and left(Date_Time, 10) between :v0 and :v1");
+    q.params = {from.toString(kDay), to.toString(kDay)};
+    q.key = QStringLiteral("id");
+    q.order = QStringLiteral("ord");
     return q;
 }
 

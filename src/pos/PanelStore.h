@@ -34,6 +34,8 @@ SaleCar car(const QString &memberId, const QString &plate);
 // The orders tab: the held bill first (id 0) and the member's bills, newest first.
 data::ListQuery orders(const QString &memberId);
 data::ListQuery orderLines(const QString &memberId, int orderId, const QString &orderNo);
+// The walk-in bills of the days from..to, newest first.
+data::ListQuery walkIns(const QDate &from, const QDate &to);
 data::ListQuery payments(const QString &memberId);
 data::ListQuery pointsLog(const QString &memberId);
 

@@ -34,7 +34,7 @@ QString pricedLine(const SaleLine &l, const QString &countUnit)
 }
 
 void lineSection(ReceiptText &out, const QList<SaleLine> &lines, const char *banner, const char *heading,
-                 const QString &countUnit, const char *countLabel)
+                 const QString &countUnit, const char *countLabel, bool closeWithEquals = false)
 {
     if (lines.isEmpty())
         return;
@@ -51,6 +51,23 @@ void lineSection(ReceiptText &out, const QList<SaleLine> &lines, const char *ban
     out.separator();
     out.line(QStringLiteral("共消费%1项").arg(lines.size()));
     out.line(QString::fromUtf8(countLabel) + count.toString() + QStringLiteral("  金额合计:") + total.toString() + Yuan);
+    if (closeWithEquals)
+        out.line(QString(32, u'='));
+}
+
+void packageSection(ReceiptText &out, const QList<PackageUse> &uses)
+{
+    out.line(QStringLiteral("服务名称 |消费数|剩余数|服务员工"));
+    out.separator();
+    Money used;
+    for (const PackageUse &u : uses) {
+        QString s = ReceiptText::padTo(u.name, 14) + u.used.toString();
+        s = ReceiptText::padTo(s, 20) + QString::number(u.remaining);
+        out.line(ReceiptText::padTo(s, 26) + u.staff);
+        used += u.used;
+    }
+    out.separator();
+    out.line(QStringLiteral("消费合计:") + used.toString());
 }
 } // namespace
 
@@ -88,10 +105,80 @@ ReportDataset packageUseDataset(const QList<PackageUse> &uses)
     return d;
 }
 
+namespace {
+void tenderLines(ReceiptText &out, const SaleReceipt &r)
+{
+    const std::pair<const char *, Money> tenders[] = {
+        {"现金交费:", r.cash}, {"储值卡交费:", r.card}, {"信用卡交费:", r.credit}, {"代金券交费:", r.voucher}};
+    for (const auto &[label, amount] : tenders)
+        if (!amount.isZero())
+            out.line(QString::fromUtf8(label) + amount.toString(2) + Yuan);
+}
+
+// The member strip of a receipt printed from the panel: the labels as they stand.
+void panelHeader(ReceiptText &out, const SaleReceipt &r)
+{
+    out.line(QStringLiteral("会员卡号:") + r.cardNo);
+    out.line(QStringLiteral("会员姓名:") + r.name);
+    if (!r.car.plate.isEmpty())
+        out.line(QStringLiteral("车牌号码:") + r.car.plate);
+    out.line(QStringLiteral("会员类型:") + r.cardType);
+    if (settings::readReceipt58(6).phone)
+        out.line(QStringLiteral("联系电话:") + r.phone);
+    out.line(QStringLiteral("卡内余额:") + r.balanceText);
+    out.line(QStringLiteral("会员积分:") + r.pointsText);
+}
+
+void packageUseBody(ReceiptText &out, const SaleReceipt &r)
+{
+    panelHeader(out, r);
+    if (!r.packageUses.isEmpty()) {
+        out.separator();
+        packageSection(out, r.packageUses);
+        out.separator();
+    }
+    out.line(QStringLiteral("操作员:") + data::session().CurrentUser);
+    out.line(QStringLiteral("打印时间:") + devices::receiptTime());
+}
+
+void reprintBody(ReceiptText &out, const SaleReceipt &r)
+{
+    if (r.walkIn) {
+        out.line(QStringLiteral("会员卡号:") + None);
+        out.line(QStringLiteral("会员姓名:") + r.name);
+        if (settings::readReceipt58(6).phone)
+            out.line(QStringLiteral("联系电话:") + r.phone);
+    } else {
+        panelHeader(out, r);
+    }
+    lineSection(out, r.services, "===========单项服务消费=========", "服务名称|单价|次数|总额|服务员工",
+                QStringLiteral("次"), "次数合计:", !r.walkIn);
+    lineSection(out, r.products, "=============产品消费===========", "产品名称|单价|数量|总额|销售员工", QString(),
+                "数量合计:");
+    if (!r.packageUses.isEmpty()) {
+        out.line(QStringLiteral("=============套餐消费==========="));
+        packageSection(out, r.packageUses);
+    }
+    out.separator();
+    out.line(QStringLiteral("消费总额:") + r.total.toString(2) + Yuan);
+    if (!r.walkIn)
+        out.line(QStringLiteral("本次积分:") + QString::number(r.points) + Fen);
+    tenderLines(out, r);
+    if (!r.arrears().isZero())
+        out.line(QStringLiteral("挂账金额:") + r.arrears().toString(2) + Yuan);
+    out.separator();
+    out.line(QStringLiteral("备注:") + r.remark);
+    out.line(QStringLiteral("操作员:") + r.operatorName);
+    out.line(QStringLiteral("打印时间:") + devices::receiptTime());
+}
+} // namespace
+
 bool printSaleReceipt(const SaleReceipt &r, QWidget *parent, bool preview)
 {
+    const bool stored = r.kind != SaleReceipt::Settled;
     const QString cardNo = r.walkIn ? None : r.cardNo;
-    const QString cardType = r.walkIn ? None : r.cardType;
+    // A reprinted walk-in bill has no card type.
+    const QString cardType = r.walkIn ? (r.kind == SaleReceipt::Reprint ? QString() : None) : r.cardType;
     const QString name = r.walkIn ? r.name.trimmed() : r.name;
     const QString operatorName = r.operatorName.isEmpty() ? data::session().CurrentUser : r.operatorName;
     const Money balanceAfter = r.cardBalance - r.card;
@@ -104,8 +191,8 @@ bool printSaleReceipt(const SaleReceipt &r, QWidget *parent, bool preview)
         const std::pair<const char *, QString> vars[] = {
             {"会员卡号", cardNo},
             {"会员类型", cardType},
-            {"会员积分", r.walkIn ? QStringLiteral("0分") : QString::number(pointsAfter) + Fen},
-            {"卡内余额", r.walkIn ? QStringLiteral("0.00元") : balanceAfter.toString(2) + Yuan},
+            {"会员积分", r.walkIn ? QStringLiteral("0分") : stored ? r.pointsText : QString::number(pointsAfter) + Fen},
+            {"卡内余额", r.walkIn ? QStringLiteral("0.00元") : stored ? r.balanceText : balanceAfter.toString(2) + Yuan},
             {"联系电话", r.phone},
             {"会员姓名", name},
             {"消费总额", r.total.toString(2) + Yuan},
@@ -133,6 +220,14 @@ bool printSaleReceipt(const SaleReceipt &r, QWidget *parent, bool preview)
         rep.setDataset(3, packageUseDataset(r.packageUses));
     };
     w.body58 = [&](ReceiptText &out) {
+        if (r.kind == SaleReceipt::PackageUseBill) {
+            packageUseBody(out, r);
+            return;
+        }
+        if (r.kind == SaleReceipt::Reprint) {
+            reprintBody(out, r);
+            return;
+        }
         out.line(QStringLiteral("会员卡号:") + cardNo);
         out.line(QStringLiteral("会员姓名:") + name);
         out.line(QStringLiteral("车牌号码:") + r.car.plate);
@@ -150,26 +245,12 @@ bool printSaleReceipt(const SaleReceipt &r, QWidget *parent, bool preview)
                     "数量合计:");
         if (!r.packageUses.isEmpty()) {
             out.line(QStringLiteral("=============套餐消费==========="));
-            out.line(QStringLiteral("服务名称 |消费数|剩余数|服务员工"));
-            out.separator();
-            Money used;
-            for (const PackageUse &u : r.packageUses) {
-                QString s = ReceiptText::padTo(u.name, 14) + u.used.toString();
-                s = ReceiptText::padTo(s, 20) + QString::number(u.remaining);
-                out.line(ReceiptText::padTo(s, 26) + u.staff);
-                used += u.used;
-            }
-            out.separator();
-            out.line(QStringLiteral("消费合计:") + used.toString());
+            packageSection(out, r.packageUses);
         }
         out.separator();
         out.line(QStringLiteral("消费总额:") + r.total.toString(2) + Yuan);
         out.line(QStringLiteral("本次积分:") + QString::number(r.points) + Fen);
-        const std::pair<const char *, Money> tenders[] = {
-            {"现金交费:", r.cash}, {"储值卡交费:", r.card}, {"信用卡交费:", r.credit}, {"代金券交费:", r.voucher}};
-        for (const auto &[label, amount] : tenders)
-            if (!amount.isZero())
-                out.line(QString::fromUtf8(label) + amount.toString(2) + Yuan);
+        tenderLines(out, r);
         out.line(changeLine(r, QStringLiteral(":")));
         out.separator();
         out.line(QStringLiteral("备注:") + r.remark);
@@ -191,6 +272,28 @@ QList<PackageUse> readPackageUses(const QString &orderNo)
         uses << PackageUse{q.Fields(0).AsString(), q.Fields(1).AsString(), q.Fields(2).AsMoney(),
                            q.Fields(3).AsMoney(), q.Fields(5).AsInteger(), q.Fields(4).AsString()};
     return uses;
+}
+
+QList<SaleLine> readOrderLines(const QString &orderNo, int kind)
+{
+    data::TMyADOQuery q;
+    q.setSql(QStringLiteral("select id, T_ID, T_Name, dj, sl, dj * sl, tcyg from Member_Consumption "
+                            "where zt = :v0 and Consumption_id = :v1 order by id"));
+    q.setParams({kind, orderNo});
+    q.Open();
+    QList<SaleLine> lines;
+    for (; !q.Eof(); q.Next()) {
+        SaleLine l;
+        l.id = q.Fields(0).AsString();
+        l.itemId = q.Fields(1).AsString();
+        l.name = q.Fields(2).AsString();
+        l.price = q.Fields(3).AsMoney();
+        l.count = q.Fields(4).AsMoney();
+        l.total = q.Fields(5).AsMoney();
+        l.staff = q.Fields(6).AsString();
+        lines << l;
+    }
+    return lines;
 }
 
 } // namespace kv::pos

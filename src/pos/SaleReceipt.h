@@ -38,6 +38,11 @@ struct SaleCar {
 };
 
 struct SaleReceipt {
+    // A sale just settled, a package use from the panel, or the reprint of a stored bill.
+    enum Kind { Settled, PackageUseBill, Reprint };
+    Kind kind = Settled;
+    // Package use and reprint: the panel's balance and points labels as they stand.
+    QString balanceText, pointsText;
     // A walk-in sale: card number and card type print "无", name, phone and plate are the
     // walk-in fields.
     bool walkIn = false;
@@ -68,5 +73,7 @@ widgets::ReportDataset packageUseDataset(const QList<PackageUse> &uses);
 
 // The package uses of an order (Member_Consumption zt 3 of that order number).
 QList<PackageUse> readPackageUses(const QString &orderNo);
+// The service (kind 1) or product (kind 2) lines of a stored order.
+QList<SaleLine> readOrderLines(const QString &orderNo, int kind);
 
 } // namespace kv::pos

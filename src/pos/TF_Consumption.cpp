@@ -5,6 +5,11 @@
 #include "data/TDM.h"
 #include "pos/PanelStore.h"
 #include "pos/TF_Consumption_Hyxf.h"
+#include "pos/PosUi.h"
+#include "pos/TF_Consumption_tccp.h"
+#include "pos/TF_Consumption_xftc.h"
+#include "pos/VoidStore.h"
+#include "util/Settings.h"
 #include "util/Dialogs.h"
 #include "widgets/ConsumptionOpeners.h"
 #include "widgets/DataGrid.h"
@@ -35,22 +40,6 @@ QString yuan(Money m)
 QString fen(qint64 points)
 {
     return QString::number(points) + QStringLiteral("分");
-}
-
-struct WaitCursor {
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
-
-template <class F> bool guarded(QWidget *parent, F &&f)
-{
-    try {
-        f();
-        return true;
-    } catch (const data::DbError &e) {
-        widgets::showError(e, parent);
-        return false;
-    }
 }
 
 const data::SystemParameters &params()
@@ -121,12 +110,65 @@ TF_Consumption::TF_Consumption(QWidget *parent) : QFrame(parent), ui(std::make_u
         {QStringLiteral("U_Name"), QStringLiteral("操作员")},
         {QStringLiteral("bz"), QStringLiteral("备注"), GridColumn::Text, 160},
     });
-    ui->DBGridEh7->setColumns({
+    ui->DBGridEh9->setColumns({
         {QStringLiteral("lx"), QStringLiteral("提醒类型")},
         {QStringLiteral("rq"), QStringLiteral("提醒时间"), GridColumn::Text, 140},
         {QStringLiteral("bz"), QStringLiteral("提醒内容"), GridColumn::Text, 240},
     });
 
+    ui->DBGridEh7->setColumns({
+        {QStringLiteral("Date_Time"), QStringLiteral("消费日期"), GridColumn::Text, 120},
+        {QStringLiteral("YS"), QStringLiteral("消费金额"), GridColumn::Money, 80, true, true},
+        {QStringLiteral("YH"), QStringLiteral("优惠金额"), GridColumn::Money, 80, true, true},
+        {QStringLiteral("Temp_M_Name"), QStringLiteral("顾客姓名")},
+        {QStringLiteral("Temp_M_Tel"), QStringLiteral("联系电话")},
+        {QStringLiteral("CpNO"), QStringLiteral("车牌号码")},
+        {QStringLiteral("U_Name"), QStringLiteral("操作员")},
+        {QStringLiteral("xj"), QStringLiteral("现金"), GridColumn::Money, 80, false, true},
+        {QStringLiteral("czk"), QStringLiteral("储值卡"), GridColumn::Money, 80, false, true},
+        {QStringLiteral("xyk"), QStringLiteral("信用卡"), GridColumn::Money, 80, false, true},
+        {QStringLiteral("djq"), QStringLiteral("代金券"), GridColumn::Money, 80, false, true},
+        {QStringLiteral("Consumption_Integral"), QStringLiteral("本次积分"), GridColumn::Number, 70, false, true},
+        {QStringLiteral("qk"), QStringLiteral("挂帐金额"), GridColumn::Money, 80, false, true},
+        {QStringLiteral("NR"), QStringLiteral("备注"), GridColumn::Text, 140, false},
+    });
+    ui->DBGridEh8->setColumns({
+        {QStringLiteral("T_ID"), QStringLiteral("项目编号")},
+        {QStringLiteral("T_Name"), QStringLiteral("项目名称"), GridColumn::Text, 140},
+        {QStringLiteral("dj"), QStringLiteral("单价"), GridColumn::Money},
+        {QStringLiteral("sl"), QStringLiteral("消费数量"), GridColumn::Number, 70, true, true},
+        {QStringLiteral("zje"), QStringLiteral("合计"), GridColumn::Money, 90, true, true},
+        {QStringLiteral("tcyg"), QStringLiteral("提成员工"), GridColumn::Text, 140},
+    });
+    ui->DateTimePicker1->setDate(QDate::currentDate());
+    ui->DateTimePicker2->setDate(QDate::currentDate());
+    auto *presets = new QMenu(ui->SpeedButton6);
+    presets->setObjectName(QStringLiteral("PopupMenu3"));
+    for (data::DatePreset p : {data::DatePreset::Today, data::DatePreset::Yesterday, data::DatePreset::ThisWeek,
+                               data::DatePreset::ThisMonth, data::DatePreset::ThisYear, data::DatePreset::All}) {
+        QAction *a = presets->addAction(data::presetCaption(p));
+        connect(a, &QAction::triggered, this, [this, p] {
+            const data::DateRange r = data::presetRange(p);
+            ui->DateTimePicker1->setDate(r.from);
+            ui->DateTimePicker2->setDate(r.to);
+            WalkInQueryClick();
+        });
+    }
+    connect(ui->SpeedButton6, &QPushButton::clicked, this, [this, presets] {
+        presets->popup(ui->SpeedButton6->mapToGlobal(QPoint(0, ui->SpeedButton6->height())));
+    });
+    connect(ui->SpeedButton1, &QPushButton::clicked, this, &TF_Consumption::WalkInQueryClick);
+    connect(ui->Button18, &QPushButton::clicked, this, &TF_Consumption::WalkInSaleClick);
+    connect(ui->Button19, &QPushButton::clicked, this, &TF_Consumption::WalkInVoidClick);
+    connect(ui->Button20, &QPushButton::clicked, this, &TF_Consumption::WalkInReprintClick);
+    connect(ui->DBGridEh7->view()->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TF_Consumption::walkInChanged);
+    connect(ui->Button3, &QPushButton::clicked, this, &TF_Consumption::PackageClick);
+    connect(ui->DBGridEh4, &widgets::DataGrid::rowActivated, this, &TF_Consumption::PackageClick);
+    connect(ui->Button4, &QPushButton::clicked, this, &TF_Consumption::PackageSaveClick);
+    connect(ui->Button21, &QPushButton::clicked, this, &TF_Consumption::DeleteHeldClick);
+    connect(ui->Button22, &QPushButton::clicked, this, &TF_Consumption::VoidClick);
+    connect(ui->Button23, &QPushButton::clicked, this, &TF_Consumption::ReprintClick);
     connect(ui->SpeedButton2, &QPushButton::clicked, this, &TF_Consumption::SpeedButton2Click);
     connect(ui->SpeedButton5, &QPushButton::clicked, this, &TF_Consumption::ClearMember);
     connect(ui->AdvComboBox2, &QComboBox::currentTextChanged, this, &TF_Consumption::showCar);
@@ -142,6 +184,10 @@ TF_Consumption::TF_Consumption(QWidget *parent) : QFrame(parent), ui(std::make_u
     connect(ui->Button13, &QPushButton::clicked, this, [this] { pointsClick(false); });
     connect(ui->Button16, &QPushButton::clicked, this, &TF_Consumption::deleteReminder);
     connect(ui->Button17, &QPushButton::clicked, this, &TF_Consumption::saveRemark);
+    connect(ui->Button8, &QPushButton::clicked, this, [this] { moneyClick(true); });
+    connect(ui->Button9, &QPushButton::clicked, this, [this] { moneyClick(false); });
+    ui->Button8->setEnabled(widgets::moneyWindowWired());
+    ui->Button9->setEnabled(widgets::moneyWindowWired());
     ui->Button12->setEnabled(widgets::pointsWindowWired());
     ui->Button13->setEnabled(widgets::pointsWindowWired());
     ui->AdvEdit1->installEventFilter(this);
@@ -161,7 +207,7 @@ TF_Consumption::TF_Consumption(QWidget *parent) : QFrame(parent), ui(std::make_u
         }
         menu->exec(ui->AdvEdit1->mapToGlobal(at));
     });
-    ui->DBGridEh7->view()->installEventFilter(this);
+    ui->DBGridEh9->view()->installEventFilter(this);
 }
 
 TF_Consumption::~TF_Consumption() = default;
@@ -277,9 +323,10 @@ void TF_Consumption::OpenMember(const QString &memberId)
     }
     showCar();
     sale::resetPicks(m->id);
+    m_packagePicks.clear();
 
     const int active = ui->PageControl1->currentIndex();
-    for (widgets::DataGrid *g : {ui->DBGridEh1, ui->DBGridEh3, ui->DBGridEh4, ui->DBGridEh5, ui->DBGridEh6, ui->DBGridEh7})
+    for (widgets::DataGrid *g : {ui->DBGridEh1, ui->DBGridEh3, ui->DBGridEh4, ui->DBGridEh5, ui->DBGridEh6, ui->DBGridEh9})
         g->close();
     reloadTab(active);
 
@@ -320,7 +367,7 @@ void TF_Consumption::reloadTab(int index)
 void TF_Consumption::tabChanged(int index)
 {
     widgets::DataGrid *const grids[] = {ui->DBGridEh1, nullptr, ui->DBGridEh4, ui->DBGridEh5, ui->DBGridEh6,
-                                        ui->DBGridEh7, nullptr};
+                                        ui->DBGridEh9, nullptr};
     if (index >= 0 && index < 7 && grids[index] && grids[index]->isEmpty())
         guarded(this, [&] { reloadTab(index); });
 }
@@ -340,7 +387,12 @@ void TF_Consumption::Open_hyxf()
 
 void TF_Consumption::orderChanged()
 {
-    if (ui->DBGridEh1->currentRow() < 0) {
+    const bool any = ui->DBGridEh1->currentRow() >= 0;
+    const bool held = any && ui->DBGridEh1->currentText(QStringLiteral("id")).toInt() == 0;
+    ui->Button21->setEnabled(held);
+    ui->Button22->setEnabled(any && !held);
+    ui->Button23->setEnabled(any && !held);
+    if (!any) {
         ui->DBGridEh3->close();
         return;
     }
@@ -372,7 +424,7 @@ void TF_Consumption::Open_hytx()
     if (cardNo().isEmpty())
         return;
     const data::SystemParameters &p = params();
-    ui->DBGridEh7->open(panel::reminders(
+    ui->DBGridEh9->open(panel::reminders(
         cardNo(), {p.MemberBirthday_Remind, p.MemberMaturity_Remind, p.MemberReturn_Remind, p.MemberNursing_Remind},
         QDate::currentDate()));
 }
@@ -394,7 +446,8 @@ void TF_Consumption::ClearMember()
     BirthdayKind = 3;
     BirthdayText.clear();
     MemberPassword.clear();
-    for (widgets::DataGrid *g : {ui->DBGridEh1, ui->DBGridEh3, ui->DBGridEh4, ui->DBGridEh5, ui->DBGridEh6, ui->DBGridEh7})
+    m_packagePicks.clear();
+    for (widgets::DataGrid *g : {ui->DBGridEh1, ui->DBGridEh3, ui->DBGridEh4, ui->DBGridEh5, ui->DBGridEh6, ui->DBGridEh9})
         g->close();
     ui->MSNPopUp1->hide();
 }
@@ -482,11 +535,37 @@ void TF_Consumption::pointsClick(bool add)
     guarded(this, [&] { Open_hyjf(); });
 }
 
+void TF_Consumption::moneyClick(bool topUp)
+{
+    const int right = topUp ? data::rights::ConsumeTopUp : data::rights::ConsumeCardRefund;
+    if (!widgets::CheckRight(data::session().ConsumeRights, right, this) || !memberUsable())
+        return;
+    widgets::MoneyRequest r;
+    r.action = topUp ? widgets::MoneyAction::TopUp : widgets::MoneyAction::CardRefund;
+    r.cardNo = cardNo();
+    r.name = ui->Label4->text();
+    r.cardType = ui->Label8->text();
+    r.phone = ui->Label18->text();
+    r.spent = MemberSpent;
+    r.points = MemberPoints;
+    r.birthdayKind = BirthdayKind;
+    r.birthdayText = BirthdayText;
+    if (!guarded(this, [&] { r.balance = data::dm()->GetMemberKnje(r.cardNo); }))
+        return;
+    if (!widgets::openMoneyWindow(r, this))
+        return;
+    // The balance as the window's save left it.
+    guarded(this, [&] {
+        ui->Label12->setText(yuan(data::dm()->GetMemberKnje(r.cardNo)));
+        Open_hyqk();
+    });
+}
+
 void TF_Consumption::deleteReminder()
 {
     if (!widgets::CheckRight(data::session().ConsumeRights, data::rights::ConsumeReminders, this))
         return;
-    widgets::DataGrid *g = ui->DBGridEh7;
+    widgets::DataGrid *g = ui->DBGridEh9;
     if (g->currentRow() < 0)
         return;
     const int id = g->currentText(QStringLiteral("id")).toInt();
@@ -508,6 +587,264 @@ void TF_Consumption::saveRemark()
     const QString text = ui->Memo3->toPlainText();
     if (widgets::runSave([&] { panel::saveRemark(member, text); }, this))
         ui::message(QStringLiteral("保存成功！"), kHint, ui::Icon::Information, this);
+}
+
+void TF_Consumption::PackageClick()
+{
+    if (!widgets::CheckRight(data::session().ConsumeRights, data::rights::ConsumeAddSale, this) || !memberUsable())
+        return;
+    widgets::DataGrid *g = ui->DBGridEh4;
+    if (g->isEmpty() || g->currentRow() < 0) {
+        ui::message(QStringLiteral("该会员没有可用的服务项目！"), kHint, ui::Icon::Information, this);
+        ui->AdvEdit1->setFocus();
+        return;
+    }
+    if (!MemberPassword.isEmpty() && !widgets::askMemberPassword(MemberPassword, this))
+        return;
+    const int id = g->currentText(QStringLiteral("id")).toInt();
+    const int kind = g->currentText(QStringLiteral("Package_LX")).toInt();
+    const QString code = g->currentText(QStringLiteral("s_id"));
+    const QString name = g->currentText(QStringLiteral("s_name"));
+    const Money price = Money::fromText(g->currentText(QStringLiteral("Package_DJ")));
+    const int left = g->currentText(QStringLiteral("Package_SYCS")).toInt();
+    std::optional<PackagePick> pick;
+    if (kind == 1) {
+        TF_Consumption_tccp w(this);
+        w.setPackage(id, code, name, price, left, left);
+        if (ui::execModal(&w) == QDialog::Accepted)
+            pick = w.pick();
+    } else if (kind == 0) {
+        const int count = m_packagePicks.contains(id) ? m_packagePicks.value(id).used : 1;
+        TF_Consumption_xftc w(this);
+        w.setPackage(id, code, name, price, left, count);
+        if (w.prepare() && ui::execModal(&w) == QDialog::Accepted)
+            pick = w.pick();
+    }
+    if (!pick)
+        return;
+    m_packagePicks.insert(id, *pick);
+    guarded(this, [&] {
+        Open_hytc();
+        ui->DBGridEh4->locate(QStringLiteral("id"), QString::number(id));
+    });
+    PackageSaveClick();
+}
+
+void TF_Consumption::PackageSaveClick()
+{
+    if (!memberUsable())
+        return;
+    if (ui->DBGridEh4->isEmpty()) {
+        ui::message(QStringLiteral("该会员没有可用的服务项目！"), kHint, ui::Icon::Information, this);
+        ui->AdvEdit1->setFocus();
+        return;
+    }
+    if (m_packagePicks.isEmpty()) {
+        ui::message(NoPick, kHint, ui::Icon::Information, this);
+        return;
+    }
+    if (!ui::ask(QStringLiteral("确定要保存消费吗?"), kHint, false, this))
+        return;
+    CheckoutInput in;
+    in.packageUse = true;
+    in.memberId = cardNo();
+    in.picks = m_packagePicks.values().toVector();
+    CheckoutResult r;
+    bool saved = false;
+    {
+        WaitCursor wait;
+        saved = widgets::runSave([&] { r = checkout(in); }, this);
+    }
+    if (!saved)
+        return;
+    m_packagePicks.clear();
+    guarded(this, [&] {
+        sale::resetPicks(cardNo());
+        if (!ui->DBGridEh1->isEmpty())
+            Open_hyxf();
+        Open_hytc();
+    });
+    if (!settings::read(settings::printAfter(6)))
+        return;
+    try {
+        SaleReceipt rc;
+        rc.kind = SaleReceipt::PackageUseBill;
+        rc.cardNo = cardNo();
+        rc.name = ui->Label4->text();
+        rc.cardType = ui->Label8->text();
+        rc.phone = ui->Label18->text();
+        rc.car = panel::car(cardNo(), ui->AdvComboBox2->currentText());
+        rc.balanceText = ui->Label12->text();
+        rc.pointsText = ui->Label10->text();
+        rc.packageUses = readPackageUses(r.orderNo);
+        printSaleReceipt(rc, this, true);
+    } catch (const data::DbError &e) {
+        widgets::showError(e, this);
+    }
+}
+
+void TF_Consumption::reloadHeld()
+{
+    guarded(this, [&] { Open_hyxf(); });
+}
+
+void TF_Consumption::DeleteHeldClick()
+{
+    if (ui->DBGridEh1->isEmpty() || ui->DBGridEh1->currentText(QStringLiteral("id")).toInt() != 0)
+        return;
+    if (!ui::ask(QStringLiteral("确定要删除该单据吗?"), kHint, false, this))
+        return;
+    const QString member = cardNo();
+    if (widgets::runSave([&] { voids::deleteHeld(member); }, this))
+        reloadHeld();
+}
+
+void TF_Consumption::VoidClick()
+{
+    if (!widgets::CheckRight(data::session().ConsumeRights, data::rights::ConsumeVoidBill, this))
+        return;
+    widgets::DataGrid *g = ui->DBGridEh1;
+    if (g->isEmpty() || g->currentText(QStringLiteral("id")).toInt() == 0)
+        return;
+    if (g->currentText(QStringLiteral("Chain_ID")) != data::session().CurrentChainID) {
+        ui::message(voids::OtherBranch, kHint, ui::Icon::Information, this);
+        return;
+    }
+    if (!ui::ask(QStringLiteral("确定要作废本单据吗?"), kHint, false, this))
+        return;
+    const int id = g->currentText(QStringLiteral("id")).toInt();
+    Money balance;
+    if (!guarded(this, [&] { balance = data::dm()->GetMemberKnje(cardNo()); }))
+        return;
+    voids::Reversal r;
+    const data::SaveOutcome o = data::saveInTransaction([&] { r = voids::voidBill(id, false); });
+    if (!widgets::showOutcome(o, this)) {
+        if (o.status == data::SaveOutcome::Refused && o.text == voids::AlreadyVoided)
+            reloadHeld();
+        return;
+    }
+    // The figures change once the void is committed.
+    ui->Label12->setText(yuan(balance + r.card));
+    MemberSpent -= r.spent;
+    ui->Label14->setText(yuan(MemberSpent));
+    MemberPoints -= r.points;
+    ui->Label10->setText(fen(MemberPoints));
+    afterVoid();
+}
+
+void TF_Consumption::afterVoid()
+{
+    guarded(this, [&] {
+        Open_hyxf();
+        if (!ui->DBGridEh4->isEmpty())
+            Open_hytc();
+        if (!ui->DBGridEh5->isEmpty())
+            Open_hyqk();
+        if (!ui->DBGridEh6->isEmpty())
+            Open_hyjf();
+    });
+}
+
+void TF_Consumption::ReprintClick()
+{
+    reprint(false);
+}
+
+void TF_Consumption::WalkInReprintClick()
+{
+    reprint(true);
+}
+
+void TF_Consumption::reprint(bool walkIn)
+{
+    widgets::DataGrid *g = walkIn ? ui->DBGridEh7 : ui->DBGridEh1;
+    if (g->isEmpty() || g->currentRow() < 0 || g->currentText(QStringLiteral("id")).toInt() == 0)
+        return;
+    try {
+        SaleReceipt rc;
+        rc.kind = SaleReceipt::Reprint;
+        rc.walkIn = walkIn;
+        rc.cardNo = walkIn ? QStringLiteral("无") : cardNo();
+        rc.name = walkIn ? g->currentText(QStringLiteral("Temp_M_Name")) : ui->Label4->text();
+        rc.cardType = walkIn ? QString() : ui->Label8->text();
+        rc.phone = walkIn ? g->currentText(QStringLiteral("Temp_M_Tel")) : ui->Label18->text();
+        if (!walkIn) {
+            rc.car = panel::car(cardNo(), ui->AdvComboBox2->currentText());
+            rc.balanceText = ui->Label12->text();
+            rc.pointsText = ui->Label10->text();
+        }
+        const QString order = g->currentText(QStringLiteral("DJ_ID"));
+        rc.total = Money::fromText(g->currentText(QStringLiteral("YS")));
+        rc.due = rc.total;
+        rc.received = Money::fromText(g->currentText(QStringLiteral("SS")));
+        rc.discount = Money::fromText(g->currentText(QStringLiteral("YH")));
+        rc.cash = Money::fromText(g->currentText(QStringLiteral("xj")));
+        rc.card = Money::fromText(g->currentText(QStringLiteral("czk")));
+        rc.credit = Money::fromText(g->currentText(QStringLiteral("xyk")));
+        rc.voucher = Money::fromText(g->currentText(QStringLiteral("djq")));
+        rc.points = g->currentText(QStringLiteral("Consumption_Integral")).toLongLong();
+        rc.remark = g->currentText(QStringLiteral("NR"));
+        rc.operatorName = g->currentText(QStringLiteral("U_Name"));
+        rc.services = readOrderLines(order, 1);
+        rc.products = readOrderLines(order, 2);
+        rc.packageUses = readPackageUses(order);
+        printSaleReceipt(rc, this);
+    } catch (const data::DbError &e) {
+        widgets::showError(e, this);
+    }
+}
+
+void TF_Consumption::WalkInSaleClick()
+{
+    if (!widgets::CheckRight(data::session().ConsumeRights, data::rights::ConsumeAddSale, this))
+        return;
+    TF_Consumption_Hyxf w(this);
+    if (!guarded(this, [&] { w.start(); }))
+        return;
+    w.setWalkIn();
+    if (ui::execModal(&w) == QDialog::Accepted)
+        WalkInQueryClick();
+}
+
+void TF_Consumption::WalkInQueryClick()
+{
+    WaitCursor wait;
+    const QDate from = ui->DateTimePicker1->date(), to = ui->DateTimePicker2->date();
+    if (guarded(this, [&] {
+            const QSignalBlocker block(ui->DBGridEh7->view()->selectionModel());
+            ui->DBGridEh7->open(panel::walkIns(from, to));
+        }))
+        walkInChanged();
+}
+
+void TF_Consumption::walkInChanged()
+{
+    if (ui->DBGridEh7->currentRow() < 0) {
+        ui->DBGridEh8->close();
+        return;
+    }
+    const QString order = ui->DBGridEh7->currentText(QStringLiteral("DJ_ID"));
+    guarded(this, [&] { ui->DBGridEh8->open(panel::orderLines(QStringLiteral("无"), -1, order)); });
+}
+
+void TF_Consumption::WalkInVoidClick()
+{
+    if (!widgets::CheckRight(data::session().ConsumeRights, data::rights::ConsumeVoidBill, this))
+        return;
+    widgets::DataGrid *g = ui->DBGridEh7;
+    if (g->isEmpty() || g->currentRow() < 0)
+        return;
+    if (g->currentText(QStringLiteral("Chain_ID")) != data::session().CurrentChainID) {
+        ui::message(voids::OtherBranch, kHint, ui::Icon::Information, this);
+        return;
+    }
+    if (!ui::ask(QStringLiteral("确定要作废本单据吗?"), kHint, false, this))
+        return;
+    const int id = g->currentText(QStringLiteral("id")).toInt();
+    const data::SaveOutcome o = data::saveInTransaction([&] { voids::voidBill(id, true); });
+    if (widgets::showOutcome(o, this) ||
+        (o.status == data::SaveOutcome::Refused && o.text == voids::AlreadyVoided))
+        WalkInQueryClick();
 }
 
 } // namespace kv::pos

@@ -1,6 +1,8 @@
 #pragma once
+#include "pos/CheckoutStore.h"
 #include "util/Money.h"
 #include <QFrame>
+#include <QMap>
 #include <memory>
 
 namespace Ui { class TF_Consumption; }
@@ -43,6 +45,18 @@ public slots:
     void SpeedButton2Click();
     void Timer1Timer();
     void SaleClick();
+    // Packages tab: pick a use in its editor and save it; save the picks alone.
+    void PackageClick();
+    void PackageSaveClick();
+    // Orders tab.
+    void DeleteHeldClick();
+    void VoidClick();
+    void ReprintClick();
+    // Walk-in tab.
+    void WalkInSaleClick();
+    void WalkInQueryClick();
+    void WalkInVoidClick();
+    void WalkInReprintClick();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -54,8 +68,14 @@ private:
     void tabChanged(int index);
     void reloadTab(int index);
     void pointsClick(bool add);
+    void moneyClick(bool topUp);
     void deleteReminder();
     void saveRemark();
+    void reloadHeld();
+    void afterVoid();
+    void walkInChanged();
+    void reprint(bool walkIn);
+    QMap<int, PackagePick> m_packagePicks;
     std::unique_ptr<Ui::TF_Consumption> ui;
     QTimer *m_timer;
     QString m_state;

@@ -1,5 +1,6 @@
 #include "pos/TF_Consumption_Hyxf.h"
 #include "ui_TF_Consumption_Hyxf.h"
+#include "pos/PosUi.h"
 #include "data/DbError.h"
 #include "data/Session.h"
 #include "data/TDM.h"
@@ -39,23 +40,6 @@ QString yuan(Money m)
 QString op()
 {
     return data::session().CurrentUser;
-}
-
-// The hourglass while a statement or a save runs.
-struct WaitCursor {
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
-
-template <class F> bool guarded(QWidget *parent, F &&f)
-{
-    try {
-        f();
-        return true;
-    } catch (const data::DbError &e) {
-        widgets::showError(e, parent);
-        return false;
-    }
 }
 
 } // namespace

@@ -18,6 +18,11 @@ PointsWindow &points()
     static PointsWindow p;
     return p;
 }
+MoneyWindow &money()
+{
+    static MoneyWindow m;
+    return m;
+}
 } // namespace
 
 void setMemberPicker(MemberPicker pick)
@@ -57,6 +62,21 @@ std::optional<qint64> openPointsWindow(const PointsRequest &request, QWidget *pa
     if (!points())
         return std::nullopt;
     return points()(request, parent);
+}
+
+void setMoneyWindow(MoneyWindow open)
+{
+    money() = std::move(open);
+}
+
+bool moneyWindowWired()
+{
+    return bool(money());
+}
+
+bool openMoneyWindow(const MoneyRequest &request, QWidget *parent)
+{
+    return money() && money()(request, parent);
 }
 
 } // namespace kv::widgets

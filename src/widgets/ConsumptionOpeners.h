@@ -1,5 +1,6 @@
 #pragma once
 #include "data/ListSql.h"
+#include "util/Money.h"
 #include <QPoint>
 #include <QString>
 #include <functional>
@@ -34,5 +35,21 @@ using PointsWindow = std::function<std::optional<qint64>(const PointsRequest &re
 void setPointsWindow(PointsWindow open);
 bool pointsWindowWired();
 std::optional<qint64> openPointsWindow(const PointsRequest &request, QWidget *parent);
+
+// The member money windows the panel opens, filled from its member; true after mrOk
+// (saved and committed).
+enum class MoneyAction { TopUp, CardRefund };
+struct MoneyRequest {
+    MoneyAction action = MoneyAction::TopUp;
+    QString cardNo, name, cardType, phone;
+    Money spent, balance, debt;
+    qint64 points = 0;
+    int birthdayKind = 3;
+    QString birthdayText;
+};
+using MoneyWindow = std::function<bool(const MoneyRequest &request, QWidget *parent)>;
+void setMoneyWindow(MoneyWindow open);
+bool moneyWindowWired();
+bool openMoneyWindow(const MoneyRequest &request, QWidget *parent);
 
 } // namespace kv::widgets

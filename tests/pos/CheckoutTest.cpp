@@ -2,9 +2,8 @@
 #include "data/Session.h"
 #include "data/TDM.h"
 #include "pos/CheckoutStore.h"
+#include "DeskRace.h"
 #include "TestDb.h"
-#include <QProcess>
-#include <QThread>
 
 using namespace kv;
 using namespace kv::data;
@@ -327,44 +326,23 @@ TEST_F(CheckoutTest, TwoDesksAtOnceNeverTakeTheSameMoneyUseOrUnitTwice)
     const struct {
         const char *mode;
         QString message;
-    } cases[] = {{"card", BalanceShort}, {"package", PackageShort}, {"stock", StockShort}};
+    } cases[] = {{"card", BalanceShort}, {"package", PackageShort}, {"use", PackageShort}, {"stock", StockShort}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.mode);
         exec("update Stock set P_SL = 1; delete from T_Consumption");
+        if (QString(c.mode) == "use")
+            exec("update Member_Package set Package_SYCS = 1");
         for (const char *op : {"desk1", "desk2"})
             if (QString(c.mode) == "stock")
                 line(op, "00009", 2, "10", 1);
-        QSqlDatabase gate = openSecond(QString("gate") + c.mode);
-        execScript(gate, "select pg_advisory_lock(32344, 1)");
-        std::vector<std::unique_ptr<QProcess>> desks;
-        for (const char *op : {"desk1", "desk2"}) {
-            auto p = std::make_unique<QProcess>();
-            p->start(KV_SALE_DESK, {clusterServer(), databaseName(), op, c.mode, QString::number(pkg)});
-            ASSERT_TRUE(p->waitForStarted(10000));
-            desks.push_back(std::move(p));
-        }
-        auto waiting = [&] {
-            TMyADOQuery q(gate);
-            q.setSql("select count(*) from pg_locks where locktype = 'advisory' and classid = 32344 and objid = 1 "
-                     "and objsubid = 2 and not granted");
-            q.Open();
-            return q.Fields(0).AsInteger();
-        };
-        for (int tries = 0; waiting() < 2 && tries < 600; ++tries)
-            QThread::msleep(50);
-        ASSERT_EQ(waiting(), 2);
-        execScript(gate, "select pg_advisory_unlock(32344, 1)");
-        QStringList answers;
-        for (auto &p : desks) {
-            ASSERT_TRUE(p->waitForFinished(60000));
-            EXPECT_EQ(p->exitCode(), 0);
-            answers << QString::fromUtf8(p->readAllStandardOutput()).trimmed();
-        }
-        answers.sort();
+        QList<QStringList> desks;
+        for (const char *op : {"desk1", "desk2"})
+            desks << QStringList{clusterServer(), databaseName(), op, c.mode, QString::number(pkg)};
+        const QStringList answers = test::raceDesks(openSecond(QString("gate") + c.mode), desks);
         EXPECT_EQ(answers, QStringList({"saved", c.message}));
     }
     EXPECT_EQ(money("select Member_Money from Member"), m("20"));
     EXPECT_EQ(scalar("select Package_SYCS from Member_Package").toInt(), 0);
     EXPECT_EQ(money("select P_SL from Stock"), m("0"));
-    EXPECT_EQ(count("Member_Account"), 3);
+    EXPECT_EQ(count("Member_Account"), 4);
 }

@@ -18,6 +18,7 @@
 #include "WindowTest.h"
 #include <QCheckBox>
 #include <QFile>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -424,7 +425,7 @@ TEST_F(PanelTest, RemindersOfABirthdayWindowAcrossTheNewYear)
     TF_Consumption p;
     search(p, "0000001");
     w<QTabWidget>(&p, "PageControl1")->setCurrentIndex(5);
-    DataGrid *g = w<DataGrid>(&p, "DBGridEh7");
+    DataGrid *g = w<DataGrid>(&p, "DBGridEh9");
     ASSERT_TRUE(g->locate("lx", "每日提醒"));
     EXPECT_FALSE(g->locate("lx", "一次性提醒")); // yesterday's
     // The membership ends today: a system reminder, which cannot be deleted.
@@ -554,4 +555,137 @@ TEST_F(PanelTest, ASaleFromTheSearchToTheReceipt)
     const QString receipt = gbk::decode(f.readAll());
     EXPECT_TRUE(receipt.contains("洗车")) << receipt.toStdString();
     EXPECT_TRUE(receipt.contains("玻璃水"));
+}
+
+// Two washes of a package used from the panel, with the receipt of the use.
+TEST_F(PanelTest, APackageUseFromThePanelSavesAtOnceAndPrints)
+{
+    const QString printer = programDir() + "/printer.out";
+    settings::write(settings::Print58_Printer, printer);
+    settings::write(settings::printAfter(6), true);
+    settings::write(settings::printLayout(6), 3);
+    const int wash = package("00001", 10);
+    TF_Consumption p;
+    search(p, "0000001");
+    w<QTabWidget>(&p, "PageControl1")->setCurrentIndex(2);
+    ui::seam::expectMessage(NoPick);
+    click(&p, "Button4");
+    // Cancelling the editor saves nothing.
+    ui::seam::modal([](QDialog *d) {
+        d->reject();
+        return int(QDialog::Rejected);
+    });
+    click(&p, "Button3");
+    EXPECT_EQ(count("Member_Account"), 0);
+    ui::seam::modal([this](QDialog *d) {
+        edit(d, "AdvEdit2")->setText("2");
+        addStaff(d, "XW");
+        click(d, "Button1");
+        return d->result();
+    });
+    ui::seam::answer(true); // "确定要保存消费吗?"
+    click(&p, "Button3");
+    EXPECT_EQ(ui::seam::messages().last(), "确定要保存消费吗?");
+    EXPECT_EQ(scalar("select Package_SYCS from Member_Package where id = :v0", {wash}).toInt(), 8);
+    EXPECT_EQ(count("Member_Account", "BZ = '会员消费套餐'"), 1);
+    EXPECT_EQ(count("StaffTC", "zt = 3"), 1);
+    EXPECT_EQ(count("T_StaffTC"), 0);
+    EXPECT_EQ(label(p, "Label14"), "50.00元"); // no money moves
+    QFile f(printer);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString receipt = gbk::decode(f.readAll());
+    EXPECT_TRUE(receipt.contains("消费合计:2")) << receipt.toStdString();
+    EXPECT_TRUE(receipt.contains("卡内余额:100.00元"));
+}
+
+// The orders tab: held row and bills each with their own actions; a void from the panel
+// changes its figures once committed; a reprint prints whatever the switch after a sale.
+TEST_F(PanelTest, OrdersTabVoidsReprintsAndDeletesTheHeldBill)
+{
+    const QString printer = programDir() + "/printer.out";
+    settings::write(settings::Print58_Printer, printer);
+    settings::write(settings::printAfter(6), false);
+    settings::write(settings::printLayout(6), 3);
+    exec("insert into Member_Account (Member_ID, Date_Time, DJ_ID, U_Name, YS, SS, YH, XJ, CZK, Consumption_ZT, "
+         "Consumption_Integral, NR) values ('0000001', '2026-12-01 10:00', '20261201100000', '老王', 100, 60, 10, 30, 30, "
+         "2, 9, '老客户')");
+    exec("update Member set Member_Money = 70, Member_xfje = 140, Member_Integral = 19, Member_YS = 100, "
+         "Member_SS = 60, Member_YH = 10");
+    exec("insert into Member_Consumption (Member_ID, Consumption_id, U_name, T_ID, T_Name, zt, sl, dj, tcyg) values "
+         "('0000001', '20261201100000', '老王', '00001', '洗车', 1, 1, 100, '小王;')");
+    exec("insert into TempSave_Consumption (T_ID, zt, dj, sl, U_name, Member_ID, Date_Time) "
+         "values ('00002', 1, 80, 1, 'other', '0000001', '2026-12-02 10:00')");
+    TF_Consumption p;
+    search(p, "0000001");
+    DataGrid *orders = w<DataGrid>(&p, "DBGridEh1");
+    ASSERT_EQ(orders->model()->rowCount(), 2);
+    ASSERT_TRUE(orders->locate("id", "0"));
+    EXPECT_TRUE(w<QPushButton>(&p, "Button21")->isEnabled());
+    EXPECT_FALSE(w<QPushButton>(&p, "Button22")->isEnabled());
+    EXPECT_FALSE(w<QPushButton>(&p, "Button23")->isEnabled());
+    ASSERT_TRUE(orders->locate("DJ_ID", "20261201100000"));
+    EXPECT_FALSE(w<QPushButton>(&p, "Button21")->isEnabled());
+    EXPECT_TRUE(w<QPushButton>(&p, "Button22")->isEnabled());
+
+    click(&p, "Button23");
+    QFile f(printer);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString receipt = gbk::decode(f.readAll());
+    f.close();
+    QFile::remove(printer);
+    EXPECT_TRUE(receipt.contains("挂账金额:30.00元")) << receipt.toStdString();
+    EXPECT_FALSE(receipt.contains("找零金额"));
+    EXPECT_TRUE(receipt.contains(QString(32, '=')));
+    EXPECT_TRUE(receipt.contains("操作员:老王"));
+    EXPECT_TRUE(receipt.contains("备注:老客户"));
+
+    ui::seam::answer(true);
+    click(&p, "Button22");
+    EXPECT_EQ(label(p, "Label12"), "100.00元");
+    EXPECT_EQ(label(p, "Label14"), "50.00元");
+    EXPECT_EQ(label(p, "Label10"), "10分");
+    EXPECT_EQ(orders->model()->rowCount(), 1);
+
+    ASSERT_TRUE(orders->locate("id", "0"));
+    ui::seam::answer(true);
+    click(&p, "Button21");
+    EXPECT_EQ(count("TempSave_Consumption"), 0);
+    EXPECT_TRUE(orders->isEmpty());
+}
+
+// A walk-in sale from its tab, kept as a prospective member, listed for today and not for
+// a range ending yesterday.
+TEST_F(PanelTest, AWalkInSaleIsListedForItsDay)
+{
+    TF_Consumption p;
+    ui::seam::modal([this](QDialog *d) {
+        auto *s = qobject_cast<TF_Consumption_Hyxf *>(d);
+        EXPECT_EQ(s->windowTitle(), "散客消费");
+        EXPECT_FALSE(w<QRadioButton>(s, "RadioButton2")->isEnabled());
+        add(s, true, "洗车", "30", "1");
+        EXPECT_EQ(edit(s, "AdvEdit3")->text(), "0");
+        edit(s, "AdvEdit5")->setText("李先生");
+        edit(s, "AdvEdit9")->setText("粤C11111");
+        w<QRadioButton>(s, "RadioButton3")->setChecked(true);
+        click(s, "Button1");
+        return s->result();
+    });
+    click(&p, "Button18");
+    DataGrid *list = w<DataGrid>(&p, "DBGridEh7");
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    EXPECT_EQ(list->currentText("Temp_M_Name"), "李先生");
+    EXPECT_EQ(list->currentText("CpNO"), "粤C11111");
+    EXPECT_EQ(w<DataGrid>(&p, "DBGridEh8")->model()->rowCount(), 1);
+    EXPECT_EQ(count("Member_Temp"), 1);
+    w<QDateEdit>(&p, "DateTimePicker1")->setDate(QDate::currentDate().addDays(-3));
+    w<QDateEdit>(&p, "DateTimePicker2")->setDate(QDate::currentDate().addDays(-1));
+    click(&p, "SpeedButton1");
+    EXPECT_TRUE(list->isEmpty());
+    w<QDateEdit>(&p, "DateTimePicker2")->setDate(QDate::currentDate());
+    click(&p, "SpeedButton1");
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    ui::seam::answer(true);
+    click(&p, "Button19");
+    EXPECT_TRUE(list->isEmpty());
+    EXPECT_EQ(count("Member_Account"), 0);
 }

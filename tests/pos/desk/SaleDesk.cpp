@@ -1,13 +1,15 @@
 // One desk of a checkout race: settles the bill its operator holds the way the sale
 // window does, once the test lets every desk go at the same moment. Prints "saved" or
 // the refusal's text.
-// usage: kv_sale_desk <server> <database> <operator> <card|package|stock> [package row]
+// usage: kv_sale_desk <server> <database> <operator> <card|package|use|stock|void> [package row or bill]
 #include "data/ConnectionString.h"
 #include "data/SavePattern.h"
 #include "data/Session.h"
 #include "data/TMyADOQuery.h"
 #include "data/TRmoHelper.h"
 #include "pos/CheckoutStore.h"
+#include "pos/VoidStore.h"
+#include "data/TDM.h"
 #include <QCoreApplication>
 #include <cstdio>
 
@@ -36,7 +38,7 @@ int main(int argc, char **argv)
     const QString mode = args[4];
     if (mode == QLatin1String("card"))
         in.amounts = settle(SaleTender::Card, Money::fromInt(80));
-    else if (mode == QLatin1String("package"))
+    else if (mode == QLatin1String("package") || mode == QLatin1String("use"))
         in.picks = {{args.value(5).toInt(), 1, QString()}};
     else
         in.amounts = settle(SaleTender::Credit, Money::fromInt(10));
@@ -46,7 +48,17 @@ int main(int argc, char **argv)
     } catch (const DbError &) {
         return 4;
     }
-    const SaveOutcome o = saveInTransaction(helper, [&] { checkout(in); });
+    in.packageUse = mode == QLatin1String("use");
+    TDM dm; // the void's log line
+    dm.attachShared(&helper);
+    setDm(&dm);
+    const SaveOutcome o = saveInTransaction(helper, [&] {
+        if (mode == QLatin1String("void"))
+            voids::voidBill(args.value(5).toInt(), false);
+        else
+            checkout(in);
+    });
+    setDm(nullptr);
     std::printf("%s\n", o.saved() ? "saved" : o.text.toUtf8().constData());
     TRmoHelper::setGlobal(nullptr);
     return 0;

@@ -1,0 +1,128 @@
+#include "pos/VoidStore.h"
+#include "data/SavePattern.h"
+#include "data/Session.h"
+#include "data/TDM.h"
+#include "data/TMyADOQuery.h"
+
+namespace kv::pos::voids {
+
+using data::SaveRefused;
+using data::TMyADOQuery;
+
+namespace {
+const QString kHint = QStringLiteral("系统提示");
+const QString kWalkIn = QStringLiteral("无");
+} // namespace
+
+Reversal voidBill(int id, bool walkIn, const QDateTime &now)
+{
+    const data::Session &s = data::session();
+    TMyADOQuery q;
+    // The bill as it stands now, not as a list showed it.
+    q.setSql(QStringLiteral("select Member_ID, DJ_ID, U_Name, YS, SS, YH, CZK, Consumption_Integral, Chain_ID "
+                            "from Member_Account where id = :v0 and Consumption_ZT = 2 for update"));
+    q.setParams({id});
+    q.Open();
+    if (q.Eof() || (q.Fields(0).AsString() == kWalkIn) != walkIn)
+        throw SaveRefused(AlreadyVoided, kHint);
+    Reversal r;
+    r.memberId = q.Fields(0).AsString();
+    const QString order = q.Fields(1).AsString();
+    const QString seller = q.Fields(2).AsString();
+    const Money ys = q.Fields(3).AsMoney(), ss = q.Fields(4).AsMoney(), yh = q.Fields(5).AsMoney();
+    r.card = walkIn ? Money() : q.Fields(6).AsMoney();
+    r.points = walkIn ? 0 : q.Fields(7).AsLargeInt();
+    r.spent = ys - yh;
+    if (q.Fields(8).AsString() != s.CurrentChainID)
+        throw SaveRefused(OtherBranch, kHint);
+    if (!walkIn) {
+        q.setSql(QStringLiteral("select 1 from Member where Member_ID = :v0 for update"));
+        q.setParams({r.memberId});
+        q.Open();
+    }
+
+    const QString dateTime = now.toString(QStringLiteral("yyyy-MM-dd hh:mm"));
+    const QString movement = now.toString(QStringLiteral("yyyyMMddhhmmss"));
+    // Order numbers repeat across desks within a second, and every walk-in is "无": the
+    // bill's rows are those of its number, member and operator.
+    if (!order.isEmpty()) {
+        q.setSql(QStringLiteral("delete from StaffTC where DJ_ID = :v0 and Member_ID = :v1 and U_Name = :v2"));
+        q.setParams({order, r.memberId, seller});
+        q.ExecSQL();
+
+        // Products, and uses of product packages, go back to stock.
+        q.setSql(QStringLiteral(
+            "select c.T_ID, c.sl, c.dj, c.zt, c.Member_Package_id, coalesce(p.Package_LX, 0) from Member_Consumption c "
+            "left join Member_Package p on c.zt = 3 and p.id = c.Member_Package_id "
+            "where c.Consumption_id = :v0 and c.Member_ID = :v1 and c.U_name = :v2 order by c.id"));
+        q.setParams({order, r.memberId, seller});
+        q.Open();
+        struct Line {
+            QString item;
+            Money count, price;
+            int kind, packageRow, packageKind;
+        };
+        QVector<Line> lines;
+        for (; !q.Eof(); q.Next())
+            lines.push_back({q.Fields(0).AsString(), q.Fields(1).AsMoney(), q.Fields(2).AsMoney(),
+                             q.Fields(3).AsInteger(), q.Fields(4).AsInteger(), q.Fields(5).AsInteger()});
+        TMyADOQuery w;
+        for (const Line &l : lines) {
+            if (l.kind == 2 || (l.kind == 3 && l.packageKind == 1)) {
+                w.setSql(QStringLiteral("select p_Insert_Stock(:v0, cast(:v1 as numeric), cast(:v2 as numeric), :v3, "
+                                        ":v4, :v5, :v6, :v7, 7, '消费作废退回', :v8)"));
+                w.setParams({l.item, l.count.toString(), l.price.toString(), movement, dateTime, s.CurrentUser,
+                             s.CurrentChainID, s.CurrentChainName, r.memberId});
+                w.Open();
+            }
+            if (l.kind == 3 && !walkIn) {
+                w.setSql(QStringLiteral("update Member_Package set Package_SYCS = Package_SYCS + cast(:v0 as numeric) "
+                                        "where id = :v1 and Member_ID = :v2 and S_id = :v3"));
+                w.setParams({l.count.toString(), l.packageRow, r.memberId, l.item});
+                w.ExecSQL();
+            }
+        }
+        q.setSql(QStringLiteral("delete from Member_Consumption where Consumption_id = :v0 and Member_ID = :v1 "
+                                "and U_name = :v2"));
+        q.setParams({order, r.memberId, seller});
+        q.ExecSQL();
+    }
+
+    if (!walkIn) {
+        q.setSql(QStringLiteral("update Member set Member_Money = Member_Money + cast(:v0 as numeric), "
+                                "Member_xfje = Member_xfje - cast(:v1 as numeric), "
+                                "Member_YS = Member_YS - cast(:v2 as numeric), Member_SS = Member_SS - cast(:v3 as numeric), "
+                                "Member_YH = Member_YH - cast(:v4 as numeric) where Member_ID = :v5"));
+        q.setParams({r.card.toString(), r.spent.toString(), ys.toString(), ss.toString(), yh.toString(), r.memberId});
+        q.ExecSQL();
+        if (r.points != 0) {
+            q.setSql(QStringLiteral("select p_Inset_Member_Integral(:v0, :v1, :v2, '单据作废积分减少', 0, :v3)"));
+            q.setParams({s.CurrentUser, r.memberId, dateTime, r.points});
+            q.Open();
+        }
+    }
+
+    q.setSql(QStringLiteral("delete from Member_Account where id = :v0"));
+    q.setParams({id});
+    q.ExecSQL();
+    if (!order.isEmpty()) {
+        q.setSql(QStringLiteral("delete from Member_Account_FKJL where DJ_ID = :v0 and Member_ID = :v1 and U_Name = :v2 "
+                                "and Consumption_ZT = 2"));
+        q.setParams({order, r.memberId, seller});
+        q.ExecSQL();
+    }
+    data::dm()->InsertRz(walkIn ? QStringLiteral("单据作废：散客 消费金额 ") + r.spent.toString() + QStringLiteral("元")
+                                : QStringLiteral("单据作废：会员卡号 ") + r.memberId + QStringLiteral(" 消费金额 ") +
+                                      r.spent.toString() + QStringLiteral("元"));
+    return r;
+}
+
+void deleteHeld(const QString &memberId)
+{
+    TMyADOQuery q;
+    q.setSql(QStringLiteral("delete from TempSave_Consumption where Member_ID = :v0"));
+    q.setParams({memberId});
+    q.ExecSQL();
+}
+
+} // namespace kv::pos::voids

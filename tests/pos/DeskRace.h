@@ -1,0 +1,46 @@
+#pragma once
+#include "data/TMyADOQuery.h"
+#include <QProcess>
+#include <QStringList>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace kv::test {
+
+// Starts one kv_sale_desk per argument list, lets them all go at one moment (each waits
+// on the gate's lock) and gives their answers, sorted.
+inline QStringList raceDesks(QSqlDatabase gate, const QList<QStringList> &desks)
+{
+    data::execScript(gate, QStringLiteral("select pg_advisory_lock(32344, 1)"));
+    std::vector<std::unique_ptr<QProcess>> running;
+    for (const QStringList &args : desks) {
+        auto p = std::make_unique<QProcess>();
+        p->start(QStringLiteral(KV_SALE_DESK), args);
+        EXPECT_TRUE(p->waitForStarted(10000));
+        running.push_back(std::move(p));
+    }
+    auto waiting = [&] {
+        data::TMyADOQuery q(gate);
+        q.setSql(QStringLiteral("select count(*) from pg_locks where locktype = 'advisory' and classid = 32344 "
+                                "and objid = 1 and objsubid = 2 and not granted "
+                                "and database = (select oid from pg_database where datname = current_database())"));
+        q.Open();
+        return q.Fields(0).AsInteger();
+    };
+    for (int tries = 0; waiting() < int(desks.size()) && tries < 600; ++tries)
+        QThread::msleep(50);
+    EXPECT_EQ(waiting(), int(desks.size()));
+    data::execScript(gate, QStringLiteral("select pg_advisory_unlock(32344, 1)"));
+    QStringList answers;
+    for (auto &p : running) {
+        EXPECT_TRUE(p->waitForFinished(60000));
+        EXPECT_EQ(p->exitCode(), 0);
+        answers << QString::fromUtf8(p->readAllStandardOutput()).trimmed();
+    }
+    answers.sort();
+    return answers;
+}
+
+} // namespace kv::test
