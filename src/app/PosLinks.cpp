@@ -5,6 +5,9 @@
 #include "members/TF_M_Pass.h"
 #include "members/TF_Member_Card_Money.h"
 #include "members/TF_Member_Card_Money_TF.h"
+#include "members/TF_Member_Money_HK.h"
+#include "members/TF_Member_Package_Money.h"
+#include "members/TF_Member_Package_MoneyTF.h"
 #include "members/TF_Select_Member.h"
 #include "pos/TF_Consumption.h"
 #include "util/Dialogs.h"
@@ -22,6 +25,27 @@ template <class W> std::optional<qint64> points(const widgets::PointsRequest &r,
     if (!w.prepare() || ui::execModal(&w) != QDialog::Accepted)
         return std::nullopt;
     return w.entry();
+}
+// A money window over the member; the points it granted or took back after mrOk.
+template <class W> std::optional<qint64> run(const members::MoneyMember &m, QWidget *parent)
+{
+    W w(parent);
+    if constexpr (requires { w.BirthdayKind; }) {
+        w.BirthdayKind = m.birthdayKind;
+        w.BirthdayText = m.birthdayText;
+        w.MemberPoints = Money::fromInt(m.points);
+    }
+    if constexpr (std::is_same_v<decltype(w.fill(m)), bool>) {
+        if (!w.fill(m))
+            return std::nullopt;
+    } else {
+        w.fill(m);
+    }
+    if (ui::execModal(&w) != QDialog::Accepted)
+        return std::nullopt;
+    if constexpr (requires { w.PaymentPoints; })
+        return w.PaymentPoints;
+    return 0;
 }
 } // namespace
 
@@ -44,7 +68,7 @@ void WirePos(TForm1 &w)
     widgets::setPointsWindow([](const widgets::PointsRequest &r, QWidget *parent) {
         return r.add ? points<members::TF_Integral_Add>(r, parent) : points<members::TF_Integral_Dec>(r, parent);
     });
-    widgets::setMoneyWindow([](const widgets::MoneyRequest &r, QWidget *parent) {
+    widgets::setMoneyWindow([](const widgets::MoneyRequest &r, QWidget *parent) -> std::optional<qint64> {
         members::MoneyMember m;
         m.id = r.cardNo;
         m.name = r.name;
@@ -56,14 +80,19 @@ void WirePos(TForm1 &w)
         m.points = r.points;
         m.birthdayKind = r.birthdayKind;
         m.birthdayText = r.birthdayText;
-        if (r.action == widgets::MoneyAction::TopUp) {
-            members::TF_Member_Card_Money w(parent);
-            w.fill(m);
-            return ui::execModal(&w) == QDialog::Accepted;
+        switch (r.action) {
+        case widgets::MoneyAction::TopUp:
+            return run<members::TF_Member_Card_Money>(m, parent);
+        case widgets::MoneyAction::CardRefund:
+            return run<members::TF_Member_Card_Money_TF>(m, parent);
+        case widgets::MoneyAction::PackagePurchase:
+            return run<members::TF_Member_Package_Money>(m, parent);
+        case widgets::MoneyAction::PackageRefund:
+            return run<members::TF_Member_Package_MoneyTF>(m, parent);
+        case widgets::MoneyAction::Repayment:
+            return run<members::TF_Member_Money_HK>(m, parent);
         }
-        members::TF_Member_Card_Money_TF w(parent);
-        w.fill(m);
-        return ui::execModal(&w) == QDialog::Accepted;
+        return std::nullopt;
     });
     auto *panel = new pos::TF_Consumption;
     w.setFrame(TForm1::F_Consumption1, panel);

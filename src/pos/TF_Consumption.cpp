@@ -184,10 +184,19 @@ TF_Consumption::TF_Consumption(QWidget *parent) : QFrame(parent), ui(std::make_u
     connect(ui->Button13, &QPushButton::clicked, this, [this] { pointsClick(false); });
     connect(ui->Button16, &QPushButton::clicked, this, &TF_Consumption::deleteReminder);
     connect(ui->Button17, &QPushButton::clicked, this, &TF_Consumption::saveRemark);
-    connect(ui->Button8, &QPushButton::clicked, this, [this] { moneyClick(true); });
-    connect(ui->Button9, &QPushButton::clicked, this, [this] { moneyClick(false); });
-    ui->Button8->setEnabled(widgets::moneyWindowWired());
-    ui->Button9->setEnabled(widgets::moneyWindowWired());
+    using widgets::MoneyAction;
+    const std::pair<QPushButton *, MoneyAction> money[] = {{ui->Button8, MoneyAction::TopUp},
+                                                           {ui->Button9, MoneyAction::CardRefund},
+                                                           {ui->Button5, MoneyAction::PackagePurchase},
+                                                           {ui->Button6, MoneyAction::PackageRefund}};
+    for (auto [b, action] : money) {
+        connect(b, &QPushButton::clicked, this, [this, a = action] { moneyClick(int(a)); });
+        b->setEnabled(widgets::moneyWindowWired());
+    }
+    connect(ui->Button2, &QPushButton::clicked, this, [this] { repayClick(true); });
+    connect(ui->Button7, &QPushButton::clicked, this, [this] { repayClick(false); });
+    ui->Button2->setEnabled(widgets::moneyWindowWired());
+    ui->Button7->setEnabled(widgets::moneyWindowWired());
     ui->Button12->setEnabled(widgets::pointsWindowWired());
     ui->Button13->setEnabled(widgets::pointsWindowWired());
     ui->AdvEdit1->installEventFilter(this);
@@ -535,29 +544,69 @@ void TF_Consumption::pointsClick(bool add)
     guarded(this, [&] { Open_hyjf(); });
 }
 
-void TF_Consumption::moneyClick(bool topUp)
+void TF_Consumption::moneyClick(int action)
 {
-    const int right = topUp ? data::rights::ConsumeTopUp : data::rights::ConsumeCardRefund;
+    using widgets::MoneyAction;
+    const auto a = MoneyAction(action);
+    const int right = a == MoneyAction::TopUp            ? data::rights::ConsumeTopUp
+                      : a == MoneyAction::CardRefund      ? data::rights::ConsumeCardRefund
+                      : a == MoneyAction::PackagePurchase ? data::rights::ConsumePackagePurchase
+                      : a == MoneyAction::PackageRefund   ? data::rights::ConsumePackageRefund
+                                                          : data::rights::ConsumeRepayment;
     if (!widgets::CheckRight(data::session().ConsumeRights, right, this) || !memberUsable())
         return;
+    openMoney(a, Money());
+}
+
+void TF_Consumption::repayClick(bool fromOrders)
+{
+    if (!widgets::CheckRight(data::session().ConsumeRights, data::rights::ConsumeRepayment, this) || !memberUsable())
+        return;
+    widgets::DataGrid *g = fromOrders ? ui->DBGridEh1 : ui->DBGridEh5;
+    if (g->isEmpty())
+        return;
+    g->model()->waitForTotals();
+    const Money debt = Money::fromText(g->model()->totalOf(QStringLiteral("qk")));
+    if (debt.isZero()) {
+        ui::message(QStringLiteral("该会员没有欠款不能回款！"), QStringLiteral("系统信息"), ui::Icon::Information, this);
+        return;
+    }
+    openMoney(widgets::MoneyAction::Repayment, debt);
+}
+
+void TF_Consumption::openMoney(widgets::MoneyAction action, Money debt)
+{
+    using widgets::MoneyAction;
     widgets::MoneyRequest r;
-    r.action = topUp ? widgets::MoneyAction::TopUp : widgets::MoneyAction::CardRefund;
+    r.action = action;
     r.cardNo = cardNo();
     r.name = ui->Label4->text();
     r.cardType = ui->Label8->text();
     r.phone = ui->Label18->text();
     r.spent = MemberSpent;
     r.points = MemberPoints;
+    r.debt = debt;
     r.birthdayKind = BirthdayKind;
     r.birthdayText = BirthdayText;
     if (!guarded(this, [&] { r.balance = data::dm()->GetMemberKnje(r.cardNo); }))
         return;
-    if (!widgets::openMoneyWindow(r, this))
+    const std::optional<qint64> points = widgets::openMoneyWindow(r, this);
+    if (!points)
         return;
-    // The balance as the window's save left it.
+    if (action == MoneyAction::PackagePurchase || action == MoneyAction::PackageRefund) {
+        MemberPoints += action == MoneyAction::PackagePurchase ? *points : -*points;
+        ui->Label10->setText(fen(MemberPoints));
+    }
+    // The lists and the balance as the window's save left them.
     guarded(this, [&] {
         ui->Label12->setText(yuan(data::dm()->GetMemberKnje(r.cardNo)));
-        Open_hyqk();
+        if (action == MoneyAction::Repayment)
+            Open_hyxf();
+        if (action == MoneyAction::PackagePurchase || action == MoneyAction::PackageRefund)
+            Open_hytc();
+        if (action == MoneyAction::Repayment || !ui->DBGridEh5->isEmpty() ||
+            ui->PageControl1->currentIndex() == Payments)
+            Open_hyqk();
     });
 }
 

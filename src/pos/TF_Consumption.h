@@ -1,5 +1,6 @@
 #pragma once
 #include "pos/CheckoutStore.h"
+#include "widgets/ConsumptionOpeners.h"
 #include "util/Money.h"
 #include <QFrame>
 #include <QMap>
@@ -68,7 +69,9 @@ private:
     void tabChanged(int index);
     void reloadTab(int index);
     void pointsClick(bool add);
-    void moneyClick(bool topUp);
+    void moneyClick(int action);
+    void repayClick(bool fromOrders);
+    void openMoney(widgets::MoneyAction action, Money debt);
     void deleteReminder();
     void saveRemark();
     void reloadHeld();

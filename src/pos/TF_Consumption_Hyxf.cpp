@@ -113,7 +113,8 @@ TF_Consumption_Hyxf::TF_Consumption_Hyxf(QWidget *parent)
     connect(ui->Button11, &QPushButton::clicked, this, [this] { modifyLine(sale::Product); });
     connect(ui->DBGridEh1, &widgets::DataGrid::rowActivated, this, [this] { modifyLine(sale::Product); });
     connect(ui->Button12, &QPushButton::clicked, this, [this] { deleteLine(sale::Product); });
-    connect(ui->DBGridEh4->view(), &QTableView::clicked, this, &TF_Consumption_Hyxf::packageClicked);
+    ui->DBGridEh4->setClickableCheck(QStringLiteral("xzzt"));
+    connect(ui->DBGridEh4, &widgets::DataGrid::checkClicked, this, &TF_Consumption_Hyxf::packageTicked);
     connect(ui->DBGridEh4, &widgets::DataGrid::rowActivated, this, [this] {
         if (m_picks.contains(ui->DBGridEh4->currentText(QStringLiteral("id")).toInt()))
             editPackage(true);
@@ -363,12 +364,11 @@ void TF_Consumption_Hyxf::deleteLine(sale::Kind kind)
     });
 }
 
-void TF_Consumption_Hyxf::packageClicked(const QModelIndex &index)
+void TF_Consumption_Hyxf::packageTicked(int row, bool checked)
 {
-    if (index.column() != 0 || ui->DBGridEh4->currentRow() < 0)
-        return;
+    ui->DBGridEh4->selectRow(row);
     const int id = ui->DBGridEh4->currentText(QStringLiteral("id")).toInt();
-    if (m_picks.contains(id)) {
+    if (!checked) {
         m_picks.remove(id);
         guarded(this, [&] { sale::showPick(id, PackagePick{id, 0, QString()}); });
         reloadPackages(id);

@@ -61,7 +61,7 @@ private:
     void chooseItem(sale::Kind kind);
     void modifyLine(sale::Kind kind);
     void deleteLine(sale::Kind kind);
-    void packageClicked(const QModelIndex &index);
+    void packageTicked(int row, bool checked);
     void editPackage(bool reopen);
     void reloadLines(sale::Kind kind, int locateId = -1);
     void reloadPackages(int rowId);

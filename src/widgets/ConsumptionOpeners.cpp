@@ -74,9 +74,11 @@ bool moneyWindowWired()
     return bool(money());
 }
 
-bool openMoneyWindow(const MoneyRequest &request, QWidget *parent)
+std::optional<qint64> openMoneyWindow(const MoneyRequest &request, QWidget *parent)
 {
-    return money() && money()(request, parent);
+    if (!money())
+        return std::nullopt;
+    return money()(request, parent);
 }
 
 } // namespace kv::widgets

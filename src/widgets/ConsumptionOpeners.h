@@ -36,20 +36,22 @@ void setPointsWindow(PointsWindow open);
 bool pointsWindowWired();
 std::optional<qint64> openPointsWindow(const PointsRequest &request, QWidget *parent);
 
-// The member money windows the panel opens, filled from its member; true after mrOk
-// (saved and committed).
-enum class MoneyAction { TopUp, CardRefund };
+// The member money windows the panel opens, filled from its member: after mrOk (saved
+// and committed) the points the window granted or took back (0 for none); nothing when
+// the operator left it or nothing is wired.
+enum class MoneyAction { TopUp, CardRefund, PackagePurchase, PackageRefund, Repayment };
 struct MoneyRequest {
     MoneyAction action = MoneyAction::TopUp;
     QString cardNo, name, cardType, phone;
-    Money spent, balance, debt;
+    Money spent, balance;
+    Money debt; // the repayment's arrears
     qint64 points = 0;
     int birthdayKind = 3;
     QString birthdayText;
 };
-using MoneyWindow = std::function<bool(const MoneyRequest &request, QWidget *parent)>;
+using MoneyWindow = std::function<std::optional<qint64>(const MoneyRequest &request, QWidget *parent)>;
 void setMoneyWindow(MoneyWindow open);
 bool moneyWindowWired();
-bool openMoneyWindow(const MoneyRequest &request, QWidget *parent);
+std::optional<qint64> openMoneyWindow(const MoneyRequest &request, QWidget *parent);
 
 } // namespace kv::widgets

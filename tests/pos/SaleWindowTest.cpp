@@ -285,7 +285,7 @@ TEST_F(SaleEntryTest, AHeldBillReturnsWithItsPicksAndIsGoneOnceSettled)
             click(d, "Button1");
             return d->result();
         });
-        emit g->view()->clicked(g->model()->index(g->currentRow(), 0));
+        emit g->checkClicked(g->currentRow(), true);
         EXPECT_EQ(s->picks().size(), 1);
         w<QRadioButton>(s.get(), "RadioButton7")->setChecked(true);
         ui::seam::answer(true);
@@ -525,7 +525,7 @@ TEST_F(PanelTest, ASaleFromTheSearchToTheReceipt)
             click(e, "Button1");
             return e->result();
         });
-        emit g->view()->clicked(g->model()->index(g->currentRow(), 0));
+        emit g->checkClicked(g->currentRow(), true);
         EXPECT_EQ(w<QLabel>(s, "Label19")->text(), "1次");
         EXPECT_EQ(edit(s, "AdvEdit10")->text(), "60.00");
         EXPECT_EQ(edit(s, "AdvEdit3")->text(), "5");
@@ -688,4 +688,35 @@ TEST_F(PanelTest, AWalkInSaleIsListedForItsDay)
     click(&p, "Button19");
     EXPECT_TRUE(list->isEmpty());
     EXPECT_EQ(count("Member_Account"), 0);
+}
+
+// The money windows open over the panel's member; afterwards the balance is read again
+// and the points follow what the window granted.
+TEST_F(PanelTest, MoneyWindowsOpenFromThePanelAndItsFiguresFollow)
+{
+    QList<widgets::MoneyRequest> opened;
+    widgets::setMoneyWindow([&](const widgets::MoneyRequest &r, QWidget *) -> std::optional<qint64> {
+        opened << r;
+        if (r.action == widgets::MoneyAction::TopUp)
+            exec("update Member set Member_Money = Member_Money + 50");
+        return r.action == widgets::MoneyAction::PackagePurchase ? 7 : 0;
+    });
+    TF_Consumption p;
+    search(p, "0000001");
+    click(&p, "Button8");
+    EXPECT_EQ(label(p, "Label12"), "150.00元");
+    click(&p, "Button5");
+    EXPECT_EQ(label(p, "Label10"), "17分");
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[0].cardNo, "0000001");
+    EXPECT_EQ(opened[0].balance, m("100"));
+    EXPECT_EQ(opened[1].action, widgets::MoneyAction::PackagePurchase);
+    // Without arrears there is nothing to repay.
+    w<QTabWidget>(&p, "PageControl1")->setCurrentIndex(3);
+    exec("insert into Member_Account (Member_ID, YS, SS, Consumption_ZT) values ('0000001', 10, 10, 1)");
+    search(p, "0000001");
+    ui::seam::expectMessage("该会员没有欠款不能回款！");
+    click(&p, "Button7");
+    EXPECT_EQ(opened.size(), 2);
+    widgets::setMoneyWindow({});
 }

@@ -1,0 +1,166 @@
+// The consumption panel with 100,000 members: the member search by card number, plate,
+// phone and name code, each beside the bare indexed query of the same run; and a ten-line
+// checkout from the payment window's split to the commit.
+//
+// Usage: kv_bench_members [cluster info file] [members] [repetitions]
+// The cluster info file is the one kv_test_cluster writes (default: $KV_TEST_CLUSTER);
+// a scratch copy of its kv_template database is made and dropped.
+#include "data/SavePattern.h"
+#include "data/Session.h"
+#include "data/TDM.h"
+#include "data/TMyADOQuery.h"
+#include "data/TRmoHelper.h"
+#include "pos/CheckoutStore.h"
+#include "pos/PanelStore.h"
+#include "BenchSupport.h"
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <cstdio>
+
+using namespace kv;
+using namespace kv::data;
+using bench::ms;
+
+namespace {
+
+// What the panel runs for a search: its query, enough rows to tell one match from several.
+double panelSearch(const ListQuery &q)
+{
+    QElapsedTimer t;
+    t.start();
+    TMyADOQuery r;
+    r.setSql(q.sql + QStringLiteral(" limit 2"));
+    for (int i = 0; i < q.params.size(); ++i)
+        r.setParam(QStringLiteral("v%1").arg(i), q.params[i]);
+    r.Open();
+    while (!r.Eof())
+        r.Next();
+    return ms(t);
+}
+
+double bare(const QString &sql, const QVariant &value)
+{
+    QElapsedTimer t;
+    t.start();
+    TMyADOQuery r;
+    r.setSql(sql);
+    r.setParams({value});
+    r.Open();
+    while (!r.Eof())
+        r.Next();
+    return ms(t);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const QString infoPath = args.value(1, QString::fromLocal8Bit(qgetenv("KV_TEST_CLUSTER")));
+    const int members = args.value(2, QStringLiteral("100000")).toInt();
+    const int reps = args.value(3, QStringLiteral("101")).toInt();
+    if (infoPath.isEmpty()) {
+        std::fprintf(stderr, "usage: kv_bench_members <cluster info file> [members] [repetitions]\n");
+        return 2;
+    }
+    int rc = 0;
+    try {
+        bench::ScratchDatabase scratch(infoPath, QStringLiteral("kv_bench_members"));
+        QSqlDatabase db = scratch.open(QString::fromLatin1(SharedConnection));
+        execScript(db, QStringLiteral(
+                           "insert into Member (Member_ID, Member_Name, Member_Name_Code, Member_Tel, Member_Skin, "
+                           "Member_Money) select lpad(g::text, 7, '0'), '会员' || g, upper(substr(md5(g::text), 1, 4)), "
+                           "'139' || lpad(g::text, 8, '0'), '粤B' || lpad(g::text, 5, '0'), 100000 "
+                           "from generate_series(1, %1) g;"
+                           "insert into Services (S_ID, S_Name, S_Price) select lpad(g::text, 5, '0'), '服务' || g, 30 "
+                           "from generate_series(1, 5) g;"
+                           "insert into Product (P_ID, P_Name, P_S_Price) select lpad(g::text, 5, '0'), '产品', 35.5 "
+                           "from generate_series(6, 10) g;"
+                           "insert into Stock (P_ID, Chain_ID, P_SL, P_CBJ) select lpad(g::text, 5, '0'), '', 1000000, 20 "
+                           "from generate_series(6, 10) g;"
+                           "vacuum analyze;")
+                           .arg(members));
+        TRmoHelper helper(0);
+        helper.setConnection(db);
+        TRmoHelper::setGlobal(&helper);
+        session().CurrentUser = QStringLiteral("bench");
+        {
+            SystemParameters contains;
+            SystemParameters phone;
+            phone.SelectTJ = QStringLiteral("0001000");
+            SystemParameters exact;
+            exact.CreditCard = true;
+            const QString code = QString::fromLatin1(QByteArray::number(members / 2)).rightJustified(7, u'0');
+            struct Case {
+                const char *name;
+                QString text;
+                const SystemParameters *p;
+                QString bareSql;
+                QVariant bareValue;
+            } cases[] = {
+                {"card number (reader)", code, &exact, QStringLiteral("select Member_ID from Member where Member_ID = :v0"),
+                 code},
+                {"card number (contains)", code, &contains,
+                 QStringLiteral("select Member_ID from Member where Member_ID ilike :v0 limit 2"),
+                 containsPattern(code)},
+                {"plate", QStringLiteral("B%1").arg(members / 3, 5, 10, QChar(u'0')), &contains,
+                 QStringLiteral("select Member_ID from Member where Member_Skin ilike :v0 limit 2"),
+                 containsPattern(QStringLiteral("B%1").arg(members / 3, 5, 10, QChar(u'0')))},
+                {"phone", QStringLiteral("139%1").arg(members / 4, 8, 10, QChar(u'0')), &phone,
+                 QStringLiteral("select Member_ID from Member where Member_Tel ilike :v0 limit 2"),
+                 containsPattern(QStringLiteral("139%1").arg(members / 4, 8, 10, QChar(u'0')))},
+                {"name code", QStringLiteral("A1B2"), &contains,
+                 QStringLiteral("select Member_ID from Member where Member_Name_Code ilike :v0 limit 2"),
+                 containsPattern(QStringLiteral("A1B2"))},
+            };
+            std::printf("member search, %d members, median of %d\n", members, reps);
+            for (const Case &c : cases) {
+                const ListQuery q = pos::panel::search(c.text, *c.p);
+                panelSearch(q);
+                bare(c.bareSql, c.bareValue);
+                std::vector<double> a, b;
+                for (int i = 0; i < reps; ++i) {
+                    a.push_back(panelSearch(q));
+                    b.push_back(bare(c.bareSql, c.bareValue));
+                }
+                const double ma = bench::median(a), mb = bench::median(b);
+                std::printf("  %-24s panel %.2f ms (goal < 20 ms), bare %.2f ms, ratio %.2f (goal <= 2)\n", c.name, ma,
+                            mb, mb > 0 ? ma / mb : 0.0);
+            }
+
+            // Ten lines (five services, five products) paid by combined tenders.
+            std::vector<double> saves;
+            for (int i = 0; i < reps; ++i) {
+                execScript(db, QStringLiteral(
+                                   "insert into T_Consumption (T_ID, T_Name, zt, dj, sl, tcbz, U_Name) "
+                                   "select lpad(g::text, 5, '0'), 'x', case when g <= 5 then 1 else 2 end, 30, 1, '', "
+                                   "'bench' from generate_series(1, 10) g"));
+                Settlement w;
+                w.due = Money::fromInt(300);
+                w.card = Money::fromInt(200);
+                w.cash = Money::fromInt(100);
+                w.received = Money::fromInt(300);
+                QElapsedTimer t;
+                t.start();
+                pos::CheckoutInput in;
+                in.memberId = code;
+                in.amounts = pos::settle(pos::SaleTender::Combined, Money::fromInt(300), w);
+                in.points = 30;
+                const SaveOutcome o = saveInTransaction(helper, [&] { pos::checkout(in); });
+                saves.push_back(ms(t));
+                if (!o.saved())
+                    throw std::runtime_error(o.text.toStdString());
+                execScript(db, QStringLiteral("delete from T_Consumption; delete from T_StaffTC"));
+            }
+            std::printf("ten-line checkout, payment split to commit: median %.2f ms (goal < 30 ms)\n",
+                        bench::median(saves));
+        }
+        TRmoHelper::setGlobal(nullptr);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        rc = 1;
+    }
+    QSqlDatabase::removeDatabase(QString::fromLatin1(SharedConnection));
+    return rc;
+}
