@@ -78,9 +78,9 @@ int main(int argc, char **argv)
                            "insert into Product (P_ID, P_Name, P_S_Price) select lpad(g::text, 5, '0'), '产品', 35.5 "
                            "from generate_series(6, 10) g;"
                            "insert into Stock (P_ID, Chain_ID, P_SL, P_CBJ) select lpad(g::text, 5, '0'), '', 1000000, 20 "
-                           "from generate_series(6, 10) g;"
-                           "vacuum analyze;")
+                           "from generate_series(6, 10) g;")
                            .arg(members));
+        execScript(db, QStringLiteral("vacuum analyze"));
         TRmoHelper helper(0);
         helper.setConnection(db);
         TRmoHelper::setGlobal(&helper);

@@ -32,16 +32,6 @@ namespace {
 const QString kHint = QStringLiteral("系统提示");
 const QString kUsable = QStringLiteral("可用");
 
-QString yuan(Money m)
-{
-    return m.toString(2) + QStringLiteral("元");
-}
-
-QString fen(qint64 points)
-{
-    return QString::number(points) + QStringLiteral("分");
-}
-
 const data::SystemParameters &params()
 {
     static const data::SystemParameters none;
@@ -72,14 +62,17 @@ TF_Consumption::TF_Consumption(QWidget *parent) : QFrame(parent), ui(std::make_u
         {QStringLiteral("U_Name"), QStringLiteral("操作员")},
         {QStringLiteral("NR"), QStringLiteral("备注"), GridColumn::Text, 140},
     });
-    ui->DBGridEh3->setColumns({
+    // The lines of a member bill and of a walk-in bill read alike.
+    const QVector<GridColumn> lines{
         {QStringLiteral("T_ID"), QStringLiteral("项目编号")},
         {QStringLiteral("T_Name"), QStringLiteral("项目名称"), GridColumn::Text, 140},
         {QStringLiteral("dj"), QStringLiteral("单价"), GridColumn::Money},
         {QStringLiteral("sl"), QStringLiteral("消费数量"), GridColumn::Number, 70, true, true},
         {QStringLiteral("zje"), QStringLiteral("合计"), GridColumn::Money, 90, true, true},
         {QStringLiteral("tcyg"), QStringLiteral("提成员工"), GridColumn::Text, 140},
-    });
+    };
+    ui->DBGridEh3->setColumns(lines);
+    ui->DBGridEh8->setColumns(lines);
     ui->DBGridEh4->setColumns({
         {QStringLiteral("s_id"), QStringLiteral("项目编号")},
         {QStringLiteral("s_name"), QStringLiteral("项目名称"), GridColumn::Text, 140},
@@ -132,14 +125,6 @@ TF_Consumption::TF_Consumption(QWidget *parent) : QFrame(parent), ui(std::make_u
         {QStringLiteral("qk"), QStringLiteral("挂帐金额"), GridColumn::Money, 80, false, true},
         {QStringLiteral("NR"), QStringLiteral("备注"), GridColumn::Text, 140, false},
     });
-    ui->DBGridEh8->setColumns({
-        {QStringLiteral("T_ID"), QStringLiteral("项目编号")},
-        {QStringLiteral("T_Name"), QStringLiteral("项目名称"), GridColumn::Text, 140},
-        {QStringLiteral("dj"), QStringLiteral("单价"), GridColumn::Money},
-        {QStringLiteral("sl"), QStringLiteral("消费数量"), GridColumn::Number, 70, true, true},
-        {QStringLiteral("zje"), QStringLiteral("合计"), GridColumn::Money, 90, true, true},
-        {QStringLiteral("tcyg"), QStringLiteral("提成员工"), GridColumn::Text, 140},
-    });
     ui->DateTimePicker1->setDate(QDate::currentDate());
     ui->DateTimePicker2->setDate(QDate::currentDate());
     auto *presets = new QMenu(ui->SpeedButton6);
@@ -177,9 +162,9 @@ TF_Consumption::TF_Consumption(QWidget *parent) : QFrame(parent), ui(std::make_u
     connect(ui->PageControl1, &QTabWidget::currentChanged, this, &TF_Consumption::tabChanged);
     connect(ui->Button1, &QPushButton::clicked, this, &TF_Consumption::SaleClick);
     connect(ui->Button10, &QPushButton::clicked, this,
-            [this] { widgets::exportList(*ui->DBGridEh5, QStringLiteral("会员交费"), this); });
+            [this] { exportPayments(); });
     connect(ui->Button11, &QPushButton::clicked, this,
-            [this] { widgets::printList(*ui->DBGridEh5, QStringLiteral("会员交费"), this); });
+            [this] { widgets::printList(*ui->DBGridEh5, QStringLiteral("会员交费记录"), this); });
     connect(ui->Button12, &QPushButton::clicked, this, [this] { pointsClick(true); });
     connect(ui->Button13, &QPushButton::clicked, this, [this] { pointsClick(false); });
     connect(ui->Button16, &QPushButton::clicked, this, &TF_Consumption::deleteReminder);
@@ -608,6 +593,23 @@ void TF_Consumption::openMoney(widgets::MoneyAction action, Money debt)
             ui->PageControl1->currentIndex() == Payments)
             Open_hyqk();
     });
+}
+
+void TF_Consumption::exportPayments()
+{
+    widgets::DataGrid &g = *ui->DBGridEh5;
+    if (g.isEmpty())
+        return;
+    const QString name = ui::saveFileName(this, QStringLiteral("导出"), widgets::proposedExportName(QStringLiteral("会员交费记录")),
+                                          QStringLiteral("Excel 文件 (*.xlsx)"));
+    if (name.isEmpty())
+        return;
+    QString error;
+    if (!widgets::exportGridXlsx(g, widgets::withXlsxExtension(name), &error)) {
+        ui::message(error, QStringLiteral("系统信息"), ui::Icon::Warning, this);
+        return;
+    }
+    ui::message(QStringLiteral("导出成功！"), QStringLiteral("系统信息"), ui::Icon::Information, this);
 }
 
 void TF_Consumption::deleteReminder()

@@ -74,6 +74,7 @@ private:
     void openMoney(widgets::MoneyAction action, Money debt);
     void deleteReminder();
     void saveRemark();
+    void exportPayments();
     void reloadHeld();
     void afterVoid();
     void walkInChanged();

@@ -32,11 +32,6 @@ namespace {
 const QString kHint = QStringLiteral("系统提示");
 const QString kWalkIn = QStringLiteral("无");
 
-QString yuan(Money m)
-{
-    return m.toString(2) + QStringLiteral("元");
-}
-
 QString op()
 {
     return data::session().CurrentUser;

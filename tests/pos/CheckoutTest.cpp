@@ -3,7 +3,7 @@
 #include "data/TDM.h"
 #include "pos/CheckoutStore.h"
 #include "DeskRace.h"
-#include "TestDb.h"
+#include "PosDbTest.h"
 
 using namespace kv;
 using namespace kv::data;
@@ -13,27 +13,14 @@ namespace {
 Money m(const char *text) { return Money::fromText(QString::fromLatin1(text)); }
 } // namespace
 
-class CheckoutTest : public test::DbTest {
+class CheckoutTest : public test::PosDbTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
-        m_dm = std::make_unique<TDM>();
-        m_dm->attachShared(&helper());
-        setDm(m_dm.get());
-        session() = Session{};
-        session().CurrentUser = "cashier";
-        exec("insert into Member (Member_ID, Member_Name, Member_Money, Member_xfje, Member_Integral) "
-             "values ('0000001', '张三', 100, 50, 10)");
+        PosDbTest::SetUp();
         exec("insert into Services (S_ID, S_Name, S_Price) values ('00001', '洗车', 30), ('00002', '打蜡', 80)");
         exec("insert into Product (P_ID, P_Name, P_S_Price) values ('00009', '玻璃水', 10)");
         exec("insert into Stock (P_ID, Chain_ID, P_SL, P_CBJ) values ('00009', '', 3, 6)");
-    }
-    void TearDown() override
-    {
-        setDm(nullptr);
-        m_dm.reset();
-        DbTest::TearDown();
     }
     // A line of the operator's bill with one staff commission kept on it.
     void line(const char *op, const char *item, int kind, const char *price, int count, const char *staff = nullptr)
@@ -45,13 +32,6 @@ protected:
             exec("insert into T_StaffTC (Staff_name, T_id, zt, tclx, tcbl, tcje, bz, T_Save, U_Name) "
                  "values (:v0, :v1, :v2, 1, 10, 0, '提成比例：10%', 1, :v3)",
                  {QString::fromUtf8(staff), item, kind, op});
-    }
-    int package(const char *item, int left, int kind = 0, const char *price = "25")
-    {
-        return scalar("insert into Member_Package (Member_ID, S_id, Package_CS, Package_SYCS, Package_DJ, Package_LX) "
-                      "values ('0000001', :v0, 10, :v1, cast(:v2 as numeric), :v3) returning id",
-                      {item, left, price, kind})
-            .toInt();
     }
     SaveOutcome run(const CheckoutInput &in)
     {
@@ -69,7 +49,6 @@ protected:
                       "(select Member_Money || '/' || Member_xfje || '/' || Member_Integral from Member))")
             .toString();
     }
-    std::unique_ptr<TDM> m_dm;
 };
 
 // Every tender on the same 100.00 bill: the ledger amounts, the payment record and the

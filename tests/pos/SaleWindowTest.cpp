@@ -720,3 +720,16 @@ TEST_F(PanelTest, MoneyWindowsOpenFromThePanelAndItsFiguresFollow)
     EXPECT_EQ(opened.size(), 2);
     widgets::setMoneyWindow({});
 }
+
+TEST_F(PanelTest, ThePaymentsExportSaysItSucceeded)
+{
+    exec("insert into Member_Account (Member_ID, YS, SS, Consumption_ZT, BZ) values ('0000001', 10, 10, 1, '储值卡交费;')");
+    TF_Consumption p;
+    w<QTabWidget>(&p, "PageControl1")->setCurrentIndex(3);
+    search(p, "0000001");
+    const QString path = programDir() + "/payments";
+    ui::seam::file(path);
+    ui::seam::expectMessage("导出成功！");
+    click(&p, "Button10");
+    EXPECT_TRUE(QFile::exists(path + ".xlsx"));
+}

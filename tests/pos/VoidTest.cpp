@@ -4,7 +4,7 @@
 #include "pos/CheckoutStore.h"
 #include "pos/VoidStore.h"
 #include "DeskRace.h"
-#include "TestDb.h"
+#include "PosDbTest.h"
 
 using namespace kv;
 using namespace kv::data;
@@ -14,34 +14,14 @@ namespace {
 Money m(const char *text) { return Money::fromText(QString::fromLatin1(text)); }
 } // namespace
 
-class VoidTest : public test::DbTest {
+class VoidTest : public test::PosDbTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
-        m_dm = std::make_unique<TDM>();
-        m_dm->attachShared(&helper());
-        setDm(m_dm.get());
-        session() = Session{};
-        session().CurrentUser = "cashier";
-        exec("insert into Member (Member_ID, Member_Name, Member_Money, Member_xfje, Member_Integral) "
-             "values ('0000001', '张三', 100, 50, 10)");
+        PosDbTest::SetUp();
         exec("insert into Services (S_ID, S_Name, S_Price) values ('00001', '洗车', 30)");
         exec("insert into Product (P_ID, P_Name, P_S_Price) values ('00009', '玻璃水', 10)");
         exec("insert into Stock (P_ID, Chain_ID, P_SL, P_CBJ) values ('00009', '', 20, 6)");
-    }
-    void TearDown() override
-    {
-        setDm(nullptr);
-        m_dm.reset();
-        DbTest::TearDown();
-    }
-    int package(const char *item, int left, int kind = 0)
-    {
-        return scalar("insert into Member_Package (Member_ID, S_id, Package_CS, Package_SYCS, Package_DJ, Package_LX) "
-                      "values ('0000001', :v0, 10, :v1, 25, :v2) returning id",
-                      {item, left, kind})
-            .toInt();
     }
     QString figures()
     {
@@ -51,7 +31,6 @@ protected:
                       "(select string_agg(Package_SYCS::text, ',' order by id) from Member_Package))")
             .toString();
     }
-    std::unique_ptr<TDM> m_dm;
 };
 
 // A member bill of cash, card, points, commission, a product, a product-package use and a
