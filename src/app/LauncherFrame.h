@@ -60,6 +60,13 @@ private:
     QMap<QString, QToolButton *> m_widgets;
 };
 
+// The factory of a window made with its parent alone.
+template <class W>
+LauncherFrame::Factory formOf()
+{
+    return [](QWidget *parent) -> std::unique_ptr<QDialog> { return std::make_unique<W>(parent); };
+}
+
 // 统计报表: the six reports.
 class TF_Report : public LauncherFrame {
     Q_OBJECT

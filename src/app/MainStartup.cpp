@@ -9,12 +9,15 @@
 #include "app/LauncherFrame.h"
 #include "app/LoginService.h"
 #include "app/MemberLinks.h"
+#include "app/ReportLinks.h"
 #include "app/SettingsWrite.h"
 #include "data/Session.h"
 #include "data/Settlement.h"
 #include "pos/PaymentWindows.h"
 #include "util/Settings.h"
 #include "data/TDM.h"
+#include <memory>
+#include <utility>
 #include "devices/MyThread.h"
 #include "members/TF_Member_Temp.h"
 #include "sms/SmsLinks.h"
@@ -82,22 +85,30 @@ const MenuLink MenuLinks[] = {
 };
 } // namespace
 
-bool RunLogin(TForm1 &w, bool changeOfOperator)
+bool RunLogin(TForm1 &w, bool changeOfOperator, const std::function<void()> &beforeEnd)
 {
     data::TDM *dm = w.dataModule();
     if (!dm)
         return false;
+    // Without a login the process ends; what must happen before runs once, whichever
+    // of the window and this function gets there first.
+    auto pending = std::make_shared<std::function<void()>>(beforeEnd);
+    auto end = [&w, pending](int code) {
+        if (const std::function<void()> f = std::exchange(*pending, {}))
+            f();
+        w.exitProcess(code);
+    };
     std::unique_ptr<TF_Login> login;
     try {
         login = std::make_unique<TF_Login>(dm, changeOfOperator, w.oemMode(), &w);
     } catch (const std::exception &e) {
         showError(e, &w);
-        w.exitProcess(0);
+        end(0);
         return false;
     }
-    login->exitProcess = w.exitProcess;
+    login->exitProcess = end;
     if (ui::execModal(login.get()) != QDialog::Accepted) {
-        w.exitProcess(0);
+        end(0);
         return false;
     }
     w.statusPanel(0)->setText(QStringLiteral("当前操作员：") + data::session().CurrentUser);
@@ -161,7 +172,8 @@ bool LoadShopSettings(TForm1 &w)
             showError(e, &w);
         }
     });
-    widgets::setChangeOperator([&w](QWidget *) { RunLogin(w, true); });
+    widgets::setChangeOperator(
+        [&w](QWidget *, const std::function<void()> &beforeEnd) { return RunLogin(w, true, beforeEnd); });
     data::setPaymentOpener(pos::OpenPayment);
     members::setSmsCentreOpener([](QWidget *parent, const QStringList &numbers) { sms::OpenSmsCentre(parent, numbers); });
     return true;
@@ -171,6 +183,7 @@ void InstallLauncherFrames(TForm1 &w)
 {
     auto *report = new TF_Report;
     WireMemberMoney(*report);
+    WireReports(*report, w);
     w.setFrame(TForm1::F_Report1, report);
     auto *basic = new TF_Basic_Settings;
     WireCatalogue(*basic);

@@ -1,12 +1,13 @@
 #pragma once
+#include <functional>
 
 namespace kv::app {
 
 class TForm1;
 
 // Start-up step 5 and the shift handover: the login window. True when an operator
-// logged in; the window itself ends the process otherwise.
-bool RunLogin(TForm1 &w, bool changeOfOperator);
+// logged in; otherwise `beforeEnd` runs once and the process ends.
+bool RunLogin(TForm1 &w, bool changeOfOperator, const std::function<void()> &beforeEnd = {});
 // After a login: the gateway sign-in of the operator's SMS account when it signs in at
 // start; status panel 4 gets its result. False when nothing was started.
 bool StartSmsSignIn(TForm1 &w);

@@ -3,19 +3,18 @@
 namespace kv::widgets {
 
 namespace {
-std::function<void(QWidget *)> &changeOperatorSlot()
+ChangeOperatorFn &changeOperatorSlot()
 {
-    static std::function<void(QWidget *)> f;
+    static ChangeOperatorFn f;
     return f;
 }
 } // namespace
 
-void setChangeOperator(std::function<void(QWidget *parent)> show) { changeOperatorSlot() = std::move(show); }
+void setChangeOperator(ChangeOperatorFn show) { changeOperatorSlot() = std::move(show); }
 
-void ChangeOperator(QWidget *parent)
+bool ChangeOperator(QWidget *parent, const std::function<void()> &beforeEnd)
 {
-    if (changeOperatorSlot())
-        changeOperatorSlot()(parent);
+    return changeOperatorSlot() && changeOperatorSlot()(parent, beforeEnd);
 }
 
 } // namespace kv::widgets

@@ -7,8 +7,10 @@ class QWidget;
 namespace kv::widgets {
 
 // Shows the login again to change the operator without restarting (the shift
-// handover). Ends the process unless someone logs in.
-void setChangeOperator(std::function<void(QWidget *parent)> show);
-void ChangeOperator(QWidget *parent);
+// handover). True when someone logged in; otherwise `beforeEnd` runs once and the
+// process ends.
+using ChangeOperatorFn = std::function<bool(QWidget *parent, const std::function<void()> &beforeEnd)>;
+void setChangeOperator(ChangeOperatorFn show);
+bool ChangeOperator(QWidget *parent, const std::function<void()> &beforeEnd = {});
 
 } // namespace kv::widgets

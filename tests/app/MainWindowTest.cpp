@@ -1,5 +1,6 @@
 #include "util/Dialogs.h"
 #include "app/FernhopLink.h"
+#include "app/LauncherFrame.h"
 #include "util/ReadOEM.h"
 #include "util/Settings.h"
 #include "app/SingleInstance.h"
@@ -55,9 +56,14 @@ TEST_F(MainWindow, NavigationBringsEachFrameForward)
         w.findChild<QToolButton *>(button)->click();
         EXPECT_EQ(w.currentFrame()->objectName(), frame) << button;
     }
-    // Entries whose windows are not built yet stay present and disabled.
-    ASSERT_NE(w.menuAction(QStringLiteral("综合统计")), nullptr);
-    EXPECT_FALSE(w.menuAction(QStringLiteral("综合统计"))->isEnabled());
+    // Entries are present and enabled exactly while their frame buttons are.
+    auto *reports = qobject_cast<app::LauncherFrame *>(w.frame(TForm1::F_Report1));
+    ASSERT_NE(reports, nullptr);
+    for (auto [entry, button] : {std::pair{"综合统计", "AdvShapeButton6"}, std::pair{"会员交费统计", "AdvShapeButton2"}}) {
+        ASSERT_NE(w.menuAction(QString::fromUtf8(entry)), nullptr);
+        EXPECT_EQ(w.menuAction(QString::fromUtf8(entry))->isEnabled(),
+                  reports->button(QString::fromLatin1(button))->isEnabled()) << entry;
+    }
     EXPECT_TRUE(w.menuAction(QStringLiteral("连接数据库"))->isEnabled());
 }
 
