@@ -1,0 +1,203 @@
+// The statistics at size: 1,000,000 rows in each of the payment records, the bills, the
+// consumed items and the commission lines, over about three years. For each report: the
+// median time the program takes, printed beside the bare SQL that reads the same rows.
+//
+// Usage: kv_bench_reports [cluster info file] [rows]
+// The cluster info file is the one kv_test_cluster writes (default: $KV_TEST_CLUSTER);
+// a scratch copy of its kv_template database is made and dropped.
+#include "data/TDM.h"
+#include "data/TMyADOQuery.h"
+#include "data/TRmoHelper.h"
+#include "reports/ReportStore.h"
+#include "reports/Statistics.h"
+#include "util/Dialogs.h"
+#include "widgets/DataGrid.h"
+#include "BenchSupport.h"
+#include <QApplication>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <cstdio>
+#include <functional>
+
+using namespace kv;
+using namespace kv::data;
+using namespace kv::reports;
+
+namespace {
+using bench::ms;
+
+double timed(int runs, const std::function<void()> &step)
+{
+    std::vector<double> v;
+    for (int i = 0; i <= runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        step();
+        if (i > 0) // the first run warms caches and plans
+            v.push_back(ms(t));
+    }
+    return bench::median(v);
+}
+
+void bare(QSqlDatabase db, const QString &sql)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(sql))
+        throw std::runtime_error(q.lastError().text().toStdString());
+    const int n = q.record().count();
+    while (q.next())
+        for (int i = 0; i < n; ++i)
+            (void)q.value(i).toString();
+}
+
+void line(const char *what, double value, double bareValue)
+{
+    std::printf("  %-52s %8.1f ms   bare SQL %8.1f ms  (x%.1f)   goal < 1000 ms%s\n", what, value, bareValue,
+                bareValue > 0 ? value / bareValue : 0.0, value < 1000 ? "" : "  ** over **");
+}
+
+// The list on screen: its first page and, where asked, its footer totals.
+void openList(QApplication &app, widgets::DataGrid &grid, const ListQuery &q, bool totals)
+{
+    grid.open(q);
+    app.processEvents();
+    if (totals)
+        grid.model()->waitForTotals();
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const QString infoPath = args.value(1, QString::fromLocal8Bit(qgetenv("KV_TEST_CLUSTER")));
+    const int rows = args.value(2, QStringLiteral("1000000")).toInt();
+    if (infoPath.isEmpty()) {
+        std::fprintf(stderr, "usage: kv_bench_reports <cluster info file> [rows]\n");
+        return 2;
+    }
+    ui::seam::install();
+    const int runs = 7;
+    int rc = 0;
+    try {
+        bench::ScratchDatabase scratch(infoPath, QStringLiteral("kv_bench_reports"));
+        QSqlDatabase db = scratch.open(QString::fromLatin1(SharedConnection));
+        QElapsedTimer fill;
+        fill.start();
+        // One row every 90 seconds from 2024-01-01, 5,000 members, 40 items, 8 operators, 20 staff.
+        const QString when = QStringLiteral("to_char(timestamp '2024-01-01' + g * interval '90 seconds', 'YYYY-MM-DD HH24:MI')");
+        execScript(db, QStringLiteral(
+            "insert into Member (Member_ID, Member_Name, Member_Name_Code, Member_Card_Type, Member_JoinDate) "
+            "  select lpad(g::text, 7, '0'), '会员' || g, 'HY' || g, '金卡', "
+            "         to_char(date '2024-01-01' + (g % 1000), 'YYYY-MM-DD') from generate_series(1, 5000) g;"
+            "insert into Member_Account_FKJL (Member_ID, Date_Time, SS, YH, BZ, XJ, CZK, XYK, DJQ, U_Name, Consumption_ZT, Fk_zt) "
+            "  select lpad((1 + g % 5000)::text, 7, '0'), %1, g % 300, 0, "
+            "         (array['添加会员时交费;', '储值卡交费;', '套餐交费;', '消费', '还款', '储值卡退费;'])[1 + g % 6], "
+            "         g % 200, g % 50, g % 30, g % 20, 'op' || (g % 8), 1 + g % 2, "
+            "         (array[0, 0, 1, 2, 3, 4])[1 + g % 6] from generate_series(1, %2) g;"
+            "insert into Member_Account (Member_ID, Date_Time, YS, SS, YH, XJ, CZK, XYK, DJQ, DJ_ID, U_Name, Consumption_ZT, CpNO) "
+            "  select case when g % 10 = 0 then '无' else lpad((1 + g % 5000)::text, 7, '0') end, %1, g % 300, g % 300 - g % 3, 0, "
+            "         g % 200, g % 100, 0, 0, to_char(g, 'FM00000000000000'), 'op' || (g % 8), 2, '粤B' || (g % 9000) "
+            "  from generate_series(1, %2) g;"
+            "insert into Member_Consumption (Member_ID, Date_Time, T_ID, T_Name, zt, dj, sl, Consumption_id, U_name) "
+            "  select case when g % 10 = 0 then '无' else lpad((1 + g % 5000)::text, 7, '0') end, %1, "
+            "         lpad((g % 40)::text, 5, '0'), '项目' || (g % 40), 1 + g % 3, 10 + g % 90, 1 + g % 2, "
+            "         to_char(g, 'FM00000000000000'), 'op' || (g % 8) from generate_series(1, %2) g;"
+            "insert into StaffTC (Staff_name, T_ID, T_Name, tcje, Date_Time, dj, sl, U_Name) "
+            "  select '员工' || (g % 20), lpad((g % 40)::text, 5, '0'), '项目' || (g % 40), g % 17, %1, 10 + g % 90, 1, "
+            "         'op' || (g % 8) from generate_series(1, %2) g;")
+                                .arg(when).arg(rows));
+        execScript(db, QStringLiteral("vacuum analyze"));
+        std::printf("filled %d rows in each of four tables in %.1f s\n\n", rows, ms(fill) / 1000);
+
+        TRmoHelper helper(0);
+        helper.setConnection(db);
+        TRmoHelper::setGlobal(&helper);
+        TDM dm;
+        dm.attachShared(&helper);
+        setDm(&dm);
+
+        const QDate monthFrom(2025, 6, 1), monthTo(2025, 6, 30);
+        const Period month{monthFrom, monthTo};
+        const Period all{QDate(2000, 1, 1), QDate::currentDate()};
+        const QString monthRange = QStringLiteral("left(Date_Time,10) between '2025-06-01' and '2025-06-30'");
+
+        std::printf("overall statistics of a month\n");
+        line("every figure (three aggregate queries)",
+             timed(runs, [&] { computeFigures(StatisticsFilter::overall(monthFrom, monthTo, QString())); }),
+             timed(runs, [&] {
+                 bare(db, "select sum(ss), sum(xj), sum(xyk), sum(djq), sum(czk) from Member_Account_FKJL where " + monthRange);
+             }));
+        std::printf("one shift (an operator's day)\n");
+        line("every figure",
+             timed(runs, [&] { computeFigures(StatisticsFilter::shift("op3", "2025-06-10 08:00", "2025-06-10 20:00:00")); }),
+             timed(runs, [&] {
+                 bare(db, "select sum(ss), sum(xj) from Member_Account_FKJL where U_Name = 'op3' and "
+                          "Date_Time between '2025-06-10 08:00' and '2025-06-10 20:00:00'");
+             }));
+
+        widgets::DataGrid grid;
+        grid.resize(1000, 700);
+        grid.show();
+        app.processEvents();
+
+        std::printf("member consumption statistics of a month\n");
+        ReportStore::Filter f;
+        f.period = month;
+        grid.setColumns(ReportStore::billColumns(false));
+        line("bills: first rows with the footer totals",
+             timed(runs, [&] { openList(app, grid, ReportStore::bills(f, false), true); }),
+             timed(runs, [&] {
+                 bare(db, "select * from Member_Account where Consumption_ZT = 2 and " + monthRange +
+                              " order by Date_Time desc limit 256");
+                 bare(db, "select count(*), sum(YS), sum(YH), sum(xj), sum(czk) from Member_Account where "
+                          "Consumption_ZT = 2 and " + monthRange);
+             }));
+        grid.setColumns(ReportStore::itemColumns());
+        line("items: first rows with the footer totals",
+             timed(runs, [&] { openList(app, grid, ReportStore::items(f), true); }),
+             timed(runs, [&] {
+                 bare(db, "select * from Member_Consumption where " + monthRange + " order by Date_Time desc limit 256");
+                 bare(db, "select count(*), sum(sl), sum(dj * sl) from Member_Consumption where " + monthRange);
+             }));
+
+        std::printf("rankings over 所有\n");
+        grid.setColumns(ReportStore::memberRankingColumns());
+        line("member ranking",
+             timed(runs, [&] { openList(app, grid, ReportStore::memberRanking(all, QString(), QString()), false); }),
+             timed(runs, [&] {
+                 bare(db, "select Member_ID, sum(dj * sl), count(*) from Member_Consumption group by Member_ID limit 256");
+             }));
+        grid.setColumns(ReportStore::itemRankingColumns(false));
+        line("service ranking",
+             timed(runs, [&] { openList(app, grid, ReportStore::itemRanking(all, QString(), QString(), false), false); }),
+             timed(runs, [&] {
+                 bare(db, "select T_ID, T_Name, sum(sl), sum(sl * dj) s from Member_Consumption where zt in (1, 3) "
+                          "group by T_ID, T_Name order by s desc");
+             }));
+        grid.setColumns(ReportStore::itemRankingColumns(true));
+        line("product ranking",
+             timed(runs, [&] { openList(app, grid, ReportStore::itemRanking(all, QString(), QString(), true), false); }),
+             timed(runs, [&] {
+                 bare(db, "select T_ID, T_Name, sum(sl), sum(sl * dj) s from Member_Consumption where zt = 2 "
+                          "group by T_ID, T_Name order by s desc");
+             }));
+        std::printf("staff commission over 所有\n");
+        grid.setColumns(ReportStore::commissionTotalColumns());
+        line("totals per staff member",
+             timed(runs, [&] { openList(app, grid, ReportStore::commissionTotals(all, QString(), QString()), true); }),
+             timed(runs, [&] { bare(db, "select Staff_name, sum(tcje) from StaffTC group by Staff_name"); }));
+        grid.close();
+        setDm(nullptr);
+        TRmoHelper::setGlobal(nullptr);
+        db.close();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "benchmark failed: %s\n", e.what());
+        rc = 1;
+    }
+    QSqlDatabase::removeDatabase(QString::fromLatin1(SharedConnection));
+    return rc;
+}
