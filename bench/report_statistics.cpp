@@ -24,32 +24,11 @@ using namespace kv::data;
 using namespace kv::reports;
 
 namespace {
+using bench::bare;
 using bench::ms;
 
-double timed(int runs, const std::function<void()> &step)
-{
-    std::vector<double> v;
-    for (int i = 0; i <= runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        step();
-        if (i > 0) // the first run warms caches and plans
-            v.push_back(ms(t));
-    }
-    return bench::median(v);
-}
+double timed(int runs, const std::function<void()> &step) { return bench::timed(runs, {}, step); }
 
-void bare(QSqlDatabase db, const QString &sql)
-{
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.exec(sql))
-        throw std::runtime_error(q.lastError().text().toStdString());
-    const int n = q.record().count();
-    while (q.next())
-        for (int i = 0; i < n; ++i)
-            (void)q.value(i).toString();
-}
 
 void line(const char *what, double value, double bareValue)
 {

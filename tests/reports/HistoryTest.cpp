@@ -12,13 +12,6 @@ namespace seam = kv::ui::seam;
 
 namespace {
 
-// The cell as the grid shows it, or the raw field when no column shows it.
-QString shownText(widgets::DataGrid *g, int row, const char *field)
-{
-    const int c = g->model()->columnOf(QString::fromLatin1(field));
-    return c < 0 ? g->model()->text(row, QString::fromLatin1(field))
-                 : g->model()->data(g->model()->index(row, c)).toString();
-}
 
 class History : public test::ReportsTest {
 protected:
@@ -27,13 +20,6 @@ protected:
     {
         exec("insert into U_Jbtj (Rq_Begin, Rq_End, U_Name, Chain_ID, XJ, CZK, XYK, DJQ) values (:v0, :v1, :v2, :v3, :v4, 0, 0, 0)",
              {begin, end, user, chain, xj});
-    }
-    QStringList listed(widgets::DataGrid *g, const char *field = "Rq_Begin")
-    {
-        QStringList out;
-        for (int r = 0; r < g->model()->rowCount(); ++r)
-            out << shownText(g, r, field);
-        return out;
     }
 };
 
@@ -55,13 +41,13 @@ TEST_F(History, ListsByTheEndDateNewestFirstAndByOperator)
     child<QDateEdit>(&w, "DateTimePicker1")->setDate(QDate(2026, 3, 2));
     child<QDateEdit>(&w, "DateTimePicker2")->setDate(QDate(2026, 3, 5));
     child<QPushButton>(&w, "Button1")->click();
-    EXPECT_EQ(listed(grid), QStringList({"2026-03-05 08:00", "2026-03-03 08:00", "2026-03-01 22:00"}));
+    EXPECT_EQ(test::gridColumn(grid, "Rq_Begin"), QStringList({"2026-03-05 08:00", "2026-03-03 08:00", "2026-03-01 22:00"}));
     grid->model()->waitForTotals();
     EXPECT_EQ(Money::fromText(grid->model()->totalOf("XJ")), Money::fromInt(60));
 
     combo->setCurrentIndex(combo->findText("bob"));
     child<QPushButton>(&w, "Button1")->click();
-    EXPECT_EQ(listed(grid, "U_Name"), QStringList{"bob"});
+    EXPECT_EQ(test::gridColumn(grid, "U_Name"), QStringList{"bob"});
 }
 
 TEST_F(History, TheDetailSumsTheHandoversPeriod)

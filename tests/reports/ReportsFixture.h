@@ -3,10 +3,22 @@
 #include "WindowTest.h"
 #include "data/Session.h"
 #include "util/Money.h"
+#include "widgets/DataGrid.h"
 #include "widgets/Report.h"
 #include <QString>
 
 namespace kv::test {
+
+// A column of a grid's rows as the grid shows them (the raw field when no column shows it).
+inline QStringList gridColumn(widgets::DataGrid *g, const char *field)
+{
+    const QString name = QString::fromLatin1(field);
+    const int c = g->model()->columnOf(name);
+    QStringList out;
+    for (int r = 0; r < g->model()->rowCount(); ++r)
+        out << (c < 0 ? g->model()->text(r, name) : g->model()->data(g->model()->index(r, c)).toString());
+    return out;
+}
 
 // The report windows' database: payment records, consumed items and members written as
 // the sale and money windows write them.

@@ -20,21 +20,7 @@ namespace seam = kv::ui::seam;
 
 namespace {
 
-// The cell as the grid shows it, or the raw field when no column shows it.
-QString shownText(widgets::DataGrid *g, int row, const char *field)
-{
-    const int c = g->model()->columnOf(QString::fromLatin1(field));
-    return c < 0 ? g->model()->text(row, QString::fromLatin1(field))
-                 : g->model()->data(g->model()->index(row, c)).toString();
-}
 
-QStringList column(widgets::DataGrid *g, const char *field)
-{
-    QStringList out;
-    for (int r = 0; r < g->model()->rowCount(); ++r)
-        out << shownText(g, r, field);
-    return out;
-}
 
 QString daysAgo(int n, const char *time = " 10:00") { return fmt::date(QDate::currentDate().addDays(-n)) + time; }
 
@@ -86,8 +72,8 @@ TEST_F(Commission, TotalsPerStaffAndTheBranchCondition)
         auto w = open(c.staff);
         auto *totals = child<widgets::DataGrid>(w.get(), "DBGridEh1");
         totals->view()->sortByColumn(0, Qt::AscendingOrder);
-        EXPECT_EQ(column(totals, "Staff_name"), c.names) << c.chain << c.staff;
-        EXPECT_EQ(column(totals, "zje"), c.totals) << c.chain << c.staff;
+        EXPECT_EQ(test::gridColumn(totals, "Staff_name"), c.names) << c.chain << c.staff;
+        EXPECT_EQ(test::gridColumn(totals, "zje"), c.totals) << c.chain << c.staff;
         EXPECT_EQ(child<widgets::DataGrid>(w.get(), "DBGridEh3")->model()->rowCount(), c.lines) << c.chain << c.staff;
     }
     // The drop-down offers the branch's active staff.
@@ -105,8 +91,8 @@ TEST_F(Commission, TheSelectedStaffMembersLines)
     auto w = open("");
     EXPECT_EQ(child<QLabel>(w.get(), "Label4")->text(), "  [小王]的提成明细");
     auto *lines = child<widgets::DataGrid>(w.get(), "DBGridEh2");
-    EXPECT_EQ(column(lines, "Date_Time"), QStringList({"2026-03-01 11:00", "2026-03-01 10:00"}));
-    EXPECT_EQ(column(lines, "xfje"), QStringList({"100.00", "100.00"}));
+    EXPECT_EQ(test::gridColumn(lines, "Date_Time"), QStringList({"2026-03-01 11:00", "2026-03-01 10:00"}));
+    EXPECT_EQ(test::gridColumn(lines, "xfje"), QStringList({"100.00", "100.00"}));
 }
 
 // ---- consumption analysis ----
@@ -142,9 +128,9 @@ TEST_F(Analysis, InactiveMembersByTheirLatestItem)
         child<QPushButton>(&w, "Button1")->click();
         auto *g = child<widgets::DataGrid>(&w, "DBGridEh1");
         g->view()->sortByColumn(0, Qt::AscendingOrder);
-        EXPECT_EQ(column(g, "Member_ID"), c.members) << c.days << c.user;
+        EXPECT_EQ(test::gridColumn(g, "Member_ID"), c.members) << c.days << c.user;
         if (QString(c.days) == "7")
-            EXPECT_EQ(column(g, "zhxfsj"), QStringList{daysAgo(8, " 23:59")});
+            EXPECT_EQ(test::gridColumn(g, "zhxfsj"), QStringList{daysAgo(8, " 23:59")});
     }
 }
 
@@ -176,19 +162,19 @@ TEST_F(Analysis, RankingsOfTheBranchsItems)
     child<QPushButton>(&w, "Button13")->click();
     auto *members = child<widgets::DataGrid>(&w, "DBGridEh2");
     members->view()->sortByColumn(0, Qt::AscendingOrder);
-    EXPECT_EQ(column(members, "zje"), QStringList({"50.00", "490.00"}));
-    EXPECT_EQ(column(members, "zcs"), QStringList({"1", "3"}));
+    EXPECT_EQ(test::gridColumn(members, "zje"), QStringList({"50.00", "490.00"}));
+    EXPECT_EQ(test::gridColumn(members, "zcs"), QStringList({"1", "3"}));
     auto *services = child<widgets::DataGrid>(&w, "DBGridEh3");
-    EXPECT_EQ(column(services, "T_Name"), QStringList({"镀膜", "洗车"}));
-    EXPECT_EQ(column(services, "zsl"), QStringList({"1", "3"}));
-    EXPECT_EQ(column(services, "zje"), QStringList({"300.00", "150.00"}));
+    EXPECT_EQ(test::gridColumn(services, "T_Name"), QStringList({"镀膜", "洗车"}));
+    EXPECT_EQ(test::gridColumn(services, "zsl"), QStringList({"1", "3"}));
+    EXPECT_EQ(test::gridColumn(services, "zje"), QStringList({"300.00", "150.00"}));
     auto *products = child<widgets::DataGrid>(&w, "DBGridEh4");
-    EXPECT_EQ(column(products, "T_Name"), QStringList{"蜡"});
-    EXPECT_EQ(column(products, "zje"), QStringList{"90.00"});
+    EXPECT_EQ(test::gridColumn(products, "T_Name"), QStringList{"蜡"});
+    EXPECT_EQ(test::gridColumn(products, "zje"), QStringList{"90.00"});
     // The name field filters by code or name.
     child<QLineEdit>(&w, "AdvEdit4")->setText("S02");
     child<QPushButton>(&w, "Button9")->click();
-    EXPECT_EQ(column(services, "T_Name"), QStringList{"镀膜"});
+    EXPECT_EQ(test::gridColumn(services, "T_Name"), QStringList{"镀膜"});
 }
 
 // ---- consumption statistics ----
@@ -228,16 +214,16 @@ TEST_F(Consumption, WalkInsOnAccountAndLineKinds)
     EXPECT_EQ(combo->itemText(1), "散客");
     EXPECT_EQ(combo->itemText(2), "金卡");
     auto *bills = child<widgets::DataGrid>(w.get(), "DBGridEh1");
-    EXPECT_EQ(column(bills, "DJ_ID"), QStringList({"B-12:00", "B-11:00", "B-10:00"}));
-    EXPECT_EQ(column(bills, "M_Name"), QStringList({"路人甲", "张车主", "张车主"}));
-    EXPECT_EQ(column(bills, "tel"), QStringList({"13900000000", "13700000000", "13700000000"}));
+    EXPECT_EQ(test::gridColumn(bills, "DJ_ID"), QStringList({"B-12:00", "B-11:00", "B-10:00"}));
+    EXPECT_EQ(test::gridColumn(bills, "M_Name"), QStringList({"路人甲", "张车主", "张车主"}));
+    EXPECT_EQ(test::gridColumn(bills, "tel"), QStringList({"13900000000", "13700000000", "13700000000"}));
     auto *owed = child<widgets::DataGrid>(w.get(), "DBGridEh4");
-    EXPECT_EQ(column(owed, "DJ_ID"), QStringList{"B-11:00"});
-    EXPECT_EQ(column(owed, "qk"), QStringList{"0.01"});
+    EXPECT_EQ(test::gridColumn(owed, "DJ_ID"), QStringList{"B-11:00"});
+    EXPECT_EQ(test::gridColumn(owed, "qk"), QStringList{"0.01"});
     // The same service line under its bill and among the items.
     bills->selectRow(2);
-    EXPECT_EQ(column(child<widgets::DataGrid>(w.get(), "DBGridEh2"), "lx"), QStringList{"单项护理"});
-    EXPECT_EQ(column(child<widgets::DataGrid>(w.get(), "DBGridEh3"), "lx"), QStringList{"单项服务"});
+    EXPECT_EQ(test::gridColumn(child<widgets::DataGrid>(w.get(), "DBGridEh2"), "lx"), QStringList{"单项护理"});
+    EXPECT_EQ(test::gridColumn(child<widgets::DataGrid>(w.get(), "DBGridEh3"), "lx"), QStringList{"单项服务"});
 
     struct Case {
         const char *kind;
@@ -246,12 +232,12 @@ TEST_F(Consumption, WalkInsOnAccountAndLineKinds)
     const Case cases[] = {{"散客", {"B-12:00"}}, {"金卡", {"B-11:00", "B-10:00"}}, {"银卡", {}}, {"所有类型", {"B-12:00", "B-11:00", "B-10:00"}}};
     for (const Case &c : cases) {
         combo->setCurrentIndex(combo->findText(c.kind)); // a change of the type queries
-        EXPECT_EQ(column(bills, "DJ_ID"), c.orders) << c.kind;
+        EXPECT_EQ(test::gridColumn(bills, "DJ_ID"), c.orders) << c.kind;
     }
     // A walk-in's name is found by the search.
     child<QLineEdit>(w.get(), "AdvEdit1")->setText("路人");
     child<QPushButton>(w.get(), "Button1")->click();
-    EXPECT_EQ(column(bills, "DJ_ID"), QStringList{"B-12:00"});
+    EXPECT_EQ(test::gridColumn(bills, "DJ_ID"), QStringList{"B-12:00"});
 }
 
 TEST_F(Consumption, PrintUsesTheShownTabsGridAndHeading)
