@@ -1,30 +1,13 @@
 #include "reports/ReportGrids.h"
-#include "data/DbError.h"
-#include "util/Dialogs.h"
 #include "util/Settings.h"
 #include "widgets/DataGrid.h"
 #include "widgets/GridOutput.h"
 #include "widgets/TF_SeTtitle.h"
-#include <QApplication>
 #include <QDebug>
 #include <QMenu>
 #include <QTableView>
 
 namespace kv::reports {
-
-bool showList(widgets::DataGrid &grid, const data::ListQuery &query, QWidget *parent)
-{
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        grid.open(query);
-    } catch (const data::DbError &e) {
-        QApplication::restoreOverrideCursor();
-        ui::message(e.message(), QStringLiteral("系统信息"), ui::Icon::Warning, parent);
-        return false;
-    }
-    QApplication::restoreOverrideCursor();
-    return true;
-}
 
 void printReportGrid(widgets::DataGrid &grid, const QString &heading, const QString &line, QWidget *parent)
 {

@@ -8,12 +8,10 @@ class QWidget;
 
 namespace kv::widgets { class DataGrid; }
 
-// The grids of the report windows: showing a list, print with the report's heading,
+// The grids of the report windows: print with the report's heading,
 // export, the grid's own menu and the layouts kept in Grid.ini.
 namespace kv::reports {
 
-// A failing query says why and keeps the rows shown; true when the new rows are shown.
-bool showList(widgets::DataGrid &grid, const data::ListQuery &query, QWidget *parent);
 // The preview of the grid under its heading and the line below it (nothing when empty).
 void printReportGrid(widgets::DataGrid &grid, const QString &heading, const QString &line, QWidget *parent);
 // The grid as a worksheet (nothing when empty).

@@ -1,6 +1,9 @@
 #include "widgets/DataGrid.h"
+#include "data/DbError.h"
+#include "util/Dialogs.h"
 #include "util/IniFile.h"
 #include "util/Money.h"
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -233,6 +236,20 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool showList(DataGrid &grid, const data::ListQuery &query, QWidget *parent)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        grid.open(query);
+    } catch (const data::DbError &e) {
+        QApplication::restoreOverrideCursor();
+        ui::message(e.message(), QStringLiteral("系统信息"), ui::Icon::Warning, parent);
+        return false;
+    }
+    QApplication::restoreOverrideCursor();
+    return true;
 }
 
 } // namespace kv::widgets

@@ -75,4 +75,8 @@ private:
     QLabel *m_footer;
 };
 
+// Shows the query in the grid under the hourglass; a failing query says why under
+// "系统信息" and keeps the rows shown. True when the new rows are shown.
+bool showList(DataGrid &grid, const data::ListQuery &query, QWidget *parent);
+
 } // namespace kv::widgets

@@ -109,16 +109,7 @@ void ListWindow::setBody(QWidget *body)
 
 bool ListWindow::showQuery(const data::ListQuery &query)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        m_grid->open(query);
-    } catch (const data::DbError &e) {
-        QApplication::restoreOverrideCursor();
-        ui::message(e.message(), QStringLiteral("系统信息"), ui::Icon::Warning, this);
-        return false;
-    }
-    QApplication::restoreOverrideCursor();
-    return true;
+    return showList(*m_grid, query, this);
 }
 
 bool ListWindow::reopen()

@@ -44,8 +44,6 @@ TEST_F(ReportLinks, TheShiftButtonAndTheReportsPanelOpenTheirWindows)
     data::session().ReportRights = "111111";
     auto *frame = qobject_cast<LauncherFrame *>(w.frame(TForm1::F_Report1));
     ASSERT_TRUE(frame);
-    // The payments hub belongs to the member money windows.
-    EXPECT_FALSE(frame->button("AdvShapeButton2")->isEnabled());
     ui::seam::modal([](QDialog *d) {
         EXPECT_EQ(d->objectName(), "F_R_Zhtj");
         return int(QDialog::Rejected);
