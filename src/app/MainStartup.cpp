@@ -197,6 +197,7 @@ void InstallLauncherFrames(TForm1 &w)
     w.setFrame(TForm1::F_System1, system);
     auto *member = new TF_Member;
     WireMembers(*member, w);
+    WireMemberMoney(*member);
     w.setFrame(TForm1::F_Member1, member);
     WireDevices(w);
     for (const MenuLink &l : MenuLinks) {

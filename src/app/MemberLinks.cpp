@@ -2,6 +2,7 @@
 #include "app/TForm1.h"
 #include "members/TF_Member_Basic.h"
 #include "members/TF_Member_Basic_Add.h"
+#include "members/TF_Member_Temp.h"
 #include "widgets/MemberOpeners.h"
 #include "ui_TF_Member.h"
 
@@ -28,6 +29,9 @@ void WireMembers(TF_Member &frame, TForm1 &)
 {
     frame.setForm(QStringLiteral("AdvShapeButton1"), [](QWidget *parent) -> std::unique_ptr<QDialog> {
         return std::make_unique<members::TF_Member_Basic>(parent);
+    });
+    frame.setForm(QStringLiteral("AdvShapeButton4"), [](QWidget *parent) -> std::unique_ptr<QDialog> {
+        return std::make_unique<members::TF_Member_Temp>(parent);
     });
     widgets::setMemberEditorOpener(members::openMemberEditor);
 }

@@ -1,5 +1,6 @@
 #include "app/MemberMoneyLinks.h"
 #include "app/LauncherFrame.h"
+#include "app/MemberLinks.h"
 #include "members/TF_Member_Money.h"
 
 namespace kv::app {
@@ -16,6 +17,11 @@ LauncherFrame::Factory hub(members::TF_Member_Money::Mode mode)
 void WireMemberMoney(TF_Report &report)
 {
     report.setForm(QStringLiteral("AdvShapeButton2"), hub(members::TF_Member_Money::Mode::HistoryOnly));
+}
+
+void WireMemberMoney(TF_Member &panel)
+{
+    panel.setForm(QStringLiteral("AdvShapeButton2"), hub(members::TF_Member_Money::Mode::Full));
 }
 
 } // namespace kv::app

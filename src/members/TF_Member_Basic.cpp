@@ -1,4 +1,5 @@
 #include "members/TF_Member_Basic.h"
+#include "members/TF_M_InputMerber_New.h"
 #include "data/DbError.h"
 #include "data/Session.h"
 #include "members/MemberCardStore.h"
@@ -41,7 +42,6 @@ TF_Member_Basic::TF_Member_Basic(QWidget *parent)
     setBody(body);
     setPrintTitle(QStringLiteral("会员信息表"));
     setKeysText(QStringLiteral("F2-增加项目 F3-修改项目 F4-删除项目 F5-打印 F6-导出 F7-导入 Esc-退出"));
-    setCommandEnabled(Import, false); // the member import comes later
 
     grid()->setColumns({
         {QStringLiteral("Member_ID"), QStringLiteral("会员卡号"), GridColumn::Text, 90},
@@ -362,6 +362,12 @@ bool TF_Member_Basic::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return ListWindow::eventFilter(watched, event);
+}
+
+void TF_Member_Basic::importItems()
+{
+    if (TF_M_InputMerber_New::openFromList(this))
+        reopen();
 }
 
 } // namespace kv::members

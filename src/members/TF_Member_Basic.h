@@ -25,6 +25,7 @@ public slots:
     void BitBtn1Click(); // "查询": usable members
     void showStates(store::States states);
     void addItem() override;
+    void importItems() override;
     void editItem() override;
     void deleteItem() override;
     void printItems() override;

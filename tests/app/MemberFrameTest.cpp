@@ -82,7 +82,8 @@ TEST_F(MemberFrame, TheMainWindowHoldsThePanelAndItsMenuEntriesFollowTheButtons)
         ASSERT_TRUE(a) << entries[i];
         EXPECT_EQ(a->isEnabled(), button(f, i + 1)->isEnabled()) << entries[i];
     }
-    EXPECT_FALSE(button(f, 2)->isEnabled()); // the payments hub comes with its window
+    EXPECT_TRUE(button(f, 2)->isEnabled()); // the payments hub
+    EXPECT_TRUE(button(f, 4)->isEnabled()); // the prospective members
     bool opened = false;
     f->setOpener("AdvShapeButton2", [&opened] { opened = true; });
     QAction *pay = w.menuAction("会员交费");
