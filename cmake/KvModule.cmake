@@ -1,19 +1,23 @@
-# kv_add_module(NAME LIBS <libs...>)
-#   One static library per folder: every .cpp/.h/.ui in the calling folder, and any
-#   .qrc beside them. Alias kv::NAME.
+# kv_add_module(NAME [EXCLUDE <files...>] SOURCES <files...> LIBS <libs...> [PRIVATE <libs...>])
+#   One static library per folder, alias kv::NAME. SOURCES lists every .cpp/.h/.ui/.qrc of
+#   the folder (a file left out fails the configure step, so none is silently unbuilt);
+#   EXCLUDE names the folder's files that belong to an executable instead. LIBS are the
+#   modules and Qt parts its headers use; PRIVATE the libraries only its sources use.
 function(kv_add_module name)
-  cmake_parse_arguments(KV "" "" "LIBS;EXCLUDE" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS
+  cmake_parse_arguments(KV "" "" "SOURCES;LIBS;PRIVATE;EXCLUDE" ${ARGN})
+  file(GLOB present CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
-  foreach(ex IN LISTS KV_EXCLUDE)
-    list(REMOVE_ITEM srcs ${CMAKE_CURRENT_SOURCE_DIR}/${ex})
+  foreach(f IN LISTS present)
+    if(NOT f IN_LIST KV_SOURCES AND NOT f IN_LIST KV_EXCLUDE)
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${f} is not listed in SOURCES of kv_add_module(${name})")
+    endif()
   endforeach()
-  add_library(kv_${name} STATIC ${srcs})
+  add_library(kv_${name} STATIC ${KV_SOURCES})
   add_library(kv::${name} ALIAS kv_${name})
   # Includes name their module: #include "data/TDM.h".
   target_include_directories(kv_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
-  target_link_libraries(kv_${name} PUBLIC ${KV_LIBS})
+  target_link_libraries(kv_${name} PUBLIC ${KV_LIBS} PRIVATE ${KV_PRIVATE})
   target_compile_options(kv_${name} PRIVATE -Wall -Wextra)
 endfunction()
 
