@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 #include <unistd.h>
 #include <vector>
@@ -53,6 +54,24 @@ inline double median(std::vector<double> v)
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
 }
+
+// The median of runs of a step, the first run left out (it warms caches and plans);
+// prepare, when given, runs before each and is not timed.
+inline double timed(int runs, const std::function<void()> &prepare, const std::function<void()> &step)
+{
+    std::vector<double> v;
+    for (int i = 0; i <= runs; ++i) {
+        if (prepare)
+            prepare();
+        QElapsedTimer t;
+        t.start();
+        step();
+        if (i > 0)
+            v.push_back(ms(t));
+    }
+    return median(v);
+}
+inline double timed(int runs, const std::function<void()> &step) { return timed(runs, {}, step); }
 
 class ScratchDatabase {
 public:

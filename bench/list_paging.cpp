@@ -30,22 +30,8 @@ using namespace kv::widgets;
 
 namespace {
 using bench::ms;
+using bench::timed;
 
-// The median of runs of a step, the first run left out (it warms caches and plans).
-double timed(int runs, const std::function<void()> &prepare, const std::function<void()> &step)
-{
-    std::vector<double> v;
-    for (int i = 0; i <= runs; ++i) {
-        if (prepare)
-            prepare();
-        QElapsedTimer t;
-        t.start();
-        step();
-        if (i > 0)
-            v.push_back(ms(t));
-    }
-    return bench::median(v);
-}
 
 using bench::bare;
 

@@ -26,20 +26,8 @@ using namespace kv::reports;
 namespace {
 using bench::bare;
 using bench::ms;
+using bench::timed;
 
-// The median of runs of a step, the first run left out (it warms caches and plans).
-double timed(int runs, const std::function<void()> &step)
-{
-    std::vector<double> v;
-    for (int i = 0; i <= runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        step();
-        if (i > 0)
-            v.push_back(ms(t));
-    }
-    return bench::median(v);
-}
 
 
 void line(const char *what, double value, double bareValue)

@@ -30,33 +30,10 @@ using namespace kv::data;
 
 namespace {
 using bench::ms;
+using bench::timed;
+using bench::bare;
 
-double timed(int runs, const std::function<void()> &prepare, const std::function<void()> &step)
-{
-    std::vector<double> v;
-    for (int i = 0; i <= runs; ++i) { // the first run warms caches and plans
-        if (prepare)
-            prepare();
-        QElapsedTimer t;
-        t.start();
-        step();
-        if (i > 0)
-            v.push_back(ms(t));
-    }
-    return bench::median(v);
-}
 
-void bare(QSqlDatabase db, const QString &sql)
-{
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.exec(sql))
-        throw std::runtime_error(q.lastError().text().toStdString());
-    const int n = q.record().count();
-    while (q.next())
-        for (int i = 0; i < n; ++i)
-            (void)q.value(i).toString();
-}
 
 void line(const char *what, double value, double bareValue, double goal, const char *bareWhat = "bare SQL")
 {
