@@ -3,6 +3,7 @@
 # and stopped by the test run itself).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-"$here/scripts/setup.sh"
+# A fresh build directory is configured for the quicker Check build.
+BUILD_TYPE="${BUILD_TYPE:-Check}" "$here/scripts/setup.sh"
 cd "${BUILD_DIR:-$here/build}"
 ctest -j "$(nproc)" --output-on-failure --timeout 600
