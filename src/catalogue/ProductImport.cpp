@@ -48,7 +48,7 @@ void importRow(const Row &row, const QString &operatorName, const QDateTime &now
     q.setParam(QStringLiteral("P_TM"), row.barCode);
     q.setParam(QStringLiteral("Product_Lb"), row.category.isEmpty() ? QString() : categoryCode(row.category));
     q.setParam(QStringLiteral("p_unit"), row.unit);
-    q.setParam(QStringLiteral("P_Specification"), row.specification);
+    q.setParam(QStringLiteral("P_Specification"), row.size);
     q.setParam(QStringLiteral("p_p_price"), numberOrZero(row.purchasePrice));
     q.setParam(QStringLiteral("p_s_price"), numberOrZero(row.salePrice));
     q.setParam(QStringLiteral("p_zt"), 0);

@@ -7,7 +7,7 @@ namespace kv::catalogue::productimport {
 
 // The product fields a sheet's columns map to, in the order the import window lists them.
 enum Field {
-    Code, Name, Unit, Category, Specification, BarCode, PurchasePrice, SalePrice, Remark, Quantity, Cost,
+    Code, Name, Unit, Category, Size, BarCode, PurchasePrice, SalePrice, Remark, Quantity, Cost,
     FieldCount
 };
 // "产品编号", "产品名称", … as the mapping grid shows them.
@@ -17,7 +17,7 @@ QStringList fieldNames();
 struct Row {
     QString code;
     bool longNumberCode = false; // a number of more than 15 digits
-    QString name, unit, category, specification, barCode, purchasePrice, salePrice, remark, quantity, cost;
+    QString name, unit, category, size, barCode, purchasePrice, salePrice, remark, quantity, cost;
     bool quantityMapped = false;
 };
 

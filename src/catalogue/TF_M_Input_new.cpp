@@ -39,7 +39,7 @@ void TF_M_Input_new::SpeedButton2Click()
             r.name = at(row, pi::Name);
             r.unit = at(row, pi::Unit);
             r.category = at(row, pi::Category);
-            r.specification = at(row, pi::Specification);
+            r.size = at(row, pi::Size);
             r.barCode = at(row, pi::BarCode);
             r.purchasePrice = at(row, pi::PurchasePrice);
             r.salePrice = at(row, pi::SalePrice);
