@@ -1,5 +1,6 @@
 #include "app/MemberLinks.h"
 #include "app/TForm1.h"
+#include "members/TF_M_RemindSet.h"
 #include "members/TF_Member_Basic.h"
 #include "members/TF_Member_Basic_Add.h"
 #include "members/TF_Member_Temp.h"
@@ -34,6 +35,7 @@ void WireMembers(TF_Member &frame, TForm1 &)
         return std::make_unique<members::TF_Member_Temp>(parent);
     });
     widgets::setMemberEditorOpener(members::openMemberEditor);
+    widgets::setRemindSetOpener(members::openRemindSet);
 }
 
 } // namespace kv::app
