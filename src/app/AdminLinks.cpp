@@ -17,6 +17,7 @@
 #include "app/TForm1.h"
 #include "util/Dialogs.h"
 #include "util/Settings.h"
+#include "widgets/Openers.h"
 #include <QAction>
 #include <QLabel>
 
@@ -43,6 +44,11 @@ void WireAdmin(TF_System &frame, TForm1 &main)
     });
     frame.setForm(QStringLiteral("AdvShapeButton4"), form<admin::TF_jfsz>());
     frame.setForm(QStringLiteral("AdvShapeButton5"), form<admin::TF_S_Parameter>());
+    // The consumption panel's search prompt opens it too.
+    widgets::setSystemParametersWindow([](QWidget *parent) {
+        admin::TF_S_Parameter dlg(parent);
+        ui::execModal(&dlg);
+    });
     frame.setForm(QStringLiteral("AdvShapeButton7"), form<admin::TF_Log>());
     frame.setForm(QStringLiteral("AdvShapeButton8"), form<admin::TF_Set_Initialization>());
     main.onExitBackup = [&main] {

@@ -15,10 +15,13 @@
 #include "widgets/DataGrid.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/GridOutput.h"
+#include "widgets/MemberOpeners.h"
+#include "widgets/Openers.h"
 #include "widgets/RunSave.h"
 #include "widgets/TF_Popedom.h"
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QTableView>
 #include <QTimer>
@@ -155,6 +158,8 @@ TF_Consumption::TF_Consumption(QWidget *parent) : QFrame(parent), ui(std::make_u
     connect(ui->Button22, &QPushButton::clicked, this, &TF_Consumption::VoidClick);
     connect(ui->Button23, &QPushButton::clicked, this, &TF_Consumption::ReprintClick);
     connect(ui->SpeedButton2, &QPushButton::clicked, this, &TF_Consumption::SpeedButton2Click);
+    connect(ui->SpeedButton3, &QPushButton::clicked, this, &TF_Consumption::SpeedButton3Click);
+    connect(ui->SpeedButton4, &QPushButton::clicked, this, &TF_Consumption::SpeedButton4Click);
     connect(ui->SpeedButton5, &QPushButton::clicked, this, &TF_Consumption::ClearMember);
     connect(ui->AdvComboBox2, &QComboBox::currentTextChanged, this, &TF_Consumption::showCar);
     connect(ui->DBGridEh1->view()->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -202,6 +207,7 @@ TF_Consumption::TF_Consumption(QWidget *parent) : QFrame(parent), ui(std::make_u
         menu->exec(ui->AdvEdit1->mapToGlobal(at));
     });
     ui->DBGridEh9->view()->installEventFilter(this);
+    ui->Label43->installEventFilter(this);
 }
 
 TF_Consumption::~TF_Consumption() = default;
@@ -218,6 +224,11 @@ QLineEdit *TF_Consumption::searchEdit() const
 
 bool TF_Consumption::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == ui->Label43 && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        Label43Click();
+        return true;
+    }
     if (watched == ui->AdvEdit1 && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         // With a card reader nothing is pasted into the search.
@@ -238,6 +249,12 @@ bool TF_Consumption::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QFrame::eventFilter(watched, event);
+}
+
+void TF_Consumption::Label43Click()
+{
+    if (widgets::CheckRight(data::session().SystemRights, data::rights::SystemParameters, this))
+        widgets::openSystemParameters(this);
 }
 
 void TF_Consumption::Timer1Timer()
@@ -281,6 +298,30 @@ void TF_Consumption::SpeedButton2Click()
     }
     guarded(this, [&] { OpenMember(chosen); });
     ui->AdvEdit1->setFocus();
+}
+
+void TF_Consumption::SpeedButton3Click()
+{
+    if (!widgets::CheckRight(data::session().ConsumeRights, data::rights::ConsumeAddMember, this))
+        return;
+    QString saved;
+    if (widgets::openMemberEditor(this, widgets::MemberEditorMode::Add, QString(), &saved))
+        guarded(this, [&] { OpenMember(saved.trimmed()); });
+}
+
+void TF_Consumption::SpeedButton4Click()
+{
+    if (!widgets::CheckRight(data::session().ConsumeRights, data::rights::ConsumeModifyMember, this))
+        return;
+    // Any member shown may be edited, whatever its state.
+    if (cardNo().isEmpty()) {
+        ui::message(QStringLiteral("请先选择会员！"), kHint, ui::Icon::Information, this);
+        ui->AdvEdit1->setFocus();
+        return;
+    }
+    QString saved;
+    if (widgets::openMemberEditor(this, widgets::MemberEditorMode::Modify, cardNo(), &saved))
+        guarded(this, [&] { OpenMember(saved.trimmed().isEmpty() ? cardNo() : saved.trimmed()); });
 }
 
 void TF_Consumption::OpenMember(const QString &memberId)

@@ -44,6 +44,11 @@ public:
 
 public slots:
     void SpeedButton2Click();
+    // "添加会员" and "修改会员": the member editor; the saved member is shown.
+    void SpeedButton3Click();
+    void SpeedButton4Click();
+    // A click on the search prompt: the system parameters.
+    void Label43Click();
     void Timer1Timer();
     void SaleClick();
     // Packages tab: pick a use in its editor and save it; save the picks alone.

@@ -8,6 +8,11 @@ ChangeOperatorFn &changeOperatorSlot()
     static ChangeOperatorFn f;
     return f;
 }
+SystemParametersFn &systemParametersSlot()
+{
+    static SystemParametersFn f;
+    return f;
+}
 } // namespace
 
 void setChangeOperator(ChangeOperatorFn show) { changeOperatorSlot() = std::move(show); }
@@ -15,6 +20,14 @@ void setChangeOperator(ChangeOperatorFn show) { changeOperatorSlot() = std::move
 bool ChangeOperator(QWidget *parent, const std::function<void()> &beforeEnd)
 {
     return changeOperatorSlot() && changeOperatorSlot()(parent, beforeEnd);
+}
+
+void setSystemParametersWindow(SystemParametersFn show) { systemParametersSlot() = std::move(show); }
+
+void openSystemParameters(QWidget *parent)
+{
+    if (systemParametersSlot())
+        systemParametersSlot()(parent);
 }
 
 } // namespace kv::widgets

@@ -13,4 +13,9 @@ using ChangeOperatorFn = std::function<bool(QWidget *parent, const std::function
 void setChangeOperator(ChangeOperatorFn show);
 bool ChangeOperator(QWidget *parent, const std::function<void()> &beforeEnd = {});
 
+// The system-parameters window, shown modally; unwired it shows nothing.
+using SystemParametersFn = std::function<void(QWidget *parent)>;
+void setSystemParametersWindow(SystemParametersFn show);
+void openSystemParameters(QWidget *parent);
+
 } // namespace kv::widgets

@@ -4,12 +4,14 @@
 #include "TestDb.h"
 #include "util/Dialogs.h"
 #include "util/Settings.h"
+#include "WindowTest.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 using namespace kv;
@@ -109,4 +111,22 @@ TEST_F(AdminLinks, TheExitOffersTheBackupOnlyWhenAsked)
         EXPECT_EQ(ended, 0);
         EXPECT_EQ(offered, asked ? QStringList{"TF_AutoBf"} : QStringList{});
     }
+}
+
+namespace {
+class PanelShortcut : public test::WindowTest {};
+} // namespace
+
+TEST_F(PanelShortcut, TheConsumptionPanelsPromptOpensTheSystemParameters)
+{
+    TForm1 w;
+    w.exitProcess = [](int) {};
+    data::session().SystemRights = "11111111";
+    QLabel *prompt = test::WindowTest::child<QLabel>(w.frame(TForm1::F_Consumption1), "Label43");
+    ui::seam::modal([](QDialog *d) {
+        EXPECT_EQ(d->objectName(), "F_S_Parameter");
+        return int(QDialog::Rejected);
+    });
+    QTest::mouseClick(prompt, Qt::LeftButton);
+    EXPECT_TRUE(ui::seam::messages().isEmpty());
 }

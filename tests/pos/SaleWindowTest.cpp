@@ -14,6 +14,8 @@
 #include "util/Settings.h"
 #include "widgets/ConsumptionOpeners.h"
 #include "widgets/DataGrid.h"
+#include "widgets/MemberOpeners.h"
+#include "widgets/Openers.h"
 #include "widgets/MoneyEdit.h"
 #include "WindowTest.h"
 #include <QCheckBox>
@@ -732,4 +734,67 @@ TEST_F(PanelTest, ThePaymentsExportSaysItSucceeded)
     ui::seam::expectMessage("导出成功！");
     click(&p, "Button10");
     EXPECT_TRUE(QFile::exists(path + ".xlsx"));
+}
+
+// "添加会员" shows the member just saved; "修改会员" edits the member shown, whatever its
+// state, and shows it as saved; a denied right opens nothing.
+TEST_F(PanelTest, TheMemberEditorOpensFromThePanelAndItsSaveIsShown)
+{
+    QList<std::pair<widgets::MemberEditorMode, QString>> opened;
+    widgets::setMemberEditorOpener([&](QWidget *, widgets::MemberEditorMode mode, const QString &id, QString *saved) {
+        opened.append({mode, id});
+        if (mode == widgets::MemberEditorMode::Add)
+            exec("insert into Member (Member_ID, Member_Name, Member_Money, Member_Integral) values "
+                 "('0000009', '新客', 30, 0)");
+        else
+            exec("update Member set Member_Name = '张三丰' where Member_ID = :v0", {id});
+        if (saved)
+            *saved = mode == widgets::MemberEditorMode::Add ? QString("0000009 ") : id;
+        return true;
+    });
+    TF_Consumption p;
+    ui::seam::expectMessage("请先选择会员！");
+    click(&p, "SpeedButton4");
+    EXPECT_TRUE(opened.isEmpty());
+    click(&p, "SpeedButton3");
+    EXPECT_EQ(label(p, "Label2"), "0000009");
+    EXPECT_EQ(label(p, "Label4"), "新客");
+    EXPECT_EQ(label(p, "Label12"), "30.00元");
+
+    exec("update Member set Member_zt = 1 where Member_ID = '0000001'");
+    search(p, "0000001");
+    click(&p, "SpeedButton4");
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[1].first, widgets::MemberEditorMode::Modify);
+    EXPECT_EQ(opened[1].second, "0000001");
+    EXPECT_EQ(label(p, "Label4"), "张三丰");
+
+    data::session().ConsumeRights = "10";
+    ui::seam::modal([](QDialog *d) {
+        EXPECT_EQ(d->objectName(), "F_Popedom");
+        return int(QDialog::Rejected);
+    });
+    click(&p, "SpeedButton4");
+    EXPECT_EQ(opened.size(), 2);
+    widgets::setMemberEditorOpener({});
+}
+
+// A click on the search prompt opens the system parameters after the system right.
+TEST_F(PanelTest, TheSearchPromptOpensTheSystemParameters)
+{
+    int opened = 0;
+    widgets::setSystemParametersWindow([&](QWidget *) { ++opened; });
+    TF_Consumption p;
+    QLabel *prompt = w<QLabel>(&p, "Label43");
+    EXPECT_EQ(prompt->text(), "请输入会员卡号或姓名(F12)：");
+    data::session().SystemRights = "11101111";
+    ui::seam::modal([](QDialog *d) {
+        EXPECT_EQ(d->objectName(), "F_Popedom");
+        return int(QDialog::Rejected);
+    });
+    QTest::mouseClick(prompt, Qt::LeftButton);
+    EXPECT_EQ(opened, 0);
+    data::session().SystemRights = "11111111";
+    QTest::mouseClick(prompt, Qt::LeftButton);
+    EXPECT_EQ(opened, 1);
 }

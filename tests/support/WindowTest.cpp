@@ -17,6 +17,7 @@ void WindowTest::resetProcessState()
     data::setCardReader(nullptr);
     data::setCurrentProc(nullptr);
     widgets::setChangeOperator({});
+    widgets::setSystemParametersWindow({});
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
 }
