@@ -3,6 +3,7 @@
 #include "members/TF_M_RemindSet.h"
 #include "members/TF_Member_Basic.h"
 #include "members/TF_Member_Basic_Add.h"
+#include "members/TF_Member_Remind.h"
 #include "members/TF_Member_Temp.h"
 #include "widgets/MemberOpeners.h"
 #include "ui_TF_Member.h"
@@ -31,11 +32,15 @@ void WireMembers(TF_Member &frame, TForm1 &)
     frame.setForm(QStringLiteral("AdvShapeButton1"), [](QWidget *parent) -> std::unique_ptr<QDialog> {
         return std::make_unique<members::TF_Member_Basic>(parent);
     });
+    frame.setForm(QStringLiteral("AdvShapeButton3"), [](QWidget *parent) -> std::unique_ptr<QDialog> {
+        return std::make_unique<members::TF_Member_Remind>(parent);
+    });
     frame.setForm(QStringLiteral("AdvShapeButton4"), [](QWidget *parent) -> std::unique_ptr<QDialog> {
         return std::make_unique<members::TF_Member_Temp>(parent);
     });
     widgets::setMemberEditorOpener(members::openMemberEditor);
     widgets::setRemindSetOpener(members::openRemindSet);
+    members::setProspectConverter(members::convertProspect);
 }
 
 } // namespace kv::app

@@ -247,7 +247,7 @@ data::ListQuery memberQuery(const QString &cardType, const QString &text)
 {
     Sql s;
     s << QStringLiteral("select Member_ID, Member_Name, Member_Card_Type, Member_Tel, Member_EndDate, Member_JoinDate, "
-                        "Member_bz from Member where Member_zt = 0");
+                        "Member_bz, Member_Integral, Member_Money from Member where Member_zt = 0");
     if (!cardType.isEmpty()) {
         s << QStringLiteral(" and Member_Card_Type = ");
         s.bind(cardType);

@@ -208,6 +208,13 @@ void TF_Member_Basic_Add::fromConsumptionPanel()
     ui->CheckBox2->hide();
 }
 
+void TF_Member_Basic_Add::fromProspect(const QString &name, const QString &tel, const QString &address)
+{
+    ui->AdvEdit2->setText(name);
+    ui->AdvEdit5->setText(tel);
+    ui->AdvEdit13->setText(address);
+}
+
 bool TF_Member_Basic_Add::prepare()
 {
     try {
@@ -756,6 +763,16 @@ bool openMemberEditor(QWidget *parent, widgets::MemberEditorMode mode, const QSt
     if (savedId)
         *savedId = dlg.savedId();
     return true;
+}
+
+bool convertProspect(QWidget *parent, const ProspectDetails &prospect)
+{
+    TF_Member_Basic_Add dlg(parent);
+    dlg.fromConsumptionPanel(); // one member, so the save closes the window
+    if (!dlg.prepare())
+        return false;
+    dlg.fromProspect(prospect.name, prospect.tel, prospect.address);
+    return ui::execModal(&dlg) == QDialog::Accepted;
 }
 
 } // namespace kv::members

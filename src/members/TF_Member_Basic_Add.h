@@ -1,5 +1,6 @@
 #pragma once
 #include "members/MemberEditorStore.h"
+#include "members/TF_Member_Temp.h"
 #include "widgets/MemberOpeners.h"
 #include <QDialog>
 #include <memory>
@@ -22,6 +23,8 @@ public:
     void setModify(const QString &memberId);
     // Opened by the consumption panel: a save always closes the window.
     void fromConsumptionPanel();
+    // A new member from a prospect: name, phone and address filled in (after prepare()).
+    void fromProspect(const QString &name, const QString &tel, const QString &address);
     // Loads the pick lists, clears the operator's package lines and proposes the card
     // number (add) or fills the member (edit); false (shown) when that fails.
     bool prepare();
@@ -76,5 +79,7 @@ private:
 // The editor as other modules open it (widgets::openMemberEditor): the add of the
 // consumption panel, or the member with that card number.
 bool openMemberEditor(QWidget *parent, widgets::MemberEditorMode mode, const QString &memberId, QString *savedId);
+// "转正": the editor adding the prospect as a member; true when the member was saved.
+bool convertProspect(QWidget *parent, const ProspectDetails &prospect);
 
 } // namespace kv::members
