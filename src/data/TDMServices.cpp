@@ -146,7 +146,10 @@ void TDM::RefreshMemberStates(const QDate &today)
     const QString d = fmt::date(today);
     TMyADOQuery q(sharedConnection());
     q.Close();
-    q.setSql(QStringLiteral("update Member set Member_zt=2 where Member_EndDate<>'' and Member_EndDate<=:v0"));
+    // A lost card (1) keeps its state: expired and then extended, it would be usable
+    // again without being reported found.
+    q.setSql(QStringLiteral("update Member set Member_zt=2 where coalesce(Member_zt, 0)<>1 and Member_EndDate<>''"
+                            " and Member_EndDate<=:v0"));
     q.setParams({d});
     q.ExecSQL();
     q.Close();

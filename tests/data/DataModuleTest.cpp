@@ -247,10 +247,12 @@ TEST_F(DataModule, StartUpSettingsAreReadFromTheShopRows)
 TEST_F(DataModule, MemberStatesFollowTheirEndDates)
 {
     exec("insert into Member (Member_ID, Member_EndDate, Member_zt) values "
-         "('1', '2024-05-19', 0), ('2', '2024-05-20', 0), ('3', '2024-05-21', 2), ('4', '', 2), ('5', '2024-05-21', 1)");
+         "('1', '2024-05-19', 0), ('2', '2024-05-20', 0), ('3', '2024-05-21', 2), ('4', '', 2), ('5', '2024-05-21', 1),"
+         " ('6', '2024-05-19', 1), ('7', '2024-05-20', 1), ('8', '2024-05-19', 3)");
     dm().RefreshMemberStates(QDate(2024, 5, 20));
-    const int expected[] = {2, 2, 0, 2, 1};
-    for (int i = 0; i < 5; ++i)
+    // A lost card stays lost past its end date: only "解挂" makes it usable again.
+    const int expected[] = {2, 2, 0, 2, 1, 1, 1, 2};
+    for (int i = 0; i < 8; ++i)
         EXPECT_EQ(scalar("select Member_zt from Member where Member_ID=:v0", {QString::number(i + 1)}).toInt(), expected[i])
             << "member " << i + 1;
 }

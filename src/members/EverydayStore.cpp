@@ -1,0 +1,155 @@
+#include "members/EverydayStore.h"
+#include "data/ReminderWindows.h"
+#include "util/DateFormats.h"
+
+namespace kv::members::everyday {
+
+namespace {
+
+// Hands out :v0, :v1… in the order the text uses them, with their values.
+class Params {
+public:
+    explicit Params(data::ListQuery &q) : m_q(q) {}
+    QString operator()(const QVariant &value)
+    {
+        m_q.params << value;
+        return QStringLiteral(":v%1").arg(m_q.params.size() - 1);
+    }
+    QString text(const QString &value) { return QStringLiteral("cast(%1 as text)").arg((*this)(value)); }
+    QString birthdays(const data::BirthdayWindow &w, const QString &column)
+    {
+        using K = data::BirthdayWindow::Kind;
+        if (w.kind != K::Range && w.kind != K::Wrap)
+            return w.condition(column, QString(), QString());
+        const QString from = (*this)(w.from);
+        const QString to = (*this)(w.to);
+        return w.condition(column, from, to);
+    }
+    QString dates(const data::DateWindow &w, const QString &column)
+    {
+        const QString from = (*this)(w.from);
+        const QString to = (*this)(w.to);
+        return w.condition(column, from, to);
+    }
+    QString shifted(const data::DateWindow &w, const QString &column, const QString &shift)
+    {
+        const QString from = (*this)(w.from);
+        const QString to = (*this)(w.to);
+        return w.shiftedCondition(column, shift, from, to);
+    }
+
+private:
+    data::ListQuery &m_q;
+};
+
+QString ahead(const char *what, int days)
+{
+    return QString::fromUtf8(what) + QString::number(days) + QStringLiteral("天提醒");
+}
+
+} // namespace
+
+data::ListQuery listQuery(const QDate &today, const EverydayDays &days, const QString &chainId)
+{
+    data::ListQuery l;
+    Params p(l);
+    QStringList parts;
+
+    const QString birthday = ahead("会员生日提前", days.birthday);
+    const struct {
+        int src;
+        int kind;
+        const char *calendar;
+        data::BirthdayWindow window;
+    } calendars[] = {
+        {1, 0, "公历", data::solarBirthdayWindow(today, days.birthday)},
+        {2, 1, "农历", data::lunarBirthdayWindow(today, days.birthday)},
+    };
+    // Parameters are numbered as they are handed out, so each is taken in text order.
+    for (const auto &c : calendars) {
+        const QString content = p.text(birthday);
+        const QString window = p.birthdays(c.window, QStringLiteral("Member_Birthday"));
+        parts << QStringLiteral("select %1 as src, Member_ID, Member_Name, Member_Tel, cast('会员生日提醒' as text) as lx,"
+                                " '%2' || Member_Birthday as Remind_bz, %3 as Remind_Content from Member"
+                                " where Member_Birthday_zt = %4 and Member_Birthday <> '' and %5")
+                     .arg(QString::number(c.src), QString::fromUtf8(c.calendar), content, QString::number(c.kind), window);
+    }
+
+    {
+        const QString content = p.text(ahead("会员到期提前", days.maturity));
+        const QString window = p.dates(data::dateWindow(today, days.maturity), QStringLiteral("Member_EndDate"));
+        parts << QStringLiteral("select 3, Member_ID, Member_Name, Member_Tel, '会员到期提醒', Member_EndDate, %1 from Member"
+                                " where Member_EndDate <> '' and %2")
+                     .arg(content, window);
+    }
+
+    const struct {
+        int src;
+        const char *column;
+        const char *kind;
+        const char *what;
+        int days;
+    } cars[] = {
+        {4, "InsuranceDate", "保险到期提醒", "保险到期提前", days.insurance},
+        {5, "CensorDate", "年审到期提醒", "年审到期提前", days.inspection},
+    };
+    for (const auto &c : cars) {
+        const QString column = QStringLiteral("c.") + QLatin1String(c.column);
+        const QString content = p.text(ahead(c.what, c.days));
+        const QString chain = p(chainId);
+        const QString window = p.dates(data::dateWindow(today, c.days), column);
+        parts << QStringLiteral("select %1, m.Member_ID, m.Member_Name, m.Member_Tel, '%2', %3,"
+                                " '车牌号:' || coalesce(c.M_CarNO, '') || ';' || %4"
+                                " from M_CarBasic c join Member m on m.Member_ID = c.M_ID"
+                                " where m.Chain_ID = %5 and %3 <> '' and %6")
+                     .arg(QString::number(c.src), QString::fromUtf8(c.kind), column, content, chain, window);
+    }
+
+    const struct {
+        int src;
+        const char *shift;
+        const char *kind;
+        const char *after;
+        const char *what;
+        int days;
+    } services[] = {
+        {6, "S_HF", "会员回访提醒", "天回访;", "会员回访提前", days.visit},
+        {7, "S_Hlzq", "车辆保养提醒", "天保养;", "车辆保养提前", days.maintenance},
+    };
+    for (const auto &s : services) {
+        const QString shift = QStringLiteral("s.") + QLatin1String(s.shift);
+        const QString content = p.text(ahead(s.what, s.days));
+        const QString chain = p(chainId);
+        const QString window = p.shifted(data::dateWindow(today, s.days), QStringLiteral("mc.Date_Time"), shift);
+        parts << QStringLiteral("select %1, m.Member_ID, m.Member_Name, m.Member_Tel, '%2', mc.Date_Time,"
+                                " coalesce(s.S_Name, '') || '消费后' || %3 || '%4' || %5"
+                                " from Member_Consumption mc join Services s on s.S_ID = mc.T_ID"
+                                " join Member m on m.Member_ID = mc.Member_ID"
+                                " where mc.zt in (1, 3) and mc.Chain_ID = %6 and %3 <> 0 and %7")
+                     .arg(QString::number(s.src), QString::fromUtf8(s.kind), shift, QString::fromUtf8(s.after), content,
+                          chain, window);
+    }
+
+    const QString day = p(fmt::date(today));
+    const QString dayOfMonth = p(today.toString(QStringLiteral("dd")));
+    const QString monthDay = p(today.toString(QStringLiteral("MM-dd")));
+    parts << QStringLiteral("select 8, m.Member_ID, m.Member_Name, m.Member_Tel,"
+                            " case r.Remind_Type when 0 then '一次性提醒' when 1 then '每日提醒' when 2 then '每月提醒'"
+                            " else '每年提醒' end, r.Remind_bz, r.Remind_Content"
+                            " from Member_Remind r join Member m on m.Member_ID = r.Member_ID"
+                            " where (r.Remind_Type = 0 and left(r.Remind_DateTime, 10) = %1) or r.Remind_Type = 1"
+                            " or (r.Remind_Type = 2 and left(r.Remind_DateTime, 2) = %2)"
+                            " or (r.Remind_Type = 3 and left(r.Remind_DateTime, 5) = %3)")
+                 .arg(day, dayOfMonth, monthDay);
+
+    // Each kind's identical rows once, as a union lists them; the row number keeps the
+    // kinds in their order (a union alone does not) and keys the pages.
+    l.sql = QStringLiteral("select row_number() over (order by src, Member_ID, Remind_bz, lx, Remind_Content, Member_Name,"
+                           " Member_Tel) as n, src, Member_ID, Member_Name, Member_Tel, lx, Remind_bz, Remind_Content"
+                           " from (")
+        + parts.join(QStringLiteral(" union ")) + QStringLiteral(") kinds");
+    l.key = QStringLiteral("n");
+    return l;
+}
+
+} // namespace kv::members::everyday
