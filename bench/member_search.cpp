@@ -1,5 +1,5 @@
 // The consumption panel with 100,000 members: the member search by card number, plate,
-// phone and name code, each beside the bare indexed query of the same run; and a ten-line
+// phone, name and name code, each beside the bare indexed query of the same run; and a ten-line
 // checkout from the payment window's split to the commit.
 //
 // Usage: kv_bench_members [cluster info file] [members] [repetitions]
@@ -23,18 +23,12 @@ using bench::ms;
 
 namespace {
 
-// What the panel runs for a search: its query, enough rows to tell one match from several.
-double panelSearch(const ListQuery &q)
+// What the panel runs for a search: up to two matches, enough to tell one from several.
+double panelSearch(const QString &text, const SystemParameters &p)
 {
     QElapsedTimer t;
     t.start();
-    TMyADOQuery r;
-    r.setSql(q.sql + QStringLiteral(" limit 2"));
-    for (int i = 0; i < q.params.size(); ++i)
-        r.setParam(QStringLiteral("v%1").arg(i), q.params[i]);
-    r.Open();
-    while (!r.Eof())
-        r.Next();
+    pos::panel::firstMatches(text, p);
     return ms(t);
 }
 
@@ -110,18 +104,20 @@ int main(int argc, char **argv)
                 {"phone", QStringLiteral("139%1").arg(members / 4, 8, 10, QChar(u'0')), &phone,
                  QStringLiteral("select Member_ID from Member where Member_Tel ilike :v0 limit 2"),
                  containsPattern(QStringLiteral("139%1").arg(members / 4, 8, 10, QChar(u'0')))},
+                {"name", QStringLiteral("会员%1").arg(members / 3), &contains,
+                 QStringLiteral("select Member_ID from Member where Member_Name ilike :v0 limit 2"),
+                 containsPattern(QStringLiteral("会员%1").arg(members / 3))},
                 {"name code", QStringLiteral("A1B2"), &contains,
                  QStringLiteral("select Member_ID from Member where Member_Name_Code ilike :v0 limit 2"),
                  containsPattern(QStringLiteral("A1B2"))},
             };
             std::printf("member search, %d members, median of %d\n", members, reps);
             for (const Case &c : cases) {
-                const ListQuery q = pos::panel::search(c.text, *c.p);
-                panelSearch(q);
+                panelSearch(c.text, *c.p);
                 bare(c.bareSql, c.bareValue);
                 std::vector<double> a, b;
                 for (int i = 0; i < reps; ++i) {
-                    a.push_back(panelSearch(q));
+                    a.push_back(panelSearch(c.text, *c.p));
                     b.push_back(bare(c.bareSql, c.bareValue));
                 }
                 const double ma = bench::median(a), mb = bench::median(b);

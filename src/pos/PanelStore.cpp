@@ -37,18 +37,14 @@ QVariantList byFirstUse(const QString &sql, const QVariantList &values)
 
 } // namespace
 
-ListQuery search(const QString &text, const data::SystemParameters &p)
+namespace {
+
+// The contains-tests of a search over the fields SelectTJ picks (default: card number,
+// name, name code and plates), each on :v0; none when the search is by exact card number.
+QStringList containsTests(const data::SystemParameters &p)
 {
-    ListQuery q;
-    q.sql = QStringLiteral("select Member_ID, Member_Name, Member_Card_Type, Member_Tel, Member_EndDate, Member_zt, "
-                           "Member_bz from Member where ");
-    q.key = QStringLiteral("Member_ID");
-    if (p.FuzzySelect || p.CreditCard) {
-        // The key index serves it; trailing blanks of the typed number never count.
-        q.sql += QStringLiteral("Member_ID = rtrim(:v0, ' ')");
-        q.params = {text};
-        return q;
-    }
+    if (p.FuzzySelect || p.CreditCard)
+        return {};
     static const char *const fields[] = {"Member_ID", "Member_Name", "Member_Name_Code", "Member_Tel",
                                          "Member_bz", "Member_U_ID", "Member_Skin"};
     QStringList tests;
@@ -58,9 +54,60 @@ ListQuery search(const QString &text, const data::SystemParameters &p)
     if (tests.isEmpty())
         tests = {QStringLiteral("Member_ID ilike :v0"), QStringLiteral("Member_Name ilike :v0"),
                  QStringLiteral("Member_Name_Code ilike :v0"), QStringLiteral("Member_Skin ilike :v0")};
-    q.sql += u'(' + tests.join(QStringLiteral(" or ")) + u')';
-    q.params = {data::containsPattern(text)};
+    return tests;
+}
+
+// The key index serves it; trailing blanks of the typed number never count.
+const QString kExactCard = QStringLiteral("Member_ID = rtrim(:v0, ' ')");
+
+QVariant searchValue(const QString &text, const data::SystemParameters &p)
+{
+    return p.FuzzySelect || p.CreditCard ? QVariant(text) : QVariant(data::containsPattern(text));
+}
+
+} // namespace
+
+ListQuery search(const QString &text, const data::SystemParameters &p)
+{
+    ListQuery q;
+    q.sql = QStringLiteral("select Member_ID, Member_Name, Member_Card_Type, Member_Tel, Member_EndDate, Member_zt, "
+                           "Member_bz from Member where ");
+    q.key = QStringLiteral("Member_ID");
+    const QStringList tests = containsTests(p);
+    q.sql += tests.isEmpty() ? kExactCard : u'(' + tests.join(QStringLiteral(" or ")) + u')';
+    q.params = {searchValue(text, p)};
     return q;
+}
+
+QString firstMatchesSql(const QString &text, const data::SystemParameters &p)
+{
+    const QStringList tests = containsTests(p);
+    if (tests.isEmpty())
+        return QStringLiteral("select Member_ID from Member where ") + kExactCard;
+    // Under one limit the OR of the tests reads the whole table (the planner hopes to meet
+    // two matches early); each test on its own finds its rows through the trigram index,
+    // and two of each tell one match from several. A text shorter than a trigram has
+    // nothing to look up: one pass over the table serves every test.
+    if (text.size() < 3)
+        return QStringLiteral("select Member_ID from Member where (") + tests.join(QStringLiteral(" or ")) +
+               QStringLiteral(") limit 2");
+    QStringList parts;
+    for (const QString &t : tests)
+        parts << QStringLiteral("(select Member_ID from Member where ") + t + QStringLiteral(" limit 2)");
+    return QStringLiteral("select Member_ID from (") + parts.join(QStringLiteral(" union ")) +
+           QStringLiteral(") m limit 2");
+}
+
+QStringList firstMatches(const QString &text, const data::SystemParameters &p)
+{
+    TMyADOQuery q;
+    q.setSql(firstMatchesSql(text, p));
+    q.setParams({searchValue(text, p)});
+    q.Open();
+    QStringList ids;
+    for (; !q.Eof(); q.Next())
+        ids << q.Fields(0).AsString();
+    return ids;
 }
 
 std::optional<MemberRow> member(const QString &id)

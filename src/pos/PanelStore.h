@@ -17,6 +17,10 @@ namespace kv::pos::panel {
 // search set, else a contains-test over the fields SelectTJ picks (default: card number,
 // name, name code and plates).
 data::ListQuery search(const QString &text, const data::SystemParameters &p);
+// Up to two card numbers of that search's matches: enough to tell none, one and several
+// apart, read through an index for each field.
+QStringList firstMatches(const QString &text, const data::SystemParameters &p);
+QString firstMatchesSql(const QString &text, const data::SystemParameters &p);
 
 // The member row as the panel shows it.
 struct MemberRow {

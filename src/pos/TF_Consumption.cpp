@@ -266,23 +266,14 @@ void TF_Consumption::SpeedButton2Click()
 {
     const QString text = ui->AdvEdit1->text();
     data::ListQuery matches = panel::search(text, params());
-    QString chosen;
-    int found = 0;
+    QStringList first;
     {
         WaitCursor wait;
-        if (!guarded(this, [&] {
-                data::TMyADOQuery q;
-                q.setSql(matches.sql + QStringLiteral(" limit 2"));
-                for (int i = 0; i < matches.params.size(); ++i)
-                    q.setParam(QStringLiteral("v%1").arg(i), matches.params[i]);
-                q.Open();
-                for (; !q.Eof(); q.Next()) {
-                    ++found;
-                    chosen = q.Fields(0).AsString();
-                }
-            }))
+        if (!guarded(this, [&] { first = panel::firstMatches(text, params()); }))
             return;
     }
+    const qsizetype found = first.size();
+    QString chosen = first.value(0);
     if (found == 0) {
         ui::message(QStringLiteral("没有查询到会员信息，请重新输入！"), kHint, ui::Icon::Information, this);
         ui->AdvEdit1->setFocus();

@@ -1,5 +1,6 @@
 #include "data/Session.h"
 #include "data/TDM.h"
+#include "data/TMyADOQuery.h"
 #include "pos/PanelStore.h"
 #include "pos/TF_Consumption.h"
 #include "pos/TF_Consumption_Hyxf.h"
@@ -797,4 +798,43 @@ TEST_F(PanelTest, TheSearchPromptOpensTheSystemParameters)
     data::session().SystemRights = "11111111";
     QTest::mouseClick(prompt, Qt::LeftButton);
     EXPECT_EQ(opened, 1);
+}
+
+// The panel reads at most two matches through one index search per field; they are
+// matches of the full search, as many as it has up to two.
+TEST_F(PanelTest, TheFirstMatchesAreThoseOfTheFullSearch)
+{
+    exec("insert into Member (Member_ID, Member_Name, Member_Name_Code, Member_Tel, Member_Skin, Member_bz) values "
+         "('0000002', '张四', 'ZS', '13900000002', '粤B50%', '老客户'), ('0000003', '李五', 'LW', '13900000003', "
+         "'粤B500', ''), ('1000000', '王六', 'WL', '', '', '粤A12345的朋友')");
+    data::SystemParameters byTel;
+    byTel.SelectTJ = "0001100";
+    data::SystemParameters none;
+    none.SelectTJ = "0000000";
+    data::SystemParameters exact;
+    exact.CreditCard = true;
+    const struct {
+        const char *text;
+        const data::SystemParameters *p;
+    } cases[] = {
+        {"粤A12345", &none}, {"张", &none},       {"50%", &none},       {"粤B50", &none},        {"无此人", &none},
+        {"000000", &none},   {"Z", &none},        {"1", &none},         {"13900000002", &byTel}, {"粤A12345", &byTel},
+        {"0000001 ", &exact}, {"000000", &exact}, {"", &none},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const QStringList first = panel::firstMatches(QString::fromUtf8(c.text), *c.p);
+        const data::ListQuery all = panel::search(QString::fromUtf8(c.text), *c.p);
+        QStringList expected;
+        data::TMyADOQuery q;
+        q.setSql(all.sql);
+        q.setParam("v0", all.params[0]);
+        q.Open();
+        for (; !q.Eof(); q.Next())
+            expected << q.Fields(0).AsString();
+        EXPECT_EQ(first.size(), std::min<qsizetype>(2, expected.size()));
+        for (const QString &id : first)
+            EXPECT_TRUE(expected.contains(id)) << id.toStdString();
+        EXPECT_EQ(QSet<QString>(first.begin(), first.end()).size(), first.size());
+    }
 }
