@@ -208,6 +208,52 @@ TF_Consumption::TF_Consumption(QWidget *parent) : QFrame(parent), ui(std::make_u
     });
     ui->DBGridEh9->view()->installEventFilter(this);
     ui->Label43->installEventFilter(this);
+
+    // Each tab's buttons again on its grid's context menu.
+    QMenu *orders = gridMenu(ui->DBGridEh1, "PopupMenu2",
+                             {{"添加消费", ui->Button1}, {"删除临时消费", ui->Button21}, {"本单作废", ui->Button22},
+                              {"补打小票", ui->Button23}});
+    // By the row under the menu: the held bill can only be deleted, a bill voided or reprinted.
+    connect(orders, &QMenu::aboutToShow, this, [this, orders] {
+        const QList<QAction *> a = orders->actions();
+        const bool any = !ui->DBGridEh1->isEmpty() && ui->DBGridEh1->currentRow() >= 0;
+        const bool held = any && ui->DBGridEh1->currentText(QStringLiteral("id")).toInt() == 0;
+        a[1]->setEnabled(held);
+        a[2]->setEnabled(any && !held);
+        a[3]->setEnabled(!held);
+    });
+    gridMenu(ui->DBGridEh7, "PopupMenu4", {{"添加消费", ui->Button18}, {"本单作废", ui->Button19}, {"补打小票", ui->Button20}});
+    gridMenu(ui->DBGridEh4, "PopupMenu5",
+             {{"添加消费", ui->Button3}, {"保存消费", ui->Button4}, {"套餐续费", ui->Button5}, {"套餐退费", ui->Button6}});
+    gridMenu(ui->DBGridEh5, "PopupMenu6",
+             {{"会员回款", ui->Button7}, {"储值交费", ui->Button8}, {"储值退费", ui->Button9}, {"导出", ui->Button10},
+              {"打印", ui->Button11}});
+    gridMenu(ui->DBGridEh6, "PopupMenu7", {{"积分增加", ui->Button12}, {"积分减少", ui->Button13}});
+    gridMenu(ui->DBGridEh9, "PopupMenu8", {{"添加提醒", ui->Button14}, {"修改提醒", ui->Button15}, {"删除提醒", ui->Button16}});
+}
+
+QMenu *TF_Consumption::gridMenu(widgets::DataGrid *grid, const char *name,
+                                std::initializer_list<std::pair<const char *, QPushButton *>> items)
+{
+    auto *menu = new QMenu(grid);
+    menu->setObjectName(QString::fromLatin1(name));
+    for (const auto &[text, button] : items) {
+        QAction *a = menu->addAction(QString::fromUtf8(text));
+        connect(a, &QAction::triggered, button, [b = button] { b->click(); });
+    }
+    // A button that is off (its window not built) is off in the menu too.
+    QList<QPushButton *> buttons;
+    for (const auto &item : items)
+        buttons << item.second;
+    connect(menu, &QMenu::aboutToShow, menu, [menu, buttons] {
+        const QList<QAction *> a = menu->actions();
+        for (int i = 0; i < buttons.size(); ++i)
+            a[i]->setEnabled(buttons[i]->isEnabled());
+    });
+    grid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid->view(), &QWidget::customContextMenuRequested, menu,
+            [menu, v = grid->view()](const QPoint &at) { menu->popup(v->viewport()->mapToGlobal(at)); });
+    return menu;
 }
 
 TF_Consumption::~TF_Consumption() = default;

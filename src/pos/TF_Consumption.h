@@ -1,6 +1,7 @@
 #pragma once
 #include "pos/CheckoutStore.h"
 #include "widgets/ConsumptionOpeners.h"
+#include "widgets/DataGrid.h"
 #include "util/Money.h"
 #include <QFrame>
 #include <QMap>
@@ -9,6 +10,8 @@
 namespace Ui { class TF_Consumption; }
 
 class QLineEdit;
+class QMenu;
+class QPushButton;
 class QTimer;
 
 namespace kv::pos {
@@ -83,6 +86,8 @@ private:
     void reloadHeld();
     void afterVoid();
     void walkInChanged();
+    QMenu *gridMenu(widgets::DataGrid *grid, const char *name,
+                    std::initializer_list<std::pair<const char *, QPushButton *>> items);
     void reprint(bool walkIn);
     QMap<int, PackagePick> m_packagePicks;
     std::unique_ptr<Ui::TF_Consumption> ui;

@@ -24,6 +24,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -837,4 +838,52 @@ TEST_F(PanelTest, TheFirstMatchesAreThoseOfTheFullSearch)
             EXPECT_TRUE(expected.contains(id)) << id.toStdString();
         EXPECT_EQ(QSet<QString>(first.begin(), first.end()).size(), first.size());
     }
+}
+
+// Every tab's actions are also on its grid's context menu; on the orders grid by the row
+// under it: the held bill can only be deleted, a bill voided or reprinted.
+TEST_F(PanelTest, TheTabsActionsAreOnTheirGridsMenus)
+{
+    exec("insert into Member_Account (Member_ID, Date_Time, DJ_ID, U_Name, YS, SS, YH, XJ, Consumption_ZT, NR) values "
+         "('0000001', '2026-12-01 10:00', '20261201100000', '老王', 30, 30, 0, 30, 2, '')");
+    exec("update Member set Member_xfje = 80, Member_YS = 30, Member_SS = 30");
+    exec("insert into TempSave_Consumption (T_ID, zt, dj, sl, U_name, Member_ID, Date_Time) "
+         "values ('00002', 1, 80, 1, 'other', '0000001', '2026-12-02 10:00')");
+    TF_Consumption p;
+    const auto menu = [&](const char *name) { return w<QMenu>(&p, name); };
+    const auto items = [](QMenu *m) {
+        emit m->aboutToShow();
+        QStringList out;
+        for (QAction *a : m->actions())
+            out << (a->isEnabled() ? "+" : "-") + a->text();
+        return out;
+    };
+    QMenu *orders = menu("PopupMenu2");
+    EXPECT_EQ(items(orders), (QStringList{"+添加消费", "-删除临时消费", "-本单作废", "+补打小票"}));
+    search(p, "0000001");
+    DataGrid *list = w<DataGrid>(&p, "DBGridEh1");
+    ASSERT_TRUE(list->locate("id", "0"));
+    EXPECT_EQ(items(orders), (QStringList{"+添加消费", "+删除临时消费", "-本单作废", "-补打小票"}));
+    ASSERT_TRUE(list->locate("DJ_ID", "20261201100000"));
+    EXPECT_EQ(items(orders), (QStringList{"+添加消费", "-删除临时消费", "+本单作废", "+补打小票"}));
+    emit list->view()->customContextMenuRequested(QPoint(5, 5));
+    EXPECT_TRUE(orders->isVisible());
+    orders->hide();
+    ui::seam::answer(true); // "确定要作废本单据吗?"
+    orders->actions()[2]->trigger();
+    EXPECT_EQ(count("Member_Account"), 0);
+    EXPECT_EQ(label(p, "Label14"), "50.00元");
+
+    EXPECT_EQ(items(menu("PopupMenu4")), (QStringList{"+添加消费", "+本单作废", "+补打小票"}));
+    ui::seam::modal([](QDialog *d) {
+        EXPECT_EQ(d->windowTitle(), "散客消费");
+        return int(QDialog::Rejected);
+    });
+    menu("PopupMenu4")->actions()[0]->trigger();
+    EXPECT_EQ(items(menu("PopupMenu5")), (QStringList{"+添加消费", "+保存消费", "-套餐续费", "-套餐退费"}));
+    // The money windows are not wired here: their items are off like their buttons.
+    EXPECT_EQ(items(menu("PopupMenu6")), (QStringList{"-会员回款", "-储值交费", "-储值退费", "+导出", "+打印"}));
+    EXPECT_EQ(items(menu("PopupMenu7")), (QStringList{"+积分增加", "+积分减少"}));
+    ui::seam::expectMessage("该会员没有可用的服务项目！");
+    menu("PopupMenu5")->actions()[1]->trigger();
 }
