@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace kv::data {
 
@@ -202,41 +204,123 @@ struct CursorModel::Cancel {
     QVector<PGcancel *> running;
 };
 
+namespace {
+// Connections for the counts, kept idle between lists: starting a server process costs
+// more than counting a short list, and a list opened right after another would pay
+// it again.
+class CountConnections {
+public:
+    ~CountConnections()
+    {
+        for (auto &[info, conn] : m_idle)
+            PQfinish(conn);
+    }
+    PGconn *take(const QByteArray &info)
+    {
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            for (auto it = m_idle.begin(); it != m_idle.end(); ++it)
+                if (it->first == info) {
+                    PGconn *conn = it->second;
+                    m_idle.erase(it);
+                    return conn;
+                }
+        }
+        return PQconnectdb(info.constData());
+    }
+    void give(const QByteArray &info, PGconn *conn)
+    {
+        if (PQstatus(conn) != CONNECTION_OK || PQtransactionStatus(conn) != PQTRANS_IDLE) {
+            PQfinish(conn);
+            return;
+        }
+        PGconn *dropped = nullptr;
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            if (m_idle.size() >= kKept) {
+                dropped = m_idle.front().second;
+                m_idle.erase(m_idle.begin());
+            }
+            m_idle.emplace_back(info, conn);
+        }
+        if (dropped)
+            PQfinish(dropped);
+    }
+
+private:
+    static constexpr size_t kKept = 3; // a list being replaced and the one replacing it
+    std::mutex m_lock;
+    std::vector<std::pair<QByteArray, PGconn *>> m_idle;
+};
+
+CountConnections &countConnections()
+{
+    static CountConnections pool;
+    return pool;
+}
+} // namespace
+
 void TotalsJob::run(QPromise<CursorModel::Totals> &promise) const
 {
     CursorModel::Totals rows, total;
     rows.generation = total.generation = generation;
     total.sums = true;
-    PGconn *conn = PQconnectdb(conninfo.constData());
+    PGconn *conn = countConnections().take(conninfo);
     PGcancel *handle = nullptr;
     bool stopped = false;
-    {
+    // A new query of the list cancels this one through the handle of the connection
+    // in use; a cancel request never outlives the handle's registration, so it cannot
+    // reach the next list's count on the same connection.
+    auto watch = [&] {
         std::lock_guard<std::mutex> g(cancel->lock);
+        if (handle) {
+            cancel->running.removeOne(handle);
+            PQfreeCancel(handle);
+            handle = nullptr;
+        }
         stopped = cancel->cancelled;
         if (!stopped && PQstatus(conn) == CONNECTION_OK) {
             handle = PQgetCancel(conn);
             cancel->running << handle;
         }
-    }
+    };
+    watch();
     auto query = [&](const Statement &st, CursorModel::Totals &t) {
-        if (stopped || st.text.isEmpty())
-            return;
-        try {
-            if (PQstatus(conn) != CONNECTION_OK)
-                throw DbError(QString::fromUtf8(PQerrorMessage(conn)));
-            const Result r = data::run(conn, st);
-            if (PQntuples(r.get()) == 1) {
-                if (t.sums)
-                    for (int i = 0; i < PQnfields(r.get()); ++i)
-                        t.values << value(r.get(), 0, i);
-                else
-                    t.count = QByteArray(PQgetvalue(r.get(), 0, 0)).toLongLong();
-            }
-        } catch (const DbError &e) {
+        {
             std::lock_guard<std::mutex> g(cancel->lock);
             stopped = cancel->cancelled;
-            if (!stopped)
+        }
+        for (int attempt = 0; !stopped && !st.text.isEmpty(); ++attempt) {
+            try {
+                if (PQstatus(conn) != CONNECTION_OK)
+                    throw DbError(QString::fromUtf8(PQerrorMessage(conn)));
+                const Result r = data::run(conn, st);
+                if (PQntuples(r.get()) == 1) {
+                    if (t.sums)
+                        for (int i = 0; i < PQnfields(r.get()); ++i)
+                            t.values << value(r.get(), 0, i);
+                    else
+                        t.count = QByteArray(PQgetvalue(r.get(), 0, 0)).toLongLong();
+                }
+                return;
+            } catch (const DbError &e) {
+                {
+                    std::lock_guard<std::mutex> g(cancel->lock);
+                    stopped = cancel->cancelled;
+                }
+                if (stopped)
+                    return;
+                // A connection kept idle may have lost its server (restarted, or the
+                // restore ended the other sessions): once more on a new one.
+                if (attempt == 0 && PQstatus(conn) != CONNECTION_OK) {
+                    PQfinish(conn);
+                    conn = PQconnectdb(conninfo.constData());
+                    watch();
+                    continue;
+                }
                 qWarning() << "list count:" << e.message();
+                return;
+            }
         }
     };
     query(count, rows);
@@ -248,7 +332,7 @@ void TotalsJob::run(QPromise<CursorModel::Totals> &promise) const
         cancel->running.removeOne(handle);
         PQfreeCancel(handle);
     }
-    PQfinish(conn);
+    countConnections().give(conninfo, conn);
 }
 
 CursorModel::CursorModel(QObject *parent) : QAbstractTableModel(parent), m_cancel(std::make_shared<Cancel>())

@@ -88,6 +88,35 @@ TEST_F(GridTest, LargeListOpensWithOnePageAndCountsBesideIt)
     EXPECT_LE(m->pagesHeld(), 5);
 }
 
+TEST_F(GridTest, TheCountKeepsItsConnectionAndGetsANewOneWhenTheServerEndedIt)
+{
+    const ListQuery big{"select g as code, 'n' || g as name, g * 1.5 as price, 0 as off, '' as note "
+                        "from generate_series(1, :v0) g",
+                        {1000}, "code", {}};
+    const QString counter = "select pid from pg_stat_activity where datname = current_database() "
+                            "and application_name = 'Kelvorin list count'";
+    grid.open(big);
+    grid.model()->waitForTotals();
+    const QVariant first = scalar(counter);
+    ASSERT_TRUE(first.isValid());
+
+    // The next list counts on the same server process, no new one started.
+    grid.open(big);
+    grid.model()->waitForTotals();
+    EXPECT_EQ(grid.model()->rowCount(), 1000);
+    EXPECT_EQ(count("pg_stat_activity", "datname = current_database() and application_name = 'Kelvorin list count'"), 1);
+    EXPECT_EQ(scalar(counter), first);
+
+    // Ended from outside (a restore ends the other sessions): counted once more on a new one.
+    exec("select pg_terminate_backend(:v0::int)", {first});
+    for (int i = 0; i < 200 && count("pg_stat_activity", "pid = :v0::int", {first}) > 0; ++i)
+        QTest::qWait(10);
+    grid.open(big);
+    grid.model()->waitForTotals();
+    EXPECT_EQ(grid.model()->rowCount(), 1000);
+    EXPECT_EQ(grid.footer()->text(), "记录数：1000    售价：750750.00");
+}
+
 TEST_F(GridTest, ShortListNeedsNoCount)
 {
     openItems();
