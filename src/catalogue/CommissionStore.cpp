@@ -114,18 +114,12 @@ data::ListQuery workQuery(const QString &operatorName)
 
 bool workRow(int id, const QString &operatorName, CommissionWorkRow &out)
 {
-    TMyADOQuery q;
-    q.setSql(QStringLiteral("select id, Staff_LB, Deduct_Type, Deduct_Proportion, Deduct_Money from T_Deduct_Program "
-                            "where id = :v0 and U_Name = :v1"));
-    q.setParams({id, operatorName});
-    q.Open();
-    if (q.Eof())
+    schemes::WorkRowValues r;
+    if (!schemes::readWorkRow(QStringLiteral("T_Deduct_Program"),
+                              QStringLiteral("id, Staff_LB, Deduct_Type, Deduct_Proportion, Deduct_Money"), id,
+                              operatorName, r))
         return false;
-    out.id = q.Fields(0).AsInteger();
-    out.Staff_LB = q.Fields(1).AsString();
-    out.Deduct_Type = q.Fields(2).AsInteger();
-    out.Deduct_Proportion = q.Fields(3).AsMoney();
-    out.Deduct_Money = q.Fields(4).AsMoney();
+    out = {r.id, r.group, r.type, r.ratio, r.money};
     return true;
 }
 

@@ -144,18 +144,12 @@ data::ListQuery workQuery(const QString &operatorName)
 
 bool workRow(int id, const QString &operatorName, PromotionWorkRow &out)
 {
-    TMyADOQuery q;
-    q.setSql(QStringLiteral("select id, C_Name, Promotions_Type, Promotions_dzl, Promotions_Money from T_Promotions "
-                            "where id = :v0 and U_Name = :v1"));
-    q.setParams({id, operatorName});
-    q.Open();
-    if (q.Eof())
+    schemes::WorkRowValues r;
+    if (!schemes::readWorkRow(QStringLiteral("T_Promotions"),
+                              QStringLiteral("id, C_Name, Promotions_Type, Promotions_dzl, Promotions_Money"), id,
+                              operatorName, r))
         return false;
-    out.id = q.Fields(0).AsInteger();
-    out.C_Name = q.Fields(1).AsString();
-    out.Promotions_Type = q.Fields(2).AsInteger();
-    out.Promotions_dzl = q.Fields(3).AsMoney();
-    out.Promotions_Money = q.Fields(4).AsMoney();
+    out = {r.id, r.group, r.type, r.ratio, r.money};
     return true;
 }
 

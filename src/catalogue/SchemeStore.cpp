@@ -80,6 +80,24 @@ void updateWorkRow(const QString &table, const QString &assignments, QVariantLis
         throw data::SaveRefused(refusal, QStringLiteral("系统提示"));
 }
 
+bool readWorkRow(const QString &table, const QString &columns, int id, const QString &operatorName,
+                 WorkRowValues &out)
+{
+    data::TMyADOQuery q;
+    q.setSql(QStringLiteral("select ") + columns + QStringLiteral(" from ") + table +
+             QStringLiteral(" where id = :v0 and U_Name = :v1"));
+    q.setParams({id, operatorName});
+    q.Open();
+    if (q.Eof())
+        return false;
+    out.id = q.Fields(0).AsInteger();
+    out.group = q.Fields(1).AsString();
+    out.type = q.Fields(2).AsInteger();
+    out.ratio = q.Fields(3).AsMoney();
+    out.money = q.Fields(4).AsMoney();
+    return true;
+}
+
 void lockTable(Table table)
 {
     data::lockCheck(table == Table::Commission ? data::CheckLock::CommissionScheme : data::CheckLock::PromotionScheme);

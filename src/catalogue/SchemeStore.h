@@ -37,6 +37,18 @@ void replaceWorkRows(const QString &table, const QString &columns, const QString
 void updateWorkRow(const QString &table, const QString &assignments, QVariantList values, int id,
                    const QString &operatorName, const QString &refusal);
 
+// One of the operator's own work rows as the edit dialogs show it: the columns name the
+// id, the group (staff category or card type), the type, the ratio and the amount.
+struct WorkRowValues {
+    int id = 0;
+    QString group;
+    int type = 0;
+    Money ratio;
+    Money money;
+};
+bool readWorkRow(const QString &table, const QString &columns, int id, const QString &operatorName,
+                 WorkRowValues &out);
+
 // Serialises the scheme saves of every desk on that table until the transaction ends,
 // so the delete of one save always sees the rows the other wrote.
 void lockTable(Table table);

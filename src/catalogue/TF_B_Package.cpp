@@ -46,14 +46,7 @@ void TF_B_Package::search()
 void TF_B_Package::addItem()
 {
     TF_B_Package_Add dlg(this);
-    dlg.onSavedAndContinued = [this](const QString &) { reopen(); };
-    if (!dlg.prepare())
-        return;
-    const int r = kv::ui::execModal(&dlg);
-    if (r == QDialog::Accepted || dlg.savedCount() > 0) {
-        reopen();
-        grid()->selectLast();
-    }
+    addThrough(dlg);
 }
 
 void TF_B_Package::editItem()

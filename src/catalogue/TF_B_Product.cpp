@@ -47,11 +47,7 @@ TF_B_Product::TF_B_Product(QWidget *parent)
         {QStringLiteral("p_bz"), QStringLiteral("备注"), GridColumn::Text, 160},
     });
 
-    try {
-        ui->CategoryPanel->reload();
-    } catch (const data::DbError &e) {
-        kv::ui::message(e.message(), QStringLiteral("系统信息"), kv::ui::Icon::Warning, this);
-    }
+    widgets::reloadShown(ui->CategoryPanel);
     search();
     restoreGridLayout();
     ui->AdvEdit1->setFocus();
@@ -96,19 +92,9 @@ ProductRecord rowRecord(const widgets::DataGrid &g)
 
 void TF_B_Product::addItem()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     TF_B_Product_Add dlg(this);
     dlg.copyTree(ui->CategoryPanel->tree());
-    dlg.onSavedAndContinued = [this](const QString &) { reopen(); };
-    const bool ready = dlg.prepare();
-    QApplication::restoreOverrideCursor();
-    if (!ready)
-        return;
-    const int r = kv::ui::execModal(&dlg);
-    if (r == QDialog::Accepted || dlg.savedCount() > 0) {
-        reopen();
-        grid()->selectLast();
-    }
+    addThrough(dlg);
 }
 
 void TF_B_Product::editItem()

@@ -44,11 +44,7 @@ TF_B_Services::TF_B_Services(QWidget *parent)
         {QStringLiteral("S_bz"), QStringLiteral("备注"), GridColumn::Text, 160},
     });
 
-    try {
-        ui->CategoryPanel->reload();
-    } catch (const data::DbError &e) {
-        kv::ui::message(e.message(), QStringLiteral("系统信息"), kv::ui::Icon::Warning, this);
-    }
+    widgets::reloadShown(ui->CategoryPanel);
     search();
     restoreGridLayout();
     ui->AdvEdit1->setFocus();
@@ -76,14 +72,7 @@ void TF_B_Services::addItem()
 {
     TF_B_Services_Add dlg(this);
     dlg.copyTree(ui->CategoryPanel->tree());
-    dlg.onSavedAndContinued = [this](const QString &) { reopen(); };
-    if (!dlg.prepare())
-        return;
-    const int r = kv::ui::execModal(&dlg);
-    if (r == QDialog::Accepted || dlg.savedCount() > 0) {
-        reopen();
-        grid()->selectLast();
-    }
+    addThrough(dlg);
 }
 
 void TF_B_Services::editItem()

@@ -81,6 +81,15 @@ void CategoryTreePanel::setTable(CategoryTable table, std::function<int(const QS
     m_itemCount = std::move(itemCount);
 }
 
+void reloadShown(CategoryTreePanel *panel)
+{
+    try {
+        panel->reload();
+    } catch (const data::DbError &e) {
+        kv::ui::message(e.message(), QStringLiteral("系统信息"), kv::ui::Icon::Warning, panel->window());
+    }
+}
+
 void CategoryTreePanel::reload()
 {
     m_renaming = true; // loading sets texts; no rename

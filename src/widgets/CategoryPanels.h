@@ -17,6 +17,11 @@ using data::CategoryTable;
 
 // The category tree of a catalogue list with its commands 增加 / "增加子类型", 修改 /
 // "修改类型" and 删除 / "删除类型" (buttons above the tree and its context menu).
+class CategoryTreePanel;
+// reload() for a window being opened: a failure is shown, and the window opens with
+// what it has.
+void reloadShown(CategoryTreePanel *panel);
+
 class CategoryTreePanel : public QWidget {
     Q_OBJECT
 public:

@@ -3,6 +3,7 @@
 #include "widgets/RunSave.h"
 #include "util/Dialogs.h"
 #include "widgets/DataGrid.h"
+#include "widgets/EditorDialog.h"
 #include "widgets/GridOutput.h"
 #include "util/Settings.h"
 #include "widgets/TF_SeTtitle.h"
@@ -124,6 +125,25 @@ bool ListWindow::reopenAndLocate(const QString &field, const QString &value)
         return false;
     m_grid->locate(field, value);
     return true;
+}
+
+bool ListWindow::prepareShown(EditorDialog &dlg)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool ready = dlg.prepare();
+    QApplication::restoreOverrideCursor();
+    return ready;
+}
+
+int ListWindow::execShown(QDialog &dlg)
+{
+    return kv::ui::execModal(&dlg);
+}
+
+void ListWindow::reopenOnLast()
+{
+    reopen();
+    m_grid->selectLast();
 }
 
 void ListWindow::editCurrent(const std::function<bool()> &edit)

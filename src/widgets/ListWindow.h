@@ -1,6 +1,7 @@
 #pragma once
 #include "data/ListSql.h"
 #include <QDialog>
+#include <QString>
 #include <functional>
 #include <initializer_list>
 
@@ -13,6 +14,7 @@ class QVBoxLayout;
 namespace kv::widgets {
 
 class DataGrid;
+class EditorDialog;
 
 // The base of every list window: the toolbar 增加 (F2), 修改 (F3, Enter or a double
 // click on the grid), 删除 (F4), 打印 (F5), 导出 (F6), 导入 (F7), 退出 (Esc), mirrored by
@@ -81,6 +83,14 @@ protected:
     // Nothing on an empty list. `edit` opens the editor on the current row and answers
     // whether it saved; then the list is reopened on that row (found by the query's key).
     void editCurrent(const std::function<bool()> &edit);
+    // Runs an add dialog that may save several items ("保存后继续添加"): the list follows
+    // each save, and after the dialog its last row, the newest, is current.
+    template <class Dialog> void addThrough(Dialog &dlg)
+    {
+        dlg.onSavedAndContinued = [this](const QString &) { reopen(); };
+        if (prepareShown(dlg) && (execShown(dlg) == QDialog::Accepted || dlg.savedCount() > 0))
+            reopenOnLast();
+    }
     // Nothing on an empty list. Asks the question under "系统提示" (No by default); then
     // one save runs the usage test, whose answer is the refusal shown under "系统提示"
     // (empty: not in use; no test when the store's removal refuses by itself), and the
@@ -93,6 +103,9 @@ protected:
     void done(int r) override;
 
 private:
+    bool prepareShown(EditorDialog &dlg); // load() under the wait cursor
+    int execShown(QDialog &dlg);
+    void reopenOnLast();
     void wireGrid();
     DataGrid *m_grid;
     QToolButton *m_buttons[CommandCount];
