@@ -8,6 +8,7 @@
 #include "widgets/DataGrid.h"
 #include "WindowTest.h"
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -313,6 +314,35 @@ TEST_F(MemberRemindTest, TheSettingsTabAddsChangesAndDeletesAMembersReminders)
     types->setCurrentIndex(1);
     emit types->activated(1);
     EXPECT_EQ(rows(membersGrid), 1);
+}
+
+TEST_F(MemberRemindTest, EnterInALookAheadFieldMovesToTheQueryAndAFullListPrintsAndExports)
+{
+    exec("insert into Member (Member_ID, Member_Name, Member_Birthday, Member_EndDate) values ('b1', '寿星', :v0, '')",
+         {QDate::currentDate().toString("MM-dd")});
+    TF_Member_Remind w;
+    w.show();
+    auto *lead = child<QSpinBox>(&w, "AdvEdit1");
+    lead->setFocus();
+    lead->selectAll();
+    QTest::keyClicks(lead, "0");
+    QTest::keyClick(lead, Qt::Key_Return);
+    EXPECT_EQ(w.focusWidget(), child<QPushButton>(&w, "Button1"));
+    EXPECT_EQ(lead->value(), 0);
+    QTest::mouseClick(child<QPushButton>(&w, "Button1"), Qt::LeftButton);
+    ASSERT_EQ(rows(w.kindGrid()), 1);
+
+    ui::seam::modal([](QDialog *d) {
+        EXPECT_EQ(d->objectName(), "PrintPreview");
+        EXPECT_EQ(d->windowTitle(), QString::fromUtf8("会员提醒查询"));
+        return int(QDialog::Rejected);
+    });
+    QTest::keyClick(&w, Qt::Key_F5);
+    const QString path = programDir() + "/提醒";
+    ui::seam::file(path);
+    ui::seam::expectMessage(QString::fromUtf8("导出完成！"));
+    QTest::keyClick(&w, Qt::Key_F6);
+    EXPECT_TRUE(QFile::exists(path + ".xlsx"));
 }
 
 } // namespace
