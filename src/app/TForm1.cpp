@@ -6,6 +6,7 @@
 #include "util/Dialogs.h"
 #include "app/FernhopLink.h"
 #include "app/MainStartup.h"
+#include "app/MainTimers.h"
 #include "util/Process.h"
 #include "util/ReadOEM.h"
 #include "data/Session.h"
@@ -43,6 +44,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     InstallLauncherFrames(*this);
     WirePos(*this);
     WireSms(*this);
+    m_timers = new MainTimers(this);
 }
 
 TForm1::~TForm1() = default;
@@ -183,6 +185,8 @@ void TForm1::FormCreate()
     }
     // 12. The consumption panel in front.
     ui->AdvShapeButton4->click();
+    // 11, 13, 14. Birthday greetings, automatic backup, caller ID.
+    m_timers->armAtStartup();
 }
 
 void TForm1::showEvent(QShowEvent *e)
@@ -196,6 +200,7 @@ void TForm1::showEvent(QShowEvent *e)
 
 void TForm1::FormShow()
 {
+    m_timers->armAtShow();
     if (!m_oemMode && m_dm && settings::read(settings::Android_Run))
         m_fernhop->start(m_dm->ConnectionString(), true);
 }

@@ -16,6 +16,7 @@ namespace kv::app {
 
 namespace Ui { class TForm1; }
 class FernhopLink;
+class MainTimers;
 
 // The main window: navigation column, top bar, the stacked frames, the menu, the status
 // bar, the window keys, the start-up sequence and the exit sequence.
@@ -38,6 +39,7 @@ public:
     QAction *menuAction(const QString &text) const;
     QLabel *statusPanel(int i) const;
     FernhopLink &fernhop() { return *m_fernhop; }
+    MainTimers &timers() { return *m_timers; }
     bool oemMode() const { return m_oemMode; }
     QString brandPrefix() const { return m_brandPrefix; }
     data::TDM *dataModule() const { return m_dm; }
@@ -79,6 +81,7 @@ private:
     bool m_exiting = false;
     data::TDM *m_dm = nullptr;
     FernhopLink *m_fernhop;
+    MainTimers *m_timers;
 };
 
 } // namespace kv::app
