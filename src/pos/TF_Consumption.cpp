@@ -172,6 +172,9 @@ TF_Consumption::TF_Consumption(QWidget *parent) : QFrame(parent), ui(std::make_u
             [this] { widgets::printList(*ui->DBGridEh5, QStringLiteral("会员交费记录"), this); });
     connect(ui->Button12, &QPushButton::clicked, this, [this] { pointsClick(true); });
     connect(ui->Button13, &QPushButton::clicked, this, [this] { pointsClick(false); });
+    connect(ui->Button14, &QPushButton::clicked, this, &TF_Consumption::addReminder);
+    connect(ui->Button15, &QPushButton::clicked, this, &TF_Consumption::modifyReminder);
+    connect(ui->DBGridEh9, &widgets::DataGrid::rowActivated, this, &TF_Consumption::modifyReminder);
     connect(ui->Button16, &QPushButton::clicked, this, &TF_Consumption::deleteReminder);
     connect(ui->Button17, &QPushButton::clicked, this, &TF_Consumption::saveRemark);
     using widgets::MoneyAction;
@@ -688,6 +691,42 @@ void TF_Consumption::exportPayments()
         return;
     }
     ui::message(QStringLiteral("导出成功！"), QStringLiteral("系统信息"), ui::Icon::Information, this);
+}
+
+widgets::RemindSetMember TF_Consumption::reminderMember() const
+{
+    widgets::RemindSetMember m;
+    m.cardNo = cardNo();
+    m.name = ui->Label4->text();
+    m.points = MemberPoints;
+    QString balance = ui->Label12->text();
+    balance.chop(balance.endsWith(QStringLiteral("元")) ? 1 : 0);
+    m.balance = Money::fromText(balance);
+    return m;
+}
+
+void TF_Consumption::addReminder()
+{
+    if (!widgets::CheckRight(data::session().ConsumeRights, data::rights::ConsumeReminders, this) || !memberUsable())
+        return;
+    if (widgets::openRemindSet(this, reminderMember(), 0))
+        guarded(this, [&] { Open_hytx(); });
+}
+
+void TF_Consumption::modifyReminder()
+{
+    if (!widgets::CheckRight(data::session().ConsumeRights, data::rights::ConsumeReminders, this))
+        return;
+    widgets::DataGrid *g = ui->DBGridEh9;
+    if (g->isEmpty() || g->currentRow() < 0)
+        return;
+    const int id = g->currentText(QStringLiteral("id")).toInt();
+    if (id == 0) {
+        ui::message(QStringLiteral("该提醒为系统提醒，不能修改！"), kHint, ui::Icon::Information, this);
+        return;
+    }
+    if (widgets::openRemindSet(this, reminderMember(), id))
+        guarded(this, [&] { Open_hytx(); });
 }
 
 void TF_Consumption::deleteReminder()

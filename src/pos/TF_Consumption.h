@@ -2,6 +2,7 @@
 #include "pos/CheckoutStore.h"
 #include "widgets/ConsumptionOpeners.h"
 #include "widgets/DataGrid.h"
+#include "widgets/MemberOpeners.h"
 #include "util/Money.h"
 #include <QFrame>
 #include <QMap>
@@ -80,6 +81,9 @@ private:
     void moneyClick(int action);
     void repayClick(bool fromOrders);
     void openMoney(widgets::MoneyAction action, Money debt);
+    widgets::RemindSetMember reminderMember() const;
+    void addReminder();
+    void modifyReminder();
     void deleteReminder();
     void saveRemark();
     void exportPayments();

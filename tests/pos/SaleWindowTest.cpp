@@ -887,3 +887,55 @@ TEST_F(PanelTest, TheTabsActionsAreOnTheirGridsMenus)
     ui::seam::expectMessage("该会员没有可用的服务项目！");
     menu("PopupMenu5")->actions()[1]->trigger();
 }
+
+// "添加提醒" and "修改提醒" (also a double click) open the reminder editor over the panel's
+// member; a system reminder is not changed; the list shows what was saved.
+TEST_F(PanelTest, RemindersAreAddedAndChangedThroughTheEditor)
+{
+    QList<std::pair<widgets::RemindSetMember, int>> opened;
+    widgets::setRemindSetOpener([&](QWidget *, const widgets::RemindSetMember &m, int id) {
+        opened.append({m, id});
+        if (id == 0)
+            exec("insert into Member_Remind (Member_ID, Remind_Type, Remind_DateTime, Remind_Content, Remind_bz) "
+                 "values (:v0, 1, '08:00', '打电话', '每日 08:00')",
+                 {m.cardNo});
+        else
+            exec("update Member_Remind set Remind_Content = '发短信' where id = :v0", {id});
+        return true;
+    });
+    exec("update Member set Member_EndDate = :v0 where Member_ID = '0000001'",
+         {QDate::currentDate().toString("yyyy-MM-dd")});
+    TF_Consumption p;
+    ui::seam::expectMessage("请先选择会员！");
+    click(&p, "Button14");
+    search(p, "0000001");
+    w<QTabWidget>(&p, "PageControl1")->setCurrentIndex(5);
+    DataGrid *g = w<DataGrid>(&p, "DBGridEh9");
+    click(&p, "Button14");
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].first.cardNo, "0000001");
+    EXPECT_EQ(opened[0].first.name, "张三");
+    EXPECT_EQ(opened[0].first.points, 10);
+    EXPECT_EQ(opened[0].first.balance, m("100"));
+    EXPECT_EQ(opened[0].second, 0);
+    ASSERT_TRUE(g->locate("bz", "打电话"));
+    const int id = g->currentText("id").toInt();
+    emit g->rowActivated(g->currentRow());
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[1].second, id);
+    EXPECT_TRUE(g->locate("bz", "发短信"));
+
+    ASSERT_TRUE(g->locate("lx", "会员到期提醒"));
+    ui::seam::expectMessage("该提醒为系统提醒，不能修改！");
+    click(&p, "Button15");
+    EXPECT_EQ(opened.size(), 2);
+    // A disabled member's reminders can still be changed, not added.
+    exec("update Member set Member_zt = 1");
+    search(p, "0000001");
+    ui::seam::expectMessage("该会员已被禁用或到期，请重新选择！");
+    click(&p, "Button14");
+    ASSERT_TRUE(g->locate("bz", "发短信"));
+    click(&p, "Button15");
+    EXPECT_EQ(opened.size(), 3);
+    widgets::setRemindSetOpener({});
+}
