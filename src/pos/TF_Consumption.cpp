@@ -713,37 +713,35 @@ void TF_Consumption::addReminder()
         guarded(this, [&] { Open_hytx(); });
 }
 
-void TF_Consumption::modifyReminder()
+std::optional<int> TF_Consumption::customReminder(const QString &systemRefusal)
 {
     if (!widgets::CheckRight(data::session().ConsumeRights, data::rights::ConsumeReminders, this))
-        return;
+        return std::nullopt;
     widgets::DataGrid *g = ui->DBGridEh9;
     if (g->isEmpty() || g->currentRow() < 0)
-        return;
+        return std::nullopt;
     const int id = g->currentText(QStringLiteral("id")).toInt();
+    // Birthdays, expiry, insurance and review come from the member's own data.
     if (id == 0) {
-        ui::message(QStringLiteral("该提醒为系统提醒，不能修改！"), kHint, ui::Icon::Information, this);
-        return;
+        ui::message(systemRefusal, kHint, ui::Icon::Information, this);
+        return std::nullopt;
     }
-    if (widgets::openRemindSet(this, reminderMember(), id))
+    return id;
+}
+
+void TF_Consumption::modifyReminder()
+{
+    const std::optional<int> id = customReminder(QStringLiteral("该提醒为系统提醒，不能修改！"));
+    if (id && widgets::openRemindSet(this, reminderMember(), *id))
         guarded(this, [&] { Open_hytx(); });
 }
 
 void TF_Consumption::deleteReminder()
 {
-    if (!widgets::CheckRight(data::session().ConsumeRights, data::rights::ConsumeReminders, this))
+    const std::optional<int> id = customReminder(QStringLiteral("该提醒为系统提醒，不能删除！"));
+    if (!id || !ui::ask(QStringLiteral("是否要删除当前记录?"), kHint, false, this))
         return;
-    widgets::DataGrid *g = ui->DBGridEh9;
-    if (g->currentRow() < 0)
-        return;
-    const int id = g->currentText(QStringLiteral("id")).toInt();
-    if (id == 0) {
-        ui::message(QStringLiteral("该提醒为系统提醒，不能删除！"), kHint, ui::Icon::Information, this);
-        return;
-    }
-    if (!ui::ask(QStringLiteral("是否要删除当前记录?"), kHint, false, this))
-        return;
-    if (widgets::runSave([&] { panel::deleteReminder(id); }, this))
+    if (widgets::runSave([&] { panel::deleteReminder(*id); }, this))
         guarded(this, [&] { Open_hytx(); });
 }
 

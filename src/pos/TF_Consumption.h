@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QMap>
 #include <memory>
+#include <optional>
 
 namespace Ui { class TF_Consumption; }
 
@@ -82,6 +83,9 @@ private:
     void repayClick(bool fromOrders);
     void openMoney(widgets::MoneyAction action, Money debt);
     widgets::RemindSetMember reminderMember() const;
+    // The id of the member's own reminder on the list, after the right; a system one is
+    // refused with that text.
+    std::optional<int> customReminder(const QString &systemRefusal);
     void addReminder();
     void modifyReminder();
     void deleteReminder();

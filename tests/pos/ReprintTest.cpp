@@ -29,14 +29,8 @@ protected:
         data::session().ConsumeRights = QString(17, '1');
         devices::setReceiptClock(QDateTime(QDate(2026, 3, 1), QTime(9, 5, 7)));
         settings::write(settings::Print58_Printer, printerFile());
+        test::useRawReceipt(6);
         settings::write(settings::printAfter(6), false);
-        settings::write(settings::printLayout(6), 3);
-        settings::Receipt58 r;
-        r.title1 = QStringLiteral("星光汽车美容");
-        r.footer1 = QStringLiteral("谢谢惠顾");
-        r.feedLines = 1;
-        r.phone = true;
-        settings::writeReceipt58(6, r);
         exec("insert into Member (Member_ID, Member_Name, Member_Card_Type, Member_Money, Member_xfje, "
              "Member_Integral, Member_Tel) values ('0000001', '张三', '金卡', 70, 140, 19, '13800000001')");
         exec("insert into M_CarBasic (M_ID, M_CarNO, CarType) values ('0000001', '粤A12345', '丰田卡罗拉')");
@@ -47,14 +41,7 @@ protected:
         WindowTest::TearDown();
     }
     QString printerFile() const { return programDir() + QStringLiteral("/printer.out"); }
-    QByteArray printed()
-    {
-        QFile f(printerFile());
-        const QByteArray out = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        f.close();
-        QFile::remove(printerFile());
-        return out;
-    }
+    QByteArray printed() { return test::takePrinted(printerFile()); }
     // A settled bill of that order number with a service, a product and, for a member, a
     // package use.
     void bill(const char *member, const char *order, const char *ys, const char *ss, const char *yh, const char *xj,

@@ -53,6 +53,30 @@ inline void expectGolden(const QByteArray &actual, const QString &relativePath)
 
 namespace kv::test {
 
+// What the printer file got since the last call; the file is gone afterwards.
+inline QByteArray takePrinted(const QString &printerFile)
+{
+    QFile f(printerFile);
+    const QByteArray out = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    f.close();
+    QFile::remove(printerFile);
+    return out;
+}
+
+// Kind n prints after its save as raw 58 mm text with a title, a footer and the phone
+// line on.
+inline void useRawReceipt(int kind, bool phone = true)
+{
+    settings::write(settings::printAfter(kind), true);
+    settings::write(settings::printLayout(kind), 3);
+    settings::Receipt58 r;
+    r.title1 = QStringLiteral("星光汽车美容");
+    r.footer1 = QStringLiteral("谢谢惠顾");
+    r.feedLines = 1;
+    r.phone = phone;
+    settings::writeReceipt58(kind, r);
+}
+
 // A database with the data module on it, the operator "收银员", a fixed receipt clock,
 // reports recorded rather than printed and a file standing in for the receipt printer.
 class ReceiptDbTest : public DbTest {
@@ -80,26 +104,8 @@ protected:
     }
     QString printerFile() const { return programDir() + QStringLiteral("/printer.out"); }
     // What the receipt printer got since the last call.
-    QByteArray printed()
-    {
-        QFile f(printerFile());
-        const QByteArray out = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        f.close();
-        QFile::remove(printerFile());
-        return out;
-    }
-    // Kind n prints as raw 58 mm text with a title and the phone line on.
-    void useRaw(int kind, bool phone = true)
-    {
-        settings::write(settings::printAfter(kind), true);
-        settings::write(settings::printLayout(kind), 3);
-        settings::Receipt58 r;
-        r.title1 = QStringLiteral("星光汽车美容");
-        r.footer1 = QStringLiteral("谢谢惠顾");
-        r.feedLines = 1;
-        r.phone = phone;
-        settings::writeReceipt58(kind, r);
-    }
+    QByteArray printed() { return takePrinted(printerFile()); }
+    void useRaw(int kind, bool phone = true) { useRawReceipt(kind, phone); }
     void useTemplate(int kind, int layout = 0)
     {
         settings::write(settings::printAfter(kind), true);
