@@ -11,10 +11,9 @@
 #include "data/DbError.h"
 #include "data/TDM.h"
 #include "data/TMyADOQuery.h"
-#include "data/TRmoHelper.h"
 #include "util/Dialogs.h"
 #include "widgets/DataGrid.h"
-#include "BenchSupport.h"
+#include "BenchMain.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSqlQuery>
@@ -22,7 +21,6 @@
 #include <QTableView>
 #include <cstdio>
 #include <functional>
-#include <sys/resource.h>
 
 using namespace kv;
 using namespace kv::data;
@@ -119,23 +117,12 @@ void runList(QApplication &app, QSqlDatabase db, const ListCase &c, int runs)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const QString infoPath = args.value(1, QString::fromLocal8Bit(qgetenv("KV_TEST_CLUSTER")));
-    const int products = args.value(2, QStringLiteral("100000")).toInt();
-    const int ledger = args.value(3, QStringLiteral("1000000")).toInt();
-    if (infoPath.isEmpty()) {
-        std::fprintf(stderr, "usage: kv_bench_lists <cluster info file> [products] [ledger rows]\n");
-        return 2;
-    }
-    ui::seam::install(); // nothing modal may stop the run
-    const int runs = 7;
-    int rc = 0;
-    try {
-        bench::ScratchDatabase scratch(infoPath, QStringLiteral("kv_bench_lists"));
-        QSqlDatabase db = scratch.open(QString::fromLatin1(SharedConnection));
+    return bench::windowBench(argc, argv, "kv_bench_lists", "[products] [ledger rows]", [](bench::Run &run) {
+        QApplication &app = run.app;
+        QSqlDatabase db = run.db;
+        const int products = run.arg(0, 100000);
+        const int ledger = run.arg(1, 1000000);
+        const int runs = 7;
         QElapsedTimer fill;
         fill.start();
         execScript(db, bench::productRows(products));
@@ -148,13 +135,8 @@ int main(int argc, char **argv)
         execScript(db, QStringLiteral("vacuum analyze"));
         std::printf("filled %d products and %d ledger rows in %.1f s\n\n", products, ledger, ms(fill) / 1000);
 
-        TRmoHelper helper(0);
-        helper.setConnection(db);
-        TRmoHelper::setGlobal(&helper);
         {
-            TDM dm;
-            dm.attachShared(&helper);
-            setDm(&dm);
+            bench::SharedDesk desk(db);
 
             const ListQuery productList = catalogue::products::searchQuery(QString(), false);
             const QString productBare = productList.sql;
@@ -194,17 +176,7 @@ int main(int argc, char **argv)
                 w.reject();
             });
             std::printf("open the TF_B_Product window: median %.1f ms\n", window);
-            setDm(nullptr);
         }
-        TRmoHelper::setGlobal(nullptr);
-        struct rusage ru {};
-        getrusage(RUSAGE_SELF, &ru);
-        std::printf("peak memory: %.1f MB (goal < 150 MB)\n", double(ru.ru_maxrss) / 1024.0);
-        db.close();
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "benchmark failed: %s\n", e.what());
-        rc = 1;
-    }
-    QSqlDatabase::removeDatabase(QString::fromLatin1(SharedConnection));
-    return rc;
+        bench::printPeakMemory();
+    });
 }

@@ -7,20 +7,18 @@
 // a scratch copy of its kv_template database is made and dropped.
 #include "data/TDM.h"
 #include "data/TMyADOQuery.h"
-#include "data/TRmoHelper.h"
 #include "members/MemberQueryStore.h"
 #include "members/MemberStore.h"
 #include "members/TF_Member_Basic.h"
 #include "util/Dialogs.h"
 #include "widgets/DataGrid.h"
-#include "BenchSupport.h"
+#include "BenchMain.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cstdio>
-#include <sys/resource.h>
 #include <vector>
 
 using namespace kv;
@@ -79,29 +77,14 @@ QString memberRows(int members)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const QString infoPath = args.value(1, QString::fromLocal8Bit(qgetenv("KV_TEST_CLUSTER")));
-    const int members = args.value(2, QStringLiteral("100000")).toInt();
-    if (infoPath.isEmpty()) {
-        std::fprintf(stderr, "usage: kv_bench_member_list <cluster info file> [members]\n");
-        return 2;
-    }
-    ui::seam::install();
-    int rc = 0;
-    try {
-        bench::ScratchDatabase scratch(infoPath, QStringLiteral("kv_bench_member_list"));
-        QSqlDatabase db = scratch.open(QString::fromLatin1(SharedConnection));
+    return bench::windowBench(argc, argv, "kv_bench_member_list", "[members]", [](bench::Run &run) {
+        QApplication &app = run.app;
+        QSqlDatabase db = run.db;
+        const int members = run.arg(0, 100000);
         execScript(db, memberRows(members));
         execScript(db, QStringLiteral("vacuum analyze"));
-        TRmoHelper helper(0);
-        helper.setConnection(db);
-        TRmoHelper::setGlobal(&helper);
         {
-            TDM dm;
-            dm.attachShared(&helper);
+            bench::SharedDesk desk(db);
             std::printf("member list, %d members\n", members);
 
             std::vector<double> open;
@@ -172,16 +155,7 @@ int main(int argc, char **argv)
                  timeBare(db, bareOf(members::query::build(c))),
                  20, 2);
             w.reject();
-            struct rusage ru {};
-            getrusage(RUSAGE_SELF, &ru);
-            std::printf("peak memory: %.1f MB (goal < 150 MB)\n", double(ru.ru_maxrss) / 1024.0);
+            bench::printPeakMemory();
         }
-        TRmoHelper::setGlobal(nullptr);
-        db.close();
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "benchmark failed: %s\n", e.what());
-        rc = 1;
-    }
-    QSqlDatabase::removeDatabase(QString::fromLatin1(SharedConnection));
-    return rc;
+    });
 }

@@ -13,7 +13,6 @@
 #include "data/TDM.h"
 #include "catalogue/TF_B_Product.h"
 #include "data/TMyADOQuery.h"
-#include "data/TRmoHelper.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -22,8 +21,7 @@
 #include <QTableView>
 #include <algorithm>
 #include <cstdio>
-#include <sys/resource.h>
-#include "BenchSupport.h"
+#include "BenchMain.h"
 #include <unistd.h>
 #include <vector>
 
@@ -35,30 +33,15 @@ using bench::ms;
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const QString infoPath = args.value(1, QString::fromLocal8Bit(qgetenv("KV_TEST_CLUSTER")));
-    const int products = args.value(2, QStringLiteral("100000")).toInt();
-    if (infoPath.isEmpty()) {
-        std::fprintf(stderr, "usage: kv_bench_products <cluster info file> [products]\n");
-        return 2;
-    }
-    ui::seam::install(); // nothing modal may stop the run
-    int rc = 0;
-    try {
-        bench::ScratchDatabase scratch(infoPath, QStringLiteral("kv_bench_products"));
-        QSqlDatabase db = scratch.open(QString::fromLatin1(SharedConnection));
+    return bench::windowBench(argc, argv, "kv_bench_products", "[products]", [](bench::Run &run) {
+        QApplication &app = run.app;
+        QSqlDatabase db = run.db;
+        const int products = run.arg(0, 100000);
         execScript(db, bench::productRows(products));
         // As a shop's catalogue stands after autovacuum: statistics taken, index lists merged.
         execScript(db, QStringLiteral("vacuum analyze"));
-        TRmoHelper helper(0);
-        helper.setConnection(db);
-        TRmoHelper::setGlobal(&helper);
         {
-            TDM dm;
-            dm.attachShared(&helper);
+            bench::SharedDesk desk(db);
             // The name code searched: one that a handful of products carry.
             TMyADOQuery q(db);
             q.setSql(QStringLiteral("select substr(P_Name_Code, 1, 4) from Product where P_ID = '054321'"));
@@ -95,16 +78,7 @@ int main(int argc, char **argv)
                             code.toUtf8().constData(), found, bench::median(search));
             };
             run("schema as shipped");
-            struct rusage ru {};
-            getrusage(RUSAGE_SELF, &ru);
-            std::printf("peak memory: %.1f MB (goal < 150 MB)\n", double(ru.ru_maxrss) / 1024.0);
+            bench::printPeakMemory();
         }
-        TRmoHelper::setGlobal(nullptr);
-        db.close();
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "benchmark failed: %s\n", e.what());
-        rc = 1;
-    }
-    QSqlDatabase::removeDatabase(QString::fromLatin1(SharedConnection));
-    return rc;
+    });
 }

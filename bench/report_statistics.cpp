@@ -7,12 +7,11 @@
 // a scratch copy of its kv_template database is made and dropped.
 #include "data/TDM.h"
 #include "data/TMyADOQuery.h"
-#include "data/TRmoHelper.h"
 #include "reports/ReportStore.h"
 #include "reports/Statistics.h"
 #include "util/Dialogs.h"
 #include "widgets/DataGrid.h"
-#include "BenchSupport.h"
+#include "BenchMain.h"
 #include <QApplication>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -48,22 +47,11 @@ void openList(QApplication &app, widgets::DataGrid &grid, const ListQuery &q, bo
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const QString infoPath = args.value(1, QString::fromLocal8Bit(qgetenv("KV_TEST_CLUSTER")));
-    const int rows = args.value(2, QStringLiteral("1000000")).toInt();
-    if (infoPath.isEmpty()) {
-        std::fprintf(stderr, "usage: kv_bench_reports <cluster info file> [rows]\n");
-        return 2;
-    }
-    ui::seam::install();
-    const int runs = 7;
-    int rc = 0;
-    try {
-        bench::ScratchDatabase scratch(infoPath, QStringLiteral("kv_bench_reports"));
-        QSqlDatabase db = scratch.open(QString::fromLatin1(SharedConnection));
+    return bench::windowBench(argc, argv, "kv_bench_reports", "[rows]", [](bench::Run &run) {
+        QApplication &app = run.app;
+        QSqlDatabase db = run.db;
+        const int rows = run.arg(0, 1000000);
+        const int runs = 7;
         QElapsedTimer fill;
         fill.start();
         // One row every 90 seconds from 2024-01-01, 5,000 members, 40 items, 8 operators, 20 staff.
@@ -92,12 +80,7 @@ int main(int argc, char **argv)
         execScript(db, QStringLiteral("vacuum analyze"));
         std::printf("filled %d rows in each of four tables in %.1f s\n\n", rows, ms(fill) / 1000);
 
-        TRmoHelper helper(0);
-        helper.setConnection(db);
-        TRmoHelper::setGlobal(&helper);
-        TDM dm;
-        dm.attachShared(&helper);
-        setDm(&dm);
+        bench::SharedDesk desk(db);
 
         const QDate monthFrom(2025, 6, 1), monthTo(2025, 6, 30);
         const Period month{monthFrom, monthTo};
@@ -170,13 +153,5 @@ int main(int argc, char **argv)
              timed(runs, [&] { openList(app, grid, ReportStore::commissionTotals(all, QString(), QString()), true); }),
              timed(runs, [&] { bare(db, "select Staff_name, sum(tcje) from StaffTC group by Staff_name"); }));
         grid.close();
-        setDm(nullptr);
-        TRmoHelper::setGlobal(nullptr);
-        db.close();
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "benchmark failed: %s\n", e.what());
-        rc = 1;
-    }
-    QSqlDatabase::removeDatabase(QString::fromLatin1(SharedConnection));
-    return rc;
+    });
 }

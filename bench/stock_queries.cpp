@@ -14,10 +14,9 @@
 #include "data/Session.h"
 #include "data/TDM.h"
 #include "data/TMyADOQuery.h"
-#include "data/TRmoHelper.h"
 #include "util/Dialogs.h"
 #include "widgets/DataGrid.h"
-#include "BenchSupport.h"
+#include "BenchMain.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSqlQuery>
@@ -103,23 +102,12 @@ void plainSave(QSqlDatabase db, int n)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const QString infoPath = args.value(1, QString::fromLocal8Bit(qgetenv("KV_TEST_CLUSTER")));
-    const int products = args.value(2, QStringLiteral("100000")).toInt();
-    const int movements = args.value(3, QStringLiteral("1000000")).toInt();
-    if (infoPath.isEmpty()) {
-        std::fprintf(stderr, "usage: kv_bench_stock <cluster info file> [products] [movements]\n");
-        return 2;
-    }
-    ui::seam::install();
-    const int runs = 7;
-    int rc = 0;
-    try {
-        bench::ScratchDatabase scratch(infoPath, QStringLiteral("kv_bench_stock"));
-        QSqlDatabase db = scratch.open(QString::fromLatin1(SharedConnection));
+    return bench::windowBench(argc, argv, "kv_bench_stock", "[products] [movements]", [](bench::Run &run) {
+        QApplication &app = run.app;
+        QSqlDatabase db = run.db;
+        const int products = run.arg(0, 100000);
+        const int movements = run.arg(1, 1000000);
+        const int runs = 7;
         QElapsedTimer fill;
         fill.start();
         execScript(db, bench::productRows(products));
@@ -138,13 +126,8 @@ int main(int argc, char **argv)
         std::printf("filled %d products, their stock rows and %d movements in %.1f s\n\n", products, movements,
                     ms(fill) / 1000);
 
-        TRmoHelper helper(0);
-        helper.setConnection(db);
-        TRmoHelper::setGlobal(&helper);
         {
-            TDM dm;
-            dm.attachShared(&helper);
-            setDm(&dm);
+            bench::SharedDesk desk(db);
             session() = Session{};
             session().CurrentUser = QStringLiteral("admin");
 
@@ -189,14 +172,6 @@ int main(int argc, char **argv)
             const double viaPlain = timed(runs * 3, stage, [&] { plainSave(db, ++n); });
             std::printf("purchase of %d lines\n", kLines);
             line("save through the document store", viaStore, viaPlain, 200, "plain statements");
-            setDm(nullptr);
         }
-        TRmoHelper::setGlobal(nullptr);
-        db.close();
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "benchmark failed: %s\n", e.what());
-        rc = 1;
-    }
-    QSqlDatabase::removeDatabase(QString::fromLatin1(SharedConnection));
-    return rc;
+    });
 }
