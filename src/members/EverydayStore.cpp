@@ -6,6 +6,11 @@ namespace kv::members::everyday {
 
 namespace {
 
+QString dayAfter(const QString &day)
+{
+    return fmt::date(QDate::fromString(day, QString::fromLatin1(fmt::Date)).addDays(1));
+}
+
 // Hands out :v0, :v1… in the order the text uses them, with their values.
 class Params {
 public:
@@ -30,6 +35,27 @@ public:
         const QString from = (*this)(w.from);
         const QString to = (*this)(w.to);
         return w.condition(column, from, to);
+    }
+    // A range of the stored text itself, which an index on the column serves, holding
+    // every text whose first ten characters lie in the window: the texts sort by their
+    // characters (the database's collation is byte order), so each of them sorts from the
+    // first day on and before the day after the last.
+    QString indexed(const data::DateWindow &w, const QString &column)
+    {
+        const QString from = (*this)(w.from);
+        const QString next = (*this)(dayAfter(w.to));
+        return QStringLiteral("%1 >= %2 and %1 < %3").arg(column, from, next);
+    }
+    // The same for items due `shift` days after their day: the range of every service's
+    // shift at once.
+    QString indexedShifted(const data::DateWindow &w, const QString &column, const QString &shift)
+    {
+        const QString from = (*this)(w.from);
+        const QString next = (*this)(dayAfter(w.to));
+        return QStringLiteral("%1 >= (select to_char(cast(%2 as date) - max(%4), 'YYYY-MM-DD') from Services where %4 <> 0)"
+                              " and %1 < (select to_char(cast(%3 as date) - min(%4), 'YYYY-MM-DD') from Services"
+                              " where %4 <> 0)")
+            .arg(column, from, next, shift);
     }
     QString shifted(const data::DateWindow &w, const QString &column, const QString &shift)
     {
@@ -77,10 +103,12 @@ data::ListQuery listQuery(const QDate &today, const EverydayDays &days, const QS
 
     {
         const QString content = p.text(ahead("会员到期提前", days.maturity));
-        const QString window = p.dates(data::dateWindow(today, days.maturity), QStringLiteral("Member_EndDate"));
+        const data::DateWindow w = data::dateWindow(today, days.maturity);
+        const QString range = p.indexed(w, QStringLiteral("Member_EndDate"));
+        const QString window = p.dates(w, QStringLiteral("Member_EndDate"));
         parts << QStringLiteral("select 3, Member_ID, Member_Name, Member_Tel, '会员到期提醒', Member_EndDate, %1 from Member"
-                                " where Member_EndDate <> '' and %2")
-                     .arg(content, window);
+                                " where Member_EndDate <> '' and %2 and %3")
+                     .arg(content, range, window);
     }
 
     const struct {
@@ -97,12 +125,14 @@ data::ListQuery listQuery(const QDate &today, const EverydayDays &days, const QS
         const QString column = QStringLiteral("c.") + QLatin1String(c.column);
         const QString content = p.text(ahead(c.what, c.days));
         const QString chain = p(chainId);
-        const QString window = p.dates(data::dateWindow(today, c.days), column);
+        const data::DateWindow w = data::dateWindow(today, c.days);
+        const QString range = p.indexed(w, column);
+        const QString window = p.dates(w, column);
         parts << QStringLiteral("select %1, m.Member_ID, m.Member_Name, m.Member_Tel, '%2', %3,"
                                 " '车牌号:' || coalesce(c.M_CarNO, '') || ';' || %4"
                                 " from M_CarBasic c join Member m on m.Member_ID = c.M_ID"
-                                " where m.Chain_ID = %5 and %3 <> '' and %6")
-                     .arg(QString::number(c.src), QString::fromUtf8(c.kind), column, content, chain, window);
+                                " where m.Chain_ID = %5 and %3 <> '' and %6 and %7")
+                     .arg(QString::number(c.src), QString::fromUtf8(c.kind), column, content, chain, range, window);
     }
 
     const struct {
@@ -120,14 +150,16 @@ data::ListQuery listQuery(const QDate &today, const EverydayDays &days, const QS
         const QString shift = QStringLiteral("s.") + QLatin1String(s.shift);
         const QString content = p.text(ahead(s.what, s.days));
         const QString chain = p(chainId);
-        const QString window = p.shifted(data::dateWindow(today, s.days), QStringLiteral("mc.Date_Time"), shift);
+        const data::DateWindow w = data::dateWindow(today, s.days);
+        const QString range = p.indexedShifted(w, QStringLiteral("mc.Date_Time"), QLatin1String(s.shift));
+        const QString window = p.shifted(w, QStringLiteral("mc.Date_Time"), shift);
         parts << QStringLiteral("select %1, m.Member_ID, m.Member_Name, m.Member_Tel, '%2', mc.Date_Time,"
                                 " coalesce(s.S_Name, '') || '消费后' || %3 || '%4' || %5"
                                 " from Member_Consumption mc join Services s on s.S_ID = mc.T_ID"
                                 " join Member m on m.Member_ID = mc.Member_ID"
-                                " where mc.zt in (1, 3) and mc.Chain_ID = %6 and %3 <> 0 and %7")
+                                " where mc.zt in (1, 3) and mc.Chain_ID = %6 and %3 <> 0 and %7 and %8")
                      .arg(QString::number(s.src), QString::fromUtf8(s.kind), shift, QString::fromUtf8(s.after), content,
-                          chain, window);
+                          chain, range, window);
     }
 
     const QString day = p(fmt::date(today));

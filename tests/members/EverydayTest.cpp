@@ -127,6 +127,26 @@ TEST_F(EverydayTest, BirthdaysAcrossTheYearEnd)
     EXPECT_EQ(lines(everyday::listQuery(QDate(2026, 12, 30), EverydayDays{365, 0, 0, 0, 0, 0}, QString())).size(), 6);
 }
 
+TEST_F(EverydayTest, VisitsOfEveryShiftUpToTheEdgesOfTheWindow)
+{
+    // 05-30 with two days ahead, across the month end: due from 05-30 to 06-01.
+    member("0000001", "", 0, "2026-06-01 12:00");
+    member("0000002", "", 0, "2026-06-02");
+    exec("insert into Services (S_ID, S_Name, S_HF) values ('A', '甲', 7), ('B', '乙', 30), ('C', '丙', 0)");
+    const char *const items[][2] = {
+        {"A", "2026-05-23 00:00"}, {"A", "2026-05-25 23:59"}, {"A", "2026-05-22 23:59"}, {"A", "2026-05-26 00:00"},
+        {"B", "2026-04-30 08:00"}, {"B", "2026-05-02"},       {"B", "2026-04-29 23:59"}, {"B", "2026-05-03 00:00"},
+        {"C", "2026-05-30 08:00"},
+    };
+    for (const auto &i : items)
+        consumed("0000001", i[1], i[0], 1);
+    QStringList got;
+    for (const QString &l : lines(everyday::listQuery(QDate(2026, 5, 30), EverydayDays{0, 2, 0, 0, 2, 0}, QString())))
+        got << l.section(u'|', 1, 2);
+    EXPECT_EQ(got, QStringList({"会员到期提醒|2026-06-01 12:00", "会员回访提醒|2026-04-30 08:00", "会员回访提醒|2026-05-02",
+                                "会员回访提醒|2026-05-23 00:00", "会员回访提醒|2026-05-25 23:59"}));
+}
+
 TEST_F(EverydayTest, AManyPagedListKeepsItsOrder)
 {
     // More rows than one page: the pages follow each other without losing or repeating one.
