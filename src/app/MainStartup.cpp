@@ -14,6 +14,7 @@
 #include "data/Session.h"
 #include "data/Settlement.h"
 #include "pos/PaymentWindows.h"
+#include "pos/TF_Consumption.h"
 #include "util/Settings.h"
 #include "data/TDM.h"
 #include <memory>
@@ -175,6 +176,9 @@ bool LoadShopSettings(TForm1 &w)
     widgets::setChangeOperator(
         [&w](QWidget *, const std::function<void()> &beforeEnd) { return RunLogin(w, true, beforeEnd); });
     data::setPaymentOpener(pos::OpenPayment);
+    // 12. The consumption panel as the shift starts (TForm1 brings it to the front).
+    if (auto *panel = qobject_cast<pos::TF_Consumption *>(w.frame(TForm1::F_Consumption1)))
+        panel->showStartState();
     members::setSmsCentreOpener([](QWidget *parent, const QStringList &numbers) { sms::OpenSmsCentre(parent, numbers); });
     return true;
 }

@@ -527,6 +527,15 @@ void TF_Consumption::ClearMember()
     ui->MSNPopUp1->hide();
 }
 
+void TF_Consumption::showStartState()
+{
+    ui->PageControl1->setCurrentIndex(Orders);
+    ui->Label43->setText(data::memberPrompt(params()).text);
+    ui->DateTimePicker1->setDate(QDate::currentDate());
+    ui->DateTimePicker2->setDate(QDate::currentDate());
+    ClearMember();
+}
+
 bool TF_Consumption::memberUsable()
 {
     if (cardNo().isEmpty()) {

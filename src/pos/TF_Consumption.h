@@ -46,6 +46,9 @@ public:
     void Open_hytx();
     // "清除信息".
     void ClearMember();
+    // As a shift starts, once the shop parameters are read: the first tab, the search
+    // prompt of the way members are found, both dates today and no member.
+    void showStartState();
 
 public slots:
     void SpeedButton2Click();

@@ -939,3 +939,33 @@ TEST_F(PanelTest, RemindersAreAddedAndChangedThroughTheEditor)
     EXPECT_EQ(opened.size(), 3);
     widgets::setRemindSetOpener({});
 }
+
+// As a shift starts the prompt says how members are found: the card reader wins over the
+// exact number, which wins over the card number alone.
+TEST_F(PanelTest, TheStartStateShowsThePromptOfTheSearch)
+{
+    TF_Consumption p;
+    search(p, "0000001");
+    w<QTabWidget>(&p, "PageControl1")->setCurrentIndex(3);
+    w<QDateEdit>(&p, "DateTimePicker1")->setDate(QDate(2020, 1, 1));
+    const struct {
+        bool useId, fuzzy, creditCard;
+        const char *prompt;
+    } cases[] = {
+        {false, false, false, "请输入会员卡号或姓名(F12)："},
+        {true, false, false, "请刷会员卡(F12)："},
+        {true, true, false, "请输入会员卡号(F12)："},
+        {false, true, true, "请刷会员卡(F12)："},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.prompt);
+        dm().SystemParams.UseID = c.useId;
+        dm().SystemParams.FuzzySelect = c.fuzzy;
+        dm().SystemParams.CreditCard = c.creditCard;
+        p.showStartState();
+        EXPECT_EQ(label(p, "Label43"), QString::fromUtf8(c.prompt));
+    }
+    EXPECT_EQ(w<QTabWidget>(&p, "PageControl1")->currentIndex(), 0);
+    EXPECT_EQ(w<QDateEdit>(&p, "DateTimePicker1")->date(), QDate::currentDate());
+    EXPECT_EQ(label(p, "Label2"), "");
+}
