@@ -9,6 +9,7 @@
 #include "util/LunarCalendar.h"
 #include "util/Settings.h"
 #include "widgets/DataGrid.h"
+#include "FakeModem.h"
 #include "WindowTest.h"
 #include <QCheckBox>
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
 
 using namespace kv;
@@ -284,6 +286,34 @@ TEST_F(MainTimersTest, EachCallIsRecordedAndAnnouncedAndAFailedInsertPollsOn)
     exec("update Tel_Record set Date_Time = :v0", {QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss")});
     test::WindowTest::child<QPushButton>(&list, "Button1")->click();
     EXPECT_EQ(grid->model()->rowCount(), 3);
+}
+
+TEST_F(MainTimersTest, ACallOnTheModemIsRecordedAnnouncedAndListed)
+{
+    test::FakeModem modem;
+    ASSERT_FALSE(modem.slave.isEmpty());
+    const QString link = programDir() + "/modem";
+    ASSERT_TRUE(QFile::link(modem.slave, link));
+    settings::write(settings::CallerID_Port, link);
+    devices::installCallerId();
+    dm().SystemParams.Telephone = true;
+    member("0000001", "13812345678", "", 0, "京A1");
+    now = QDateTime::currentDateTime();
+    timers->armAtStartup();
+    EXPECT_EQ(modem.receivedUntil("AT+VCID=1\r"), QByteArray("ATZ\rAT+VCID=1\r"));
+    modem.send("\r\nRING\r\n\r\nDATE = 1216\r\nTIME = 0930\r\nNMBR = 13812345678\r\n\r\nRING\r\n");
+    const QDeadlineTimer deadline(5000);
+    while (notices.isEmpty() && !deadline.hasExpired()) {
+        tick(timers->Timer4);
+        QThread::msleep(10);
+    }
+    EXPECT_EQ(notices, QStringList{"会员来电提示|会员：车主0000001\n电话：13812345678\n车牌：京A1"});
+    EXPECT_EQ(count("Tel_Record", "M_id = '0000001' and Tel_HM = '13812345678' and cp_hm = '京A1'"), 1);
+    devices::TF_Tel list;
+    test::WindowTest::child<QPushButton>(&list, "Button1")->click();
+    auto *grid = test::WindowTest::child<widgets::DataGrid>(&list, "DBGridEh1");
+    ASSERT_EQ(grid->model()->rowCount(), 1);
+    EXPECT_EQ(grid->model()->text(0, QStringLiteral("cp_hm")), "京A1");
 }
 
 // A start on a day with something of each kind: the reminder lists it, the greeting
