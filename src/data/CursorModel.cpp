@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -351,11 +352,24 @@ CursorModel::~CursorModel()
 
 void CursorModel::cancelTotals()
 {
-    std::lock_guard<std::mutex> g(m_cancel->lock);
-    m_cancel->cancelled = true;
-    char error[256];
-    for (PGcancel *c : m_cancel->running)
-        PQcancel(c, error, sizeof error);
+    const std::shared_ptr<Cancel> c = m_cancel;
+    {
+        std::lock_guard<std::mutex> g(c->lock);
+        if (c->cancelled)
+            return;
+        c->cancelled = true;
+        if (c->running.isEmpty())
+            return; // nothing started yet: the job sees the flag before its query
+    }
+    // A cancel request goes over a connection of its own and waits for the server to
+    // take it; the window's thread must not wait with it. The handles stay registered,
+    // and so valid, until the lock lets their job go on.
+    std::thread([c] {
+        std::lock_guard<std::mutex> g(c->lock);
+        char error[256];
+        for (PGcancel *h : c->running)
+            PQcancel(h, error, sizeof error);
+    }).detach();
 }
 
 void CursorModel::setColumns(const QVector<GridColumn> &columns)
