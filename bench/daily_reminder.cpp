@@ -6,15 +6,9 @@
 // The cluster info file is the one kv_test_cluster writes (default: $KV_TEST_CLUSTER);
 // a scratch copy of its kv_template database is made and dropped.
 #include "data/Session.h"
-#include "data/TDM.h"
-#include "data/TMyADOQuery.h"
-#include "data/TRmoHelper.h"
 #include "members/EverydayStore.h"
 #include "members/TF_Everyday.h"
-#include "util/Dialogs.h"
-#include "widgets/DataGrid.h"
-#include "BenchSupport.h"
-#include <QApplication>
+#include "BenchMain.h"
 #include <QElapsedTimer>
 #include <cstdio>
 #include <vector>
@@ -84,73 +78,48 @@ double timeBare(QSqlDatabase db, const QString &sql)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    const QString infoPath = args.value(1, QString::fromLocal8Bit(qgetenv("KV_TEST_CLUSTER")));
-    const int members = args.value(2, QStringLiteral("100000")).toInt();
-    if (infoPath.isEmpty()) {
-        std::fprintf(stderr, "usage: kv_bench_everyday <cluster info file> [members]\n");
-        return 2;
-    }
-    ui::seam::install();
-    int rc = 0;
-    try {
-        bench::ScratchDatabase scratch(infoPath, QStringLiteral("kv_bench_everyday"));
-        QSqlDatabase db = scratch.open(QString::fromLatin1(SharedConnection));
+    return bench::windowBench(argc, argv, "kv_bench_everyday", "[members]", [](bench::Run &run) {
+        QSqlDatabase db = run.db;
+        const int members = run.arg(0, 100000);
         execScript(db, rows(members));
         execScript(db, QStringLiteral("vacuum analyze"));
-        TRmoHelper helper(0);
-        helper.setConnection(db);
-        TRmoHelper::setGlobal(&helper);
-        {
-            TDM dm;
-            dm.attachShared(&helper);
-            SystemParameters &p = dm.SystemParams;
-            p.MemberBirthday_Remind = 3;
-            p.MemberMaturity_Remind = 7;
-            p.MemberReturn_Remind = 7;
-            p.MemberNursing_Remind = 7;
-            p.hf_Remind = 2;
-            p.by_Remind = 2;
-            const members::EverydayDays days{3, 7, 7, 7, 2, 2};
-            const ListQuery q = members::everyday::listQuery(Today, days, session().CurrentChainID);
-            TMyADOQuery n(db);
-            n.setSql(QStringLiteral("select count(*) from (") + inlined(q) + QStringLiteral(") kv_q"));
-            n.Open();
-            std::printf("daily reminder, %d members, %d cars, %d consumed items: %d rows due\n", members,
-                        members * 3 / 2, members * 10, n.Fields(0).AsInteger());
+        bench::SharedDesk desk(db);
+        SystemParameters &p = data::dm()->SystemParams;
+        p.MemberBirthday_Remind = 3;
+        p.MemberMaturity_Remind = 7;
+        p.MemberReturn_Remind = 7;
+        p.MemberNursing_Remind = 7;
+        p.hf_Remind = 2;
+        p.by_Remind = 2;
+        const members::EverydayDays days{3, 7, 7, 7, 2, 2};
+        const ListQuery q = members::everyday::listQuery(Today, days, session().CurrentChainID);
+        TMyADOQuery n(db);
+        n.setSql(QStringLiteral("select count(*) from (") + inlined(q) + QStringLiteral(") kv_q"));
+        n.Open();
+        std::printf("daily reminder, %d members, %d cars, %d consumed items: %d rows due\n", members, members * 3 / 2,
+                    members * 10, n.Fields(0).AsInteger());
 
-            std::vector<double> open;
-            for (int i = 0; i < 8; ++i) {
-                QElapsedTimer t;
-                t.start();
-                members::TF_Everyday w(false, nullptr, Today);
-                w.show();
-                app.processEvents();
-                open.push_back(ms(t));
-                w.reject();
-            }
-            open.erase(open.begin());
-            const double window = bench::median(open);
-            const double firstPage = timeBare(
-                db, QStringLiteral("select * from (") + inlined(q) + QStringLiteral(") kv_q order by n limit 256"));
-            // The seven kinds as a plain union, every row read: what the list costs at least.
-            QString kinds = inlined(q);
-            kinds = kinds.mid(kinds.indexOf(QStringLiteral(" from (")) + 7);
-            kinds.chop(QStringLiteral(") kinds").size());
-            const double plain = timeBare(db, kinds);
-            std::printf("  %-34s %8.1f ms   bare first page %7.1f ms (x%.1f)   plain union %7.1f ms   goal < 500 ms%s\n",
-                        "open TF_Everyday", window, firstPage, firstPage > 0 ? window / firstPage : 0.0, plain,
-                        window >= 500 ? "  ** over **" : "");
+        std::vector<double> open;
+        for (int i = 0; i < 8; ++i) {
+            QElapsedTimer t;
+            t.start();
+            members::TF_Everyday w(false, nullptr, Today);
+            w.show();
+            run.app.processEvents();
+            open.push_back(ms(t));
+            w.reject();
         }
-        TRmoHelper::setGlobal(nullptr);
-        db.close();
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "benchmark failed: %s\n", e.what());
-        rc = 1;
-    }
-    QSqlDatabase::removeDatabase(QString::fromLatin1(SharedConnection));
-    return rc;
+        open.erase(open.begin());
+        const double window = bench::median(open);
+        const double firstPage =
+            timeBare(db, QStringLiteral("select * from (") + inlined(q) + QStringLiteral(") kv_q order by n limit 256"));
+        // The seven kinds as a plain union, every row read: what the list costs at least.
+        QString kinds = inlined(q);
+        kinds = kinds.mid(kinds.indexOf(QStringLiteral(" from (")) + 7);
+        kinds.chop(QStringLiteral(") kinds").size());
+        const double plain = timeBare(db, kinds);
+        std::printf("  %-34s %8.1f ms   bare first page %7.1f ms (x%.1f)   plain union %7.1f ms   goal < 500 ms%s\n",
+                    "open TF_Everyday", window, firstPage, firstPage > 0 ? window / firstPage : 0.0, plain,
+                    window >= 500 ? "  ** over **" : "");
+    });
 }
