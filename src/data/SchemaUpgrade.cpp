@@ -1,9 +1,11 @@
 #include "data/SchemaUpgrade.h"
 #include "data/DbError.h"
 #include "data/Session.h"
+#include "data/TMyADOQuery.h"
 #include "data/TRmoHelper.h"
 #include "util/Settings.h"
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QSet>
 
@@ -359,6 +361,27 @@ int schemaVersion(QSqlDatabase db)
     return q.Fields(0).AsInteger();
 }
 
+namespace {
+// The indexes the lists and searches rely on came with the template after the numbered
+// steps were fixed, so a database made before them (or restored from an old backup)
+// lacks them. Each script only creates what is missing; the first login after such a
+// restore builds them once. A failure costs speed, not data: it is logged.
+void ensureSearchIndexes(QSqlDatabase db)
+{
+    const QDir dir(QStringLiteral(":/sql/template"));
+    for (const QString &name : dir.entryList({QStringLiteral("*_indexes.sql")}, QDir::Files, QDir::Name)) {
+        QFile f(dir.filePath(name));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        try {
+            execScript(db, QString::fromUtf8(f.readAll()));
+        } catch (const std::exception &e) {
+            qCWarning(kvSql) << "index script" << name << "failed:" << e.what();
+        }
+    }
+}
+} // namespace
+
 UpgradeResult runUpgradeLoop(TF_Proc &proc)
 {
     setCurrentProc(&proc);
@@ -387,6 +410,7 @@ UpgradeResult runUpgradeLoop(TF_Proc &proc)
             result.errors << error;
         }
     }
+    ensureSearchIndexes(db);
     return result;
 }
 

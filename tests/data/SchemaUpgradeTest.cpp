@@ -318,6 +318,22 @@ TEST_F(FreshInstallTest, SecondLoginDoesNothing)
     EXPECT_EQ(scalar("select xsw from Sys_Parameter").toInt(), 0);
 }
 
+// A database from before the search indexes (an old backup restored) gets them at the
+// next login, although every numbered step is done.
+TEST_F(FreshInstallTest, ALoginBringsBackTheSearchIndexesAnOldDatabaseLacks)
+{
+    TF_Proc first;
+    login(first);
+    const char *const names[] = {"product_search", "member_consumption_chain_time_items", "m_carbasic_insurance"};
+    for (const char *n : names)
+        exec(QStringLiteral("drop index %1").arg(QString::fromLatin1(n)));
+    TF_Proc second;
+    const UpgradeResult r = login(second);
+    EXPECT_TRUE(r.applied.isEmpty());
+    for (const char *n : names)
+        EXPECT_EQ(count("pg_indexes", "indexname = :v0", {QString::fromLatin1(n)}), 1) << n;
+}
+
 // A step run again adds nothing that is there and fills only what it has just added.
 TEST_F(FreshInstallTest, StepsFillOnlyColumnsTheyJustAdded)
 {
