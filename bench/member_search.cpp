@@ -1,5 +1,6 @@
 // The consumption panel with 100,000 members: the member search by card number, plate,
-// phone, name and name code, each beside the bare indexed query of the same run; and a ten-line
+// phone, name and name code, each beside the bare indexed query of that one field and beside the
+// panel's own statement sent bare, in the same run; and a ten-line
 // checkout from the payment window's split to the commit.
 //
 // Usage: kv_bench_members [cluster info file] [members] [repetitions]
@@ -115,14 +116,19 @@ int main(int argc, char **argv)
             for (const Case &c : cases) {
                 panelSearch(c.text, *c.p);
                 bare(c.bareSql, c.bareValue);
-                std::vector<double> a, b;
+                // The panel's own statement sent bare: what the program adds to its SQL.
+                const QString sameSql = pos::panel::firstMatchesSql(c.text, *c.p);
+                const QVariant sameValue = pos::panel::search(c.text, *c.p).params.value(0);
+                std::vector<double> a, b, s;
                 for (int i = 0; i < reps; ++i) {
                     a.push_back(panelSearch(c.text, *c.p));
                     b.push_back(bare(c.bareSql, c.bareValue));
+                    s.push_back(bare(sameSql, sameValue));
                 }
-                const double ma = bench::median(a), mb = bench::median(b);
-                std::printf("  %-24s panel %.2f ms (goal < 20 ms), bare %.2f ms, ratio %.2f (goal <= 2)\n", c.name, ma,
-                            mb, mb > 0 ? ma / mb : 0.0);
+                const double ma = bench::median(a), mb = bench::median(b), ms = bench::median(s);
+                std::printf("  %-24s panel %.2f ms (goal < 20 ms), bare one-field %.2f ms, ratio %.2f (goal <= 2); "
+                            "bare same statement %.2f ms, ratio %.2f\n",
+                            c.name, ma, mb, mb > 0 ? ma / mb : 0.0, ms, ms > 0 ? ma / ms : 0.0);
             }
 
             // Ten lines (five services, five products) paid by combined tenders.
