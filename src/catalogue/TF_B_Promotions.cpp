@@ -9,6 +9,7 @@
 #include "widgets/DataGrid.h"
 #include "widgets/GridOutput.h"
 #include "widgets/RunSave.h"
+#include "widgets/DatePresetMenu.h"
 #include <QKeyEvent>
 #include <QMenu>
 
@@ -47,17 +48,8 @@ TF_B_Promotions::TF_B_Promotions(QWidget *parent) : QDialog(parent), ui(std::mak
     connect(ui->DBGridEh1, &widgets::DataGrid::rowActivated, this, &TF_B_Promotions::Button2Click);
     schemewin::onCurrentRowChanged(*ui->DBGridEh1, this, [this] { showRows(); });
 
-    auto *presets = new QMenu(ui->Button3);
-    for (data::DatePreset p : {data::DatePreset::Today, data::DatePreset::Yesterday, data::DatePreset::ThisWeek,
-                               data::DatePreset::ThisMonth, data::DatePreset::ThisYear, data::DatePreset::All}) {
-        presets->addAction(data::presetCaption(p), this, [this, p] {
-            const data::DateRange r = data::presetRange(p);
-            ui->DateTimePicker1->setDate(r.from);
-            ui->DateTimePicker2->setDate(r.to);
-            Button4Click();
-        });
-    }
-    ui->Button3->setMenu(presets);
+    ui->Button3->setMenu(
+        widgets::datePresetMenu(ui->Button3, ui->DateTimePicker1, ui->DateTimePicker2, [this] { Button4Click(); }, true));
     connect(ui->Button4, &QPushButton::clicked, this, &TF_B_Promotions::Button4Click);
     connect(ui->Edit2, &QLineEdit::returnPressed, this, &TF_B_Promotions::Button4Click);
     connect(ui->CheckBox1, &QCheckBox::toggled, this, &TF_B_Promotions::Button4Click);

@@ -4,6 +4,7 @@
 #include "util/Dialogs.h"
 #include "widgets/DataGrid.h"
 #include "widgets/GridOutput.h"
+#include "widgets/DatePresetMenu.h"
 #include <QApplication>
 #include <QMenu>
 
@@ -23,16 +24,8 @@ TF_Tel::TF_Tel(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TF_Te
         {QStringLiteral("Date_Time"), QStringLiteral("来电时间"), GridColumn::Text, 150},
         {QStringLiteral("Tel_HM"), QStringLiteral("来电号码"), GridColumn::Text, 120},
     });
-    auto *presets = new QMenu(this);
-    const char *const names[] = {"今天", "昨天", "本周", "本月", "本年", "所有"};
-    for (int i = 0; i < 6; ++i)
-        presets->addAction(QString::fromUtf8(names[i]), this, [this, i] {
-            const auto [from, to] = presetRange(i, QDate::currentDate());
-            ui->DateTimePicker1->setDate(from);
-            ui->DateTimePicker2->setDate(to);
-            Button1Click();
-        });
-    ui->SpeedButton1->setMenu(presets);
+    ui->SpeedButton1->setMenu(
+        widgets::datePresetMenu(this, ui->DateTimePicker1, ui->DateTimePicker2, [this] { Button1Click(); }, true));
     connect(ui->Button1, &QPushButton::clicked, this, &TF_Tel::Button1Click);
     connect(ui->AdvEdit2, &QLineEdit::returnPressed, this, &TF_Tel::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TF_Tel::Button2Click);

@@ -1,4 +1,5 @@
 #include "devices/TelRecords.h"
+#include "data/ListSql.h"
 
 namespace kv::devices {
 
@@ -21,14 +22,11 @@ data::ListQuery telRecordQuery(const QDate &from, const QDate &to, const QString
 
 std::pair<QDate, QDate> presetRange(int preset, const QDate &today)
 {
-    switch (preset) {
-    case 1: return {today.addDays(-1), today.addDays(-1)};
-    case 2: return {today.addDays(1 - today.dayOfWeek()), today};
-    case 3: return {QDate(today.year(), today.month(), 1), today};
-    case 4: return {QDate(today.year(), 1, 1), today};
-    case 5: return {QDate(2000, 1, 1), today};
-    default: return {today, today};
-    }
+    using data::DatePreset;
+    const DatePreset kinds[] = {DatePreset::Today,     DatePreset::Yesterday, DatePreset::ThisWeek,
+                                DatePreset::ThisMonth, DatePreset::ThisYear,  DatePreset::All};
+    const data::DateRange r = data::presetRange(preset >= 0 && preset < 6 ? kinds[preset] : DatePreset::Today, today);
+    return {r.from, r.to};
 }
 
 } // namespace kv::devices

@@ -7,6 +7,7 @@
 #include "util/Dialogs.h"
 #include "widgets/DataGrid.h"
 #include "widgets/TF_Popedom.h"
+#include "widgets/DatePresetMenu.h"
 #include <QApplication>
 #include <QMenu>
 
@@ -55,17 +56,8 @@ TF_Member_Temp::TF_Member_Temp(QWidget *parent)
         {QStringLiteral("Staff_Name"), QStringLiteral("跟踪顾问"), GridColumn::Text, 100},
         {QStringLiteral("bz"), QStringLiteral("备注"), GridColumn::Text, 160},
     });
-    auto *presets = new QMenu(this);
-    const data::DatePreset kinds[] = {data::DatePreset::Today, data::DatePreset::ThisWeek, data::DatePreset::ThisMonth,
-                                      data::DatePreset::ThisYear, data::DatePreset::All};
-    for (data::DatePreset p : kinds)
-        presets->addAction(data::presetCaption(p), this, [this, p] {
-            const data::DateRange r = data::presetRange(p);
-            ui->DateTimePicker1->setDate(r.from);
-            ui->DateTimePicker2->setDate(r.to);
-            Button1Click();
-        });
-    ui->SpeedButton1->setMenu(presets);
+    ui->SpeedButton1->setMenu(
+        widgets::datePresetMenu(this, ui->DateTimePicker1, ui->DateTimePicker2, [this] { Button1Click(); }));
     ui->SpeedButton1->setPopupMode(QToolButton::InstantPopup);
     connect(ui->Button1, &QPushButton::clicked, this, &TF_Member_Temp::Button1Click);
     connect(ui->AdvEdit2, &QLineEdit::returnPressed, this, &TF_Member_Temp::Button1Click);

@@ -19,6 +19,7 @@
 #include "widgets/Openers.h"
 #include "widgets/RunSave.h"
 #include "widgets/TF_Popedom.h"
+#include "widgets/DatePresetMenu.h"
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -130,18 +131,9 @@ TF_Consumption::TF_Consumption(QWidget *parent) : QFrame(parent), ui(std::make_u
     });
     ui->DateTimePicker1->setDate(QDate::currentDate());
     ui->DateTimePicker2->setDate(QDate::currentDate());
-    auto *presets = new QMenu(ui->SpeedButton6);
+    QMenu *presets = widgets::datePresetMenu(ui->SpeedButton6, ui->DateTimePicker1, ui->DateTimePicker2,
+                                             [this] { WalkInQueryClick(); }, true);
     presets->setObjectName(QStringLiteral("PopupMenu3"));
-    for (data::DatePreset p : {data::DatePreset::Today, data::DatePreset::Yesterday, data::DatePreset::ThisWeek,
-                               data::DatePreset::ThisMonth, data::DatePreset::ThisYear, data::DatePreset::All}) {
-        QAction *a = presets->addAction(data::presetCaption(p));
-        connect(a, &QAction::triggered, this, [this, p] {
-            const data::DateRange r = data::presetRange(p);
-            ui->DateTimePicker1->setDate(r.from);
-            ui->DateTimePicker2->setDate(r.to);
-            WalkInQueryClick();
-        });
-    }
     connect(ui->SpeedButton6, &QPushButton::clicked, this, [this, presets] {
         presets->popup(ui->SpeedButton6->mapToGlobal(QPoint(0, ui->SpeedButton6->height())));
     });

@@ -3,6 +3,7 @@
 #include "util/DateFormats.h"
 #include "util/Dialogs.h"
 #include "widgets/Report.h"
+#include "widgets/DatePresetMenu.h"
 #include <QDateEdit>
 #include <QMenu>
 #include <QToolButton>
@@ -38,18 +39,7 @@ void previewTemplate(const QString &file, const QMap<QString, QString> &variable
 
 void addPresetMenu(QToolButton *button, QDateEdit *from, QDateEdit *to, const std::function<void()> &query)
 {
-    auto *menu = new QMenu(button);
-    using data::DatePreset;
-    for (DatePreset p : {DatePreset::Today, DatePreset::Yesterday, DatePreset::ThisWeek, DatePreset::ThisMonth,
-                         DatePreset::ThisYear, DatePreset::All}) {
-        QObject::connect(menu->addAction(data::presetCaption(p)), &QAction::triggered, button, [=] {
-            const data::DateRange r = data::presetRange(p);
-            from->setDate(r.from);
-            to->setDate(r.to);
-            query();
-        });
-    }
-    button->setMenu(menu);
+    button->setMenu(widgets::datePresetMenu(button, from, to, query, true));
     button->setPopupMode(QToolButton::InstantPopup);
 }
 

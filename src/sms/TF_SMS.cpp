@@ -17,6 +17,7 @@
 #include "util/Settings.h"
 #include "widgets/GridOutput.h"
 #include "widgets/RunSave.h"
+#include "widgets/DatePresetMenu.h"
 #include <QAction>
 #include <QMenu>
 #include <QTableView>
@@ -100,17 +101,8 @@ TF_SMS::TF_SMS(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TF_SM
     connect(ui->Button18, &QPushButton::clicked, this, &TF_SMS::Button18Click);
     connect(ui->Button19, &QPushButton::clicked, this, &TF_SMS::Button19Click);
 
-    auto *presets = new QMenu(ui->Button20);
-    for (data::DatePreset p : {data::DatePreset::Today, data::DatePreset::ThisWeek, data::DatePreset::ThisMonth,
-                               data::DatePreset::ThisYear, data::DatePreset::All}) {
-        presets->addAction(data::presetCaption(p), this, [this, p] {
-            const data::DateRange r = data::presetRange(p);
-            ui->DateTimePicker1->setDate(r.from);
-            ui->DateTimePicker2->setDate(r.to);
-            Button20Click();
-        });
-    }
-    ui->Button20->setMenu(presets);
+    ui->Button20->setMenu(
+        widgets::datePresetMenu(ui->Button20, ui->DateTimePicker1, ui->DateTimePicker2, [this] { Button20Click(); }));
     connect(ui->Button20, &QToolButton::clicked, this, &TF_SMS::Button20Click);
     connect(ui->AdvEdit4, &QLineEdit::returnPressed, this, &TF_SMS::Button20Click);
     connect(ui->Button21, &QPushButton::clicked, this, &TF_SMS::Button21Click);

@@ -1,5 +1,5 @@
 #include "stock/DatePresetMenu.h"
-#include "data/ListSql.h"
+#include "widgets/DatePresetMenu.h"
 #include <QDateEdit>
 #include <QToolButton>
 
@@ -7,16 +7,8 @@ namespace kv::stock {
 
 QMenu *datePresetMenu(QToolButton *button, QDateEdit *from, QDateEdit *to, std::function<void()> run)
 {
-    auto *menu = new QMenu(button);
+    QMenu *menu = widgets::datePresetMenu(button, from, to, std::move(run));
     menu->setObjectName(QStringLiteral("PopupMenu2"));
-    for (data::DatePreset p : {data::DatePreset::Today, data::DatePreset::ThisWeek, data::DatePreset::ThisMonth,
-                               data::DatePreset::ThisYear, data::DatePreset::All})
-        menu->addAction(data::presetCaption(p), button, [from, to, run, p] {
-            const data::DateRange r = data::presetRange(p, QDate::currentDate());
-            from->setDate(r.from);
-            to->setDate(r.to);
-            run();
-        });
     QObject::connect(button, &QToolButton::clicked, menu,
                      [menu, button] { menu->popup(button->mapToGlobal(QPoint(0, button->height()))); });
     return menu;
