@@ -1,6 +1,8 @@
 #include "app/SmsLinks.h"
 #include "app/TForm1.h"
+#include "members/TF_M_Query.h"
 #include "sms/SmsLinks.h"
+#include "util/Dialogs.h"
 #include <QLabel>
 #include <QPointer>
 #include <QToolButton>
@@ -19,6 +21,13 @@ void WireSms(TForm1 &w)
             panel->setText(text);
     });
     sms::installSmsPreview();
+    sms::setMemberQueryOpener([](QWidget *parent, const sms::MemberQueryBase &base) -> std::optional<data::ListQuery> {
+        members::TF_M_Query dlg(parent);
+        dlg.setBase(base);
+        if (dlg.prepare() && kv::ui::execModal(&dlg) == QDialog::Accepted)
+            return dlg.selection();
+        return std::nullopt;
+    });
 }
 
 } // namespace kv::app

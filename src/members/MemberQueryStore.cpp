@@ -42,7 +42,7 @@ struct Where {
 };
 } // namespace
 
-data::ListQuery build(const Criteria &c)
+data::ListQuery build(const Criteria &c, const Base &base)
 {
     Where w;
     if (c.cardNo)
@@ -79,7 +79,7 @@ data::ListQuery build(const Criteria &c)
         w.equals("Chain_Name", *c.branch);
     if (c.remark)
         w.contains("Member_bz", *c.remark);
-    return store::baseQuery(w.sql, w.params);
+    return base ? base(w.sql, w.params) : store::baseQuery(w.sql, w.params);
 }
 
 } // namespace kv::members::query

@@ -3,6 +3,8 @@
 #include "util/Money.h"
 #include <QDate>
 #include <QString>
+#include <QVariantList>
+#include <functional>
 #include <optional>
 
 // The advanced member query: the ticked criteria over the member list's base select.
@@ -30,7 +32,12 @@ struct Criteria {
     std::optional<QString> adviser, branch, remark;
 };
 
-// Throws std::invalid_argument for an operator index outside the six.
-data::ListQuery build(const Criteria &c);
+// The select the criteria narrow: conditions (each " and …", over Member's own column
+// names, Member_ID as Member.Member_ID) and their parameters give the list's query.
+using Base = std::function<data::ListQuery(const QString &conditions, const QVariantList &params)>;
+
+// Over the member list's base select unless another base is given. Throws
+// std::invalid_argument for an operator index outside the six.
+data::ListQuery build(const Criteria &c, const Base &base = {});
 
 } // namespace kv::members::query

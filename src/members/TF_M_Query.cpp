@@ -159,7 +159,7 @@ void TF_M_Query::Button1Click()
     if (ui->CheckBox13->isChecked())
         c.branch = ui->AdvComboBox6->currentText();
     c.remark = text(ui->CheckBox12, ui->AdvEdit11);
-    m_result = query::build(c);
+    m_result = query::build(c, m_base);
     accept();
 }
 

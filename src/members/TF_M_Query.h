@@ -1,5 +1,6 @@
 #pragma once
 #include "data/ListSql.h"
+#include "members/MemberQueryStore.h"
 #include <QDialog>
 #include <memory>
 
@@ -18,6 +19,8 @@ public:
 
     // Fills the card type, adviser and branch lists; false (shown) when that fails.
     bool prepare();
+    // The select the criteria narrow (the member list's when none is set).
+    void setBase(query::Base base) { m_base = std::move(base); }
     // After mrOk: the members to show.
     const data::ListQuery &selection() const { return m_result; }
 
@@ -28,6 +31,7 @@ private:
     void ticked(QCheckBox *box, bool on);
     std::unique_ptr<Ui::TF_M_Query> ui;
     data::ListQuery m_result;
+    query::Base m_base;
 };
 
 } // namespace kv::members

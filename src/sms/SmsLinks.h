@@ -1,5 +1,7 @@
 #pragma once
+#include "data/ListSql.h"
 #include <QString>
+#include <QVariantList>
 #include <QStringList>
 #include <functional>
 #include <optional>
@@ -8,15 +10,15 @@ class QWidget;
 
 namespace kv::sms {
 
-struct BirthdayWindow;
-
 // Status panel 4 of the main window; the application installs it.
 void setStatusPanel(std::function<void(const QString &)> show);
 void showStatus(const QString &text);
 
-// The member selection of "高级查询": a birthday window, or nothing when cancelled. The
-// application installs the member query window; without one the button is disabled.
-using MemberQueryOpener = std::function<std::optional<BirthdayWindow>(QWidget *parent)>;
+// "高级查询": the member query window over the SMS centre's base (conditions " and …"
+// over Member's column names, with their parameters): the members it selects, or nothing
+// when cancelled. The application installs it; without one the button is disabled.
+using MemberQueryBase = std::function<data::ListQuery(const QString &conditions, const QVariantList &params)>;
+using MemberQueryOpener = std::function<std::optional<data::ListQuery>(QWidget *parent, const MemberQueryBase &base)>;
 void setMemberQueryOpener(MemberQueryOpener opener);
 const MemberQueryOpener &memberQueryOpener();
 

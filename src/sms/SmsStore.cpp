@@ -78,11 +78,11 @@ void SmsStore::saveTemplate(SmsEvent e, const QString &text)
     exec(QStringLiteral("update SMS_SYS set %1_nr=:v0").arg(QLatin1String(switchColumn(e))), {text});
 }
 
-data::ListQuery SmsStore::members(const QString &text, bool phoneOnly, const std::optional<BirthdayWindow> &birthday)
+namespace {
+// The SMS lists' member columns (Member_Pass stays out of every list), over Member m.
+QString memberSelect()
 {
-    // Member_Pass stays out of every list.
-    data::ListQuery q;
-    q.sql = QStringLiteral(
+    return QStringLiteral(
         "select m.Member_ID, m.Member_Name, m.Member_Name_Code, m.Member_XB, m.Member_Birthday, "
         "m.Member_Birthday_zt, m.Member_Integral, m.Member_zt, m.Member_Tel, m.Member_EndDate, m.Member_Money, "
         "m.Member_Card_Type, m.Member_Staff, "
@@ -93,7 +93,23 @@ data::ListQuery SmsStore::members(const QString &text, bool phoneOnly, const std
         "else '公历'||m.Member_Birthday end as Member_csrq, "
         "case m.Member_zt when 0 then '可用' when 1 then '禁用' else '到期' end as Member_zt_bz, "
         "coalesce((select sum(p.Package_SYCS) from Member_Package p where p.Member_ID=m.Member_ID), 0) as zcs "
-        "from Member m where m.Member_zt=0");
+        "from Member m");
+}
+} // namespace
+
+data::ListQuery SmsStore::advancedBase(const QString &conditions, const QVariantList &params)
+{
+    // The same columns over all members; the conditions name Member's columns.
+    return {QStringLiteral("select * from (") + memberSelect() + QStringLiteral(") Member where Member_ID<>''") +
+                conditions,
+            params, QStringLiteral("Member_ID"), {}};
+}
+
+data::ListQuery SmsStore::members(const QString &text, bool phoneOnly, const std::optional<BirthdayWindow> &birthday)
+{
+    // Member_Pass stays out of every list.
+    data::ListQuery q;
+    q.sql = memberSelect() + QStringLiteral(" where m.Member_zt=0");
     if (!text.isEmpty()) {
         q.sql += QStringLiteral(" and (m.Member_ID ilike :v0 or m.Member_Name ilike :v0 or m.Member_Name_Code ilike :v0)");
         q.params.append(data::containsPattern(text));

@@ -38,6 +38,8 @@ public:
 
     // Usable members, optionally those whose code, name or name code contains the text,
     // optionally only those with a phone, optionally in a birthday window.
+    // The base of "高级查询": conditions (" and …" over Member's column names) narrow it.
+    static data::ListQuery advancedBase(const QString &conditions, const QVariantList &params);
     static data::ListQuery members(const QString &text, bool phoneOnly, const std::optional<BirthdayWindow> &birthday = {});
     static QVector<data::GridColumn> memberColumns();
 

@@ -273,12 +273,11 @@ void TF_SMS::Button11Click()
 {
     if (!memberQueryOpener())
         return;
-    const std::optional<BirthdayWindow> w = memberQueryOpener()(this);
-    if (!w)
+    const std::optional<data::ListQuery> q = memberQueryOpener()(this, &SmsStore::advancedBase);
+    if (!q)
         return;
-    const data::ListQuery q = SmsStore::members(QString(), ui->CheckBox6->isChecked(), *w);
     try {
-        ui->DBGridEh1->open(q);
+        ui->DBGridEh1->open(*q);
     } catch (const std::exception &e) {
         ui::message(QString::fromUtf8(e.what()), Info, ui::Icon::Critical, this);
     }

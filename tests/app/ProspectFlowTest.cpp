@@ -125,4 +125,29 @@ TEST_F(ProspectFlow, AnOperatorAddsAProspectSendsItAnSmsAndConvertsIt)
     EXPECT_TRUE(sent);
 }
 
+TEST_F(ProspectFlow, TheSmsCentresAdvancedQueryIsTheMemberQueryWindowOverAllMembers)
+{
+    exec("insert into Member (Member_ID, Member_Name, Member_Tel, Member_zt) values "
+         "('0000001', '张三', '13800000001', 0), ('0000002', '张四', '13800000002', 1), ('0000003', '李五', '', 0)");
+    app::TForm1 w;
+    w.exitProcess = [](int) {};
+    seam::modal([](QDialog *centre) {
+        EXPECT_EQ(centre->objectName(), "F_SMS");
+        seam::modal([](QDialog *query) {
+            QTest::mouseClick(child<QCheckBox>(query, "CheckBox2"), Qt::LeftButton);
+            child<QLineEdit>(query, "AdvEdit1")->setText(QString::fromUtf8("张"));
+            QTest::mouseClick(child<QPushButton>(query, "Button1"), Qt::LeftButton);
+            return query->result();
+        });
+        QTest::mouseClick(child<QPushButton>(centre, "Button11"), Qt::LeftButton);
+        auto *grid = child<widgets::DataGrid>(centre, "DBGridEh1");
+        EXPECT_EQ(grid->model()->rowCount(), 2);
+        EXPECT_EQ(grid->model()->text(1, "Member_Name"), QString::fromUtf8("张四"));
+        EXPECT_EQ(grid->model()->fieldIndex("Member_Pass"), -1);
+        return int(QDialog::Rejected);
+    });
+    QTest::mouseClick(w.findChild<QToolButton *>("AdvShapeButton12"), Qt::LeftButton);
+    sms::setMemberQueryOpener({});
+}
+
 } // namespace

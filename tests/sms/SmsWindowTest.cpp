@@ -199,6 +199,46 @@ TEST_F(SmsWindow, TheGroupButtonTakesUsableMembersWithMobilePhones)
     EXPECT_EQ(w<QPlainTextEdit>(f, "Memo5")->toPlainText(), "01088888888");
 }
 
+TEST_F(SmsWindow, TheAdvancedQueryListsWhatTheMemberQuerySelectsOverAllMembers)
+{
+    exec("insert into Member (Member_ID, Member_Name, Member_Tel, Member_zt, Member_Pass, Member_Card_Type, "
+         "Member_Money, Member_xfje, Member_Integral, Member_Birthday, Member_EndDate, Member_JoinDate, Member_Staff, "
+         "Chain_Name, Member_bz) values "
+         "('0000001','甲','13800138000',0,'hash','金卡',10,20,30,'05-01','2027-01-01','2026-01-02 10:00','小王','总店','vip'), "
+         "('0000002','甲二','13900139000',1,'','金卡',10,20,30,'05-01','2027-01-01','2026-01-02','小王','总店','vip'), "
+         "('0000003','乙','13700137000',0,'','银卡',10,20,30,'05-01','2027-01-01','2026-01-02','小王','总店','vip')");
+    // Every column the member query's criteria name, as it names them.
+    const QString conditions =
+        " and Member.Member_ID ilike :v0 and Member_Name ilike :v1 and Member_Card_Type = :v2 and Member_Tel ilike :v3"
+        " and Member_Money >= :v4 and Member_xfje > :v5 and Member_Integral = :v6 and Member_Birthday between :v7 and :v8"
+        " and Member_EndDate between :v9 and :v10 and left(Member_JoinDate, 10) between :v11 and :v12"
+        " and Member_Staff = :v13 and Chain_Name = :v14 and Member_bz ilike :v15";
+    const QVariantList params{"%000%", "%甲%", "金卡", "%1%", "10", "19", 30, "04-01", "06-01",
+                              "2026-12-01", "2027-02-01", "2026-01-01", "2026-01-31", "小王", "总店", "%vip%"};
+    bool cancel = false;
+    setMemberQueryOpener([&](QWidget *, const MemberQueryBase &base) -> std::optional<data::ListQuery> {
+        if (cancel)
+            return std::nullopt;
+        return base(conditions, params);
+    });
+    TF_SMS f;
+    f.FormCreate();
+    auto *grid = w<widgets::DataGrid>(f, "DBGridEh1");
+    ASSERT_TRUE(w<QPushButton>(f, "Button11")->isEnabled());
+    click(f, "Button11");
+    // Disabled members too: the query runs over all members.
+    EXPECT_EQ(grid->model()->rowCount(), 2);
+    EXPECT_EQ(grid->model()->text(1, "Member_Name"), "甲二");
+    EXPECT_EQ(grid->model()->fieldIndex("Member_Pass"), -1);
+    click(f, "Button12");
+    EXPECT_EQ(w<QPlainTextEdit>(f, "Memo5")->toPlainText(), "13800138000\n13900139000");
+
+    cancel = true;
+    click(f, "Button11");
+    EXPECT_EQ(grid->model()->rowCount(), 2); // a cancelled query keeps the list
+    setMemberQueryOpener({});
+}
+
 TEST_F(SmsWindow, TheNumberCheckNamesAndSelectsTheFirstBadLine)
 {
     TF_SMS f;
