@@ -50,11 +50,12 @@ Reversal voidBill(int id, bool walkIn, const QDateTime &now)
         q.setParams({order, r.memberId, seller});
         q.ExecSQL();
 
-        // Products, and uses of product packages, go back to stock.
+        // Products, and uses of product packages, go back to stock: in product code order,
+        // as a sale locks the stock rows, so a void and a sale never wait for each other.
         q.setSql(QStringLiteral(
             "select c.T_ID, c.sl, c.dj, c.zt, c.Member_Package_id, coalesce(p.Package_LX, 0) from Member_Consumption c "
             "left join Member_Package p on c.zt = 3 and p.id = c.Member_Package_id "
-            "where c.Consumption_id = :v0 and c.Member_ID = :v1 and c.U_name = :v2 order by c.id"));
+            "where c.Consumption_id = :v0 and c.Member_ID = :v1 and c.U_name = :v2 order by c.T_ID, c.id"));
         q.setParams({order, r.memberId, seller});
         q.Open();
         struct Line {

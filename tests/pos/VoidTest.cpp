@@ -148,6 +148,41 @@ TEST_F(VoidTest, APackageUseTakesItsPicksAloneAndNeedsOne)
 }
 
 // Two desks void the same bill at once: one does, the other is told it is gone.
+// A sale locks stock rows in product code order; so does a void, whatever the order of the
+// bill's lines, or the two would wait for each other.
+TEST_F(VoidTest, AVoidLocksStockRowsInProductCodeOrder)
+{
+    exec("insert into Product (P_ID, P_Name, P_S_Price) values ('00005', '蜡', 40)");
+    exec("insert into Stock (P_ID, Chain_ID, P_SL, P_CBJ) values ('00005', '', 10, 20)");
+    exec("insert into Member_Account (Member_ID, DJ_ID, U_Name, YS, CZK, Consumption_ZT) "
+         "values ('0000001', '20261216100000', 'cashier', 50, 50, 2)");
+    // The higher code first in the bill.
+    exec("insert into Member_Consumption (Member_ID, Consumption_id, U_name, T_ID, zt, dj, sl) values "
+         "('0000001', '20261216100000', 'cashier', '00009', 2, 10, 1), "
+         "('0000001', '20261216100000', 'cashier', '00005', 2, 40, 1)");
+    const int bill = scalar("select id from Member_Account").toInt();
+    QSqlDatabase holder = openSecond("holder");
+    execScript(holder, "begin; select 1 from Stock where P_ID = '00005' for update");
+    QProcess desk;
+    desk.start(QStringLiteral(KV_SALE_DESK),
+               {clusterServer(), databaseName(), "desk1", "void", QString::number(bill)});
+    ASSERT_TRUE(desk.waitForStarted(10000));
+    bool waiting = false;
+    for (int i = 0; i < 1000 && !waiting; ++i) {
+        waiting = count("pg_stat_activity", "datname = current_database() and wait_event_type = 'Lock'") == 1;
+        if (!waiting)
+            QThread::msleep(10);
+    }
+    ASSERT_TRUE(waiting);
+    // Waiting for the lowest code, the void has not taken the higher one.
+    QSqlDatabase other = openSecond("other");
+    EXPECT_NO_THROW(execScript(other, "begin; select 1 from Stock where P_ID = '00009' for update nowait; rollback"));
+    execScript(holder, "rollback");
+    ASSERT_TRUE(desk.waitForFinished(60000));
+    EXPECT_EQ(QString::fromUtf8(desk.readAllStandardOutput()).trimmed(), "saved");
+    EXPECT_EQ(scalar("select string_agg(trim_scale(P_SL)::text, ',' order by P_ID) from Stock").toString(), "11,21");
+}
+
 TEST_F(VoidTest, TwoDesksVoidingOneBillAtOnceVoidItOnce)
 {
     exec("insert into Member_Account (Member_ID, DJ_ID, U_Name, YS, CZK, Consumption_ZT) "
