@@ -90,12 +90,10 @@ bool TF_Select_Member::eventFilter(QObject *watched, QEvent *event)
         widgets::DataGrid *g = ui->DBGridEh1;
         switch (k->key()) {
         case Qt::Key_Up:
-            if (g->currentRow() > 0)
-                g->selectRow(g->currentRow() - 1);
+            g->step(-1);
             return true;
         case Qt::Key_Down:
-            if (g->currentRow() + 1 < g->model()->rowCount())
-                g->selectRow(g->currentRow() + 1);
+            g->step(1);
             return true;
         case Qt::Key_Return:
         case Qt::Key_Enter:

@@ -135,14 +135,8 @@ bool CommissionGroup::eventFilter(QObject *watched, QEvent *event)
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
     if (watched == w.staff && !w.pickerPanel->isHidden()) {
         widgets::DataGrid *g = w.picker;
-        if (key == Qt::Key_Up && g->currentRow() > 0) {
-            g->selectRow(g->currentRow() - 1);
+        if ((key == Qt::Key_Up && g->step(-1)) || (key == Qt::Key_Down && g->step(1)))
             return true;
-        }
-        if (key == Qt::Key_Down && g->currentRow() + 1 < g->model()->rowCount()) {
-            g->selectRow(g->currentRow() + 1);
-            return true;
-        }
         if (enter) {
             pick();
             return true;

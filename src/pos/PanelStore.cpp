@@ -65,6 +65,12 @@ QVariant searchValue(const QString &text, const data::SystemParameters &p)
     return p.FuzzySelect || p.CreditCard ? QVariant(text) : QVariant(data::containsPattern(text));
 }
 
+// Keyed by id, newest first: the query gives "ord" (its own order, or -id).
+ListQuery newestFirst(const QString &sql, const QVariantList &params)
+{
+    return {sql, params, QStringLiteral("id"), QStringLiteral("ord")};
+}
+
 } // namespace
 
 ListQuery search(const QString &text, const data::SystemParameters &p)
@@ -179,8 +185,7 @@ SaleCar car(const QString &memberId, const QString &plate)
 
 ListQuery orders(const QString &memberId)
 {
-    ListQuery q;
-    q.sql = QStringLiteral(
+    return newestFirst(QStringLiteral(
         "select u.*, row_number() over (order by u.Date_Time desc, u.id desc) as ord from ("
         "(select 0 as id, t.Date_Time, 0::numeric as YS, 0::numeric as SS, 0::numeric as YH, ''::text as DJ_ID, "
         "''::text as BZ, t.U_name as U_Name, ''::text as Chain_ID, ''::text as Chain_Name, '临时保存'::text as NR, "
@@ -189,11 +194,8 @@ ListQuery orders(const QString &memberId)
         "where t.Member_ID = :v0 order by t.id limit 1) "
         "union all select a.id, a.Date_Time, a.YS, a.SS, a.YH, a.DJ_ID, a.BZ, a.U_Name, a.Chain_ID, a.Chain_Name, a.NR, "
         "a.XJ, a.CZK, a.XYK, a.DJQ, a.Consumption_ZT, a.Consumption_Integral, a.YS - a.SS - a.YH, a.YS - a.YH "
-        "from Member_Account a where a.Member_ID = :v0 and a.Consumption_ZT = 2) u");
-    q.params = {memberId};
-    q.key = QStringLiteral("id");
-    q.order = QStringLiteral("ord");
-    return q;
+        "from Member_Account a where a.Member_ID = :v0 and a.Consumption_ZT = 2) u"),
+        {memberId});
 }
 
 ListQuery orderLines(const QString &memberId, int orderId, const QString &orderNo)
@@ -214,38 +216,29 @@ ListQuery orderLines(const QString &memberId, int orderId, const QString &orderN
 
 ListQuery walkIns(const QDate &from, const QDate &to)
 {
-    ListQuery q;
-    q.sql = QStringLiteral("select id, -id as ord, Date_Time, YS, SS, YH, DJ_ID, BZ, U_Name, Chain_ID, Chain_Name, NR, "
-                           "Temp_M_Name, Temp_M_Tel, Temp_M_Add, XJ as xj, CZK as czk, XYK as xyk, DJQ as djq, "
-                           "Consumption_ZT, Consumption_Integral, YS - SS - YH as qk, YS - YH as xfje, CpNO "
-                           "from Member_Account where Member_ID = '无' and Consumption_ZT = 2 "
-                           "and left(Date_Time, 10) between :v0 and :v1");
-    q.params = {from.toString(kDay), to.toString(kDay)};
-    q.key = QStringLiteral("id");
-    q.order = QStringLiteral("ord");
-    return q;
+    return newestFirst(
+        QStringLiteral("select id, -id as ord, Date_Time, YS, SS, YH, DJ_ID, BZ, U_Name, Chain_ID, Chain_Name, NR, "
+                       "Temp_M_Name, Temp_M_Tel, Temp_M_Add, XJ as xj, CZK as czk, XYK as xyk, DJQ as djq, "
+                       "Consumption_ZT, Consumption_Integral, YS - SS - YH as qk, YS - YH as xfje, CpNO "
+                       "from Member_Account where Member_ID = '无' and Consumption_ZT = 2 "
+                       "and left(Date_Time, 10) between :v0 and :v1"),
+        {from.toString(kDay), to.toString(kDay)});
 }
 
 ListQuery payments(const QString &memberId)
 {
-    ListQuery q;
-    q.sql = QStringLiteral("select id, -id as ord, Date_Time, YS, SS, YH, YS - SS - YH as qk, BZ, NR, XJ, CZK, XYK, DJQ "
-                           "from Member_Account where Member_ID = :v0 and Consumption_ZT <> 0");
-    q.params = {memberId};
-    q.key = QStringLiteral("id");
-    q.order = QStringLiteral("ord");
-    return q;
+    return newestFirst(
+        QStringLiteral("select id, -id as ord, Date_Time, YS, SS, YH, YS - SS - YH as qk, BZ, NR, XJ, CZK, XYK, DJQ "
+                       "from Member_Account where Member_ID = :v0 and Consumption_ZT <> 0"),
+        {memberId});
 }
 
 ListQuery pointsLog(const QString &memberId)
 {
-    ListQuery q;
-    q.sql = QStringLiteral("select id, -id as ord, Date_Time, Integral_Add, Integral_Dec, Integral, U_Name, bz "
-                           "from Member_Integral where Member_ID = :v0");
-    q.params = {memberId};
-    q.key = QStringLiteral("id");
-    q.order = QStringLiteral("ord");
-    return q;
+    return newestFirst(
+        QStringLiteral("select id, -id as ord, Date_Time, Integral_Add, Integral_Dec, Integral, U_Name, bz "
+                       "from Member_Integral where Member_ID = :v0"),
+        {memberId});
 }
 
 ListQuery reminders(const QString &memberId, const ReminderDays &days, const QDate &today)

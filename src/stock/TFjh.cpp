@@ -242,12 +242,10 @@ bool StockDocument::eventFilter(QObject *watched, QEvent *event)
                 g->view()->setFocus();
             return true;
         case Qt::Key_Up:
-            if (g->currentRow() > 0)
-                g->selectRow(g->currentRow() - 1);
+            g->step(-1);
             return true;
         case Qt::Key_Down:
-            if (g->currentRow() + 1 < g->model()->rowCount())
-                g->selectRow(g->currentRow() + 1);
+            g->step(1);
             return true;
         default: break;
         }

@@ -150,6 +150,15 @@ void DataGrid::selectLast()
     selectRow(m_model->rowCount() - 1);
 }
 
+bool DataGrid::step(int delta)
+{
+    const int row = currentRow() + delta;
+    if (row < 0 || row >= m_model->rowCount())
+        return false;
+    selectRow(row);
+    return true;
+}
+
 QList<int> DataGrid::visibleColumns() const
 {
     QList<int> out;

@@ -40,6 +40,9 @@ public:
     // Moves to the first row whose field holds the value; false when none does.
     bool locate(const QString &field, const QString &value);
     void selectLast(); // waits for the count
+    // One row up (-1) or down (1), as Up and Down typed in a search field do; false at
+    // either end.
+    bool step(int delta);
 
     // The check column of this field takes clicks (and Space on its cell): the grid
     // stays read-only and reports the wish as checkClicked; the owner stores the mark
