@@ -1,8 +1,8 @@
 #include "pos/PanelStore.h"
+#include "data/ReminderWindows.h"
 #include "data/SqlText.h"
 #include "data/TDM.h"
 #include "data/TMyADOQuery.h"
-#include "util/LunarCalendar.h"
 
 namespace kv::pos::panel {
 
@@ -12,13 +12,6 @@ using data::TMyADOQuery;
 namespace {
 
 const QString kDay = QStringLiteral("yyyy-MM-dd");
-
-// A "mm-dd" window that may run past the end of the year.
-QString dayWindow(const QString &column, const QString &from, const QString &to)
-{
-    return QStringLiteral("(case when %2 <= %3 then %1 between %2 and %3 else %1 >= %2 or %1 <= %3 end)")
-        .arg(column, from, to);
-}
 
 // Values by number (":v3" is values[3]) in the order a list binds them: by first use.
 QVariantList byFirstUse(const QString &sql, const QVariantList &values)
@@ -243,7 +236,8 @@ ListQuery pointsLog(const QString &memberId)
 
 ListQuery reminders(const QString &memberId, const ReminderDays &days, const QDate &today)
 {
-    const QDate birthdayEnd = today.addDays(days.birthday);
+    const data::BirthdayWindow solar = data::solarBirthdayWindow(today, days.birthday);
+    const data::BirthdayWindow lunar = data::lunarBirthdayWindow(today, days.birthday);
     // :v0 member, :v1..:v2 solar window, :v3..:v4 lunar window, :v5 today, :v6 end of
     // membership window, :v7 insurance, :v8 review, :v9..:v12 lead days, :v13 "dd",
     // :v14 "mm-dd".
@@ -268,13 +262,13 @@ ListQuery reminders(const QString &memberId, const ReminderDays &days, const QDa
         "where Member_ID = :v0 and ((Remind_Type = 0 and left(Remind_DateTime, 10) = :v5) or Remind_Type = 1 "
         "or (Remind_Type = 2 and left(Remind_DateTime, 2) = :v13) "
         "or (Remind_Type = 3 and left(Remind_DateTime, 5) = :v14))) r")
-                .arg(dayWindow(QStringLiteral("Member_Birthday"), QStringLiteral(":v1"), QStringLiteral(":v2")),
-                     dayWindow(QStringLiteral("Member_Birthday"), QStringLiteral(":v3"), QStringLiteral(":v4")));
+                .arg(solar.condition(QStringLiteral("Member_Birthday"), QStringLiteral(":v1"), QStringLiteral(":v2")),
+                     lunar.condition(QStringLiteral("Member_Birthday"), QStringLiteral(":v3"), QStringLiteral(":v4")));
     q.params = byFirstUse(q.sql, {memberId,
-                today.toString(QStringLiteral("MM-dd")),
-                birthdayEnd.toString(QStringLiteral("MM-dd")),
-                LunarDateText(1, today),
-                LunarDateText(1, birthdayEnd),
+                solar.from,
+                solar.to,
+                lunar.from,
+                lunar.to,
                 today.toString(kDay),
                 today.addDays(days.maturity).toString(kDay),
                 today.addDays(days.insurance).toString(kDay),

@@ -406,6 +406,22 @@ TEST_F(PanelTest, WithACardReaderOnlyTheExactNumberTypedAtOnceFinds)
     search(p, "000000");
 }
 
+// A lead of a whole year comes round to today again: every birthday is due, solar or lunar.
+TEST_F(PanelTest, AYearOfBirthdayLeadDaysListsEveryBirthday)
+{
+    exec("update Member set Member_Birthday_zt = 0, Member_Birthday = '12-27'");
+    exec("insert into Member (Member_ID, Member_Birthday_zt, Member_Birthday) values ('0000002', 1, '03-15')");
+    for (const char *id : {"0000001", "0000002"}) {
+        SCOPED_TRACE(id);
+        data::ListQuery q = panel::reminders(id, {365, 0, 0, 0}, QDate(2026, 12, 28));
+        q.sql = "select * from (" + q.sql + ") z where lx = '会员生日提醒'";
+        DataGrid g;
+        g.setColumns({{"bz", "bz"}});
+        g.open(q);
+        EXPECT_EQ(g.model()->rowCount(), 1);
+    }
+}
+
 TEST_F(PanelTest, RemindersOfABirthdayWindowAcrossTheNewYear)
 {
     exec("update Member set Member_Birthday_zt = 0, Member_Birthday = '01-04'");
