@@ -1,6 +1,7 @@
 #include "data/ReminderWindows.h"
 #include "data/TMyADOQuery.h"
 #include "util/LunarCalendar.h"
+#include <QStringList>
 
 namespace kv::data {
 
@@ -108,6 +109,28 @@ void DateWindow::bind(TMyADOQuery &q, const QString &fromParam, const QString &t
 {
     q.setParam(fromParam, from);
     q.setParam(toParam, to);
+}
+
+QString dueRemindersCondition(const QString &alias, const QDate &day,
+                              const std::function<QString(int, const QString &)> &bind, ReminderKinds kinds)
+{
+    const QString t = alias + u".Remind_Type"_qs, at = alias + u".Remind_DateTime"_qs;
+    QStringList parts;
+    if (kinds.once)
+        parts << u"(%1 = 0 and left(%2, 10) = %3)"_qs.arg(t, at, bind(0, day.toString(u"yyyy-MM-dd"_qs)));
+    if (kinds.daily)
+        parts << t + u" = 1"_qs;
+    if (kinds.monthly)
+        parts << u"(%1 = 2 and left(%2, 2) = %3)"_qs.arg(t, at, bind(2, day.toString(u"dd"_qs)));
+    if (kinds.yearly)
+        parts << u"(%1 = 3 and left(%2, 5) = %3)"_qs.arg(t, at, bind(3, day.toString(u"MM-dd"_qs)));
+    return parts.isEmpty() ? u"false"_qs : u'(' + parts.join(u" or "_qs) + u')';
+}
+
+QString reminderKindCaption(const QString &typeColumn)
+{
+    return u"case %1 when 0 then '一次性提醒' when 1 then '每日提醒' when 2 then '每月提醒' else '每年提醒' end"_qs
+        .arg(typeColumn);
 }
 
 DateWindow dateWindow(const QDate &today, int days)

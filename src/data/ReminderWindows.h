@@ -1,6 +1,7 @@
 #pragma once
 #include <QDate>
 #include <QString>
+#include <functional>
 
 namespace kv::data {
 
@@ -46,5 +47,19 @@ struct DateWindow {
 };
 
 DateWindow dateWindow(const QDate &today, int days);
+
+// The members' own reminders (Member_Remind) due on a day, each kind by its stored
+// Remind_DateTime: 0 once on that date, 1 daily, 2 monthly on that day of the month
+// ("dd hh:mm"), 3 yearly on that month and day ("mm-dd hh:mm").
+struct ReminderKinds {
+    bool once = true, daily = true, monthly = true, yearly = true;
+};
+// The condition over the table alias for the kinds asked. bind gives the placeholder of
+// the text a kind compares (kinds 0, 2 and 3, in that order), in the caller's scheme.
+QString dueRemindersCondition(const QString &alias, const QDate &day,
+                              const std::function<QString(int kind, const QString &text)> &bind,
+                              ReminderKinds kinds = {});
+// The caption of a reminder's kind ("一次性提醒", "每日提醒", "每月提醒", "每年提醒") as SQL.
+QString reminderKindCaption(const QString &typeColumn);
 
 } // namespace kv::data

@@ -162,17 +162,11 @@ data::ListQuery listQuery(const QDate &today, const EverydayDays &days, const QS
                           chain, range, window);
     }
 
-    const QString day = p(fmt::date(today));
-    const QString dayOfMonth = p(today.toString(QStringLiteral("dd")));
-    const QString monthDay = p(today.toString(QStringLiteral("MM-dd")));
-    parts << QStringLiteral("select 8, m.Member_ID, m.Member_Name, m.Member_Tel,"
-                            " case r.Remind_Type when 0 then '一次性提醒' when 1 then '每日提醒' when 2 then '每月提醒'"
-                            " else '每年提醒' end, r.Remind_bz, r.Remind_Content"
-                            " from Member_Remind r join Member m on m.Member_ID = r.Member_ID"
-                            " where (r.Remind_Type = 0 and left(r.Remind_DateTime, 10) = %1) or r.Remind_Type = 1"
-                            " or (r.Remind_Type = 2 and left(r.Remind_DateTime, 2) = %2)"
-                            " or (r.Remind_Type = 3 and left(r.Remind_DateTime, 5) = %3)")
-                 .arg(day, dayOfMonth, monthDay);
+    parts << QStringLiteral("select 8, m.Member_ID, m.Member_Name, m.Member_Tel, %1, r.Remind_bz, r.Remind_Content"
+                            " from Member_Remind r join Member m on m.Member_ID = r.Member_ID where %2")
+                 .arg(data::reminderKindCaption(QStringLiteral("r.Remind_Type")),
+                      data::dueRemindersCondition(QStringLiteral("r"), today,
+                                                  [&p](int, const QString &text) { return p(text); }));
 
     // Each kind's identical rows once, as a union lists them; the row number keeps the
     // kinds in their order (a union alone does not) and keys the pages.

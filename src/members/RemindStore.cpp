@@ -34,6 +34,12 @@ public:
         m_q.params << value;
         return *this;
     }
+    // The value as the next parameter, its placeholder for text written after.
+    QString ref(const QVariant &value)
+    {
+        m_q.params << value;
+        return QStringLiteral(":v%1").arg(m_q.params.size() - 1);
+    }
     // The window's condition on the column, its bounds bound only when it uses them.
     Sql &birthday(const data::BirthdayWindow &w, const QString &column)
     {
@@ -72,27 +78,17 @@ QString reminderText(RemindKind kind, int days)
     return prefix(kind) + QString::number(days) + QStringLiteral("天提醒");
 }
 
-// The custom reminders due today by the choice: one-off on today's date, daily, monthly on
-// today's day, yearly on today's month and day.
+// The custom reminders due today by the choice.
 void customCondition(Sql &s, CustomChoice choice, const QDate &today)
 {
     const bool all = choice == CustomChoice::All;
-    s << QStringLiteral("(false");
-    if (all || choice == CustomChoice::Once) {
-        s << QStringLiteral(" or (r.Remind_Type = 0 and left(r.Remind_DateTime, 10) = ");
-        s.bind(today.toString(QStringLiteral("yyyy-MM-dd"))) << QStringLiteral(")");
-    }
-    if (all || choice == CustomChoice::Daily)
-        s << QStringLiteral(" or r.Remind_Type = 1");
-    if (all || choice == CustomChoice::Monthly) {
-        s << QStringLiteral(" or (r.Remind_Type = 2 and left(r.Remind_DateTime, 2) = ");
-        s.bind(today.toString(QStringLiteral("dd"))) << QStringLiteral(")");
-    }
-    if (all || choice == CustomChoice::Yearly) {
-        s << QStringLiteral(" or (r.Remind_Type = 3 and left(r.Remind_DateTime, 5) = ");
-        s.bind(today.toString(QStringLiteral("MM-dd"))) << QStringLiteral(")");
-    }
-    s << QStringLiteral(")");
+    data::ReminderKinds kinds;
+    kinds.once = all || choice == CustomChoice::Once;
+    kinds.daily = all || choice == CustomChoice::Daily;
+    kinds.monthly = all || choice == CustomChoice::Monthly;
+    kinds.yearly = all || choice == CustomChoice::Yearly;
+    s << data::dueRemindersCondition(QStringLiteral("r"), today,
+                                     [&s](int, const QString &text) { return s.ref(text); }, kinds);
 }
 
 void readTime(const QString &text, RemindFields &f)
@@ -218,10 +214,10 @@ data::ListQuery dueQuery(RemindKind kind, int days, const QDate &today, CustomCh
         return s.done(QStringLiteral("id"));
     }
     case RemindKind::Custom:
-        s << QStringLiteral("select r.id, r.Member_ID, m.Member_Name, m.Member_Tel, case r.Remind_Type when 0 then "
-                            "'一次性提醒' when 1 then '每日提醒' when 2 then '每月提醒' else '每年提醒' end as lx, "
+        s << QStringLiteral("select r.id, r.Member_ID, m.Member_Name, m.Member_Tel, %1 as lx, "
                             "r.Remind_bz, r.Remind_Content from Member_Remind r left join Member m on m.Member_ID = "
-                            "r.Member_ID where ");
+                            "r.Member_ID where ")
+                 .arg(data::reminderKindCaption(QStringLiteral("r.Remind_Type")));
         customCondition(s, choice, today);
         return s.done(QStringLiteral("id"));
     case RemindKind::Visit:

@@ -257,13 +257,14 @@ ListQuery reminders(const QString &memberId, const ReminderDays &days, const QDa
         "union all select 0, 0, '年审到期提醒', '到期日期' || CensorDate, "
         "'车牌号:' || M_CarNO || ';' || '年审到期提前' || :v12 || '天提醒' from M_CarBasic where M_ID = :v0 "
         "and CensorDate <> '' and CensorDate between :v5 and :v8 "
-        "union all select Remind_Type, id, case Remind_Type when 0 then '一次性提醒' when 1 then '每日提醒' "
-        "when 2 then '每月提醒' else '每年提醒' end, Remind_bz, Remind_Content from Member_Remind "
-        "where Member_ID = :v0 and ((Remind_Type = 0 and left(Remind_DateTime, 10) = :v5) or Remind_Type = 1 "
-        "or (Remind_Type = 2 and left(Remind_DateTime, 2) = :v13) "
-        "or (Remind_Type = 3 and left(Remind_DateTime, 5) = :v14))) r")
+        "union all select r.Remind_Type, r.id, %3, r.Remind_bz, r.Remind_Content from Member_Remind r "
+        "where r.Member_ID = :v0 and %4) r")
                 .arg(solar.condition(QStringLiteral("Member_Birthday"), QStringLiteral(":v1"), QStringLiteral(":v2")),
-                     lunar.condition(QStringLiteral("Member_Birthday"), QStringLiteral(":v3"), QStringLiteral(":v4")));
+                     lunar.condition(QStringLiteral("Member_Birthday"), QStringLiteral(":v3"), QStringLiteral(":v4")),
+                     data::reminderKindCaption(QStringLiteral("r.Remind_Type")),
+                     data::dueRemindersCondition(QStringLiteral("r"), today, [](int kind, const QString &) {
+                         return kind == 0 ? QStringLiteral(":v5") : kind == 2 ? QStringLiteral(":v13") : QStringLiteral(":v14");
+                     }));
     q.params = byFirstUse(q.sql, {memberId,
                 solar.from,
                 solar.to,
