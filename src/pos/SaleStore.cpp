@@ -287,7 +287,7 @@ ListQuery findStaff(const QString &prefix)
 {
     ListQuery q;
     q.sql = QStringLiteral("select Staff_ID, Staff_Name, Staff_LB from Staff where Chain_ID = :v0 and Staff_zt = 0 and "
-                           "(Staff_ID like :v1 or Staff_Name like :v1 or Staff_Name_Code like :v1)");
+                           "(Staff_ID ilike :v1 or Staff_Name ilike :v1 or Staff_Name_Code ilike :v1)");
     q.params = {data::session().CurrentChainID, prefixPattern(prefix)};
     q.key = QStringLiteral("Staff_ID");
     return q;

@@ -199,6 +199,24 @@ TEST_F(SaleWindowTest, APackageUseKeepsTheCommissionOfItsOwnRow)
     EXPECT_EQ(count("T_StaffTC", "zt = 3 and T_Save = 1"), 2);
 }
 
+// The staff picker finds by code, name or name code whatever the case typed: a cashier
+// typing "xw" puts 小王 and his commission on the line.
+TEST_F(SaleWindowTest, TheStaffPickerMatchesWhateverTheCaseTyped)
+{
+    for (const char *typed : {"xw", "xW", "Xw"}) {
+        SCOPED_TRACE(typed);
+        exec("delete from T_Consumption; delete from T_StaffTC");
+        TF_Consumption_xfhl d;
+        d.setItem("00001", "洗车", m("100"));
+        ASSERT_TRUE(d.prepare());
+        addStaff(&d, typed);
+        click(&d, "Button1");
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        EXPECT_EQ(scalar("select tcbz from T_Consumption").toString(), "小王;");
+        EXPECT_EQ(scalar("select Staff_name || '/' || T_Save from T_StaffTC").toString(), "小王/1");
+    }
+}
+
 // The bill's total, points and tenders, the held bill, and a sale paid through "联合结账".
 class SaleEntryTest : public SaleWindowTest {
 protected:
