@@ -84,7 +84,8 @@ TF_Consumption_Hyxf::TF_Consumption_Hyxf(QWidget *parent)
     ui->Panel4->hide();
     ui->PageControl1->setCurrentIndex(0);
     ui->PageControl1->setTabVisible(3, false);
-    ui->AdvEdit3->setValidator(new QIntValidator(-1000000000, 1000000000, ui->AdvEdit3));
+    // Whole points from 0: taking points off is the points window's, under its own right.
+    ui->AdvEdit3->setValidator(new QIntValidator(0, 1000000000, ui->AdvEdit3));
 
     connect(ui->AdvEdit1, &QLineEdit::returnPressed, this, &TF_Consumption_Hyxf::SpeedButton1Click);
     connect(ui->SpeedButton1, &QPushButton::clicked, this, &TF_Consumption_Hyxf::SpeedButton1Click);

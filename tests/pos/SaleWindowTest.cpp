@@ -291,6 +291,29 @@ TEST_F(SaleEntryTest, TheCardTenderIsRefusedBelowTheBalanceBeforeAnyWindow)
     EXPECT_EQ(scalar("select YS + SS + YH + XJ + CZK from Member_Account").toInt(), 0);
 }
 
+// The bill's points take whole numbers from 0: a minus sign or a point typed is dropped,
+// so no sale takes points off the member.
+TEST_F(SaleEntryTest, TheBillsPointsTakeWholeNumbersFromZero)
+{
+    auto s = open();
+    add(s.get(), true, "洗车", "30", "1");
+    QLineEdit *field = edit(s.get(), "AdvEdit3");
+    const struct {
+        const char *typed, *kept;
+    } cases[] = {{"-50", "50"}, {"1.5", "15"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        field->selectAll();
+        QTest::keyClicks(field, QString::fromLatin1(c.typed));
+        EXPECT_EQ(field->text(), QString::fromLatin1(c.kept));
+    }
+    field->selectAll();
+    QTest::keyClicks(field, "-15");
+    click(s.get(), "Button1"); // by card
+    EXPECT_EQ(s->result(), QDialog::Accepted);
+    EXPECT_EQ(scalar("select Member_Integral from Member").toInt(), 25);
+}
+
 // Held with a package pick, copied back ticked into a new sale, and gone once settled; a
 // bill another operator holds for the member after the copy stays.
 TEST_F(SaleEntryTest, AHeldBillReturnsWithItsPicksAndIsGoneOnceSettled)
