@@ -422,6 +422,7 @@ bool TF_Consumption_Hyxf::settle(Money total)
             window = w.settlement();
         } else if (t == SaleTender::Combined) {
             TF_xfsf w(this);
+            w.WalkIn = m_walkIn;
             w.fillSale(total, CardBalance);
             if (ui::execModal(&w) != QDialog::Accepted)
                 return false;

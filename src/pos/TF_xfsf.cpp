@@ -61,7 +61,7 @@ void TF_xfsf::Button1Click()
 {
     normalise({ui->AdvEdit10, ui->AdvEdit9, ui->AdvEdit1, ui->AdvEdit2, ui->AdvEdit7});
     const bool mayLeaveArrears = data::RightAllowed(data::session().ConsumeRights, data::rights::ConsumeOnAccount);
-    if (settle(checkCombined(tenders(), CardBalance, mayLeaveArrears)))
+    if (settle(checkCombined(tenders(), CardBalance, mayLeaveArrears, WalkIn)))
         accept();
 }
 

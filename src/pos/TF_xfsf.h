@@ -16,6 +16,8 @@ public:
 
     // The member's stored-value balance.
     Money CardBalance;
+    // Opened for a walk-in customer (card "无"): no arrears.
+    bool WalkIn = false;
 
     // Checkout: the card takes what the balance covers, cash the rest.
     void fillSale(Money total, Money balance);

@@ -62,11 +62,16 @@ Verdict checkTenders(const Tenders &t, bool askArrears, bool mayLeaveArrears)
 }
 } // namespace
 
-Verdict checkCombined(const Tenders &t, Money cardBalance, bool mayLeaveArrears)
+Verdict checkCombined(const Tenders &t, Money cardBalance, bool mayLeaveArrears, bool walkIn)
 {
     if (t.card > cardBalance)
         return refuse("卡内金额小于储值卡收费，请重新输入！", "AdvEdit9");
-    return checkTenders(t, false, mayLeaveArrears);
+    if (!walkIn)
+        return checkTenders(t, false, mayLeaveArrears);
+    const Verdict v = checkTenders(t, false, true);
+    if (v.kind == Verdict::AskArrears)
+        return {Verdict::Refuse, WalkInArrears, QStringLiteral("AdvEdit10")};
+    return v;
 }
 
 Verdict checkPayment(const Tenders &t)

@@ -44,9 +44,12 @@ struct Verdict {
 
 inline const QString ArrearsQuestion = QStringLiteral("本单有欠款，确定是否保存?");
 
+inline const QString WalkInArrears = QStringLiteral("散客消费不能欠款！");
+
 // TF_xfsf: card above the balance, tenders above the due, arrears (refused without the
-// on-account right, else asked).
-Verdict checkCombined(const Tenders &t, Money cardBalance, bool mayLeaveArrears);
+// on-account right, else asked). A walk-in customer has no card to owe on: arrears are
+// refused whatever the right says.
+Verdict checkCombined(const Tenders &t, Money cardBalance, bool mayLeaveArrears, bool walkIn = false);
 // TF_sf: the same without the card and without the right: arrears are always asked.
 Verdict checkPayment(const Tenders &t);
 

@@ -199,6 +199,32 @@ TEST_F(PaymentWindowsTest, CombinedArrearsNeedTheRightAndAreAsked)
     }
 }
 
+// A walk-in customer has no card to owe on: whatever the on-account right says, arrears
+// are refused and the cash takes the focus; paid in full the sale goes through.
+TEST_F(PaymentWindowsTest, CombinedForAWalkInRefusesArrearsWhateverTheRight)
+{
+    for (const char right : {'1', '0'}) {
+        SCOPED_TRACE(right);
+        ui::seam::clear();
+        data::session().ConsumeRights[data::rights::ConsumeOnAccount - 1] = right;
+        TF_xfsf w;
+        w.WalkIn = true;
+        w.fillSale(m("100"), m("0"));
+        show(w);
+        type(&w, "AdvEdit10", "60");
+        EXPECT_EQ(text(&w, "AdvEdit6"), "40.00");
+        type(&w, "AdvEdit1", "10");
+        QTest::keyClick(money(&w, "AdvEdit1"), Qt::Key_Equal);
+        EXPECT_EQ(ui::seam::messages(), QStringList({"散客消费不能欠款！"}));
+        EXPECT_EQ(QApplication::focusWidget(), money(&w, "AdvEdit10"));
+        EXPECT_EQ(w.result(), 0);
+        type(&w, "AdvEdit10", "90");
+        QTest::keyClick(money(&w, "AdvEdit10"), Qt::Key_Equal);
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+        EXPECT_EQ(w.settlement().arrears, Money());
+    }
+}
+
 TEST_F(PaymentWindowsTest, DiscountRightLocksTheDiscountInEveryWindow)
 {
     deny(data::rights::ConsumeDiscount);

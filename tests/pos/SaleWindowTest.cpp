@@ -314,6 +314,27 @@ TEST_F(SaleEntryTest, TheBillsPointsTakeWholeNumbersFromZero)
     EXPECT_EQ(scalar("select Member_Integral from Member").toInt(), 25);
 }
 
+// "联合结账" of a walk-in sale: the combined window knows the customer has no card and
+// refuses to leave 40.00 owing; nothing is saved.
+TEST_F(SaleEntryTest, AWalkInSaleLeavesNothingOwing)
+{
+    auto s = std::make_unique<TF_Consumption_Hyxf>();
+    s->start();
+    s->setWalkIn();
+    add(s.get(), true, "洗车", "100", "1");
+    w<QRadioButton>(s.get(), "RadioButton5")->setChecked(true);
+    ui::seam::modal([this](QDialog *d) {
+        EXPECT_TRUE(qobject_cast<TF_xfsf *>(d)->WalkIn);
+        w<MoneyEdit>(d, "AdvEdit10")->setValue(m("60"));
+        ui::seam::expectMessage("散客消费不能欠款！");
+        click(d, "Button1");
+        return d->result();
+    });
+    click(s.get(), "Button1");
+    EXPECT_NE(s->result(), QDialog::Accepted);
+    EXPECT_EQ(count("Member_Account"), 0);
+}
+
 // Held with a package pick, copied back ticked into a new sale, and gone once settled; a
 // bill another operator holds for the member after the copy stays.
 TEST_F(SaleEntryTest, AHeldBillReturnsWithItsPicksAndIsGoneOnceSettled)
