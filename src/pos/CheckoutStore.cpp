@@ -234,9 +234,8 @@ CheckoutResult checkout(const CheckoutInput &in)
     for (const PickedRow &p : picked)
         if (p.kind == 1)
             taken[p.itemId] += Money::fromInt(p.pick.used);
-    // A package use was paid for with the package: its product leaves stock whatever
-    // stock shows.
-    if (!in.allowBelowStock && !in.packageUse && !taken.isEmpty()) {
+    // Product-package uses count against stock like sold products, from whichever window.
+    if (!in.allowBelowStock && !taken.isEmpty()) {
         q.setSql(QStringLiteral("select P_ID, P_SL from Stock where P_ID = any(cast(:v0 as text[])) and Chain_ID = :v1 "
                                 "order by P_ID for update"));
         q.setParams({textArray(taken.keys()), s.CurrentChainID});

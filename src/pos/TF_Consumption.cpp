@@ -816,6 +816,7 @@ void TF_Consumption::PackageSaveClick()
     in.packageUse = true;
     in.memberId = cardNo();
     in.picks = m_packagePicks.values().toVector();
+    in.allowBelowStock = data::dm() && data::dm()->SystemParams.Stock;
     CheckoutResult r;
     bool saved = false;
     {

@@ -223,6 +223,36 @@ TEST_F(CheckoutTest, ShortBalancePackageAndStockRollBackWithTheirMessage)
     EXPECT_EQ(money("select P_SL from Stock"), m("-1"));
 }
 
+// A product package used from the sale window or from the panel: one stock rule for both.
+// Without zero-stock sales the use is refused before anything is written; with them the
+// stock goes below zero.
+TEST_F(CheckoutTest, AProductPackageUseTakesStockBelowZeroOnlyWhenAllowed)
+{
+    const int productPkg = package("00009", 5, 1);
+    for (const bool fromPanel : {false, true}) {
+        for (const bool allowed : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "panel " << fromPanel << ", allowed " << allowed);
+            exec("update Stock set P_SL = 3; update Member_Package set Package_SYCS = 5");
+            const QString before = snapshot();
+            CheckoutInput in;
+            in.memberId = "0000001";
+            in.packageUse = fromPanel;
+            in.allowBelowStock = allowed;
+            in.picks = {{productPkg, 4, ""}};
+            const SaveOutcome o = run(in);
+            if (allowed) {
+                EXPECT_TRUE(o.saved()) << o.text.toStdString();
+                EXPECT_EQ(money("select P_SL from Stock"), m("-1"));
+                EXPECT_EQ(scalar("select Package_SYCS from Member_Package").toInt(), 1);
+            } else {
+                EXPECT_EQ(o.status, SaveOutcome::Refused);
+                EXPECT_EQ(o.text, StockShort);
+                EXPECT_EQ(snapshot(), before);
+            }
+        }
+    }
+}
+
 // The last write of the sale fails: nothing of it stays.
 TEST_F(CheckoutTest, AFailureAtTheLastStepChangesNothing)
 {

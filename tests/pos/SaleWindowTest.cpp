@@ -680,6 +680,33 @@ TEST_F(PanelTest, APackageUseFromThePanelSavesAtOnceAndPrints)
     EXPECT_TRUE(receipt.contains("卡内余额:100.00元"));
 }
 
+// A product package used from the panel keeps to the stock rule of a sale: 4 of a
+// product with 3 in stock are refused without zero-stock sales, and saved with them.
+TEST_F(PanelTest, AProductPackageFromThePanelKeepsToTheStockRule)
+{
+    const int glass = package("00009", 5, 1);
+    for (const bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed);
+        dm().SystemParams.Stock = allowed;
+        TF_Consumption p;
+        search(p, "0000001");
+        w<QTabWidget>(&p, "PageControl1")->setCurrentIndex(2);
+        ASSERT_TRUE(w<DataGrid>(&p, "DBGridEh4")->locate("id", QString::number(glass)));
+        ui::seam::modal([this](QDialog *d) {
+            edit(d, "AdvEdit2")->setText("4");
+            click(d, "Button1");
+            return d->result();
+        });
+        ui::seam::answer(true); // "确定要保存消费吗?"
+        if (!allowed)
+            ui::seam::expectMessage(StockShort);
+        click(&p, "Button3");
+        EXPECT_EQ(Money::fromVariant(scalar("select P_SL from Stock")), allowed ? m("-1") : m("3"));
+        EXPECT_EQ(scalar("select Package_SYCS from Member_Package where id = :v0", {glass}).toInt(), allowed ? 1 : 5);
+        EXPECT_EQ(count("Member_Account"), allowed ? 1 : 0);
+    }
+}
+
 // The orders tab: held row and bills each with their own actions; a void from the panel
 // changes its figures once committed; a reprint prints whatever the switch after a sale.
 TEST_F(PanelTest, OrdersTabVoidsReprintsAndDeletesTheHeldBill)
