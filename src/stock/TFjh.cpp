@@ -147,6 +147,7 @@ void StockDocument::editLine(int id, const QString &code)
                             g->currentText(QStringLiteral("Product_Lb"))};
     dlg.setLine(p, isPurchase(), Money::fromText(g->currentText(QStringLiteral("dj"))),
                 Money::fromText(g->currentText(QStringLiteral("sl"))));
+    dlg.keepLinePrice();
     if (!dlg.prepare() || kv::ui::execModal(&dlg) != QDialog::Accepted)
         return;
     if (!widgets::runSave([&] { document::modifyLine(id, dlg.price(), dlg.quantity()); }, this))

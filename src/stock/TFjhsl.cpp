@@ -37,6 +37,11 @@ TFjhsl::TFjhsl(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TFjhs
         {QStringLiteral("zje"), QStringLiteral("总金额"), GridColumn::Money, 80},
     });
     connect(ui->DBGridEh1, &widgets::DataGrid::rowActivated, this, &TFjhsl::Button1Click);
+    connect(ui->DBGridEh1->view(), &QAbstractItemView::clicked, this, [this] {
+        if (m_keepPrice)
+            takeHistoryPrice();
+    });
+    ui->DBGridEh1->view()->installEventFilter(this);
     ui->dxCurrencyEdit1->installEventFilter(this);
     ui->dxCurrencyEdit2->installEventFilter(this);
 }
@@ -90,6 +95,12 @@ bool TFjhsl::prepare()
 
 void TFjhsl::historyRowChanged()
 {
+    if (!m_keepPrice)
+        takeHistoryPrice();
+}
+
+void TFjhsl::takeHistoryPrice()
+{
     if (ui->DBGridEh1->isEmpty())
         return;
     ui->dxCurrencyEdit1->setText(Money::fromText(ui->DBGridEh1->currentText(QStringLiteral("dj"))).toString(2));
@@ -117,6 +128,15 @@ void TFjhsl::keyPressEvent(QKeyEvent *e)
 
 bool TFjhsl::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress && watched == ui->DBGridEh1->view()) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (m_keepPrice && (key == Qt::Key_Up || key == Qt::Key_Down)) {
+            if (ui->DBGridEh1->step(key == Qt::Key_Up ? -1 : 1))
+                takeHistoryPrice();
+            return true;
+        }
+        return QDialog::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {

@@ -24,6 +24,9 @@ public:
     // relabel the fields; a purchase offers the two reference prices in the price menu.
     void setLine(const Product &p, bool purchase, Money price, Money quantity);
     void addPriceChoice(const QString &caption, Money price);
+    // Changing a staged line: it keeps its own price, and a history row sets the price
+    // only when the operator clicks it or moves to it with the arrow keys.
+    void keepLinePrice() { m_keepPrice = true; }
     // Opens the history; a failure is shown and the dialog must not open.
     bool prepare();
 
@@ -40,9 +43,11 @@ protected:
 
 private:
     void historyRowChanged();
+    void takeHistoryPrice();
     std::unique_ptr<Ui::TFjhsl> ui;
     QMenu *m_menu;
     QString m_code;
+    bool m_keepPrice = false;
 };
 
 } // namespace kv::stock

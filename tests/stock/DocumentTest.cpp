@@ -233,3 +233,67 @@ TEST_F(StockDeskTest, TheDialogTakesTheLatestPriceOfTheHistory)
     EXPECT_EQ(shown, "6.50"); // the newest purchase or return
     EXPECT_EQ(count("TempTable"), 0);
 }
+
+// Changing a staged line keeps its own price: a line of 10.00 x 2 opened to change the
+// quantity saves 10.00 x 3 although the history's newest price is 6.00. A history row
+// sets the price only when the operator moves to it with the arrow keys or clicks it;
+// adding still takes the newest history price.
+TEST_F(StockDeskTest, ChangingALineKeepsItsPriceUnlessAHistoryRowIsChosen)
+{
+    product("00001", "车蜡");
+    exec("insert into StockChange (id, zt, P_ID, Dj, sl, Date_Time) values "
+         "('A', 2, '00001', 5, 1, '2026-01-01 10:00:00'), ('B', 2, '00001', 6, 1, '2026-01-03 10:00:00')");
+    Document<TFjh> d;
+    d.add("00001", "10", "2");
+    const struct {
+        const char *name;
+        std::function<void(QDialog *)> choose; // what the operator does in the history
+        const char *shown;                     // the price field afterwards
+        const char *saved;                     // "price x quantity" of the line
+    } cases[] = {
+        {"quantity only", [](QDialog *) {}, "10.00", "10 3"},
+        {"down to the older row",
+         [](QDialog *dlg) {
+             auto *h = child<kv::widgets::DataGrid>(dlg, "DBGridEh1");
+             QTest::keyClick(h->view(), Qt::Key_Down);
+         },
+         "5.00", "5 3"},
+        {"a click on the newest row",
+         [](QDialog *dlg) {
+             dlg->show(); // the view lays its rows out once shown
+             QTableView *v = child<kv::widgets::DataGrid>(dlg, "DBGridEh1")->view();
+             QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(v->model()->index(0, 1)).center());
+         },
+         "6.00", "6 3"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("update TempTable set dj = 10, sl = 2");
+        d.lines->reopen();
+        d.lines->selectRow(0);
+        QString opened, shown;
+        seam::modal([&](QDialog *dlg) {
+            opened = child<QLineEdit>(dlg, "dxCurrencyEdit1")->text();
+            c.choose(dlg);
+            shown = child<QLineEdit>(dlg, "dxCurrencyEdit1")->text();
+            type(dlg, "dxCurrencyEdit2", "3");
+            stocktest::press(dlg, "Button1");
+            return dlg->result();
+        });
+        d.press("Button2");
+        EXPECT_EQ(opened, "10.00");
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(scalar("select trim_scale(dj)::text || ' ' || trim_scale(sl)::text from TempTable").toString(),
+                  c.saved);
+    }
+    // Adding: the newest history price replaces the product's own.
+    QString added;
+    seam::modal([&](QDialog *dlg) {
+        added = child<QLineEdit>(dlg, "dxCurrencyEdit1")->text();
+        return int(QDialog::Rejected);
+    });
+    ASSERT_TRUE(d.products->locate("P_ID", "00001"));
+    d.press("Button1");
+    EXPECT_EQ(added, "6.00");
+    d.w.reject();
+}
