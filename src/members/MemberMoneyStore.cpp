@@ -220,7 +220,7 @@ int MemberMoneyStore::topUp(const TopUp &t)
 
 // ---- Stored-value refund ---------------------------------------------------------------
 
-int MemberMoneyStore::cardRefund(const CardRefund &r)
+int MemberMoneyStore::cardRefund(const CardRefund &r, Money *balanceAfter)
 {
     const QString id = r.memberId.trimmed();
     Money stored;
@@ -243,9 +243,14 @@ int MemberMoneyStore::cardRefund(const CardRefund &r)
     l.xj = -r.pay.netCash;
     l.xyk = -r.pay.credit;
     l.djq = -r.pay.voucher;
+    // The balance left is the one this save leaves, not the one the window opened with.
+    const Money left = stored - r.taken;
     l.nr = QStringLiteral("卡内扣除：") + r.takenText + QStringLiteral(";实际退回：") + r.returnedText +
-           QStringLiteral(" ;卡内余额：") + r.balanceText + QStringLiteral(";") + r.remark;
-    return ledger(l); // knje 0: the balance went down above, under its guard
+           QStringLiteral(" ;卡内余额：") + left.toString(2) + QStringLiteral(";") + r.remark;
+    const int accountId = ledger(l); // knje 0: the balance went down above, under its guard
+    if (balanceAfter)
+        *balanceAfter = left;
+    return accountId;
 }
 
 // ---- Package purchase ------------------------------------------------------------------
@@ -327,10 +332,11 @@ int MemberMoneyStore::buyPackage(const PackagePurchase &p)
 
 // ---- Package refund --------------------------------------------------------------------
 
-int MemberMoneyStore::refundPackage(const PackageRefund &r)
+int MemberMoneyStore::refundPackage(const PackageRefund &r, Money *balance)
 {
     const QString id = r.memberId.trimmed();
-    lockMember(id);
+    Money stored;
+    lockMember(id, &stored);
     TMyADOQuery q(m_db);
     // The marks live on shared rows: what this window shows is checked again under lock.
     q.setSql(QStringLiteral("select id, Package_TFCS, Package_DJ from Member_Package "
@@ -378,6 +384,8 @@ int MemberMoneyStore::refundPackage(const PackageRefund &r)
         throw SaveRefused(QStringLiteral("退回次数不能大于可用次数！"), Prompt);
     if (r.points != 0)
         points(id, QStringLiteral("套餐退费时积分"), 0, r.points);
+    if (balance)
+        *balance = stored;
     return accountId;
 }
 

@@ -42,7 +42,7 @@ struct CardRefund {
     QString memberId;
     Money taken;    // off the card
     Money returned; // paid back
-    QString takenText, returnedText, balanceText, remark;
+    QString takenText, returnedText, remark;
     Payment pay; // amounts positive, as the payment window gave them
 };
 
@@ -100,9 +100,11 @@ public:
 
     // ---- Saves, inside the caller's transaction --------------------------------------
     int topUp(const TopUp &t);        // the ledger row's id
-    int cardRefund(const CardRefund &r);
+    // balanceAfter / balance: the member's balance as read under the save's lock (after
+    // the refund / untouched by it), for the receipt.
+    int cardRefund(const CardRefund &r, Money *balanceAfter = nullptr);
     int buyPackage(const PackagePurchase &p);
-    int refundPackage(const PackageRefund &r);
+    int refundPackage(const PackageRefund &r, Money *balance = nullptr);
     void repay(const Repayment &r);
 
     // ---- Reads ------------------------------------------------------------------------

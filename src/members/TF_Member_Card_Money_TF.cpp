@@ -60,7 +60,6 @@ void TF_Member_Card_Money_TF::Button1Click()
     r.returned = ui->AdvEdit4->value();
     r.takenText = r.taken.toString(2); // the edits show two decimals
     r.returnedText = r.returned.toString(2);
-    r.balanceText = ui->AdvEdit2->text();
     r.remark = ui->AdvEdit3->text();
     if (!passes([&] { MemberMoneyStore::checkCardRefund(r.taken, r.returned, CardBalance); }))
         return;
@@ -71,7 +70,8 @@ void TF_Member_Card_Money_TF::Button1Click()
             return;
         r.pay = *p;
     }
-    if (!save([&] { MemberMoneyStore().cardRefund(r); }))
+    Money left;
+    if (!save([&] { MemberMoneyStore().cardRefund(r, &left); }))
         return;
 
     if (!ui->CheckBox4->isHidden() && ui->CheckBox4->isChecked()) {
@@ -82,7 +82,7 @@ void TF_Member_Card_Money_TF::Button1Click()
         c.cardType = CardTypeName;
         c.pointsText = PointsText;
         c.amount = r.takenText;
-        c.balanceAfter = CardBalance - r.taken;
+        c.balanceAfter = left;
         c.cash = r.pay.cashEntered;
         c.credit = r.pay.credit;
         c.voucher = r.pay.voucher;

@@ -144,7 +144,8 @@ void TF_Member_Package_MoneyTF::Button1Click()
         r.pay = *p;
     }
     r.points = data::dm()->Selectczhyjf(BirthdayKind, BirthdayText, r.amount);
-    if (!save([&] { MemberMoneyStore().refundPackage(r); })) {
+    Money balance;
+    if (!save([&] { MemberMoneyStore().refundPackage(r, &balance); })) {
         // Another desk may have changed the marks: show them as they are now.
         reopenAt(ui->DBGridEh1, ui->DBGridEh1->currentText(QStringLiteral("id")).toInt());
         showTotal();
@@ -157,7 +158,7 @@ void TF_Member_Package_MoneyTF::Button1Click()
         PackageRefundReceipt c;
         c.cardNo = m_id;
         c.name = ui->Label4->text();
-        c.balanceText = ui->Label8->text();
+        c.balanceText = balance.toString(2); // as the save read it, not as the window opened
         c.pointsBefore = MemberPoints.units() / Money::Scale;
         c.pointsBack = r.points;
         c.valueLabel = ui->Label9->text();

@@ -1,4 +1,5 @@
 #include "MoneyFixture.h"
+#include "ReceiptSupport.h"
 #include "data/Settlement.h"
 #include "data/TDM.h"
 #include "members/TF_Member_Money.h"
@@ -7,6 +8,8 @@
 #include "members/TF_Member_Package_MoneyTF.h"
 #include "members/TF_Member_Package_MoneyTFCS.h"
 #include "util/Dialogs.h"
+#include "util/Gbk.h"
+#include "util/Settings.h"
 #include "widgets/CatalogueOpeners.h"
 #include "widgets/DataGrid.h"
 #include "widgets/MoneyEdit.h"
@@ -177,6 +180,34 @@ TEST_F(MemberMoneyPackageWindowTest, TickingALineAsksTheCountAndProposesTheAmoun
     EXPECT_EQ(text("select trim_scale(Package_Money)::text from Member_Account"), "-100");
     EXPECT_EQ(row("select Package_SYCS::text, xzzt::text, Package_TFCS::text from Member_Package"),
               QStringList({"6", "0", "0"})); // closing left no marks
+}
+
+// The window opened on a balance of 100.00; another desk spent 60.00 from the card before
+// the refund was saved: the receipt shows the 40.00 the save found.
+TEST_F(MemberMoneyPackageWindowTest, TheRefundReceiptShowsTheBalanceAsTheSaveReadIt)
+{
+    const QString printer = programDir() + "/printer.out";
+    test::useRawReceipt(5);
+    settings::write(settings::Print58_Printer, printer);
+    member(Id, m("100"));
+    service("00001", "洗车", "30");
+    memberLine(Id, "00001", 10, "30");
+    payWith(split("120", "120"));
+    TF_Member_Package_MoneyTF w;
+    ASSERT_TRUE(w.fill(figures(m("100"))));
+    EXPECT_EQ(child<QLabel>(&w, "Label8")->text(), "100.00");
+    ui::seam::modal([](QDialog *d) {
+        d->findChild<QLineEdit *>("AdvEdit12")->setText("4");
+        d->findChild<QPushButton *>("Button1")->click();
+        return d->result();
+    });
+    tickRow(child<widgets::DataGrid>(&w, "DBGridEh1"), 0);
+    exec("update Member set Member_Money = Member_Money - 60"); // the other desk's sale
+    QTest::keyClick(&w, Qt::Key_F5);
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    const QString receipt = gbk::decode(test::takePrinted(printer));
+    EXPECT_TRUE(receipt.contains(QStringLiteral("卡内余额：40.00"))) << receipt.toStdString();
+    EXPECT_FALSE(receipt.contains(QStringLiteral("100.00")));
 }
 
 TEST_F(MemberMoneyPackageWindowTest, UntickingAndClosingLeaveNoMarks)

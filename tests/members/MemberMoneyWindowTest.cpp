@@ -1,8 +1,11 @@
 #include "MoneyFixture.h"
+#include "ReceiptSupport.h"
 #include "data/Settlement.h"
 #include "members/TF_Member_Card_Money.h"
 #include "members/TF_Member_Card_Money_TF.h"
 #include "util/Dialogs.h"
+#include "util/Gbk.h"
+#include "util/Settings.h"
 #include "widgets/MoneyEdit.h"
 #include <QLabel>
 #include <QLineEdit>
@@ -136,6 +139,29 @@ TEST_F(MemberMoneyWindowTest, TwoDesksRefundingTheSameBalance)
     EXPECT_EQ(b.result(), 0);
     EXPECT_EQ(balance(), "20");
     EXPECT_EQ(count("Member_Account"), 1);
+}
+
+// The window opened on 100.00; another desk then spent 85.00 from the card. A refund of
+// 10.00 leaves 5.00, and the ledger text and the receipt say so.
+TEST_F(MemberMoneyWindowTest, CardRefundWritesTheBalanceItLeavesNotTheOneShownAtOpening)
+{
+    const QString printer = programDir() + "/printer.out";
+    test::useRawReceipt(4);
+    settings::write(settings::Print58_Printer, printer);
+    member(Id, m("100"));
+    payWith(cashSplit("10", "10"));
+    TF_Member_Card_Money_TF w;
+    w.fill(figures(m("100")));
+    type(&w, "AdvEdit1", "10");
+    EXPECT_EQ(child<QLineEdit>(&w, "AdvEdit2")->text(), "90.00");
+    exec("update Member set Member_Money = Member_Money - 85"); // the other desk's sale
+    QTest::keyClick(&w, Qt::Key_F5);
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_EQ(balance(), "5");
+    EXPECT_EQ(text("select NR from Member_Account"), QStringLiteral("卡内扣除：10.00;实际退回：10.00 ;卡内余额：5.00;"));
+    const QString receipt = gbk::decode(test::takePrinted(printer));
+    EXPECT_TRUE(receipt.contains(QStringLiteral("卡内余额：5.00元"))) << receipt.toStdString();
+    EXPECT_FALSE(receipt.contains(QStringLiteral("90.00")));
 }
 
 TEST_F(MemberMoneyWindowTest, CardRefundRefusalsComeBeforeThePaymentWindow)
