@@ -12,6 +12,7 @@
 #include "devices/SmsSend.h"
 #include "members/TF_Everyday.h"
 #include "util/DateFormats.h"
+#include "util/LunarCalendar.h"
 #include "util/Dialogs.h"
 #include "util/MSNPopUp.h"
 #include "util/Settings.h"
@@ -49,24 +50,39 @@ struct Greeting {
     QString id, name, tel, birthday;
     Money money, spent;
     int points = 0;
+    QString year; // of the birthday greeted, the mark it leaves
 };
 
-// The members whose birthday falls in the window and who had no greeting this year,
-// solar birthdays first.
+// The members whose birthday falls in the window and who were not yet greeted for that
+// birthday, solar birthdays first. The once-a-year mark holds the year of the birthday
+// greeted (the lunar year for lunar birthdays): this year's, or next year's when the
+// window runs past the year end and the birthday lies beyond it. A mark written as the
+// year of sending reads the same way, since the two only differ across the year end.
 QVector<Greeting> birthdayGreetings(const QDate &today, int days)
 {
     const data::BirthdayWindow solar = data::solarBirthdayWindow(today, days);
     const data::BirthdayWindow lunar = data::lunarBirthdayWindow(today, days);
+    // A birthday before the window's start ("mm-dd") can only lie past the year end.
     const QString columns = QStringLiteral(
-        "select Member_ID, Member_Name, Member_Tel, '%1' || Member_Birthday as birthday, Member_Money, Member_xfje,"
-        " Member_Integral, %2 as k from Member where Member_Birthday_zt = %2 and Member_Birthday <> ''"
-        " and coalesce(SrSMS_ZT, '') <> :year and ");
+        "select * from (select Member_ID, Member_Name, Member_Tel, '%1' || Member_Birthday as birthday, Member_Money,"
+        " Member_xfje, Member_Integral, %2 as k, case when Member_Birthday collate \"C\" < :%3Start then :%3Next"
+        " else :%3This end as greet_year, coalesce(SrSMS_ZT, '') as mark from Member"
+        " where Member_Birthday_zt = %2 and Member_Birthday <> '' and %4) t where mark <> greet_year");
     data::TMyADOQuery q;
-    q.setSql(columns.arg(QStringLiteral("公历")).arg(0) + solar.condition(QStringLiteral("Member_Birthday"), QStringLiteral("sFrom"), QStringLiteral("sTo"))
-             + QStringLiteral(" union all ") + columns.arg(QStringLiteral("农历")).arg(1)
-             + lunar.condition(QStringLiteral("Member_Birthday"), QStringLiteral("lFrom"), QStringLiteral("lTo"))
+    q.setSql(columns.arg(QStringLiteral("公历")).arg(0).arg(QStringLiteral("ys"))
+                 .arg(solar.condition(QStringLiteral("Member_Birthday"), QStringLiteral("sFrom"), QStringLiteral("sTo")))
+             + QStringLiteral(" union all ")
+             + columns.arg(QStringLiteral("农历")).arg(1).arg(QStringLiteral("yl"))
+                   .arg(lunar.condition(QStringLiteral("Member_Birthday"), QStringLiteral("lFrom"), QStringLiteral("lTo")))
              + QStringLiteral(" order by k, Member_ID"));
-    q.setParam(QStringLiteral("year"), today.toString(QStringLiteral("yyyy")));
+    const int solarYear = today.year();
+    const int lunarYear = SolarToLunar(today).year;
+    q.setParam(QStringLiteral("ysStart"), solar.from);
+    q.setParam(QStringLiteral("ysThis"), QString::number(solarYear));
+    q.setParam(QStringLiteral("ysNext"), QString::number(solarYear + 1));
+    q.setParam(QStringLiteral("ylStart"), lunar.from);
+    q.setParam(QStringLiteral("ylThis"), QString::number(lunarYear));
+    q.setParam(QStringLiteral("ylNext"), QString::number(lunarYear + 1));
     solar.bind(q, QStringLiteral("sFrom"), QStringLiteral("sTo"));
     lunar.bind(q, QStringLiteral("lFrom"), QStringLiteral("lTo"));
     q.Open();
@@ -78,7 +94,8 @@ QVector<Greeting> birthdayGreetings(const QDate &today, int days)
                     q.FieldByName(QStringLiteral("birthday")).AsString(),
                     q.FieldByName(QStringLiteral("Member_Money")).AsMoney(),
                     q.FieldByName(QStringLiteral("Member_xfje")).AsMoney(),
-                    q.FieldByName(QStringLiteral("Member_Integral")).AsInteger()});
+                    q.FieldByName(QStringLiteral("Member_Integral")).AsInteger(),
+                    q.FieldByName(QStringLiteral("greet_year")).AsString()});
     q.Close();
     return out;
 }
@@ -300,7 +317,6 @@ void MainTimers::Timer5Timer()
     const data::SmsSession &sms = data::smsSession();
     if (sms.SmsUser.isEmpty() || sms.SmsPassword.isEmpty())
         return;
-    const QString year = today.toString(QStringLiteral("yyyy"));
     for (const Greeting &m : members) {
         const QString phone = m.tel.trimmed();
         if (phone.isEmpty())
@@ -323,7 +339,7 @@ void MainTimers::Timer5Timer()
         try {
             data::TMyADOQuery q;
             q.setSql(QStringLiteral("update Member set SrSMS_ZT=:v0 where Member_ID=:v1"));
-            q.setParams({year, m.id});
+            q.setParams({m.year, m.id});
             q.ExecSQL();
         } catch (const std::exception &) {
         }

@@ -228,6 +228,42 @@ TEST_F(MainTimersTest, BirthdayGreetingsAreMarkedOnlyWhenTheGatewayTookThem)
     EXPECT_EQ(sends(sim), before + 1); // only the refused number again
 }
 
+// Seven lead days across the year end: a birthday on 2 January greeted on 30 December is
+// not greeted again on 1 January; its mark is the year of that birthday, so the next
+// December greets it again. The same for a lunar birthday on that day, and for one past
+// the lunar new year.
+TEST_F(MainTimersTest, ABirthdayPastTheYearEndIsGreetedOnce)
+{
+    dm().SystemParams.MemberBirthday_Remind = 7;
+    QDate newYear(2027, 1, 15); // lunar new year: the first day of lunar 01-01 in early 2027
+    while (LunarDateText(1, newYear) != "01-01")
+        newYear = newYear.addDays(1);
+    ASSERT_LT(newYear, QDate(2027, 3, 1));
+    devices::SmsSimulator *sim = gateway();
+    member("0000001", "13800000001", "01-02", 0);
+    member("0000002", "13800000002", LunarDateText(1, QDate(2027, 1, 2)), 1);
+    member("0000003", "13800000003", "01-02", 1); // lunar 01-02: the day after the lunar new year
+    auto greetOn = [&](const QDate &day) {
+        now = QDateTime(day, QTime(9, 0));
+        const int before = sends(sim);
+        timers->Timer5Timer();
+        return sends(sim) - before;
+    };
+    auto marks = [&] {
+        return scalar("select string_agg(Member_ID || ':' || coalesce(SrSMS_ZT, ''), ',' order by Member_ID) from Member")
+            .toString();
+    };
+    EXPECT_EQ(greetOn(QDate(2026, 12, 30)), 2);
+    EXPECT_EQ(marks(), "0000001:2027,0000002:" + QString::number(SolarToLunar(QDate(2026, 12, 30)).year) + ",0000003:");
+    EXPECT_EQ(greetOn(QDate(2027, 1, 1)), 0);
+    EXPECT_EQ(greetOn(newYear.addDays(-5)), 1);
+    EXPECT_EQ(marks().section(',', 2), "0000003:2027");
+    EXPECT_EQ(greetOn(newYear.addDays(1)), 0);
+    greetOn(QDate(2027, 12, 30));
+    EXPECT_EQ(marks().section(',', 0, 0), "0000001:2028");
+    EXPECT_EQ(count("SMS_Record", "M_Name = '车主0000001' and zt = '发送完成！'"), 2);
+}
+
 TEST_F(MainTimersTest, WithoutAnAccountNothingIsSent)
 {
     devices::SmsSimulator *sim = gateway();
