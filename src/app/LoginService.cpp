@@ -43,7 +43,9 @@ LoginService::Result LoginService::logIn(const QString &name, const QString &typ
     data::Session &s = data::session();
 
     // The holder lives until the next login (the "升级数据库" window reuses it).
-    data::runUpgradeLoop(m_dm.newLoginProc());
+    const data::UpgradeResult upgrade = data::runUpgradeLoop(m_dm.newLoginProc());
+    m_failedSteps = upgrade.failed;
+    m_stepErrors = upgrade.errors;
 
     // Claim the new name before freeing the old one, so a refused change of operator
     // keeps this desk's lock; the same name again is already ours.

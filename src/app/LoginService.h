@@ -1,6 +1,7 @@
 #pragma once
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace kv::data { class TDM; }
 
@@ -31,10 +32,17 @@ public:
     // Claims the current operator's lock again on a connection that was reopened.
     bool reclaimLock();
 
+    // The schema steps the last logIn could not complete, with their errors; they are
+    // tried again at the next login.
+    const QList<int> &failedSteps() const { return m_failedSteps; }
+    const QStringList &stepErrors() const { return m_stepErrors; }
+
 private:
     void loadRights(const QString &name);
     void loadSmsSettings();
     data::TDM &m_dm;
+    QList<int> m_failedSteps;
+    QStringList m_stepErrors;
 };
 
 } // namespace kv::app

@@ -28,6 +28,7 @@
 #include <memory>
 
 Q_LOGGING_CATEGORY(kvCallerId, "kv.callerid")
+Q_LOGGING_CATEGORY(kvLink, "kv.connection")
 
 namespace kv::app {
 
@@ -111,9 +112,9 @@ MainTimers::MainTimers(QWidget *window, TimerFactory makeTimer, Clock clock)
 {
     if (!makeTimer)
         makeTimer = [](QObject *parent) -> MainTimer * { return new QtMainTimer(parent); };
-    MainTimer **timers[] = {&Timer1, &Timer2, &Timer4, &Timer5};
-    const char *names[] = {"Timer1", "Timer2", "Timer4", "Timer5"};
-    for (int i = 0; i < 4; ++i) {
+    MainTimer **timers[] = {&Timer1, &Timer2, &Timer4, &Timer5, &LinkWatch};
+    const char *names[] = {"Timer1", "Timer2", "Timer4", "Timer5", "LinkWatch"};
+    for (int i = 0; i < 5; ++i) {
         *timers[i] = makeTimer(this);
         (*timers[i])->setObjectName(QString::fromLatin1(names[i]));
     }
@@ -121,6 +122,7 @@ MainTimers::MainTimers(QWidget *window, TimerFactory makeTimer, Clock clock)
     connect(Timer2, &MainTimer::timeout, this, &MainTimers::Timer2Timer);
     connect(Timer4, &MainTimer::timeout, this, &MainTimers::Timer4Timer);
     connect(Timer5, &MainTimer::timeout, this, &MainTimers::Timer5Timer);
+    connect(LinkWatch, &MainTimer::timeout, this, &MainTimers::LinkWatchTimer);
 
     openEveryday = [this](bool ticked) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -168,6 +170,8 @@ void MainTimers::armAtStartup()
     }
     // Caller ID.
     const data::TDM *dm = data::dm();
+    if (dm)
+        LinkWatch->start(2000);
     if (dm && dm->SystemParams.Telephone) {
         devices::CallerIdBox &box = devices::callerIdBox();
         box.SW_Init();
@@ -175,6 +179,19 @@ void MainTimers::armAtStartup()
         m_lines = box.SW_GetCount();
         m_lineStates = QVector<int>(qMax(m_lines, 0), 0);
         Timer4->start(1000);
+    }
+}
+
+void MainTimers::LinkWatchTimer()
+{
+    data::TDM *dm = data::dm();
+    if (!dm)
+        return;
+    try {
+        dm->WatchConnection();
+    } catch (const std::exception &e) {
+        // The next statement meets the same fault and tells the operator.
+        qCWarning(kvLink) << "connection watch:" << e.what();
     }
 }
 

@@ -91,11 +91,15 @@ public:
     void Timer5Timer();
     // The top-bar button: the daily reminder, its box as it is.
     void AdvShapeButton1Click();
+    // Every two seconds: a shared connection the server closed while the desk was idle is
+    // opened again, with the operator's session lock.
+    void LinkWatchTimer();
 
     MainTimer *Timer1;
     MainTimer *Timer2;
     MainTimer *Timer4;
     MainTimer *Timer5;
+    MainTimer *LinkWatch;
 
     // Lines the caller-ID box reported when it was opened, with one state per line.
     int callerLines() const { return m_lines; }

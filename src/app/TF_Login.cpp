@@ -95,6 +95,11 @@ void TF_Login::RzBmpButton1Click()
     case LoginService::Result::Ok:
         break;
     }
+    // A step that did not commit is only retried at the next login: the operator must
+    // know the database is not fully upgraded meanwhile.
+    for (qsizetype i = 0; i < m_service.failedSteps().size(); ++i)
+        ui::message(QStringLiteral("数据库升级第%1步未完成，部分功能可能无法使用。").arg(m_service.failedSteps().at(i)),
+                    m_service.stepErrors().value(i), QStringLiteral("系统信息"), ui::Icon::Warning, this);
     emit loggedIn(data::session().CurrentUser);
     accept();
 }

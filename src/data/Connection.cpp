@@ -133,6 +133,36 @@ void ConnectionKeeper::markOpen(const QString &connectionName)
     }
 }
 
+bool ConnectionKeeper::reopenQuietly(QSqlDatabase &db)
+{
+    const QString name = db.connectionName();
+    auto it = kept().find(name);
+    if (it == kept().end() || it->busy || (it->inTransaction && it->inTransaction()))
+        return false;
+    if (!it->lost && connectionAlive(db))
+        return false;
+    PGconn *c = pgHandle(db);
+    qCWarning(lcConnection).noquote() << "connection" << name << "lost while idle:"
+                                      << (c ? QString::fromUtf8(PQerrorMessage(c)).trimmed() : QString());
+    it->busy = true;
+    QString error;
+    const Reopen reopen = it->reopen;
+    const bool ok = reopen && reopen(&error);
+    it = kept().find(name);
+    if (it == kept().end())
+        return ok;
+    it->busy = false;
+    // Not reopened: the next statement tries again and tells the operator then.
+    it->lost = !ok;
+    if (ok) {
+        it->told = false;
+        qCInfo(lcConnection).noquote() << "connection" << name << "reopened";
+    } else {
+        qCWarning(lcConnection).noquote() << "connection" << name << "not reopened:" << error;
+    }
+    return ok;
+}
+
 void ConnectionKeeper::ensureOpen(QSqlDatabase &db)
 {
     auto it = kept().find(db.connectionName());

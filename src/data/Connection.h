@@ -57,6 +57,10 @@ public:
     // A statement on db failed: a lost connection is reported as ConnectionLostText,
     // and the next statement opens it again without telling the operator a second time.
     static DbError translate(const QSqlDatabase &db, const DbError &e);
+    // An idle connection the server has closed is opened again at once, without telling
+    // the operator (nothing of theirs failed); answers whether it was opened again. Does
+    // nothing inside a transaction or while another reopening runs.
+    static bool reopenQuietly(QSqlDatabase &db);
 };
 
 } // namespace kv::data

@@ -159,6 +159,15 @@ TF_Proc &TDM::newLoginProc()
     return *m_loginProc;
 }
 
+void TDM::WatchConnection()
+{
+    QSqlDatabase db = sharedConnection();
+    if (!db.isValid() || connectionAlive(db))
+        return;
+    if (pg::waitReady(db.hostName(), db.port(), 0))
+        ConnectionKeeper::reopenQuietly(db);
+}
+
 bool TDM::Reconnect(QString *error)
 {
     QSqlDatabase db = sharedConnection();

@@ -94,6 +94,11 @@ public:
     // when it is down; false with the error text. The session lock lapsed with the old
     // connection: reconnected() tells whoever claims it.
     bool Reconnect(QString *error);
+    // The idle desk's look at the shared connection, without a round trip while its socket
+    // is quiet: one the server closed is opened again as soon as the server answers, so
+    // the operator's session lock is claimed again at once (reconnected()). A server that
+    // does not answer is left to the next statement, which starts it and says so.
+    void WatchConnection();
     // How long a reconnect waits for the private server it started.
     static constexpr int ServerStartWaitMs = 15000;
 

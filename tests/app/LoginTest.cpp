@@ -5,6 +5,8 @@
 #include "data/TDM.h"
 #include "app/TF_Login.h"
 #include "data/TF_Proc.h"
+#include "data/DbError.h"
+#include "data/SchemaUpgrade.h"
 #include "WindowTest.h"
 #include "app/MainStartup.h"
 #include "app/TForm1.h"
@@ -314,4 +316,31 @@ TEST_F(LoginWindow, FocusOnThePasswordChecksNoHash)
     exec("update Users set U_Pass=:v0 where U_Name='admin'", {password::hash("")});
     QTest::mouseClick(ok, Qt::LeftButton);
     EXPECT_EQ(m_window->result(), QDialog::Accepted);
+}
+
+TEST_F(LoginWindow, AStepThatFailsIsToldAtEveryLoginUntilItCompletes)
+{
+    // Step 29 reinstalls a procedure, so it always runs a statement.
+    exec("delete from Data_ver where D_VER = 29");
+    struct HookOff {
+        ~HookOff() { setStatementHook(nullptr); }
+    } off;
+    setStatementHook([](int step, const QString &) {
+        if (step == 29)
+            throw DbError(QStringLiteral("disk full"));
+    });
+    const QString told = QStringLiteral("数据库升级第29步未完成，部分功能可能无法使用。");
+    seam::expectMessage(told);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(m_window->result(), QDialog::Accepted);
+    ASSERT_EQ(seam::shown().size(), 1);
+    EXPECT_TRUE(seam::shown().at(0).detail.contains("disk full")) << seam::shown().at(0).detail.toStdString();
+
+    // The next login (here a change of operator) tries again; once the step commits
+    // there is nothing to tell.
+    setStatementHook(nullptr);
+    LoginService next(dm());
+    ASSERT_EQ(next.logIn("admin", "", true), LoginService::Result::Ok);
+    EXPECT_TRUE(next.failedSteps().isEmpty());
+    EXPECT_EQ(count("Data_ver", "D_VER = 29"), 1);
 }

@@ -413,6 +413,20 @@ TEST_F(Desk, ServerStoppedBetweenTwoSavesCostsOneMessageAndTheNextSaveSucceeds)
     }
 }
 
+TEST_F(Desk, AnIdleDeskClaimsItsLockAgainSoonAfterTheServerRestarts)
+{
+    start();
+    ui::seam::clear();
+    stopServer();
+    startServer();
+    // Nobody touches the desk: its own watch finds the closed connection and opens it
+    // again with the operator's lock, so the name can't be taken meanwhile elsewhere.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lockHeldElsewhere("admin") == 1; }, 15000));
+    EXPECT_TRUE(ui::seam::messages().isEmpty()) << ui::seam::messages().join('\n').toStdString();
+    ASSERT_TRUE(saveLogLine("after the restart"));
+    EXPECT_TRUE(ui::seam::messages().isEmpty());
+}
+
 TEST_F(Desk, ReadOnlySettingsFileIsReportedAndTheProgramGoesOn)
 {
     struct Case { const char *name; std::function<void(const QString &)> spoil; };
