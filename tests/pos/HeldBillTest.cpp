@@ -150,6 +150,12 @@ TEST_F(HeldBillTest, TheRowsTakenUpAreReplacedByAHoldAndKeptByAFailedSale)
     EXPECT_EQ(count("TempSave_Consumption", "Claim_ID <> 0"), 3);
     held::release(bill.ids);
     EXPECT_EQ(count("TempSave_Consumption", "Claim_ID = 0"), 3);
+
+    // Settled or deleted elsewhere once this desk's claim was gone: not charged again.
+    ASSERT_TRUE(save([&] { bill = held::takeUp("cashier", "0000001"); }).saved());
+    exec("delete from TempSave_Consumption");
+    EXPECT_EQ(save([&] { checkout(sale(bill.picks, bill.ids)); }).text, held::Gone);
+    EXPECT_EQ(count("Member_Account"), 0);
 }
 
 // Two desks take up one held bill at the same moment, 50 times: one charges it, the other

@@ -398,6 +398,18 @@ TEST_F(SaleEntryTest, ClosingTheSaleWindowUnsettledFreesTheHeldBill)
     EXPECT_EQ(test::raceDesks(openSecond("gate2"), {desk}), QStringList({"saved"}));
     EXPECT_EQ(count("TempSave_Consumption"), 0);
     EXPECT_EQ(count("Member_Consumption", "T_ID = '00002' and U_name = 'desk1'"), 1);
+
+    // Held again and taken up at another desk, whose session is still there: this desk's
+    // sale window does not open.
+    exec("insert into TempSave_Consumption (T_ID, T_Name, zt, dj, sl, U_name, Member_ID, Claim_ID) values "
+         "('00002', '打蜡', 1, 80, 1, 'other', '0000001', 999)");
+    QSqlDatabase otherDesk = openSecond("other_desk");
+    data::execScript(otherDesk, "select pg_advisory_lock(19288, 999)");
+    auto s = open();
+    ui::seam::expectMessage(held::InUse);
+    EXPECT_FALSE(s->restoreHeldBill());
+    EXPECT_EQ(count("T_Consumption", "U_Name = 'cashier'"), 0);
+    EXPECT_EQ(count("TempSave_Consumption", "Claim_ID = 999"), 1);
 }
 
 // The panel: search, figures, launchers.
