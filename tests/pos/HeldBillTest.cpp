@@ -162,6 +162,8 @@ TEST_F(HeldBillTest, TheRowsTakenUpAreReplacedByAHoldAndKeptByAFailedSale)
 // is refused (or, coming after the sale, finds nothing held). Never both.
 TEST_F(HeldBillTest, TwoDesksNeverChargeOneHeldBillTwice)
 {
+    const QString deadlocks = "select deadlocks from pg_stat_database where datname = current_database()";
+    const int deadlocksBefore = scalar(deadlocks).toInt();
     int refused = 0;
     const int tries = 50;
     for (int i = 0; i < tries; ++i) {
@@ -184,6 +186,8 @@ TEST_F(HeldBillTest, TwoDesksNeverChargeOneHeldBillTwice)
     }
     EXPECT_GT(refused, 0);
     EXPECT_EQ(count("StaffTC"), 4 * tries);
+    exec("select pg_stat_clear_snapshot()");
+    EXPECT_EQ(scalar(deadlocks).toInt(), deadlocksBefore);
 }
 
 // A desk's claim ends with its session; while another desk has it, the held bill is
