@@ -138,7 +138,7 @@ void TF_Consumption_Hyxf::releaseClaim()
         return;
     try {
         held::release(m_heldIds);
-    } catch (const data::DbError &) {
+    } catch (const std::exception &) {
         // The claim lapses with this desk's session.
     }
     m_heldIds.clear();
