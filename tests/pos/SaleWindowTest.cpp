@@ -613,6 +613,46 @@ TEST_F(PanelTest, ACashSaleUpdatesTheFiguresWithoutReadingTheMemberAgain)
     EXPECT_EQ(count("T_Consumption"), 0);
 }
 
+// From the panel: a bill held with its staff comes back into the next sale with them and,
+// settled, pays the staff member's commission; closed unsettled, it stays held.
+TEST_F(PanelTest, AHeldBillComesBackWithItsStaffAndPaysTheirCommission)
+{
+    TF_Consumption p;
+    search(p, "0000001");
+    ui::seam::modal([this](QDialog *d) {
+        auto *s = qobject_cast<TF_Consumption_Hyxf *>(d);
+        add(s, true, "洗车", "100", "1", "XW");
+        w<QRadioButton>(s, "RadioButton7")->setChecked(true);
+        ui::seam::answer(true);
+        click(s, "Button1");
+        return s->result();
+    });
+    click(&p, "Button1");
+    EXPECT_EQ(scalar("select tcbz from TempSave_Consumption").toString(), "小王;");
+
+    // Taken up and closed: still held, and free again.
+    ui::seam::modal([this](QDialog *d) {
+        EXPECT_EQ(count("TempSave_Consumption", "Claim_ID <> 0"), 1);
+        EXPECT_EQ(scalar("select tcbz from T_Consumption").toString(), "小王;");
+        EXPECT_EQ(count("T_StaffTC", "T_Save = 1 and Staff_name = '小王'"), 1);
+        d->reject();
+        return d->result();
+    });
+    click(&p, "Button1");
+    EXPECT_EQ(count("TempSave_Consumption", "Claim_ID = 0"), 1);
+
+    ui::seam::modal([this](QDialog *d) {
+        auto *s = qobject_cast<TF_Consumption_Hyxf *>(d);
+        w<QRadioButton>(s, "RadioButton3")->setChecked(true);
+        click(s, "Button1");
+        return s->result();
+    });
+    click(&p, "Button1");
+    EXPECT_EQ(scalar("select Staff_name || '/' || tcje from StaffTC").toString(), "小王/10.0000");
+    EXPECT_EQ(scalar("select tcyg from Member_Consumption").toString(), "小王;");
+    EXPECT_EQ(count("TempSave_Consumption"), 0);
+}
+
 // From the panel: a member found by plate buys two services with staff and a product,
 // uses a package wash and pays by card and cash through "联合结账"; the panel shows the
 // new balance, total spent and points, and the 58 mm receipt reaches the printer.
