@@ -149,6 +149,11 @@ const Op Steps[] = {
 
     add(30, "Sys_Parameter", "hf_Remind", "integer", "UPDATE Sys_Parameter SET hf_Remind = 0"),
     add(30, "Sys_Parameter", "by_Remind", "integer", "UPDATE Sys_Parameter SET by_Remind = 0"),
+
+    // Held bills keep their staff and commission, and a desk that takes one up claims it.
+    create(31, "TempSave_StaffTC"),
+    add(31, "TempSave_Consumption", "Claim_ID", "integer DEFAULT 0"),
+    memo(31, 6),
 };
 
 // Two first logins at once take turns on this lock.

@@ -8,9 +8,9 @@
 namespace kv::data {
 
 // The schema version every database is brought to.
-inline constexpr int LastUpgradeStep = 30;
+inline constexpr int LastUpgradeStep = 31;
 
-// Runs the statements of step N (0 .. 30) and its install scripts in one transaction: a
+// Runs the statements of step N (0 .. LastUpgradeStep) and its install scripts in one transaction: a
 // column is added only when the catalog lacks it and filled only when it was just added.
 // Any failing statement rolls the whole step back and is written to the operation log.
 // Answers whether the step committed; errors never leave it.
@@ -28,7 +28,7 @@ struct UpgradeResult {
 };
 
 // The login's upgrade: under a session advisory lock (so two desks logging in at once
-// never run a step twice), runs every step of 1 .. 30 not yet in Data_ver, in order, and
+// never run a step twice), runs every step of 1 .. LastUpgradeStep not yet in Data_ver, in order, and
 // records each in the step's own transaction, so only a step that committed whole counts.
 // The holder becomes the current one (see currentProc). Errors of the loop's own reads
 // and inserts throw DbError.

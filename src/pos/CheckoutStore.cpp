@@ -3,6 +3,7 @@
 #include "data/SavePattern.h"
 #include "data/Session.h"
 #include "data/TMyADOQuery.h"
+#include "pos/HeldBillStore.h"
 #include <QMap>
 #include <algorithm>
 
@@ -339,11 +340,8 @@ CheckoutResult checkout(const CheckoutInput &in)
             throw SaveRefused(PackageShort, kHint);
     }
 
-    if (!in.heldIds.isEmpty()) {
-        q.setSql(QStringLiteral("delete from TempSave_Consumption where id = any(cast(:v0 as integer[]))"));
-        q.setParams({intArray(in.heldIds)});
-        q.ExecSQL();
-    }
+    if (!in.walkIn)
+        held::settle(in.memberId, in.heldIds);
     return r;
 }
 

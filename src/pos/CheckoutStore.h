@@ -60,7 +60,7 @@ struct CheckoutInput {
     QString plate;         // CpNO
     WalkInCustomer customer;
     QVector<PackagePick> picks;
-    QVector<int> heldIds;  // TempSave_Consumption rows this sale settles
+    QVector<int> heldIds;  // TempSave_Consumption rows this desk took up and this sale settles
     bool allowBelowStock = false; // SystemParams.Stock
     QDateTime now = QDateTime::currentDateTime();
 };
@@ -78,7 +78,7 @@ inline const QString MemberGone = QStringLiteral("该会员信息已被修改或
 
 // Writes the operator's bill (T_Consumption, T_StaffTC) and the picks as one sale:
 // ledger and payment record, balance and total spent, points, commission, consumed
-// items, stock movements and package counts; deletes the held rows it settles. Refuses
+// items, stock movements and package counts; deletes the held rows it took up. Refuses
 // with SaveRefused when the balance, a package or a product's stock falls short (another
 // desk may have taken it meanwhile). A package use without a pick is refused. Must run
 // inside a transaction.

@@ -199,7 +199,8 @@ ListQuery orderLines(const QString &memberId, int orderId, const QString &orderN
                                "where Consumption_id = :v0 and Member_ID = :v1");
         q.params = {orderNo, memberId};
     } else {
-        q.sql = QStringLiteral("select id, T_ID, T_Name, dj, sl, dj * sl as zje, tcbz as tcyg, zt "
+        q.sql = QStringLiteral("select id, T_ID, T_Name, dj, sl, dj * sl as zje, "
+                               "case when tcbz = '''' then '' else tcbz end as tcyg, zt "
                                "from TempSave_Consumption where Member_ID = :v0");
         q.params = {memberId};
     }

@@ -187,66 +187,6 @@ void showPick(int rowId, const PackagePick &pick)
          {pick.used, pick.used > 0 ? 1 : 0, pick.staff, rowId});
 }
 
-HeldBill restoreHeld(const QString &op, const QString &memberId)
-{
-    HeldBill held;
-    TMyADOQuery q;
-    q.setSql(QStringLiteral("select id, T_ID, zt, sl from TempSave_Consumption where Member_ID = :v0 order by id"));
-    q.setParams({memberId});
-    q.Open();
-    struct Use {
-        QString item;
-        int count;
-    };
-    QVector<Use> uses;
-    for (; !q.Eof(); q.Next()) {
-        held.ids << q.Fields(0).AsInteger();
-        if (q.Fields(2).AsInteger() == 3)
-            uses.push_back({q.Fields(1).AsString(), int(q.Fields(3).AsMoney().rounded(0).units() / Money::Scale)});
-    }
-    if (held.ids.isEmpty())
-        return held;
-    QStringList ids;
-    for (int id : held.ids)
-        ids << QString::number(id);
-    const QString idArray = u'{' + ids.join(u',') + u'}';
-    exec(QStringLiteral("insert into T_Consumption (T_ID, zt, dj, sl, tcbz, U_Name, T_Name) "
-                        "select T_ID, zt, dj, sl, tcbz, :v0, T_Name from TempSave_Consumption "
-                        "where id = any(cast(:v1 as integer[])) and zt <> 3 order by id"),
-         {op, idArray});
-    // Each held use onto one package of that service: the oldest with uses left.
-    for (const Use &u : uses) {
-        if (u.count <= 0)
-            continue;
-        q.setSql(QStringLiteral("select id from Member_Package where Member_ID = :v0 and S_id = :v1 and "
-                                "Package_SYCS > 0 and not (id = any(cast(:v2 as integer[]))) order by id limit 1"));
-        QStringList taken;
-        for (const PackagePick &p : held.picks)
-            taken << QString::number(p.id);
-        q.setParams({memberId, u.item, u'{' + taken.join(u',') + u'}'});
-        q.Open();
-        if (q.Eof())
-            continue;
-        const PackagePick pick{q.Fields(0).AsInteger(), u.count, QString()};
-        showPick(pick.id, pick);
-        held.picks << pick;
-    }
-    return held;
-}
-
-void hold(const QString &op, const QString &memberId, const QVector<PackagePick> &picks, const QString &dateTime)
-{
-    exec(QStringLiteral("update Member_Package set Package_XFCS = 0, xzzt = 0 where Member_ID = :v0"), {memberId});
-    for (const PackagePick &p : picks)
-        exec(QStringLiteral("update Member_Package set Package_XFCS = :v0, xzzt = 1, ygtc = :v1 "
-                            "where id = :v2 and Member_ID = :v3"),
-             {p.used, p.staff, p.id, memberId});
-    TMyADOQuery q;
-    q.setSql(QStringLiteral("select p_Inset_TempSave_Consumption(:v0, :v1, :v2)"));
-    q.setParams({op, memberId, dateTime});
-    q.Open();
-}
-
 QList<SaleLine> receiptLines(const QString &op, Kind kind)
 {
     const ListQuery l = lines(op, kind);
@@ -378,6 +318,14 @@ void reopenKept(const LineOwner &o)
     execOwned(QStringLiteral("update T_StaffTC s set T_Save = 0 where s.T_Save = 1 and "), QString(), o);
 }
 
+void copyKept(const LineOwner &o)
+{
+    execOwned(QStringLiteral("insert into T_StaffTC (Staff_name, T_id, zt, tclx, tcbl, tcje, bz, T_Save, U_Name, "
+                             "Member_Package_Id) select s.Staff_name, s.T_id, s.zt, s.tclx, s.tcbl, s.tcje, s.bz, 0, "
+                             "s.U_Name, s.Member_Package_Id from T_StaffTC s where s.T_Save = 1 and "),
+              QStringLiteral(" order by s.id"), o);
+}
+
 void saveLine(const LineOwner &o, const LineInput &line, bool allowBelowStock)
 {
     if (o.kind == Product && !allowBelowStock && stockOf(line.itemId) < line.count)
@@ -398,6 +346,7 @@ PackagePick savePackageUse(const LineOwner &o, int count, int remaining)
     const PackagePick pick{o.packageRow, count, staffText(pendingStaff(o))};
     showPick(o.packageRow, pick);
     exec(QStringLiteral("update Member_Package set xzzt = 1 where id = :v0"), {o.packageRow});
+    execOwned(QStringLiteral("delete from T_StaffTC s where s.T_Save = 1 and "), QString(), o);
     keepPending(o);
     return pick;
 }

@@ -9,9 +9,9 @@
 #include <QVector>
 #include <optional>
 
-// The bill being entered: the operator's work tables T_Consumption and T_StaffTC, the
-// member's packages and the held bill. No widgets here; statements that write more
-// than one row of money run inside runSave's transaction.
+// The bill being entered: the operator's work tables T_Consumption and T_StaffTC and the
+// member's packages; the held bill is HeldBillStore's. No widgets here; statements that
+// write more than one row of money run inside runSave's transaction.
 namespace kv::pos::sale {
 
 enum Kind { Service = 1, Product = 2, PackageUse = 3 };
@@ -44,18 +44,6 @@ data::ListQuery packages(const QString &memberId);
 void resetPicks(const QString &memberId);
 // The pick columns of one row as the grid shows them.
 void showPick(int rowId, const PackagePick &pick);
-
-// The member's held bill copied back into the operator's work tables: its rows' ids and
-// the package picks, each onto the member's oldest package of that service with uses
-// left. Runs inside a transaction.
-struct HeldBill {
-    QVector<int> ids;
-    QVector<PackagePick> picks;
-};
-HeldBill restoreHeld(const QString &op, const QString &memberId);
-// Holds the bill (the work tables and these picks) for the member, replacing what the
-// operator held for it before. Runs inside a transaction.
-void hold(const QString &op, const QString &memberId, const QVector<PackagePick> &picks, const QString &dateTime);
 
 // The lines as the receipt prints them.
 QList<SaleLine> receiptLines(const QString &op, Kind kind);
@@ -95,6 +83,9 @@ void dropPending(const LineOwner &o);
 void keepPending(const LineOwner &o);
 // Modify mode: the kept lines of the item become pending.
 void reopenKept(const LineOwner &o);
+// A ticked package use opened again: its kept lines are listed as pending copies, so
+// that cancelling leaves the kept ones as they were.
+void copyKept(const LineOwner &o);
 
 struct LineInput {
     int id = 0; // 0 adds a line
@@ -104,7 +95,8 @@ struct LineInput {
 // The line with the staff of its pending commission; a product beyond its stock is
 // refused unless selling below stock is allowed.
 void saveLine(const LineOwner &o, const LineInput &line, bool allowBelowStock);
-// A package use picked on the row, with the staff of its pending commission.
+// A package use picked on the row, with the staff of its pending commission, which
+// replaces the row's kept lines.
 PackagePick savePackageUse(const LineOwner &o, int count, int remaining);
 PackagePick saveProductPackage(int rowId, int count, int remaining);
 

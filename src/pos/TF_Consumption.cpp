@@ -7,6 +7,7 @@
 #include "pos/TF_Consumption_Hyxf.h"
 #include "pos/PosUi.h"
 #include "pos/TF_Consumption_tccp.h"
+#include "pos/HeldBillStore.h"
 #include "pos/TF_Consumption_xftc.h"
 #include "pos/VoidStore.h"
 #include "util/Settings.h"
@@ -863,7 +864,7 @@ void TF_Consumption::DeleteHeldClick()
     if (!ui::ask(QStringLiteral("确定要删除该单据吗?"), kHint, false, this))
         return;
     const QString member = cardNo();
-    if (widgets::runSave([&] { voids::deleteHeld(member); }, this))
+    if (widgets::runSave([&] { held::remove(member); }, this))
         reloadHeld();
 }
 

@@ -6,6 +6,7 @@
 #include "data/TDM.h"
 #include "devices/PoleDisplay.h"
 #include "devices/SmsSend.h"
+#include "pos/HeldBillStore.h"
 #include "pos/TF_Consumption_tccp.h"
 #include "pos/TF_Consumption_xfcp.h"
 #include "pos/TF_Consumption_xfhl.h"
@@ -126,7 +127,23 @@ TF_Consumption_Hyxf::TF_Consumption_Hyxf(QWidget *parent)
     ui->AdvEdit1->setFocus();
 }
 
-TF_Consumption_Hyxf::~TF_Consumption_Hyxf() = default;
+TF_Consumption_Hyxf::~TF_Consumption_Hyxf()
+{
+    // A window that never showed (its opener failed after the take-up) frees the bill too.
+    releaseClaim();
+}
+
+void TF_Consumption_Hyxf::releaseClaim()
+{
+    if (m_settled || m_heldIds.isEmpty())
+        return;
+    try {
+        held::release(m_heldIds);
+    } catch (const std::exception &) {
+        // The claim lapses with this desk's session.
+    }
+    m_heldIds.clear();
+}
 
 void TF_Consumption_Hyxf::start()
 {
@@ -182,12 +199,12 @@ void TF_Consumption_Hyxf::loadPackages()
 
 bool TF_Consumption_Hyxf::restoreHeldBill()
 {
-    sale::HeldBill held;
+    held::HeldBill bill;
     const QString member = ui->Label2->text();
-    if (!widgets::runSave([&] { held = sale::restoreHeld(op(), member); }, this))
+    if (!widgets::runSave([&] { bill = held::takeUp(op(), member); }, this))
         return false;
-    m_heldIds = held.ids;
-    for (const PackagePick &p : held.picks)
+    m_heldIds = bill.ids;
+    for (const PackagePick &p : bill.picks)
         m_picks.insert(p.id, p);
     if (!guarded(this, [&] {
             reloadLines(sale::Service);
@@ -385,7 +402,7 @@ void TF_Consumption_Hyxf::editPackage(bool reopen)
     const int count = reopen ? m_picks.value(id).used : 1;
     if (kind == 0) {
         TF_Consumption_xftc w(this);
-        w.setPackage(id, code, name, price, remaining, count);
+        w.setPackage(id, code, name, price, remaining, count, reopen);
         if (w.prepare() && ui::execModal(&w) == QDialog::Accepted)
             m_picks.insert(id, w.pick());
     } else if (kind == 1) {
@@ -464,9 +481,12 @@ void TF_Consumption_Hyxf::Button1Click()
         if (!ui::ask(QStringLiteral("是否确定要临时保存本单据吗?"), kHint, false, this))
             return;
         const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm"));
-        const QVector<PackagePick> held = picks();
-        if (widgets::runSave([&] { sale::hold(op(), member, held, now); }, this))
+        const QVector<PackagePick> kept = picks();
+        if (widgets::runSave([&] { held::hold(op(), member, kept, now, m_heldIds); }, this)) {
+            // The rows taken up are replaced by the bill just held.
+            m_heldIds.clear();
             accept();
+        }
         return;
     }
     if (!settle(total))
@@ -585,6 +605,7 @@ void TF_Consumption_Hyxf::done(int r)
     } catch (const data::DbError &) {
         // The next window clears them again.
     }
+    releaseClaim();
     QDialog::done(r);
 }
 

@@ -69,6 +69,8 @@ private:
     void totalChanged();
     bool settle(Money total);
     void afterCommit(const CheckoutResult &r, Money total);
+    // The held rows taken up go back to being free for any desk.
+    void releaseClaim();
     std::unique_ptr<Ui::TF_Consumption_Hyxf> ui;
     bool m_walkIn = false;
     bool m_printOffered = false;

@@ -25,9 +25,10 @@ TF_Consumption_xftc::TF_Consumption_xftc(QWidget *parent)
 TF_Consumption_xftc::~TF_Consumption_xftc() = default;
 
 void TF_Consumption_xftc::setPackage(int rowId, const QString &code, const QString &name, Money unitPrice,
-                                     int remaining, int count)
+                                     int remaining, int count, bool reopen)
 {
     Tag = rowId;
+    m_reopen = reopen;
     RemainingCount = Money::fromInt(remaining);
     ui->Label2->setText(code);
     ui->Label4->setText(name);
@@ -39,9 +40,15 @@ void TF_Consumption_xftc::setPackage(int rowId, const QString &code, const QStri
 
 void TF_Consumption_xftc::load()
 {
-    // The row starts again from an empty commission list.
-    sale::reopenKept(m_group->owner());
     sale::dropPending(m_group->owner());
+    if (m_reopen) {
+        // The list is edited on copies: OK replaces the kept lines, cancel leaves them.
+        sale::copyKept(m_group->owner());
+    } else {
+        // A new tick starts from an empty commission list.
+        sale::reopenKept(m_group->owner());
+        sale::dropPending(m_group->owner());
+    }
     m_group->reload();
 }
 
@@ -61,7 +68,12 @@ void TF_Consumption_xftc::save()
 void TF_Consumption_xftc::done(int r)
 {
     try {
-        sale::keepPending(m_group->owner());
+        // Cancelling a reopened use drops the copies; a cancelled tick keeps its lines,
+        // which the checkout pays only once the row is ticked with a count.
+        if (m_reopen)
+            sale::dropPending(m_group->owner());
+        else
+            sale::keepPending(m_group->owner());
     } catch (const data::DbError &e) {
         widgets::showError(e, this);
     }

@@ -20,8 +20,9 @@ public:
     int Tag = 0; // the Member_Package row
 
     // The row's service and what is left of it; count is 1 on a tick, the picked count
-    // when a ticked row is opened again.
-    void setPackage(int rowId, const QString &code, const QString &name, Money unitPrice, int remaining, int count);
+    // when a ticked row is opened again (`reopen`), which lists its kept commission.
+    void setPackage(int rowId, const QString &code, const QString &name, Money unitPrice, int remaining, int count,
+                    bool reopen = false);
     void load() override;
     void save() override;
     void done(int r) override;
@@ -33,6 +34,7 @@ private:
     std::unique_ptr<Ui::TF_Consumption_xftc> ui;
     CommissionGroup *m_group;
     PackagePick m_pick;
+    bool m_reopen = false;
 };
 
 } // namespace kv::pos

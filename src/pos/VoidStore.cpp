@@ -118,12 +118,4 @@ Reversal voidBill(int id, bool walkIn, const QDateTime &now)
     return r;
 }
 
-void deleteHeld(const QString &memberId)
-{
-    TMyADOQuery q;
-    q.setSql(QStringLiteral("delete from TempSave_Consumption where Member_ID = :v0"));
-    q.setParams({memberId});
-    q.ExecSQL();
-}
-
 } // namespace kv::pos::voids

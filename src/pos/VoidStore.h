@@ -3,8 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
-// The void of a settled bill and the removal of a member's held bill. No widgets here;
-// voidBill() runs inside runSave's transaction.
+// The void of a settled bill. No widgets here; voidBill() runs inside runSave's
+// transaction.
 namespace kv::pos::voids {
 
 inline const QString AlreadyVoided = QStringLiteral("该单据已经作废！");
@@ -22,8 +22,5 @@ struct Reversal {
 // and product-package uses), package uses back, the member's money, totals and points,
 // then the bill's rows go. The row is read again under its lock, so a bill is voided once.
 Reversal voidBill(int id, bool walkIn, const QDateTime &now = QDateTime::currentDateTime());
-
-// Every held row of the member, whoever held it.
-void deleteHeld(const QString &memberId);
 
 } // namespace kv::pos::voids

@@ -156,21 +156,42 @@ TEST_F(ProcTest, BillLinesBecomeConsumedItems)
                   {"0000001", "2024-03-01 10:00", "00009", "机油", "2", "33.5", "1", "", "D1", "粤B1", "admin", "0"}}));
 }
 
+// The held rows keep each line's staff (the pick's for a package use) and its kept
+// commission lines; lines still pending, and those of rows not picked, are not held.
 TEST_F(ProcTest, HoldingABillReplacesTheHeldRows)
 {
     exec("insert into Services (S_ID, S_Name, S_Price) values ('00002', '打蜡', 80)");
+    exec("insert into Product (P_ID, P_Name) values ('00008', '蜡膏')");
     exec("insert into T_Consumption (T_ID, T_Name, zt, dj, sl, tcbz, U_Name) values "
          "('00001', '精洗', 1, 50, 2, '老张;', 'admin')");
-    exec("insert into Member_Package (Member_ID, S_id, Package_XFCS, xzzt) values ('0000001', '00002', 2, 1), "
-         "('0000001', '00002', 0, 1), ('0000001', '00003', 1, 0), ('0000002', '00002', 1, 1)");
+    const int picked = scalar("insert into Member_Package (Member_ID, S_id, Package_XFCS, xzzt, ygtc) values "
+                              "('0000001', '00002', 2, 1, '小王;') returning id").toInt();
+    exec("insert into Member_Package (Member_ID, S_id, Package_XFCS, xzzt, Package_LX) values "
+         "('0000001', '00002', 0, 1, 0), ('0000001', '00003', 1, 0, 0), ('0000002', '00002', 1, 1, 0), "
+         "('0000001', '00008', 1, 1, 1)");
+    exec("insert into T_StaffTC (Staff_name, T_id, zt, tclx, tcbl, tcje, bz, T_Save, U_Name, Member_Package_Id) values "
+         "('老张', '00001', 1, 1, 10, 0, 'a', 1, 'admin', null), ('老李', '00001', 1, 1, 10, 0, 'b', 0, 'admin', null), "
+         "('小王', '00002', 3, 2, 0, 5, 'c', 1, 'admin', :v0), ('小李', '00002', 3, 2, 0, 5, 'd', 1, 'admin', :v1), "
+         "('老张', '00001', 1, 1, 10, 0, 'e', 1, 'other', null)",
+         {picked, picked + 100});
     exec("insert into TempSave_Consumption (T_ID, U_name, Member_ID) values ('OLD', 'admin', '0000001'), "
          "('KEEP', 'admin', '0000002'), ('KEEP', 'other', '0000001')");
+    exec("insert into TempSave_StaffTC (TempSave_id, Staff_name) select id, 'old' from TempSave_Consumption");
     call("p_Inset_TempSave_Consumption", {"admin", "0000001", "2024-03-01 10:00"});
     EXPECT_EQ(rows("select T_ID, zt::text, trim_scale(dj)::text, trim_scale(sl)::text, T_Name, tcbz, Date_Time "
                    "from TempSave_Consumption where U_name = 'admin' and Member_ID = '0000001' order by id"),
-              (QList<QStringList>{{"00001", "1", "50", "2", "精洗", "'", "2024-03-01 10:00"},
-                                  {"00002", "3", "0", "2", "打蜡", "'", "2024-03-01 10:00"}}));
+              (QList<QStringList>{{"00001", "1", "50", "2", "精洗", "老张;", "2024-03-01 10:00"},
+                                  {"00002", "3", "0", "2", "打蜡", "小王;", "2024-03-01 10:00"},
+                                  {"00008", "3", "0", "1", "蜡膏", "", "2024-03-01 10:00"}}));
     EXPECT_EQ(count("TempSave_Consumption", "T_ID = 'KEEP'"), 2);
+    EXPECT_EQ(rows("select t.T_ID, s.Staff_name, s.zt::text, s.tclx::text, trim_scale(s.tcbl)::text, "
+                   "trim_scale(s.tcje)::text, s.bz, (coalesce(s.Member_Package_Id, 0) = :v0)::text "
+                   "from TempSave_StaffTC s join TempSave_Consumption t on t.id = s.TempSave_id "
+                   "where t.U_name = 'admin' and t.Member_ID = '0000001' order by s.id",
+                   {picked}),
+              (QList<QStringList>{{"00001", "老张", "1", "1", "10", "0", "a", "false"},
+                                  {"00002", "小王", "3", "2", "0", "5", "c", "true"}}));
+    EXPECT_EQ(count("TempSave_StaffTC", "Staff_name = 'old'"), 2); // the replaced rows took theirs along
 }
 
 TEST_F(ProcTest, PointsChangeTheMemberAndTheHistory)

@@ -72,7 +72,7 @@ protected:
     }
 };
 
-// Every table and column of the schema after step 30, with its type.
+// Every table and column of the schema after the last step, with its type.
 struct Column {
     const char *table;
     const char *columns; // "name type, name type, ..." (", " separates)
@@ -200,7 +200,11 @@ const Column Expected[] = {
                      "Promotions_Type_BZ varchar(50), Promotions_dzl numeric(19,4), Promotions_Money numeric(19,4), "
                      "Promotions_bz varchar(300), U_Name varchar(50)"},
     {"TempSave_Consumption", "T_ID varchar(50), zt integer, dj numeric(19,4), sl numeric(19,4), tcbz varchar(300), "
-                             "U_name varchar(50), Member_ID varchar(50), T_Name varchar(200), Date_Time varchar(50)"},
+                             "U_name varchar(50), Member_ID varchar(50), T_Name varchar(200), Date_Time varchar(50), "
+                             "Claim_ID integer"},
+    {"TempSave_StaffTC", "id integer, TempSave_id integer, Staff_name varchar(50), T_id varchar(50), zt integer, "
+                         "tclx integer, tcbl numeric(19,4), tcje numeric(19,4), bz varchar(300), "
+                         "Member_Package_Id integer"},
     {"TempTable", "id integer, p_id varchar(50), sl numeric(19,4), dj numeric(19,4), U_Name varchar(50), "
                   "Chain_ID varchar(50), Chain_Name varchar(300)"},
 };
@@ -212,7 +216,7 @@ const char *const AddedBySteps[] = {
     "Sys_Parameter.SMS_TX", "Member_Account_FKJL.Fk_zt", "Member_Consumption.Member_Package_id",
     "Sys_Parameter.jfbz_add", "T_StaffTC.Member_Package_Id", "Sys_Parameter.IC_MM", "Member.jsr_id",
     "Sys_Parameter.Telephone", "Package_mx.Package_LX", "T_Insert_Package.Package_LX", "Member_Package.Package_LX",
-    "Sys_Parameter.hf_Remind",
+    "Sys_Parameter.hf_Remind", "TempSave_Consumption.Claim_ID",
 };
 
 } // namespace
@@ -223,15 +227,15 @@ TEST_F(FreshInstallTest, FirstLoginBringsEveryTableAndColumnOfTheSchema)
         const QStringList p = QString::fromLatin1(tc).split(u'.');
         EXPECT_EQ(typeOf(p[0], p[1]), "missing") << tc << " is in the shipped template";
     }
-    for (const char *t : {"SMS_SYS", "SMS_Record", "ProvideBasic", "StaffTC_QK", "Tel_Record"})
+    for (const char *t : {"SMS_SYS", "SMS_Record", "ProvideBasic", "StaffTC_QK", "Tel_Record", "TempSave_StaffTC"})
         EXPECT_EQ(count("information_schema.tables", "table_name = lower(:v0)", {QString::fromLatin1(t)}), 0) << t;
     EXPECT_EQ(typeOf("Member", "Member_zt"), "smallint");
 
     TF_Proc proc;
     const UpgradeResult r = login(proc);
     EXPECT_TRUE(r.failed.isEmpty()) << r.errors.join("\n").toStdString();
-    EXPECT_EQ(r.applied, steps(1, 30));
-    EXPECT_EQ(recordedSteps(), steps(1, 30));
+    EXPECT_EQ(r.applied, steps(1, LastUpgradeStep));
+    EXPECT_EQ(recordedSteps(), steps(1, LastUpgradeStep));
 
     for (const Column &c : Expected) {
         for (const QString &part : QString::fromLatin1(c.columns).split(QStringLiteral(", "))) {
@@ -310,7 +314,7 @@ TEST_F(FreshInstallTest, SecondLoginDoesNothing)
     const UpgradeResult r = login(second);
     EXPECT_TRUE(r.applied.isEmpty());
     EXPECT_TRUE(r.failed.isEmpty());
-    EXPECT_EQ(recordedSteps(), steps(1, 30));
+    EXPECT_EQ(recordedSteps(), steps(1, LastUpgradeStep));
     for (int n = 1; n <= TF_Proc::MemoCount; ++n) {
         EXPECT_EQ(second.runCount(n), 0) << n;
         EXPECT_EQ(second.Memo(n), TF_Proc::composeMemo(n)) << n;
@@ -402,7 +406,7 @@ TEST_F(FreshInstallTest, UpgradeDatabaseWindowKeepsSettingsAndReinstallsScripts)
     EXPECT_EQ(count("SMS_SYS", "hysr = 1 and hyjf = 1 and hyxf = 1 and dhjf = 1 and Auto_dl = 1 and Net = 2"), 1);
     EXPECT_EQ(count("SMS_SYS"), 1);
     EXPECT_EQ(count("Product_Lb"), 1);
-    EXPECT_EQ(recordedSteps(), steps(1, 30)); // the window records nothing
+    EXPECT_EQ(recordedSteps(), steps(1, LastUpgradeStep)); // the window records nothing
     EXPECT_FALSE(grid.sectionExists("F_Member_Basic"));
     EXPECT_TRUE(grid.sectionExists("F_Other"));
     for (int n = 1; n <= TF_Proc::MemoCount; ++n) {
@@ -439,11 +443,38 @@ TEST_F(FreshInstallTest, SharedScriptRunsOncePerLoginAtTheFirstPendingStep)
         // Data_ver holds the steps before the one running now.
         proc.setMemo(2, "insert into probe_runs select coalesce(max(D_VER), 0) + 1 from Data_ver\nGO\n");
         const UpgradeResult r = login(proc);
-        EXPECT_EQ(r.applied, steps(c.version + 1, 30));
+        EXPECT_EQ(r.applied, steps(c.version + 1, LastUpgradeStep));
         EXPECT_EQ(proc.runCount(2), 1);
         EXPECT_EQ(count("probe_runs"), 1);
         EXPECT_EQ(scalar("select at_step from probe_runs").toInt(), c.ranAt);
     }
+}
+
+// A database at step 30 gets the held-bill step at its next login: the held commission
+// table, the claim column, and the holding function again, now keeping the staff.
+TEST_F(FreshInstallTest, ADatabaseAtStepThirtyGetsTheHeldBillStep)
+{
+    {
+        TF_Proc older;
+        for (int s = 1; s <= 30; ++s) {
+            ASSERT_TRUE(ApplyUpgradeStep(older, s)) << s;
+            exec("insert into Data_ver values (:v0)", {s});
+        }
+    }
+    exec("create or replace function p_Inset_TempSave_Consumption(a_U_name text, a_Member_ID text, a_Date_Time text) "
+         "returns void language sql as $$ insert into TempSave_Consumption (T_ID, zt, tcbz, U_name, Member_ID) "
+         "select T_ID, zt, '''', U_Name, a_Member_ID from T_Consumption where U_Name = a_U_name $$");
+    EXPECT_EQ(typeOf("TempSave_Consumption", "Claim_ID"), "missing");
+    TF_Proc proc;
+    const UpgradeResult r = login(proc);
+    EXPECT_EQ(r.applied, QList<int>{31});
+    EXPECT_EQ(typeOf("TempSave_Consumption", "Claim_ID"), "integer");
+    EXPECT_EQ(typeOf("TempSave_StaffTC", "TempSave_id"), "integer");
+    exec("insert into T_Consumption (T_ID, zt, tcbz, U_Name) values ('00001', 1, '老张;', 'admin')");
+    exec("insert into T_StaffTC (Staff_name, T_id, zt, T_Save, U_Name) values ('老张', '00001', 1, 1, 'admin')");
+    exec("select p_Inset_TempSave_Consumption('admin', '0000001', '2026-12-16 10:00')");
+    EXPECT_EQ(scalar("select tcbz from TempSave_Consumption").toString(), "老张;");
+    EXPECT_EQ(count("TempSave_StaffTC"), 1);
 }
 
 TEST_F(FreshInstallTest, FailingScriptRollsBackAndItsStepRunsAgainAtTheNextLogin)
@@ -458,7 +489,7 @@ TEST_F(FreshInstallTest, FailingScriptRollsBackAndItsStepRunsAgainAtTheNextLogin
     EXPECT_TRUE(r.errors[0].contains("no_such_column")) << r.errors[0].toStdString();
     EXPECT_TRUE(proc.Memo(1).isEmpty());
     EXPECT_EQ(count("information_schema.tables", "table_name = 'probe_a'"), 0);
-    EXPECT_EQ(recordedSteps(), steps(2, 30));
+    EXPECT_EQ(recordedSteps(), steps(2, LastUpgradeStep));
     EXPECT_EQ(typeOf("Product", "ZJ_Price"), "missing"); // the whole step rolled back
     EXPECT_EQ(count("Sys_Log", "NR like '%第1步%'"), 1);
 
@@ -466,7 +497,7 @@ TEST_F(FreshInstallTest, FailingScriptRollsBackAndItsStepRunsAgainAtTheNextLogin
     next.setMemo(1, "create table probe_a (a integer)\nGO\ncreate table probe_after_last_go (a integer)\n");
     const UpgradeResult again = login(next);
     EXPECT_EQ(again.applied, QList<int>{1});
-    EXPECT_EQ(recordedSteps(), steps(1, 30));
+    EXPECT_EQ(recordedSteps(), steps(1, LastUpgradeStep));
     EXPECT_EQ(typeOf("Product", "ZJ_Price"), "numeric(19,4)");
     EXPECT_EQ(count("information_schema.tables", "table_name = 'probe_a'"), 1);
     EXPECT_EQ(count("information_schema.tables", "table_name = 'probe_after_last_go'"), 0);
@@ -511,9 +542,9 @@ TEST_F(FreshInstallTest, TwoLoginsAtOnceApplyEachStepOnce)
     t1.join();
     t2.join();
     setCurrentProc(nullptr);
-    EXPECT_EQ(a.applied.size() + b.applied.size(), 30);
+    EXPECT_EQ(a.applied.size() + b.applied.size(), LastUpgradeStep);
     EXPECT_TRUE(a.applied.isEmpty() || b.applied.isEmpty());
-    EXPECT_EQ(recordedSteps(), steps(1, 30));
+    EXPECT_EQ(recordedSteps(), steps(1, LastUpgradeStep));
     EXPECT_EQ(count("probe_runs"), TF_Proc::MemoCount);
     EXPECT_EQ(scalar("select count(distinct memo) from probe_runs").toInt(), TF_Proc::MemoCount);
 }
@@ -538,7 +569,7 @@ TEST_F(FreshInstallTest, AFillThatFailsLeavesItsStepUnrecordedAndTheNextLoginApp
     exec("drop trigger probe_refuse on Member");
     TF_Proc next;
     login(next);
-    EXPECT_EQ(recordedSteps(), steps(1, 30));
+    EXPECT_EQ(recordedSteps(), steps(1, LastUpgradeStep));
     EXPECT_EQ(scalar("select SrSMS_ZT from Member where Member_ID = '0000001'"), QVariant(QString()));
     EXPECT_EQ(count("SMS_SYS"), 1);
 }
@@ -610,7 +641,7 @@ TEST_F(FreshInstallTest, EachStatementThatFailsRollsItsWholeStepBack)
         }
     }
     EXPECT_GE(failures, 60);
-    EXPECT_EQ(recordedSteps(), steps(1, 30));
+    EXPECT_EQ(recordedSteps(), steps(1, LastUpgradeStep));
 
     // The same schema as the upgraded template, and the member's step-added texts filled.
     ConnectionSettings s;

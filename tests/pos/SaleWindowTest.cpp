@@ -1,6 +1,7 @@
 #include "data/Session.h"
 #include "data/TDM.h"
 #include "data/TMyADOQuery.h"
+#include "pos/HeldBillStore.h"
 #include "pos/PanelStore.h"
 #include "pos/TF_Consumption.h"
 #include "pos/TF_Consumption_Hyxf.h"
@@ -18,6 +19,7 @@
 #include "widgets/MemberOpeners.h"
 #include "widgets/Openers.h"
 #include "widgets/MoneyEdit.h"
+#include "DeskRace.h"
 #include "WindowTest.h"
 #include <QCheckBox>
 #include <QFile>
@@ -377,6 +379,101 @@ TEST_F(SaleEntryTest, AHeldBillReturnsWithItsPicksAndIsGoneOnceSettled)
     EXPECT_EQ(Money::fromVariant(scalar("select Member_Money from Member")), m("20"));
 }
 
+// A ticked package use opened again lists its commission lines: cancel leaves the lines
+// and the staff text as they were, even after a line was deleted in the dialog; OK
+// replaces them with the list as edited, and the sale pays that list.
+TEST_F(SaleEntryTest, AReopenedPackageUseKeepsItsCommissionUntilOkReplacesIt)
+{
+    exec("insert into Staff (Staff_ID, Staff_Name, Staff_Name_Code, Staff_LB) values ('00003', '小赵', 'XZ', '洗车工')");
+    const int row = package("00001", 3);
+    auto s = open();
+    w<QTabWidget>(s.get(), "PageControl1")->setCurrentIndex(2);
+    DataGrid *g = w<DataGrid>(s.get(), "DBGridEh4");
+    ASSERT_TRUE(g->locate("id", QString::number(row)));
+    ui::seam::modal([this](QDialog *d) {
+        addStaff(d, "XW");
+        click(d, "Button1");
+        return d->result();
+    });
+    emit g->checkClicked(g->currentRow(), true);
+    ASSERT_EQ(s->picks().size(), 1);
+    auto kept = [&] {
+        return scalar("select string_agg(Staff_name, ',' order by id) from T_StaffTC where zt = 3 and T_Save = 1 "
+                      "and Member_Package_Id = :v0",
+                      {row})
+            .toString();
+    };
+    EXPECT_EQ(kept(), "小王");
+
+    // Each case reopens the row, deletes the listed line, adds one when asked and ends.
+    const struct {
+        const char *add;
+        bool ok;
+        const char *kept, *staff;
+    } cases[] = {{"XZ", false, "小王", "小王;"}, {nullptr, false, "小王", "小王;"}, {"XZ", true, "小赵", "小赵;"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.kept) + (c.ok ? " ok" : " cancel"));
+        int listed = -1;
+        ui::seam::modal([&](QDialog *d) {
+            DataGrid *lines = w<DataGrid>(d, "DBGridEh2");
+            listed = lines->model()->rowCount();
+            if (listed > 0) {
+                lines->selectRow(0);
+                ui::seam::answer(true);
+                click(d, "Button4");
+            }
+            if (c.add)
+                addStaff(d, c.add);
+            click(d, c.ok ? "Button1" : "Button2");
+            return d->result();
+        });
+        ASSERT_TRUE(g->locate("id", QString::number(row)));
+        emit g->rowActivated(g->currentRow());
+        EXPECT_EQ(listed, 1);
+        EXPECT_EQ(kept(), c.kept);
+        EXPECT_EQ(count("T_StaffTC", "T_Save = 0"), 0);
+        ASSERT_EQ(s->picks().size(), 1);
+        EXPECT_EQ(s->picks()[0].staff, c.staff);
+    }
+    w<QRadioButton>(s.get(), "RadioButton3")->setChecked(true);
+    ui::seam::answer(true); // a bill of 0
+    click(s.get(), "Button1");
+    EXPECT_EQ(scalar("select string_agg(Staff_name || '/' || tcje, ',') from StaffTC").toString(), "小赵/10.0000");
+    EXPECT_EQ(scalar("select tcyg from Member_Consumption where zt = 3").toString(), "小赵;");
+}
+
+// A held bill taken up in a sale window is this desk's: another desk is refused until the
+// window closes without settling it.
+TEST_F(SaleEntryTest, ClosingTheSaleWindowUnsettledFreesTheHeldBill)
+{
+    exec("insert into TempSave_Consumption (T_ID, T_Name, zt, dj, sl, tcbz, U_name, Member_ID, Date_Time) values "
+         "('00002', '打蜡', 1, 80, 1, '小王;', 'other', '0000001', '2026-12-16 10:00')");
+    const QStringList desk{clusterServer(), databaseName(), "desk1", "held"};
+    {
+        auto s = open();
+        ASSERT_TRUE(s->restoreHeldBill());
+        EXPECT_EQ(count("T_Consumption", "U_Name = 'cashier' and tcbz = '小王;'"), 1);
+        EXPECT_EQ(test::raceDesks(openSecond("gate1"), {desk}), QStringList({held::InUse}));
+        s->reject();
+    }
+    EXPECT_EQ(count("TempSave_Consumption", "Claim_ID = 0"), 1);
+    EXPECT_EQ(test::raceDesks(openSecond("gate2"), {desk}), QStringList({"saved"}));
+    EXPECT_EQ(count("TempSave_Consumption"), 0);
+    EXPECT_EQ(count("Member_Consumption", "T_ID = '00002' and U_name = 'desk1'"), 1);
+
+    // Held again and taken up at another desk, whose session is still there: this desk's
+    // sale window does not open.
+    exec("insert into TempSave_Consumption (T_ID, T_Name, zt, dj, sl, U_name, Member_ID, Claim_ID) values "
+         "('00002', '打蜡', 1, 80, 1, 'other', '0000001', 999)");
+    QSqlDatabase otherDesk = openSecond("other_desk");
+    data::execScript(otherDesk, "select pg_advisory_lock(19288, 999)");
+    auto s = open();
+    ui::seam::expectMessage(held::InUse);
+    EXPECT_FALSE(s->restoreHeldBill());
+    EXPECT_EQ(count("T_Consumption", "U_Name = 'cashier'"), 0);
+    EXPECT_EQ(count("TempSave_Consumption", "Claim_ID = 999"), 1);
+}
+
 // The panel: search, figures, launchers.
 class PanelTest : public SaleWindowTest {
 protected:
@@ -576,6 +673,46 @@ TEST_F(PanelTest, ACashSaleUpdatesTheFiguresWithoutReadingTheMemberAgain)
     EXPECT_EQ(label(p, "Label12"), "100.00元");
     EXPECT_EQ(Money::fromVariant(scalar("select Member_xfje from Member where Member_ID = '0000001'")), m("140"));
     EXPECT_EQ(count("T_Consumption"), 0);
+}
+
+// From the panel: a bill held with its staff comes back into the next sale with them and,
+// settled, pays the staff member's commission; closed unsettled, it stays held.
+TEST_F(PanelTest, AHeldBillComesBackWithItsStaffAndPaysTheirCommission)
+{
+    TF_Consumption p;
+    search(p, "0000001");
+    ui::seam::modal([this](QDialog *d) {
+        auto *s = qobject_cast<TF_Consumption_Hyxf *>(d);
+        add(s, true, "洗车", "100", "1", "XW");
+        w<QRadioButton>(s, "RadioButton7")->setChecked(true);
+        ui::seam::answer(true);
+        click(s, "Button1");
+        return s->result();
+    });
+    click(&p, "Button1");
+    EXPECT_EQ(scalar("select tcbz from TempSave_Consumption").toString(), "小王;");
+
+    // Taken up and closed: still held, and free again.
+    ui::seam::modal([this](QDialog *d) {
+        EXPECT_EQ(count("TempSave_Consumption", "Claim_ID <> 0"), 1);
+        EXPECT_EQ(scalar("select tcbz from T_Consumption").toString(), "小王;");
+        EXPECT_EQ(count("T_StaffTC", "T_Save = 1 and Staff_name = '小王'"), 1);
+        d->reject();
+        return d->result();
+    });
+    click(&p, "Button1");
+    EXPECT_EQ(count("TempSave_Consumption", "Claim_ID = 0"), 1);
+
+    ui::seam::modal([this](QDialog *d) {
+        auto *s = qobject_cast<TF_Consumption_Hyxf *>(d);
+        w<QRadioButton>(s, "RadioButton3")->setChecked(true);
+        click(s, "Button1");
+        return s->result();
+    });
+    click(&p, "Button1");
+    EXPECT_EQ(scalar("select Staff_name || '/' || tcje from StaffTC").toString(), "小王/10.0000");
+    EXPECT_EQ(scalar("select tcyg from Member_Consumption").toString(), "小王;");
+    EXPECT_EQ(count("TempSave_Consumption"), 0);
 }
 
 // From the panel: a member found by plate buys two services with staff and a product,

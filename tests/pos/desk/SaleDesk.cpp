@@ -1,13 +1,17 @@
 // One desk of a checkout race: settles the bill its operator holds the way the sale
 // window does, once the test lets every desk go at the same moment. Prints "saved" or
 // the refusal's text.
-// usage: kv_sale_desk <server> <database> <operator> <card|package|use|stock|void> [package row or bill]
+// usage: kv_sale_desk <server> <database> <operator> <card|package|use|stock|void|held|claim|remove>
+//        [package row or bill]
+// held: takes up the member's held bill and settles it; claim: only takes it up, and the
+// claim ends with the process; remove: deletes the held bill.
 #include "data/ConnectionString.h"
 #include "data/SavePattern.h"
 #include "data/Session.h"
 #include "data/TMyADOQuery.h"
 #include "data/TRmoHelper.h"
 #include "pos/CheckoutStore.h"
+#include "pos/HeldBillStore.h"
 #include "pos/VoidStore.h"
 #include "data/TDM.h"
 #include <QCoreApplication>
@@ -52,14 +56,29 @@ int main(int argc, char **argv)
     TDM dm; // the void's log line
     dm.attachShared(&helper);
     setDm(&dm);
-    const SaveOutcome o = saveInTransaction(helper, [&] {
-        if (mode == QLatin1String("void"))
-            voids::voidBill(args.value(5).toInt(), false);
-        else
-            checkout(in);
-    });
+    SaveOutcome o;
+    bool nothingHeld = false;
+    if (mode == QLatin1String("held") || mode == QLatin1String("claim")) {
+        held::HeldBill bill;
+        o = saveInTransaction(helper, [&] { bill = held::takeUp(args[3], in.memberId); });
+        nothingHeld = o.saved() && bill.ids.isEmpty();
+        if (o.saved() && !nothingHeld && mode == QLatin1String("held")) {
+            in.heldIds = bill.ids;
+            in.picks = bill.picks;
+            o = saveInTransaction(helper, [&] { checkout(in); });
+        }
+    } else {
+        o = saveInTransaction(helper, [&] {
+            if (mode == QLatin1String("void"))
+                voids::voidBill(args.value(5).toInt(), false);
+            else if (mode == QLatin1String("remove"))
+                held::remove(in.memberId);
+            else
+                checkout(in);
+        });
+    }
     setDm(nullptr);
-    std::printf("%s\n", o.saved() ? "saved" : o.text.toUtf8().constData());
+    std::printf("%s\n", nothingHeld ? "nothing held" : o.saved() ? "saved" : o.text.toUtf8().constData());
     TRmoHelper::setGlobal(nullptr);
     return 0;
 }

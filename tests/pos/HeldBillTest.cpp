@@ -1,0 +1,219 @@
+#include "data/SavePattern.h"
+#include "data/Session.h"
+#include "pos/CheckoutStore.h"
+#include "pos/HeldBillStore.h"
+#include "pos/PanelStore.h"
+#include "pos/SaleStore.h"
+#include "DeskRace.h"
+#include "PosDbTest.h"
+
+using namespace kv;
+using namespace kv::data;
+using namespace kv::pos;
+
+namespace {
+const QString kOrder = QStringLiteral("order by zt, T_ID, Staff_name");
+} // namespace
+
+// The held bill of member 0000001: a service and a product with staff, and a package use
+// with staff, each with its commission.
+class HeldBillTest : public test::PosDbTest {
+protected:
+    void SetUp() override
+    {
+        PosDbTest::SetUp();
+        exec("insert into Services (S_ID, S_Name, S_Price) values ('00001', '洗车', 30), ('00002', '打蜡', 80)");
+        exec("insert into Product (P_ID, P_Name, P_S_Price) values ('00009', '玻璃水', 10)");
+        exec("insert into Stock (P_ID, Chain_ID, P_SL, P_CBJ) values ('00009', '', 100, 6)");
+        m_row = package("00002", 5);
+    }
+    // The operator's bill as the line editors leave it, and its package pick.
+    PackagePick enter(const char *op = "cashier")
+    {
+        exec("insert into T_Consumption (T_ID, T_Name, zt, dj, sl, tcbz, U_Name) values "
+             "('00001', '洗车', 1, 30, 2, '小王;小李;', :v0), ('00009', '玻璃水', 2, 10, 1, '小李;', :v0)",
+             {op});
+        exec("insert into T_StaffTC (Staff_name, T_id, zt, tclx, tcbl, tcje, bz, T_Save, U_Name, Member_Package_Id) "
+             "values ('小王', '00001', 1, 1, 10, 0, '提成比例：10.00%', 1, :v0, null), "
+             "('小李', '00001', 1, 2, 0, 3, '提成金额：3.00元', 1, :v0, null), "
+             "('小李', '00009', 2, 2, 0, 1, '提成金额：1.00元', 1, :v0, null), "
+             "('小王', '00002', 3, 1, 5, 0, '提成比例：5.00%', 1, :v0, :v1), "
+             // Pending (an editor still open) and a line of another row: neither is paid.
+             "('小赵', '00001', 1, 1, 50, 0, 'x', 0, :v0, null), "
+             "('小赵', '00002', 3, 1, 50, 0, 'x', 1, :v0, :v2)",
+             {op, m_row, m_row + 1000});
+        return {m_row, 2, QStringLiteral("小王;")};
+    }
+    CheckoutInput sale(const QVector<PackagePick> &picks, const QVector<int> &heldIds = {})
+    {
+        CheckoutInput in;
+        in.memberId = "0000001";
+        in.amounts = settle(SaleTender::Credit, Money::fromInt(70));
+        in.picks = picks;
+        in.heldIds = heldIds;
+        return in;
+    }
+    SaveOutcome save(const std::function<void()> &body) { return saveInTransaction(helper(), body); }
+    // What a settled bill paid and wrote as staff, without its order number and time.
+    QString paid()
+    {
+        return scalar("select string_agg(concat_ws('/', Staff_name, T_ID, T_Name, zt, dj, sl, tcbz, tcje, Member_ID, "
+                      "U_Name), ' | ' " + kOrder + ") from StaffTC")
+                   .toString() +
+               " # " +
+               scalar("select string_agg(concat_ws('/', T_ID, zt, dj, sl, tcyg), ' | ' order by zt, T_ID) "
+                      "from Member_Consumption")
+                   .toString();
+    }
+    void clearSale()
+    {
+        exec("delete from StaffTC; delete from Member_Consumption; delete from T_Consumption; delete from T_StaffTC; "
+             "update Member_Package set Package_SYCS = 5, Package_XFCS = 0, xzzt = 0, ygtc = ''");
+    }
+    int m_row = 0;
+};
+
+// Held, taken up and settled, a bill writes the same staff, commission and consumed items
+// as the same bill settled at once; the held rows and their commission go with it.
+TEST_F(HeldBillTest, TakenUpItPaysTheStaffOfABillSettledAtOnce)
+{
+    const PackagePick pick = enter();
+    ASSERT_TRUE(save([&] { checkout(sale({pick})); }).saved());
+    const QString atOnce = paid();
+    EXPECT_EQ(count("StaffTC"), 4);
+    EXPECT_TRUE(atOnce.contains("小王/00002/打蜡/3")) << atOnce.toStdString();
+    clearSale();
+
+    enter();
+    ASSERT_TRUE(save([&] { held::hold("cashier", "0000001", {pick}, "2026-12-16 10:00", {}); }).saved());
+    EXPECT_EQ(count("TempSave_Consumption"), 3);
+    EXPECT_EQ(count("TempSave_StaffTC"), 4);
+    sale::clearWork("cashier");
+    sale::resetPicks("0000001");
+
+    held::HeldBill bill;
+    ASSERT_TRUE(save([&] { bill = held::takeUp("cashier", "0000001"); }).saved());
+    ASSERT_EQ(bill.picks.size(), 1);
+    EXPECT_EQ(bill.picks[0].id, m_row);
+    EXPECT_EQ(bill.picks[0].used, 2);
+    EXPECT_EQ(bill.picks[0].staff, "小王;");
+    EXPECT_EQ(scalar("select string_agg(tcbz, ',' order by id) from T_Consumption").toString(), "小王;小李;,小李;");
+    ASSERT_TRUE(save([&] { checkout(sale(bill.picks, bill.ids)); }).saved());
+    EXPECT_EQ(paid(), atOnce);
+    EXPECT_EQ(count("TempSave_Consumption"), 0);
+    EXPECT_EQ(count("TempSave_StaffTC"), 0);
+}
+
+// Rows held before staff was kept carry one apostrophe: they come back, and are listed,
+// with no staff.
+TEST_F(HeldBillTest, OldHeldRowsComeBackWithNoStaff)
+{
+    exec("insert into TempSave_Consumption (T_ID, T_Name, zt, dj, sl, tcbz, U_name, Member_ID, Date_Time) values "
+         "('00001', '洗车', 1, 30, 1, '''', 'cashier', '0000001', '2026-12-01 10:00'), "
+         "('00002', '打蜡', 3, 0, 1, '''', 'cashier', '0000001', '2026-12-01 10:00')");
+    held::HeldBill bill;
+    ASSERT_TRUE(save([&] { bill = held::takeUp("cashier", "0000001"); }).saved());
+    EXPECT_EQ(scalar("select tcbz from T_Consumption").toString(), "");
+    ASSERT_EQ(bill.picks.size(), 1);
+    EXPECT_EQ(bill.picks[0].staff, "");
+    EXPECT_EQ(count("T_StaffTC"), 0);
+    TMyADOQuery q;
+    const data::ListQuery lines = panel::orderLines("0000001", 0, QString());
+    q.setSql(lines.sql);
+    for (int i = 0; i < lines.params.size(); ++i)
+        q.setParam(QStringLiteral("v%1").arg(i), lines.params[i]);
+    q.Open();
+    for (; !q.Eof(); q.Next())
+        EXPECT_EQ(q.FieldByName("tcyg").AsString(), "");
+}
+
+// Holding again what was taken up replaces it, whoever held it first; a settle that fails
+// keeps the held rows, and the claim that ends frees them for any desk.
+TEST_F(HeldBillTest, TheRowsTakenUpAreReplacedByAHoldAndKeptByAFailedSale)
+{
+    const PackagePick pick = enter("other");
+    ASSERT_TRUE(save([&] { held::hold("other", "0000001", {pick}, "2026-12-16 10:00", {}); }).saved());
+    sale::clearWork("other");
+    held::HeldBill bill;
+    ASSERT_TRUE(save([&] { bill = held::takeUp("cashier", "0000001"); }).saved());
+    ASSERT_EQ(bill.ids.size(), 3);
+    ASSERT_TRUE(save([&] { held::hold("cashier", "0000001", bill.picks, "2026-12-16 11:00", bill.ids); }).saved());
+    EXPECT_EQ(count("TempSave_Consumption"), 3);
+    EXPECT_EQ(count("TempSave_Consumption", "U_name = 'cashier' and Claim_ID = 0"), 3);
+    EXPECT_EQ(count("TempSave_StaffTC"), 4);
+
+    sale::clearWork("cashier");
+    ASSERT_TRUE(save([&] { bill = held::takeUp("cashier", "0000001"); }).saved());
+    CheckoutInput in = sale(bill.picks, bill.ids);
+    in.amounts = settle(SaleTender::Card, Money::fromInt(500)); // more than the balance
+    EXPECT_EQ(save([&] { checkout(in); }).text, BalanceShort);
+    EXPECT_EQ(count("TempSave_Consumption", "Claim_ID <> 0"), 3);
+    held::release(bill.ids);
+    EXPECT_EQ(count("TempSave_Consumption", "Claim_ID = 0"), 3);
+
+    // Settled or deleted elsewhere once this desk's claim was gone: not charged again.
+    ASSERT_TRUE(save([&] { bill = held::takeUp("cashier", "0000001"); }).saved());
+    exec("delete from TempSave_Consumption");
+    EXPECT_EQ(save([&] { checkout(sale(bill.picks, bill.ids)); }).text, held::Gone);
+    EXPECT_EQ(count("Member_Account"), 0);
+}
+
+// Two desks take up one held bill at the same moment, 50 times: one charges it, the other
+// is refused (or, coming after the sale, finds nothing held). Never both.
+TEST_F(HeldBillTest, TwoDesksNeverChargeOneHeldBillTwice)
+{
+    const QString deadlocks = "select deadlocks from pg_stat_database where datname = current_database()";
+    const int deadlocksBefore = scalar(deadlocks).toInt();
+    int refused = 0;
+    const int tries = 50;
+    for (int i = 0; i < tries; ++i) {
+        SCOPED_TRACE(i);
+        exec("delete from T_Consumption; delete from T_StaffTC; update Member_Package set Package_SYCS = 5");
+        const PackagePick pick = enter();
+        ASSERT_TRUE(save([&] { held::hold("cashier", "0000001", {pick}, "2026-12-16 10:00", {}); }).saved());
+        exec("delete from T_Consumption; delete from T_StaffTC");
+        QList<QStringList> desks;
+        for (const char *op : {"desk1", "desk2"})
+            desks << QStringList{clusterServer(), databaseName(), op, "held"};
+        const QStringList answers = test::raceDesks(openSecond(QString("gate%1").arg(i)), desks);
+        if (answers == QStringList({"saved", held::InUse}))
+            ++refused;
+        else
+            EXPECT_EQ(answers, QStringList({"nothing held", "saved"}));
+        EXPECT_EQ(count("Member_Account"), i + 1);
+        EXPECT_EQ(count("Member_Consumption", "T_ID = '00001'"), i + 1);
+        EXPECT_EQ(count("TempSave_Consumption"), 0);
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_EQ(count("StaffTC"), 4 * tries);
+    exec("select pg_stat_clear_snapshot()");
+    EXPECT_EQ(scalar(deadlocks).toInt(), deadlocksBefore);
+}
+
+// A desk's claim ends with its session; while another desk has it, the held bill is
+// neither taken up nor deleted here.
+TEST_F(HeldBillTest, AClaimLapsesWithItsSessionAndGuardsTheDelete)
+{
+    const PackagePick pick = enter("other");
+    ASSERT_TRUE(save([&] { held::hold("other", "0000001", {pick}, "2026-12-16 10:00", {}); }).saved());
+    const QStringList gone =
+        test::raceDesks(openSecond("gate1"), {{clusterServer(), databaseName(), "desk1", "claim"}});
+    EXPECT_EQ(gone, QStringList({"saved"}));
+    EXPECT_EQ(count("TempSave_Consumption", "Claim_ID <> 0"), 3);
+    // Its desk has ended; the server ends the session a moment later.
+    for (int i = 0; i < 200 && count("pg_locks", "locktype = 'advisory' and classid = 19288") > 0; ++i)
+        QThread::msleep(25);
+    held::HeldBill bill;
+    ASSERT_TRUE(save([&] { bill = held::takeUp("cashier", "0000001"); }).saved());
+    EXPECT_EQ(bill.ids.size(), 3);
+
+    // Held here now: another desk can neither take it up nor delete it.
+    QStringList answers = test::raceDesks(openSecond("gate2"), {{clusterServer(), databaseName(), "desk1", "held"},
+                                                                {clusterServer(), databaseName(), "desk2", "remove"}});
+    EXPECT_EQ(answers, QStringList({held::InUse, held::InUse}));
+    held::release(bill.ids);
+    answers = test::raceDesks(openSecond("gate3"), {{clusterServer(), databaseName(), "desk2", "remove"}});
+    EXPECT_EQ(answers, QStringList({"saved"}));
+    EXPECT_EQ(count("TempSave_Consumption"), 0);
+    EXPECT_EQ(count("TempSave_StaffTC"), 0);
+}
