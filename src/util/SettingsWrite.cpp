@@ -27,14 +27,19 @@ bool writeOrWarn(QWidget *parent, const std::function<void()> &writes)
         writes();
         return true;
     } catch (const IniWriteError &e) {
-        qWarning().noquote() << "settings not written:" << e.path() << e.reason();
-        if (g_holders > 0 && std::exchange(g_warned, true))
-            return false;
-        ui::message(QStringLiteral("设置文件“%1”不能写入，这次的设置没有保存。请检查该文件是否只读。")
-                        .arg(QFileInfo(e.path()).fileName()),
-                    QStringLiteral("系统信息"), ui::Icon::Warning, parent);
+        warnNotWritten(e, parent);
         return false;
     }
+}
+
+void warnNotWritten(const IniWriteError &e, QWidget *parent)
+{
+    qWarning().noquote() << "settings not written:" << e.path() << e.reason();
+    if (g_holders > 0 && std::exchange(g_warned, true))
+        return;
+    ui::message(QStringLiteral("设置文件“%1”不能写入，这次的设置没有保存。请检查该文件是否只读。")
+                    .arg(QFileInfo(e.path()).fileName()),
+                QStringLiteral("系统信息"), ui::Icon::Warning, parent);
 }
 
 } // namespace kv::settings
