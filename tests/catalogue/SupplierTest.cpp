@@ -247,6 +247,11 @@ TEST_F(SupplierTest, F5ExportsAndF6PrintsFromTheKeysTheMenuAndTheToolbar)
     }
     QAction *exportEntry = nullptr;
     QAction *printEntry = nullptr;
+    QStringList entries;
+    for (QAction *a : w.findChild<QMenu *>("PopupMenu1")->actions())
+        if (a->isVisible() && !a->isSeparator())
+            entries << a->text();
+    EXPECT_EQ(entries, QStringList({"设置显示列", "添加供货商", "修改供货商", "删除供货商", "导    出", "打    印"}));
     for (QAction *a : w.findChild<QMenu *>("PopupMenu1")->actions()) {
         if (a->text() == "导    出")
             exportEntry = a;
