@@ -15,6 +15,8 @@
 #include "stock/TFspChange.h"
 #include "widgets/DataGrid.h"
 #include "widgets/ListWindow.h"
+#include <QHeaderView>
+#include <QTableView>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -57,6 +59,15 @@ TEST_F(ListLayout, EveryListWindowsGridFillsTheWindowBesideItsTree)
             const widgets::DataGrid *grid = w->grid();
             EXPECT_GE(grid->width(), test::widthBesideTree(w.get()) * 9 / 10) << name << " at " << size.width();
             EXPECT_EQ(test::narrowFields(w.get(), grid), QStringList()) << name << " at " << size.width();
+            // The stock lists show their quantity, cost and value without scrolling.
+            if (QByteArray(name).contains("stock"))
+                for (const char *field : {"P_SL", "P_CBJ", name == QByteArray("stock query") ? "zcb" : "zje"}) {
+                    const int c = grid->model()->columnOf(QString::fromLatin1(field));
+                    const QHeaderView *h = grid->view()->horizontalHeader();
+                    ASSERT_GE(c, 0) << name << field;
+                    EXPECT_LE(h->sectionViewportPosition(c) + h->sectionSize(c), h->viewport()->width())
+                        << name << " " << field << " at " << size.width();
+                }
             w->close();
         }
     }
