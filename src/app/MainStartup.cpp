@@ -10,7 +10,7 @@
 #include "app/LoginService.h"
 #include "app/MemberLinks.h"
 #include "app/ReportLinks.h"
-#include "app/SettingsWrite.h"
+#include "util/SettingsWrite.h"
 #include "data/Session.h"
 #include "data/Settlement.h"
 #include "pos/PaymentWindows.h"
@@ -145,7 +145,7 @@ bool LoadShopSettings(TForm1 &w)
         return false;
     }
     // 8. This desk's copy of the card-reader settings.
-    writeSettings(&w, [&ic] {
+    settings::writeOrWarn(&w, [&ic] {
         settings::write(settings::IC_ICzt, ic.IC);
         settings::write(settings::IC_IClx, ic.IC_LX);
         settings::write(settings::IC_ICdk, ic.IC_DK);

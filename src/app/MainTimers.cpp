@@ -128,6 +128,7 @@ MainTimers::MainTimers(QWidget *window, TimerFactory makeTimer, Clock clock)
         QApplication::setOverrideCursor(Qt::WaitCursor);
         members::TF_Everyday w(ticked, m_window, m_clock().date());
         QApplication::restoreOverrideCursor();
+        m_startup.reset(); // what the operator does in the window is an action of its own
         ui::execModal(&w);
     };
     showNotice = [this](const QString &title, const QString &text) {
@@ -199,12 +200,20 @@ void MainTimers::armAtShow()
 {
     if (data::dm() && settings::read(settings::F_Everyday_Everyday))
         Timer1->start(2000);
+    else
+        m_startup.reset();
+}
+
+void MainTimers::beginStartup()
+{
+    m_startup = std::make_unique<settings::OneWarning>();
 }
 
 void MainTimers::Timer1Timer()
 {
     Timer1->stop();
     openEveryday(true);
+    m_startup.reset();
 }
 
 void MainTimers::AdvShapeButton1Click()

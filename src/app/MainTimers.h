@@ -3,7 +3,9 @@
 #include <QObject>
 #include <QString>
 #include <QVector>
+#include "util/SettingsWrite.h"
 #include <functional>
+#include <memory>
 
 class QTimer;
 class QWidget;
@@ -80,6 +82,9 @@ public:
     void armAtStartup();
     // When the window is first shown: the daily reminder unless switched off.
     void armAtShow();
+    // The settings writes of a login's start-up, up to the daily reminder ticking its box
+    // as it opens, are one action: a settings file that cannot be written warns once.
+    void beginStartup();
 
     // The daily reminder: once, its box ticked.
     void Timer1Timer();
@@ -130,6 +135,7 @@ private:
     int m_backupTicks = 0;
     int m_ticksLeft = 0;
     bool m_backupRunning = false;
+    std::unique_ptr<settings::OneWarning> m_startup;
 };
 
 } // namespace kv::app

@@ -1,8 +1,12 @@
 #include "app/ReportLinks.h"
 #include "app/LauncherFrame.h"
 #include "app/TForm1.h"
+#include "reports/TF_R_Hyxffx.h"
+#include "reports/TF_R_Hyxftj.h"
+#include "reports/TF_R_Ygtc.h"
 #include "reports/TF_R_Zhtj.h"
 #include "reports/TF_jb.h"
+#include "reports/TF_jbjl.h"
 #include "util/Dialogs.h"
 #include <QToolButton>
 
@@ -10,6 +14,11 @@ namespace kv::app {
 
 void WireReports(TF_Report &frame, TForm1 &main)
 {
+    // Button 2, the payments hub, belongs to the member money windows.
+    frame.setForm(QStringLiteral("AdvShapeButton1"), formOf<reports::TF_R_Hyxftj>());
+    frame.setForm(QStringLiteral("AdvShapeButton3"), formOf<reports::TF_R_Hyxffx>());
+    frame.setForm(QStringLiteral("AdvShapeButton4"), formOf<reports::TF_R_Ygtc>());
+    frame.setForm(QStringLiteral("AdvShapeButton5"), formOf<reports::TF_jbjl>());
     frame.setForm(QStringLiteral("AdvShapeButton6"), formOf<reports::TF_R_Zhtj>());
     // The shift button tests no right.
     if (auto *b = main.findChild<QToolButton *>(QStringLiteral("AdvShapeButton2"))) {

@@ -1,5 +1,5 @@
 #include "app/TF_SelectSQL.h"
-#include "app/SettingsWrite.h"
+#include "util/SettingsWrite.h"
 #include "data/ConnectionString.h"
 #include "data/DbError.h"
 #include "data/PrivateServer.h"
@@ -107,7 +107,7 @@ void TF_SelectSQL::probed(const data::ProbeResult &r)
         failed(error);
         return;
     }
-    writeSettings(this, [&] {
+    settings::writeOrWarn(this, [&] {
         settings::write(settings::Server_S_Name, server());
         settings::write(settings::Server_S_Pass, EncipherText(password(), settings::cipherKey()));
     });

@@ -178,6 +178,7 @@ void TForm1::FormCreate()
     m_dm->OemMode = m_oemMode;
     if (!RunLogin(*this, false))
         return;
+    m_timers->beginStartup();
     // 6 to 10. Member states, shop parameters, card-reader mirror, hints, points rules.
     if (!LoadShopSettings(*this)) {
         exitProcess(0);

@@ -7,6 +7,7 @@
 #include "widgets/DataGrid.h"
 #include "widgets/GridOutput.h"
 #include <QAction>
+#include <QMenu>
 #include <QToolButton>
 
 namespace kv::catalogue {
@@ -32,6 +33,11 @@ TF_Set_Provide::TF_Set_Provide(QWidget *parent)
     action(Delete)->setText(QStringLiteral("删除供货商"));
     action(Export)->setText(QStringLiteral("导    出"));
     action(Print)->setText(QStringLiteral("打    印"));
+    // This list's menu: the column chooser first, export before print.
+    QMenu *menu = contextMenu();
+    QAction *columns = menu->actions().constLast();
+    menu->insertAction(action(Add), columns);
+    menu->insertAction(action(Print), action(Export));
     connect(ui->CheckBox1, &QCheckBox::toggled, this, &TF_Set_Provide::search);
     grid()->setColumns({
         {QStringLiteral("Provide_id"), QStringLiteral("供货商编号"), GridColumn::Text, 80},

@@ -34,7 +34,7 @@ SaveOutcome saveInTransaction(TRmoHelper &helper, const std::function<void()> &b
         tx->commit();
         return {};
     } catch (const SaveRefused &r) {
-        return {SaveOutcome::Refused, r.text(), r.caption(), r.field(), {}};
+        return {SaveOutcome::Refused, r.text(), r.caption(), r.field(), {}, r.icon()};
     } catch (const DbError &e) {
         return failed(e.message(), e.statement());
     } catch (const std::exception &e) {

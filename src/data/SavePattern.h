@@ -11,22 +11,26 @@ class TRmoHelper;
 enum class SaveMode { Add, Modify };
 
 // Thrown by a store when a save's check refuses it: the text the operator reads, its
-// caption, and the object name of the field that takes the focus (empty: none).
+// caption, the object name of the field that takes the focus (empty: none), and whether
+// the box is a warning or a notice.
 class SaveRefused : public std::runtime_error {
 public:
+    enum Icon { Warning, Information };
     explicit SaveRefused(const QString &text, const QString &caption = QStringLiteral("系统信息"),
-                         const QString &field = QString())
-        : std::runtime_error(text.toStdString()), m_text(text), m_caption(caption), m_field(field)
+                         const QString &field = QString(), Icon icon = Warning)
+        : std::runtime_error(text.toStdString()), m_text(text), m_caption(caption), m_field(field), m_icon(icon)
     {
     }
     const QString &text() const { return m_text; }
     const QString &caption() const { return m_caption; }
     const QString &field() const { return m_field; }
+    Icon icon() const { return m_icon; }
 
 private:
     QString m_text;
     QString m_caption;
     QString m_field;
+    Icon m_icon;
 };
 
 // How a save ended. A refusal keeps the store's text, caption and field; a failure the
@@ -38,6 +42,7 @@ struct SaveOutcome {
     QString caption;
     QString field;
     QString statement;
+    SaveRefused::Icon icon = SaveRefused::Warning; // of a refusal
     bool saved() const { return status == Saved; }
 };
 

@@ -128,14 +128,17 @@ void MemberMoneyStore::checkTopUp(Money stored, Money charged)
         throw SaveRefused(QStringLiteral("请输入卡内存入金额！"), Info, QStringLiteral("AdvEdit1"));
 }
 
+// The refund's refusals are notices, before the payment window and under the lock alike.
 void MemberMoneyStore::checkCardRefund(Money taken, Money returned, Money balance)
 {
     if (taken <= Money())
-        throw SaveRefused(QStringLiteral("请输入卡内扣除金额！"), Info, QStringLiteral("AdvEdit1"));
+        throw SaveRefused(QStringLiteral("请输入卡内扣除金额！"), Info, QStringLiteral("AdvEdit1"), SaveRefused::Information);
     if (taken > balance)
-        throw SaveRefused(QStringLiteral("会员储值退费金额大于卡内金额，请重新输入！"), Info, QStringLiteral("AdvEdit1"));
+        throw SaveRefused(QStringLiteral("会员储值退费金额大于卡内金额，请重新输入！"), Info, QStringLiteral("AdvEdit1"),
+                          SaveRefused::Information);
     if (returned < Money() || returned > taken)
-        throw SaveRefused(QStringLiteral("实际退回金额不能大于卡内扣除金额！"), Info, QStringLiteral("AdvEdit4"));
+        throw SaveRefused(QStringLiteral("实际退回金额不能大于卡内扣除金额！"), Info, QStringLiteral("AdvEdit4"),
+                          SaveRefused::Information);
 }
 
 void MemberMoneyStore::checkRefundAmount(Money amount, Money total)
@@ -232,7 +235,8 @@ int MemberMoneyStore::cardRefund(const CardRefund &r, Money *balanceAfter)
                             "where Member_ID = :v1 and Member_Money >= :v0"));
     q.setParams({amount(r.taken), id});
     if (q.ExecSQL() != 1)
-        throw SaveRefused(QStringLiteral("会员储值退费金额大于卡内金额，请重新输入！"), Info, QStringLiteral("AdvEdit1"));
+        throw SaveRefused(QStringLiteral("会员储值退费金额大于卡内金额，请重新输入！"), Info, QStringLiteral("AdvEdit1"),
+                          SaveRefused::Information);
     Ledger l;
     l.memberId = id;
     l.ys = -r.pay.due;

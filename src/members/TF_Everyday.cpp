@@ -3,12 +3,10 @@
 #include "data/TDM.h"
 #include "members/EverydayStore.h"
 #include "ui_TF_Everyday.h"
-#include "util/Dialogs.h"
-#include "util/IniFile.h"
 #include "util/Settings.h"
+#include "util/SettingsWrite.h"
 #include "widgets/DataGrid.h"
 #include <QApplication>
-#include <QDebug>
 
 namespace kv::members {
 
@@ -46,13 +44,7 @@ TF_Everyday::~TF_Everyday() = default;
 
 void TF_Everyday::CheckBox2Click()
 {
-    try {
-        settings::write(settings::F_Everyday_Everyday, ui->CheckBox2->isChecked());
-    } catch (const IniWriteError &e) {
-        qWarning().noquote() << "settings not written:" << e.path() << e.reason();
-        ui::message(QStringLiteral("设置文件不能写入，这次的设置没有保存。请检查该文件是否只读。"), QStringLiteral("系统信息"),
-                    ui::Icon::Warning, this);
-    }
+    settings::writeOrWarn(this, [this] { settings::write(settings::F_Everyday_Everyday, ui->CheckBox2->isChecked()); });
 }
 
 void TF_Everyday::done(int r)

@@ -19,6 +19,7 @@
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QRegularExpressionValidator>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -189,7 +190,7 @@ TF_Member_Basic_Add::TF_Member_Basic_Add(QWidget *parent) : QDialog(parent), ui(
     ui->AdvEdit14->installEventFilter(this);
     connect(ui->DBGridEh2, &widgets::DataGrid::rowActivated, this, &TF_Member_Basic_Add::BitBtn1Click);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TF_Member_Basic_Add::BitBtn1Click);
-    connect(ui->BitBtn2, &QPushButton::clicked, ui->Panel7, &QWidget::hide);
+    connect(ui->BitBtn2, &QPushButton::clicked, this, &TF_Member_Basic_Add::hideIntroducers);
     connect(ui->Button1, &QPushButton::clicked, this, &TF_Member_Basic_Add::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -412,7 +413,27 @@ void TF_Member_Basic_Add::showIntroducers(const QString &text)
         widgets::showError(e, this);
         return;
     }
-    ui->Panel7->show();
+    if (ui->Panel7->isHidden()) {
+        m_sizeBeforeIntroducers = size();
+        ui->Panel7->show();
+    }
+}
+
+void TF_Member_Basic_Add::hideIntroducers()
+{
+    if (ui->Panel7->isHidden())
+        return;
+    ui->Panel7->hide();
+    // The picker's rows made the window taller; left so, the rows would spread over the
+    // height it leaves behind.
+    if (m_sizeBeforeIntroducers.isValid() && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        // The group's layout settles first, then the window's, so the window may shrink.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (layout())
+            layout()->activate();
+        resize(m_sizeBeforeIntroducers);
+    }
+    m_sizeBeforeIntroducers = QSize();
 }
 
 void TF_Member_Basic_Add::SpeedButton13Click()
@@ -438,7 +459,7 @@ void TF_Member_Basic_Add::BitBtn1Click()
     m_quietIntroducer = true;
     ui->AdvEdit14->setText(ui->DBGridEh2->currentText(QStringLiteral("Member_Name")));
     m_quietIntroducer = false;
-    ui->Panel7->hide();
+    hideIntroducers();
     ui->AdvEdit15->setFocus();
 }
 
@@ -728,7 +749,7 @@ void TF_Member_Basic_Add::resetForNext()
     ui->AdvEdit14->clear();
     m_quietIntroducer = false;
     m_introducerId.clear();
-    ui->Panel7->hide();
+    hideIntroducers();
     for (QLineEdit *l : {ui->AdvEdit3, ui->AdvEdit4, ui->AdvEdit10, ui->AdvEdit15})
         l->setText(QStringLiteral("0"));
     ui->AdvEdit16->setValue(Money());

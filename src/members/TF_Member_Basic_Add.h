@@ -3,6 +3,7 @@
 #include "members/TF_Member_Temp.h"
 #include "widgets/MemberOpeners.h"
 #include <QDialog>
+#include <QSize>
 #include <memory>
 
 class QTableWidget;
@@ -58,6 +59,7 @@ private:
     void linesChanged();
     void introducerSearch(const QString &text);
     void showIntroducers(const QString &text);
+    void hideIntroducers();
     void resetCars(int rows = 9);
     void setCars(const QVector<editor::Car> &cars);
     QVector<editor::Car> cars() const;
@@ -72,6 +74,7 @@ private:
     QVector<editor::Choice> m_packages;
     QString m_introducerId;
     bool m_quietIntroducer = false;
+    QSize m_sizeBeforeIntroducers; // the window's size before the picker made it taller
     QString m_savedId;
     int m_saved = 0;
 };

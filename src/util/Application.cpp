@@ -1,5 +1,7 @@
 #include "util/Application.h"
 #include "util/Dialogs.h"
+#include "util/IniFile.h"
+#include "util/SettingsWrite.h"
 #include <QDir>
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -31,12 +33,23 @@ bool Application::notify(QObject *receiver, QEvent *event)
 {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const std::exception &e) {
-        ui::message(QString::fromUtf8(e.what()), QStringLiteral("系统信息"), ui::Icon::Critical);
+    } catch (...) {
+        showUncaught(std::current_exception());
+    }
+    return false;
+}
+
+void showUncaught(std::exception_ptr e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const IniWriteError &w) {
+        settings::warnNotWritten(w, QApplication::activeWindow());
+    } catch (const std::exception &x) {
+        ui::message(QString::fromUtf8(x.what()), QStringLiteral("系统信息"), ui::Icon::Critical);
     } catch (...) {
         ui::message(QStringLiteral("未知错误"), QStringLiteral("系统信息"), ui::Icon::Critical);
     }
-    return false;
 }
 
 } // namespace kv

@@ -1,5 +1,6 @@
 #pragma once
 #include <QApplication>
+#include <exception>
 
 class QCoreApplication;
 class QTranslator;
@@ -14,6 +15,11 @@ public:
     Application(int &argc, char **argv);
     bool notify(QObject *receiver, QEvent *event) override;
 };
+
+// What the operator reads of an exception no handler caught: a settings file that
+// cannot be written gives the settings warning (once per action, as every settings
+// write), anything else its text under "系统信息".
+void showUncaught(std::exception_ptr e);
 
 // Loads Qt's Chinese translations into the application (the system's Qt translations,
 // else a "translations" folder beside the program); null when none was found.

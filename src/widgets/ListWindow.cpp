@@ -104,6 +104,11 @@ void ListWindow::setBody(QWidget *body)
         delete m_grid;
         m_grid = g;
         wireGrid();
+        // The default grid's column is empty now; left in the body it would take half
+        // of the window's width from the form's own grid.
+        m_body->removeItem(m_gridColumn);
+        delete m_gridColumn;
+        m_gridColumn = nullptr;
     }
     m_body->insertWidget(0, body, 1);
 }

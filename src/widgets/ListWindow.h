@@ -74,7 +74,8 @@ protected:
     void setPrintTitle(const QString &title) { m_printTitle = title; }
     void setKeysText(const QString &text);
     QHBoxLayout *bodyLayout() const { return m_body; }
-    QVBoxLayout *gridColumn() const { return m_gridColumn; } // above the grid: search strips
+    // Above the default grid: search strips. None once setBody() brought the form's own grid.
+    QVBoxLayout *gridColumn() const { return m_gridColumn; }
     QMenu *contextMenu() const { return m_menu; }
     // The window's form body (its own widgets and the grid "DBGridEh1", which takes the
     // place of the default one) beside or around which the toolbar and status line sit.

@@ -32,7 +32,8 @@ bool showOutcome(const data::SaveOutcome &outcome, QWidget *parent)
     case data::SaveOutcome::Saved:
         return true;
     case data::SaveOutcome::Refused:
-        ui::message(outcome.text, outcome.caption, ui::Icon::Warning, parent);
+        ui::message(outcome.text, outcome.caption,
+                    outcome.icon == data::SaveRefused::Information ? ui::Icon::Information : ui::Icon::Warning, parent);
         if (parent && !outcome.field.isEmpty())
             focusField(parent->window(), outcome.field);
         return false;

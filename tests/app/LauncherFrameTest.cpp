@@ -212,8 +212,12 @@ TEST_F(Frames, MenuEntriesClickTheFrameButtonsOnceWired)
     session().BasicRights = "11111";
     entry->trigger();
     EXPECT_EQ(opened, QStringList{"commission"});
-    EXPECT_TRUE(qobject_cast<LauncherFrame *>(w.frame(TForm1::F_Report1)));
+    auto *report = qobject_cast<LauncherFrame *>(w.frame(TForm1::F_Report1));
+    ASSERT_TRUE(report);
     EXPECT_TRUE(qobject_cast<LauncherFrame *>(w.frame(TForm1::F_System1)));
+    // A report entry, wired with its window, follows its button the same way.
+    EXPECT_TRUE(w.menuAction("会员消费统计")->isEnabled());
+    report->button("AdvShapeButton1")->setEnabled(false);
     EXPECT_FALSE(w.menuAction("会员消费统计")->isEnabled());
 }
 

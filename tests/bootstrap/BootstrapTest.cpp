@@ -15,8 +15,11 @@
 #include "util/IniFile.h"
 #include "util/Process.h"
 #include "util/Settings.h"
+#include "util/SettingsWrite.h"
 #include "util/StringCipher.h"
+#include "app/MainTimers.h"
 #include "TestDb.h"
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -445,10 +448,32 @@ TEST_F(Desk, ReadOnlySettingsFileIsReportedAndTheProgramGoesOn)
         c.spoil(path);
         ui::seam::clear();
         start();
-        ASSERT_GE(ui::seam::messages().size(), 1) << c.name;
+        auto warnings = [] {
+            int n = 0;
+            for (const QString &m : ui::seam::messages())
+                n += m.contains(QStringLiteral("不能写入"));
+            return n;
+        };
+        EXPECT_EQ(warnings(), 1) << c.name << ui::seam::messages().join('\n').toStdString();
         EXPECT_TRUE(ui::seam::messages().last().contains(QStringLiteral("Sys_Setup.ini")));
-        EXPECT_TRUE(ui::seam::messages().last().contains(QStringLiteral("不能写入"))) << c.name;
         EXPECT_EQ(m_window->currentFrame()->objectName(), "F_Consumption1"); // the start went on
+        // The daily reminder ticks its box as it opens: still the login's start-up, no
+        // second box. What the operator then does in it warns again.
+        m_window->show();
+        ASSERT_TRUE(m_window->timers().Timer1->isActive()) << c.name;
+        ui::seam::modal([&](QDialog *d) {
+            EXPECT_EQ(d->objectName(), "F_Everyday");
+            EXPECT_EQ(warnings(), 1) << c.name;
+            if (auto *box = d->findChild<QCheckBox *>("CheckBox2"))
+                box->click();
+            EXPECT_EQ(warnings(), 2) << c.name;
+            return int(QDialog::Rejected);
+        });
+        m_window->timers().Timer1Timer();
+        EXPECT_EQ(ui::seam::pending(), 0);
+        // And so does every later save.
+        EXPECT_FALSE(settings::writeOrWarn(m_window.get(), [] { settings::write(settings::printAfter(6), true); }));
+        EXPECT_EQ(warnings(), 3) << c.name;
         m_window.reset();
         QSqlDatabase::database(QString::fromLatin1(SharedConnection), false).close();
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);

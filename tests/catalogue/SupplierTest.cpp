@@ -5,12 +5,17 @@
 #include "util/Settings.h"
 #include "widgets/DataGrid.h"
 #include "ProductFixture.h"
+#include <QAction>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 using namespace kv;
 using namespace kv::catalogue;
@@ -194,4 +199,68 @@ TEST_F(SupplierTest, AModifyRewritesAllButTheCode)
     EXPECT_TRUE(ui::seam::messages().isEmpty()) << ui::seam::messages().join(',').toStdString();
     EXPECT_EQ(count("ProvideBasic", "Provide_id = 'S01' and Provide_Name = '新名' and Provide_Tel = '1380000'"), 1);
     EXPECT_EQ(grid->currentText("Provide_Name"), "新名");
+}
+
+// Wherever the focus is, and from the menu and the toolbar, F5 and "导出" write the
+// sheet, F6 and "打印" preview the print.
+TEST_F(SupplierTest, F5ExportsAndF6PrintsFromTheKeysTheMenuAndTheToolbar)
+{
+    supplier("S01", "华美汽配");
+    supplier("S02", "停用商行", 1);
+    TF_Set_Provide w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto *grid = w.findChild<kv::widgets::DataGrid *>("DBGridEh1");
+    ASSERT_EQ(codes(*grid), QStringList({"S01"}));
+    QTemporaryDir dir;
+    int n = 0;
+    auto exports = [&](const std::function<void()> &press, const char *how) {
+        SCOPED_TRACE(how);
+        ui::seam::clear();
+        const QString path = dir.filePath(QStringLiteral("out%1.xlsx").arg(++n));
+        ui::seam::file(path);
+        press();
+        EXPECT_TRUE(QFileInfo(path).size() > 0);
+        EXPECT_EQ(ui::seam::pending(), 0);
+        ASSERT_EQ(ui::seam::shown().size(), 2);
+        EXPECT_EQ(ui::seam::shown()[0].kind, ui::Shown::File);
+        EXPECT_EQ(ui::seam::shown()[1].text, "导出完成！");
+    };
+    auto prints = [&](const std::function<void()> &press, const char *how) {
+        SCOPED_TRACE(how);
+        ui::seam::clear();
+        ui::seam::modal([](QDialog *d) {
+            EXPECT_EQ(d->objectName(), "PrintPreview");
+            return int(QDialog::Rejected);
+        });
+        press();
+        EXPECT_EQ(ui::seam::pending(), 0);
+        ASSERT_EQ(ui::seam::shown().size(), 1);
+        EXPECT_EQ(ui::seam::shown()[0].text, "PrintPreview");
+    };
+    QWidget *check = box(&w, "CheckBox1");
+    for (QWidget *focus : {static_cast<QWidget *>(grid->view()), check, static_cast<QWidget *>(&w)}) {
+        const std::string where = focus->objectName().toStdString();
+        focus->setFocus();
+        exports([&] { QTest::keyClick(focus, Qt::Key_F5); }, where.c_str());
+        prints([&] { QTest::keyClick(focus, Qt::Key_F6); }, where.c_str());
+    }
+    QAction *exportEntry = nullptr;
+    QAction *printEntry = nullptr;
+    QStringList entries;
+    for (QAction *a : w.findChild<QMenu *>("PopupMenu1")->actions())
+        if (a->isVisible() && !a->isSeparator())
+            entries << a->text();
+    EXPECT_EQ(entries, QStringList({"设置显示列", "添加供货商", "修改供货商", "删除供货商", "导    出", "打    印"}));
+    for (QAction *a : w.findChild<QMenu *>("PopupMenu1")->actions()) {
+        if (a->text() == "导    出")
+            exportEntry = a;
+        if (a->text() == "打    印")
+            printEntry = a;
+    }
+    ASSERT_TRUE(exportEntry && printEntry);
+    exports([&] { exportEntry->trigger(); }, "menu");
+    prints([&] { printEntry->trigger(); }, "menu");
+    exports([&] { QTest::mouseClick(w.findChild<QToolButton *>("ExportButton"), Qt::LeftButton); }, "toolbar");
+    prints([&] { QTest::mouseClick(w.findChild<QToolButton *>("PrintButton"), Qt::LeftButton); }, "toolbar");
 }

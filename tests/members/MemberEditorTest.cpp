@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 
 using namespace kv;
 using namespace kv::data;
@@ -396,4 +397,44 @@ TEST_F(MemberEditorTest, AnEditKeepsPointsEarnedMeanwhileHashesAPlainPasswordAnd
     again.save();
     EXPECT_EQ(count("select Member_zt from Member where Member_ID = '0000009'"), 2);
     EXPECT_EQ(scalar("select Member_Pass from Member where Member_ID = '0000009'").toString(), "");
+}
+
+TEST_F(MemberEditorTest, TheRowsReturnToTheirPlacesWhenTheIntroducerPickerCloses)
+{
+    exec("insert into Member (Member_ID, Member_Name, Member_zt) values ('0000001', '老会员', 0), "
+         "('0000002', '老客户', 0)");
+    Editor ed;
+    ASSERT_TRUE(ed.w.prepare());
+    ed.w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ed.w));
+    const char *rows[] = {"AdvEdit1", "AdvEdit2", "AdvEdit5", "AdvEdit13", "AdvEdit14", "AdvEdit15", "Button1"};
+    auto places = [&ed, &rows] {
+        QApplication::processEvents();
+        QStringList out;
+        for (const char *name : rows) {
+            const auto *w = WindowTest::child<QWidget>(&ed.w, name);
+            const QRect r(w->mapTo(&ed.w, QPoint(0, 0)), w->size());
+            out << QStringLiteral("%1 %2,%3 %4x%5").arg(name).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        }
+        return out;
+    };
+    const QStringList before = places();
+    auto *panel = WindowTest::child<QWidget>(&ed.w, "Panel7");
+    // Closed by "取消", by "选中" and by picking the one candidate typed.
+    const std::function<void()> closes[] = {
+        [&ed] { QTest::mouseClick(WindowTest::child<QPushButton>(&ed.w, "BitBtn2"), Qt::LeftButton); },
+        [&ed] { QTest::mouseClick(WindowTest::child<QPushButton>(&ed.w, "BitBtn1"), Qt::LeftButton); },
+        [&ed] {
+            ed.type("AdvEdit14", "老会员");
+            QTest::keyClick(ed.edit("AdvEdit14"), Qt::Key_Return);
+        },
+    };
+    for (const auto &close : closes) {
+        QTest::mouseClick(WindowTest::child<QToolButton>(&ed.w, "SpeedButton13"), Qt::LeftButton);
+        ASSERT_FALSE(panel->isHidden());
+        QApplication::processEvents();
+        close();
+        ASSERT_TRUE(panel->isHidden());
+        EXPECT_EQ(places(), before);
+    }
 }

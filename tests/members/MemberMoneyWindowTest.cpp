@@ -137,6 +137,10 @@ TEST_F(MemberMoneyWindowTest, TwoDesksRefundingTheSameBalance)
     ui::seam::expectMessage(QStringLiteral("会员储值退费金额大于卡内金额，请重新输入！"));
     QTest::keyClick(&b, Qt::Key_F5);
     EXPECT_EQ(b.result(), 0);
+    // Refused under the lock as before the payment window: a notice, not a warning.
+    ASSERT_EQ(ui::seam::shown().size(), 1);
+    EXPECT_EQ(ui::seam::shown()[0].caption, "系统信息");
+    EXPECT_EQ(ui::seam::shown()[0].icon, ui::Icon::Information);
     EXPECT_EQ(balance(), "20");
     EXPECT_EQ(count("Member_Account"), 1);
 }
@@ -181,9 +185,12 @@ TEST_F(MemberMoneyWindowTest, CardRefundRefusalsComeBeforeThePaymentWindow)
         w.fill(figures(m("100")));
         type(&w, "AdvEdit1", c.taken);
         type(&w, "AdvEdit4", c.returned);
+        ui::seam::clear();
         ui::seam::expectMessage(QString::fromUtf8(c.message));
         QTest::keyClick(&w, Qt::Key_F5);
         EXPECT_EQ(w.result(), 0);
+        ASSERT_EQ(ui::seam::shown().size(), 1);
+        EXPECT_EQ(ui::seam::shown()[0].icon, ui::Icon::Information);
     }
     EXPECT_TRUE(requests.isEmpty());
     EXPECT_EQ(balance(), "100");
