@@ -51,8 +51,9 @@ TF_Consumption_Hyxf::TF_Consumption_Hyxf(QWidget *parent)
         {QStringLiteral("dj"), QStringLiteral("优惠价"), GridColumn::Money},
         {QStringLiteral("zje"), QStringLiteral("合计"), GridColumn::Money, 90, true, true},
         {QStringLiteral("tcbz"), QStringLiteral("服务员工"), GridColumn::Text, 140},
-        {QStringLiteral("zjf"), QStringLiteral("zjf"), GridColumn::Number, 60, false, true},
-        {QStringLiteral("tje"), QStringLiteral("tje"), GridColumn::Money, 60, false, true},
+        // Fixed points and the amount that earns them: summed for the points rule, never shown.
+        {QStringLiteral("zjf"), QStringLiteral("zjf"), GridColumn::Points, 60, false, true, false},
+        {QStringLiteral("tje"), QStringLiteral("tje"), GridColumn::Money, 60, false, true, false},
     };
     ui->DBGridEh2->setColumns(services);
     QVector<GridColumn> products = services;

@@ -124,6 +124,30 @@ QString Money::toString() const
     return s;
 }
 
+QString decimalText(const QString &stored)
+{
+    QString s = stored.trimmed();
+    const qsizetype point = s.indexOf(u'.');
+    if (point < 0)
+        return s == u"-0" ? QStringLiteral("0") : s;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        if (!(c.isDigit() && c.unicode() < 128) && !(i == point) && !(i == 0 && (c == u'-' || c == u'+')))
+            return stored; // an exponent or anything else: shown as stored
+    }
+    while (s.endsWith(u'0'))
+        s.chop(1);
+    if (s.endsWith(u'.'))
+        s.chop(1);
+    if (s.isEmpty() || s == u"-" || s == u"+")
+        return QStringLiteral("0");
+    if (s == u"-0" || s == u"+0")
+        return QStringLiteral("0");
+    if (s.startsWith(u'+'))
+        s.remove(0, 1);
+    return s;
+}
+
 Money Money::operator*(Money o) const
 {
     return fromUnits(divRound(static_cast<__int128>(m_units) * o.m_units, Scale));

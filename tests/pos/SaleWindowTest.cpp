@@ -229,6 +229,21 @@ TEST_F(SaleEntryTest, TheTotalShowsTheSetDecimals)
     }
 }
 
+// The footers carry the record count, the count or quantity and the amount, nothing of the
+// sums the points rule reads; counts read in their shortest form.
+TEST_F(SaleEntryTest, TheFootersShowTheCountAndTheAmountOnly)
+{
+    exec("update Services set s_jfzt = 1, s_jf = 5 where S_ID = '00001'");
+    auto s = open();
+    add(s.get(), true, "洗车", "35", "2");
+    add(s.get(), false, "玻璃水", "10", "1.5");
+    EXPECT_EQ(w<DataGrid>(s.get(), "DBGridEh2")->footer()->text(), "记录数：1    消费次数：2    合计：70.00");
+    EXPECT_EQ(w<DataGrid>(s.get(), "DBGridEh1")->footer()->text(), "记录数：1    消费数量：1.5    合计：15.00");
+    EXPECT_EQ(w<DataGrid>(s.get(), "DBGridEh2")->model()->totalOf("zjf"), "10");
+    const auto *lines = w<DataGrid>(s.get(), "DBGridEh2")->model();
+    EXPECT_EQ(lines->data(lines->index(0, 3)).toString(), "2");
+}
+
 TEST_F(SaleEntryTest, PointsOfTheBillOnAPlainDayADoubleDayAndTheBirthday)
 {
     exec("update Services set s_jfzt = 1, s_jf = 5 where S_ID = '00002'");
