@@ -184,6 +184,29 @@ TEST_F(SaleWindowTest, AProductBeyondItsStockAndAPackageBeyondItsUsesAreRefused)
     EXPECT_EQ(scalar("select Member_Package_Id from T_StaffTC where zt = 3").toInt(), row);
 }
 
+// "剩余次数" shows what is left after this use: on a tick and when a ticked row is opened
+// again with its picked count, and it follows the count typed.
+TEST_F(SaleWindowTest, ThePackageUseShowsTheCountLeftAfterThisUse)
+{
+    const int row = package("00001", 10);
+    const struct {
+        int remaining, count;
+        const char *left;
+    } cases[] = {{10, 1, "9"}, {10, 3, "7"}, {1, 1, "0"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.count);
+        TF_Consumption_xftc t;
+        t.setPackage(row, "00001", "洗车", m("25"), c.remaining, c.count);
+        ASSERT_TRUE(t.prepare());
+        EXPECT_EQ(edit(&t, "AdvEdit3")->text(), QString::fromLatin1(c.left));
+        EXPECT_EQ(w<QLabel>(&t, "Label8")->text(), QString::number(c.remaining) + "次");
+    }
+    TF_Consumption_xftc t;
+    t.setPackage(row, "00001", "洗车", m("25"), 10, 1);
+    edit(&t, "AdvEdit2")->setText("4");
+    EXPECT_EQ(edit(&t, "AdvEdit3")->text(), "6");
+}
+
 // Two packages of one service: each package use keeps the commission of its own row.
 TEST_F(SaleWindowTest, APackageUseKeepsTheCommissionOfItsOwnRow)
 {
