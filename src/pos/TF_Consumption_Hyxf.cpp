@@ -135,6 +135,8 @@ void TF_Consumption_Hyxf::start()
     reloadLines(sale::Product);
     m_printOffered = settings::read(settings::printAfter(6));
     ui->CheckBox1->setVisible(m_printOffered);
+    // Receipts are switched on for sales: the box offers to skip this one, not to ask for it.
+    ui->CheckBox1->setChecked(m_printOffered);
     const int port = settings::read(settings::KX_COM_KX);
     if (port > 0) {
         PoleDisplayOn = true;

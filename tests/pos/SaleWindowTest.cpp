@@ -267,6 +267,22 @@ TEST_F(SaleEntryTest, TheFootersShowTheCountAndTheAmountOnly)
     EXPECT_EQ(lines->data(lines->index(0, 3)).toString(), "2");
 }
 
+// With sale receipts switched on the box shows ticked at every sale; switched off it is
+// hidden and nothing prints.
+TEST_F(SaleEntryTest, ThePrintBoxStartsTickedWhenReceiptsAreOn)
+{
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        settings::write(settings::printAfter(6), on);
+        auto s = open();
+        s->show();
+        auto *box = w<QCheckBox>(s.get(), "CheckBox1");
+        EXPECT_EQ(box->isVisible(), on);
+        EXPECT_EQ(box->isChecked(), on);
+        s->reject();
+    }
+}
+
 TEST_F(SaleEntryTest, PointsOfTheBillOnAPlainDayADoubleDayAndTheBirthday)
 {
     exec("update Services set s_jfzt = 1, s_jf = 5 where S_ID = '00002'");
