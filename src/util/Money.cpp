@@ -127,25 +127,23 @@ QString Money::toString() const
 QString decimalText(const QString &stored)
 {
     QString s = stored.trimmed();
-    const qsizetype point = s.indexOf(u'.');
-    if (point < 0)
-        return s == u"-0" ? QStringLiteral("0") : s;
+    bool point = false;
     for (qsizetype i = 0; i < s.size(); ++i) {
-        const QChar c = s.at(i);
-        if (!(c.isDigit() && c.unicode() < 128) && !(i == point) && !(i == 0 && (c == u'-' || c == u'+')))
-            return stored; // an exponent or anything else: shown as stored
+        const char16_t c = s.at(i).unicode();
+        if (c == u'.' && !point)
+            point = true;
+        else if (!(c >= u'0' && c <= u'9') && !(i == 0 && c == u'-'))
+            return stored; // an exponent or anything else: as stored
     }
-    while (s.endsWith(u'0'))
-        s.chop(1);
-    if (s.endsWith(u'.'))
-        s.chop(1);
-    if (s.isEmpty() || s == u"-" || s == u"+")
-        return QStringLiteral("0");
-    if (s == u"-0" || s == u"+0")
-        return QStringLiteral("0");
-    if (s.startsWith(u'+'))
-        s.remove(0, 1);
-    return s;
+    if (point) {
+        while (s.endsWith(u'0'))
+            s.chop(1);
+        if (s.endsWith(u'.'))
+            s.chop(1);
+        if (s.isEmpty() || s == u"-")
+            return QStringLiteral("0");
+    }
+    return s == u"-0" ? QStringLiteral("0") : s;
 }
 
 Money Money::operator*(Money o) const
