@@ -40,8 +40,18 @@ Parameters LoadParameters()
     return p;
 }
 
+QString shownSearchFields(const QString &selectTJ, bool fuzzySelect, bool creditCard)
+{
+    if (fuzzySelect || creditCard || selectTJ.contains(u'1'))
+        return selectTJ;
+    return QString::fromLatin1(data::DefaultSelectTJ);
+}
+
 void SaveParameters(const Parameters &p)
 {
+    if (!p.fuzzySelect && !p.creditCard && !p.selectTJ.contains(u'1'))
+        throw data::SaveRefused(QStringLiteral("请至少选择一个查询条件！"), QStringLiteral("系统提示"),
+                                QStringLiteral("CheckBox14"));
     for (int days : {p.birthdayDays, p.maturityDays, p.insuranceDays, p.inspectionDays, p.visitDays, p.serviceDays})
         if (days < 0 || days > MaxRemindDays)
             throw data::SaveRefused(QStringLiteral("提醒天数必须在0到9999之间！"));

@@ -29,7 +29,12 @@ inline constexpr int MaxRemindDays = 9999;
 inline constexpr int MaxDecimals = 2;
 
 Parameters LoadParameters();
+// The search switches as the window shows them: what SelectTJ picks, or, when it picks
+// none, the fields the panel then searches. With the search by exact card number
+// (FuzzySelect or CreditCard) the picks are not used and stand as stored.
+QString shownSearchFields(const QString &selectTJ, bool fuzzySelect, bool creditCard);
 // One update of the row (SavePhoto always false); runs inside the caller's transaction.
+// Refused when the panel would search by the switches and none is ticked.
 void SaveParameters(const Parameters &p);
 // What the running program takes over at once after a committed save (xsw and the
 // caller-ID switch wait for the next start).

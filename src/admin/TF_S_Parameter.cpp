@@ -69,7 +69,8 @@ TF_S_Parameter::TF_S_Parameter(QWidget *parent) : QDialog(parent), ui(std::make_
     ui->CheckBox22->setChecked(p.smsConfirm);
     ui->CheckBox7->setChecked(p.telephone);
     // The switches show what the running program searches by.
-    const QString tj = data::dm()->SystemParams.SelectTJ;
+    const data::SystemParameters &running = data::dm()->SystemParams;
+    const QString tj = shownSearchFields(running.SelectTJ, running.FuzzySelect, running.CreditCard);
     if (!tj.isEmpty())
         for (const auto &[tag, box] : searchSwitches(this))
             box->setChecked(tag <= tj.size() && tj.at(tag - 1) == u'1');

@@ -23,7 +23,7 @@ TF_jfsz_sl::TF_jfsz_sl(QWidget *parent) : QDialog(parent), ui(std::make_unique<U
         {QStringLiteral("name"), QStringLiteral("名称"), GridColumn::Text, 160},
         {QStringLiteral("dj"), QStringLiteral("售价"), GridColumn::Money, 70},
         {QStringLiteral("jfzt"), QStringLiteral("是否启用"), GridColumn::Check, 60},
-        {QStringLiteral("jf"), QStringLiteral("消费一件积多少分"), GridColumn::Number, 110},
+        {QStringLiteral("jf"), QStringLiteral("消费一件积多少分"), GridColumn::Points, 110},
         {QStringLiteral("bz"), QStringLiteral("备注"), GridColumn::Text, 160},
     });
     connect(ui->SpeedButton1, &QPushButton::clicked, this, &TF_jfsz_sl::SpeedButton1Click);

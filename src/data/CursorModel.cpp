@@ -769,12 +769,21 @@ QString CursorModel::cellText(const QStringList &fields, int column) const
 {
     if (column < 0 || column >= m_columns.size())
         return {};
-    const QString s = rawText(fields, column);
-    switch (m_columns[column].kind) {
-    case GridColumn::Check: return isChecked(fields, column) ? QStringLiteral("√") : QString();
+    if (m_columns[column].kind == GridColumn::Check)
+        return isChecked(fields, column) ? QStringLiteral("√") : QString();
+    return columnText(m_columns[column].kind, rawText(fields, column));
+}
+
+QString columnText(GridColumn::Kind kind, const QString &s)
+{
+    switch (kind) {
     case GridColumn::Money: return s.isNull() ? QString() : Money::fromText(s).toString(2);
-    default: return s;
+    case GridColumn::Number: return s.isNull() ? QString() : decimalText(s);
+    case GridColumn::Points: return s.isNull() ? QString() : Money::fromText(s).toString(0);
+    case GridColumn::Check:
+    case GridColumn::Text: break;
     }
+    return s;
 }
 
 int CursorModel::findRow(const QString &field, const QString &wanted)
@@ -873,7 +882,7 @@ QVariant CursorModel::data(const QModelIndex &index, int role) const
             return isChecked(index.row(), index.column()) ? Qt::Checked : Qt::Unchecked;
         return {};
     case Qt::TextAlignmentRole:
-        if (c.kind == GridColumn::Money || c.kind == GridColumn::Number)
+        if (c.kind == GridColumn::Money || c.kind == GridColumn::Number || c.kind == GridColumn::Points)
             return int(Qt::AlignRight | Qt::AlignVCenter);
         if (c.kind == GridColumn::Check)
             return int(Qt::AlignCenter);

@@ -13,16 +13,23 @@
 
 namespace kv::data {
 
-// One column of a list grid: the query's field it shows and how.
+// One column of a list grid: the query's field it shows and how. The kind decides how
+// its cells and its footer sum read: Money with two decimals, Number (a count or a
+// quantity, also fractional stock) in its shortest decimal form and never rounded,
+// Points as a whole number.
 struct GridColumn {
-    enum Kind { Text, Money, Number, Check };
+    enum Kind { Text, Money, Number, Check, Points };
     QString field;
     QString caption;
     Kind kind = Text;
     int width = 90;
     bool visible = true;
-    bool sum = false; // the footer shows the total of the whole list
+    bool sum = false; // the total of the whole list is kept (totalOf)
+    bool sumShown = true; // and the footer shows it; off for sums only the program reads
 };
+
+// A value of a column of that kind as the grid shows it, cells and footer sums alike.
+QString columnText(GridColumn::Kind kind, const QString &stored);
 
 // The rows of a list, read a page at a time as the view reaches them, so a list of any
 // length opens as fast as its first page: pages follow each other by keyset (the rows

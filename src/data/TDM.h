@@ -21,6 +21,10 @@ class TF_Proc;
 
 inline constexpr char ServerProgram[] = "VeskSQLServer";
 
+// The member search fields of the consumption panel when SelectTJ picks none: card number,
+// name, name code and plates (the positions of SelectTJ).
+inline constexpr char DefaultSelectTJ[] = "1110001";
+
 // The shop's settings loaded at start-up from Sys_Parameter and jfsz; the parameter and
 // points windows write their new values back here when they save.
 struct SystemParameters {

@@ -49,7 +49,7 @@ TF_Member_Basic::TF_Member_Basic(QWidget *parent)
         {QStringLiteral("Member_Card_Type"), QStringLiteral("会员卡类型"), GridColumn::Text, 90},
         {QStringLiteral("Member_Money"), QStringLiteral("卡内余额"), GridColumn::Money, 80},
         {QStringLiteral("Member_xfje"), QStringLiteral("累计消费"), GridColumn::Money, 80},
-        {QStringLiteral("Member_Integral"), QStringLiteral("会员积分"), GridColumn::Number, 70},
+        {QStringLiteral("Member_Integral"), QStringLiteral("会员积分"), GridColumn::Points, 70},
         {QStringLiteral("zcs"), QStringLiteral("剩余次数"), GridColumn::Number, 70},
         {QStringLiteral("Member_csrq"), QStringLiteral("车主生日"), GridColumn::Text, 90},
         {QStringLiteral("Member_Tel"), QStringLiteral("联系电话"), GridColumn::Text, 100},

@@ -51,7 +51,7 @@ TF_Member_Money::TF_Member_Money(Mode mode, QWidget *parent)
     ui->DBGridEh3->setColumns({
         textCol("Member_ID", "会员卡号"), textCol("Member_Name", "会员姓名"), textCol("Member_Card_Type", "会员卡类型"),
         money("Member_Money", "卡内余额", true), money("Member_xfje", "累计消费", true),
-        {QStringLiteral("Member_Integral"), QStringLiteral("会员积分"), GridColumn::Number, 70},
+        {QStringLiteral("Member_Integral"), QStringLiteral("会员积分"), GridColumn::Points, 70},
         textCol("Member_Tel", "联系电话", 100), textCol("Member_Add", "联系地址", 140), textCol("Member_Skin", "车牌号码"),
         textCol("Member_bz", "备注", 160),
     });

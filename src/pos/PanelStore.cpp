@@ -40,13 +40,11 @@ QStringList containsTests(const data::SystemParameters &p)
         return {};
     static const char *const fields[] = {"Member_ID", "Member_Name", "Member_Name_Code", "Member_Tel",
                                          "Member_bz", "Member_U_ID", "Member_Skin"};
+    const QString picked = p.SelectTJ.contains(u'1') ? p.SelectTJ : QString::fromLatin1(data::DefaultSelectTJ);
     QStringList tests;
     for (int i = 0; i < 7; ++i)
-        if (p.SelectTJ.size() > i && p.SelectTJ[i] == u'1')
+        if (picked.size() > i && picked[i] == u'1')
             tests << QString::fromLatin1(fields[i]) + QStringLiteral(" ilike :v0");
-    if (tests.isEmpty())
-        tests = {QStringLiteral("Member_ID ilike :v0"), QStringLiteral("Member_Name ilike :v0"),
-                 QStringLiteral("Member_Name_Code ilike :v0"), QStringLiteral("Member_Skin ilike :v0")};
     return tests;
 }
 

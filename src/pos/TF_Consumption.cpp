@@ -62,7 +62,7 @@ TF_Consumption::TF_Consumption(QWidget *parent) : QFrame(parent), ui(std::make_u
         {QStringLiteral("czk"), QStringLiteral("储值卡"), GridColumn::Money, 80, false, true},
         {QStringLiteral("xyk"), QStringLiteral("信用卡"), GridColumn::Money, 80, false, true},
         {QStringLiteral("djq"), QStringLiteral("代金券"), GridColumn::Money, 80, false, true},
-        {QStringLiteral("Consumption_Integral"), QStringLiteral("本次积分"), GridColumn::Number, 70, true, true},
+        {QStringLiteral("Consumption_Integral"), QStringLiteral("本次积分"), GridColumn::Points, 70, true, true},
         {QStringLiteral("qk"), QStringLiteral("挂帐金额"), GridColumn::Money, 80, true, true},
         {QStringLiteral("U_Name"), QStringLiteral("操作员")},
         {QStringLiteral("NR"), QStringLiteral("备注"), GridColumn::Text, 140},
@@ -102,9 +102,9 @@ TF_Consumption::TF_Consumption(QWidget *parent) : QFrame(parent), ui(std::make_u
     });
     ui->DBGridEh6->setColumns({
         {QStringLiteral("Date_Time"), QStringLiteral("日期"), GridColumn::Text, 120},
-        {QStringLiteral("Integral_Add"), QStringLiteral("积分增加"), GridColumn::Number},
-        {QStringLiteral("Integral_Dec"), QStringLiteral("积分减少"), GridColumn::Number},
-        {QStringLiteral("Integral"), QStringLiteral("当前积分"), GridColumn::Number},
+        {QStringLiteral("Integral_Add"), QStringLiteral("积分增加"), GridColumn::Points},
+        {QStringLiteral("Integral_Dec"), QStringLiteral("积分减少"), GridColumn::Points},
+        {QStringLiteral("Integral"), QStringLiteral("当前积分"), GridColumn::Points},
         {QStringLiteral("U_Name"), QStringLiteral("操作员")},
         {QStringLiteral("bz"), QStringLiteral("备注"), GridColumn::Text, 160},
     });
@@ -126,7 +126,7 @@ TF_Consumption::TF_Consumption(QWidget *parent) : QFrame(parent), ui(std::make_u
         {QStringLiteral("czk"), QStringLiteral("储值卡"), GridColumn::Money, 80, false, true},
         {QStringLiteral("xyk"), QStringLiteral("信用卡"), GridColumn::Money, 80, false, true},
         {QStringLiteral("djq"), QStringLiteral("代金券"), GridColumn::Money, 80, false, true},
-        {QStringLiteral("Consumption_Integral"), QStringLiteral("本次积分"), GridColumn::Number, 70, false, true},
+        {QStringLiteral("Consumption_Integral"), QStringLiteral("本次积分"), GridColumn::Points, 70, false, true},
         {QStringLiteral("qk"), QStringLiteral("挂帐金额"), GridColumn::Money, 80, false, true},
         {QStringLiteral("NR"), QStringLiteral("备注"), GridColumn::Text, 140, false},
     });

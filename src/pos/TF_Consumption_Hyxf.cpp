@@ -52,8 +52,9 @@ TF_Consumption_Hyxf::TF_Consumption_Hyxf(QWidget *parent)
         {QStringLiteral("dj"), QStringLiteral("优惠价"), GridColumn::Money},
         {QStringLiteral("zje"), QStringLiteral("合计"), GridColumn::Money, 90, true, true},
         {QStringLiteral("tcbz"), QStringLiteral("服务员工"), GridColumn::Text, 140},
-        {QStringLiteral("zjf"), QStringLiteral("zjf"), GridColumn::Number, 60, false, true},
-        {QStringLiteral("tje"), QStringLiteral("tje"), GridColumn::Money, 60, false, true},
+        // Fixed points and the amount that earns them: summed for the points rule, never shown.
+        {QStringLiteral("zjf"), QStringLiteral("zjf"), GridColumn::Points, 60, false, true, false},
+        {QStringLiteral("tje"), QStringLiteral("tje"), GridColumn::Money, 60, false, true, false},
     };
     ui->DBGridEh2->setColumns(services);
     QVector<GridColumn> products = services;
@@ -152,6 +153,8 @@ void TF_Consumption_Hyxf::start()
     reloadLines(sale::Product);
     m_printOffered = settings::read(settings::printAfter(6));
     ui->CheckBox1->setVisible(m_printOffered);
+    // Receipts are switched on for sales: the box offers to skip this one, not to ask for it.
+    ui->CheckBox1->setChecked(m_printOffered);
     const int port = settings::read(settings::KX_COM_KX);
     if (port > 0) {
         PoleDisplayOn = true;

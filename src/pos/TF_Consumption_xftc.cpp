@@ -35,6 +35,7 @@ void TF_Consumption_xftc::setPackage(int rowId, const QString &code, const QStri
     ui->Label6->setText(unitPrice.toString(2) + QStringLiteral("元"));
     ui->Label8->setText(QString::number(remaining) + QStringLiteral("次"));
     ui->AdvEdit2->setText(QString::number(count));
+    countChanged(); // the count may already stand in the field, which then sends no change
     m_group->setOwner({data::session().CurrentUser, sale::PackageUse, code, rowId});
 }
 

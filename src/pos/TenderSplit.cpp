@@ -1,4 +1,5 @@
 #include "pos/TenderSplit.h"
+#include <algorithm>
 
 namespace kv::pos {
 
@@ -23,7 +24,8 @@ Split split(const Tenders &t)
     else if (t.due <= n + t.discount)
         s.change = t.cash; // the other tenders already cover the due: all cash comes back
     else
-        s.change = t.cash - (t.due - n - t.discount);
+        // Tenders that fall short hand nothing back: the shortfall is the arrears.
+        s.change = std::max(Money(), t.cash - (t.due - n - t.discount));
     s.received = t.due <= n + t.cash + t.discount ? t.due - t.discount : n + t.cash;
     s.arrears = t.due - s.received - t.discount;
     s.netCash = netCash(t.cash, s.change, s.arrears);

@@ -19,7 +19,7 @@ struct Tenders {
 
 // What the combined windows show beside the tenders.
 struct Split {
-    Money change;   // negative when the tenders fall short
+    Money change;   // never below 0: what the tenders fall short of is arrears
     Money received; // SS
     Money arrears;  // due - received - discount
     Money netCash;  // XJ: cash when there are arrears, else cash - change

@@ -253,7 +253,7 @@ QVector<GridColumn> ReportStore::inactiveColumns()
         {"Member_Card_Type", "会员类型", GridColumn::Text, 80},
         {"Member_Money", "卡内余额", GridColumn::Money, 80},
         {"Member_xfje", "累计消费", GridColumn::Money, 80},
-        {"Member_Integral", "积分", GridColumn::Number, 60},
+        {"Member_Integral", "积分", GridColumn::Points, 60},
         {"Member_Tel", "联系电话", GridColumn::Text, 100},
         {"zhxfsj", "最后消费时间", GridColumn::Text, 130},
         {"Chain_Name", "所属分店", GridColumn::Text, 80},
@@ -377,7 +377,7 @@ QVector<GridColumn> ReportStore::billColumns(bool onAccount)
             {"djq", "代金券", GridColumn::Money, 80, true, true},
         };
     c += QVector<GridColumn>{
-        {"Consumption_Integral", "本次积分", GridColumn::Number, 70, true, true},
+        {"Consumption_Integral", "本次积分", GridColumn::Points, 70, true, true},
         {"qk", "挂帐金额", GridColumn::Money, 80, true, true},
         {"tel", "联系电话", GridColumn::Text, 100},
         {"U_Name", "操作员", GridColumn::Text, 70},

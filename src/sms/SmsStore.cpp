@@ -137,7 +137,7 @@ QVector<GridColumn> SmsStore::memberColumns()
         {"Member_ID", "会员卡号"}, {"Member_Name", "会员姓名"}, {"Member_XB", "性别", GridColumn::Text, 50},
         {"Member_Tel", "联系电话", GridColumn::Text, 110}, {"Member_csrq", "出生日期"},
         {"Member_Card_Type", "卡类型"}, {"Member_Money", "卡内余额", GridColumn::Money},
-        {"Member_Integral", "积分", GridColumn::Number}, {"Member_xfje", "累计消费", GridColumn::Money},
+        {"Member_Integral", "积分", GridColumn::Points}, {"Member_xfje", "累计消费", GridColumn::Money},
         {"Member_CarNO", "车牌号"}, {"Member_EndDate", "到期日期"}, {"Member_zt_bz", "状态", GridColumn::Text, 50},
         {"Member_Staff", "美容顾问"}, {"Member_JoinDate", "加入日期"}, {"Member_bz", "备注"},
     };

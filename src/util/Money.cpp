@@ -124,6 +124,28 @@ QString Money::toString() const
     return s;
 }
 
+QString decimalText(const QString &stored)
+{
+    QString s = stored.trimmed();
+    bool point = false;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t c = s.at(i).unicode();
+        if (c == u'.' && !point)
+            point = true;
+        else if (!(c >= u'0' && c <= u'9') && !(i == 0 && c == u'-'))
+            return stored; // an exponent or anything else: as stored
+    }
+    if (point) {
+        while (s.endsWith(u'0'))
+            s.chop(1);
+        if (s.endsWith(u'.'))
+            s.chop(1);
+        if (s.isEmpty() || s == u"-")
+            return QStringLiteral("0");
+    }
+    return s == u"-0" ? QStringLiteral("0") : s;
+}
+
 Money Money::operator*(Money o) const
 {
     return fromUnits(divRound(static_cast<__int128>(m_units) * o.m_units, Scale));

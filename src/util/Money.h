@@ -49,4 +49,9 @@ private:
     int64_t m_units = 0;
 };
 
+// A count or quantity as a decimal text from the database ("2.0000", "1.5000", "50"), in its
+// shortest form ("2", "1.5", "50"): trailing fraction zeros go, no digit is ever rounded
+// away. A text that is no plain decimal is returned as it is.
+QString decimalText(const QString &stored);
+
 } // namespace kv

@@ -105,9 +105,10 @@ void DataGrid::updateFooter()
     const bool sums = m_model->sumsKnown() || !m_model->isOpen();
     QString text = QStringLiteral("记录数：") + (known ? QString::number(m_model->totalCount()) : QStringLiteral("…"));
     for (const GridColumn &c : m_model->columns())
-        if (c.sum)
+        if (c.sum && c.sumShown)
             text += QStringLiteral("    %1：%2").arg(
-                c.caption, sums ? Money::fromText(m_model->totalOf(c.field)).toString(2) : QStringLiteral("…"));
+                c.caption, sums ? data::columnText(c.kind, Money::fromText(m_model->totalOf(c.field)).toString())
+                                : QStringLiteral("…"));
     m_footer->setText(text);
 }
 

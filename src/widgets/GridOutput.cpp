@@ -74,7 +74,7 @@ void paintGrid(QPagedPaintDevice &device, DataGrid &grid, const QString &title)
     for (int c : cols) {
         captions << grid.columnCaption(c);
         const auto kind = m.columns()[c].kind;
-        align << (kind == GridColumn::Money || kind == GridColumn::Number ? Qt::AlignRight
+        align << (kind == GridColumn::Money || kind == GridColumn::Number || kind == GridColumn::Points ? Qt::AlignRight
                   : kind == GridColumn::Check ? Qt::AlignHCenter : Qt::AlignLeft);
         headAlign << Qt::AlignHCenter;
     }
@@ -164,6 +164,7 @@ bool exportGridXlsx(DataGrid &grid, const QString &path, QString *error)
                 break;
             case GridColumn::Money:
             case GridColumn::Number:
+            case GridColumn::Points:
                 // A spreadsheet keeps numbers as doubles; four decimals survive that.
                 if (!raw.isEmpty())
                     worksheet_write_number(sheet, row, col, Money::fromText(raw).toString().toDouble(),

@@ -40,7 +40,87 @@ protected:
         return child<T>(&w, QString::fromLatin1(name));
     }
     QString column(const char *name) { return scalar(QStringLiteral("select %1::text from Sys_Parameter").arg(name)).toString(); }
+    // The search switches in SelectTJ order, as '0'/'1'.
+    QString switches(admin::TF_S_Parameter &w)
+    {
+        QString out;
+        for (const char *name : {"CheckBox14", "CheckBox15", "CheckBox16", "CheckBox17", "CheckBox20", "CheckBox21",
+                                 "CheckBox1"})
+            out += at<QCheckBox>(w, name)->isChecked() ? u'1' : u'0';
+        return out;
+    }
+    void setSwitches(admin::TF_S_Parameter &w, const QString &tj)
+    {
+        int i = 0;
+        for (const char *name : {"CheckBox14", "CheckBox15", "CheckBox16", "CheckBox17", "CheckBox20", "CheckBox21",
+                                 "CheckBox1"})
+            at<QCheckBox>(w, name)->setChecked(tj.at(i++) == u'1');
+    }
+    // The search settings as stored and as the running program holds them.
+    void searchBy(const QString &tj, bool fuzzy, bool creditCard)
+    {
+        exec("update Sys_Parameter set SelectTJ=:v0, FuzzySelect=:v1, CreditCard=:v2",
+             {tj, fuzzy ? 1 : 0, creditCard ? 1 : 0});
+        dm().SystemParams.SelectTJ = tj;
+        dm().SystemParams.FuzzySelect = fuzzy;
+        dm().SystemParams.CreditCard = creditCard;
+    }
 };
+
+// With no field picked the panel searches card number, name, name code and plates: the
+// switches show those, and saving as shown stores them. The search by exact card number
+// does not use the switches, which then stand as stored.
+TEST_F(ParameterWindowTest, TheSearchSwitchesShowWhatThePanelSearches)
+{
+    const struct {
+        const char *stored;
+        bool fuzzy, creditCard;
+        const char *shown;
+    } cases[] = {
+        {"", false, false, "1110001"},
+        {"0000000", false, false, "1110001"},
+        {"0001000", false, false, "0001000"},
+        {"0000000", true, false, "0000000"},
+        {"0000000", false, true, "0000000"},
+        {"0101000", true, false, "0101000"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + (c.fuzzy ? " fuzzy" : "") + (c.creditCard ? " card" : ""));
+        searchBy(QString::fromLatin1(c.stored), c.fuzzy, c.creditCard);
+        admin::TF_S_Parameter w;
+        EXPECT_EQ(switches(w), QString::fromLatin1(c.shown));
+        save(w);
+        EXPECT_EQ(column("SelectTJ"), QString::fromLatin1(c.shown));
+        EXPECT_EQ(dm().SystemParams.SelectTJ, QString::fromLatin1(c.shown));
+    }
+}
+
+// No switch ticked would make the panel search other fields than those shown: refused,
+// nothing written; with the search by exact card number it is what the operator wants.
+TEST_F(ParameterWindowTest, UntickingEverySearchSwitchIsRefusedUnlessTheCardNumberAloneIsSearched)
+{
+    searchBy("0001000", false, false);
+    {
+        admin::TF_S_Parameter w;
+        at<QSpinBox>(w, "AdvEdit8")->setValue(30);
+        setSwitches(w, "0000000");
+        save(w, "请至少选择一个查询条件！");
+        EXPECT_EQ(ui::seam::shown().value(0).caption, "系统提示");
+        EXPECT_EQ(column("SelectTJ"), "0001000");
+        EXPECT_EQ(column("by_Remind"), "0");
+        EXPECT_EQ(dm().SystemParams.SelectTJ, "0001000");
+        ui::seam::clear();
+        at<QCheckBox>(w, "CheckBox2")->setChecked(false); // the card number alone
+        save(w);
+        EXPECT_EQ(column("SelectTJ"), "0000000");
+        EXPECT_EQ(column("FuzzySelect"), "1");
+    }
+    searchBy("0000000", false, true);
+    admin::TF_S_Parameter w;
+    EXPECT_EQ(switches(w), "0000000");
+    save(w);
+    EXPECT_EQ(column("SelectTJ"), "0000000");
+}
 
 TEST_F(ParameterWindowTest, SavingUnchangedKeepsThePlateStartAndClearsThePhotoSwitch)
 {

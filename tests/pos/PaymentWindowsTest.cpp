@@ -170,7 +170,7 @@ TEST_F(PaymentWindowsTest, CombinedArrearsNeedTheRightAndAreAsked)
         w.fillDue(m("100"), m("0"));
         show(w);
         type(&w, "AdvEdit10", "50");
-        EXPECT_EQ(text(&w, "AdvEdit8"), "-50.00");
+        EXPECT_EQ(text(&w, "AdvEdit8"), "0.00");
         EXPECT_EQ(text(&w, "AdvEdit4"), "50.00");
         EXPECT_EQ(text(&w, "AdvEdit6"), "50.00");
         QTest::keyClick(money(&w, "AdvEdit10"), Qt::Key_Equal);
@@ -222,6 +222,40 @@ TEST_F(PaymentWindowsTest, CombinedForAWalkInRefusesArrearsWhateverTheRight)
         QTest::keyClick(money(&w, "AdvEdit10"), Qt::Key_Equal);
         EXPECT_EQ(w.result(), QDialog::Accepted);
         EXPECT_EQ(w.settlement().arrears, Money());
+    }
+}
+
+// Tenders short of the due hand nothing back: the change stays at 0.00 and the shortfall
+// shows only as arrears, in both combined windows; the ledger's net cash is the cash.
+TEST_F(PaymentWindowsTest, AShortfallIsArrearsAndNeverNegativeChange)
+{
+    const struct {
+        const char *cash, *credit, *change, *received, *arrears;
+    } cases[] = {
+        {"5", "0", "0.00", "5.00", "95.00"},
+        {"60", "30", "0.00", "90.00", "10.00"},
+        {"0", "0", "0.00", "0.00", "100.00"},
+        {"120", "0", "20.00", "100.00", "0.00"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.cash);
+        TF_xfsf x;
+        x.fillDue(m("100"), m("0"));
+        TF_sf y;
+        y.fillDue(m("100"));
+        for (QDialog *w : {static_cast<QDialog *>(&x), static_cast<QDialog *>(&y)}) {
+            show(*w);
+            type(w, "AdvEdit10", c.cash);
+            type(w, "AdvEdit1", c.credit);
+            EXPECT_EQ(text(w, "AdvEdit8"), c.change);
+            EXPECT_EQ(text(w, "AdvEdit4"), c.received);
+            EXPECT_EQ(text(w, "AdvEdit6"), c.arrears);
+        }
+        for (const data::Settlement &s : {x.settlement(), y.settlement()}) {
+            EXPECT_EQ(s.change, m(c.change));
+            EXPECT_EQ(s.arrears, m(c.arrears));
+            EXPECT_EQ(s.netCash, s.arrears > Money() ? m(c.cash) : m(c.cash) - m(c.change));
+        }
     }
 }
 

@@ -186,6 +186,29 @@ TEST_F(SaleWindowTest, AProductBeyondItsStockAndAPackageBeyondItsUsesAreRefused)
     EXPECT_EQ(scalar("select Member_Package_Id from T_StaffTC where zt = 3").toInt(), row);
 }
 
+// "剩余次数" shows what is left after this use: on a tick and when a ticked row is opened
+// again with its picked count, and it follows the count typed.
+TEST_F(SaleWindowTest, ThePackageUseShowsTheCountLeftAfterThisUse)
+{
+    const int row = package("00001", 10);
+    const struct {
+        int remaining, count;
+        const char *left;
+    } cases[] = {{10, 1, "9"}, {10, 3, "7"}, {1, 1, "0"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.count);
+        TF_Consumption_xftc t;
+        t.setPackage(row, "00001", "洗车", m("25"), c.remaining, c.count);
+        ASSERT_TRUE(t.prepare());
+        EXPECT_EQ(edit(&t, "AdvEdit3")->text(), QString::fromLatin1(c.left));
+        EXPECT_EQ(w<QLabel>(&t, "Label8")->text(), QString::number(c.remaining) + "次");
+    }
+    TF_Consumption_xftc t;
+    t.setPackage(row, "00001", "洗车", m("25"), 10, 1);
+    edit(&t, "AdvEdit2")->setText("4");
+    EXPECT_EQ(edit(&t, "AdvEdit3")->text(), "6");
+}
+
 // Two packages of one service: each package use keeps the commission of its own row.
 TEST_F(SaleWindowTest, APackageUseKeepsTheCommissionOfItsOwnRow)
 {
@@ -246,6 +269,37 @@ TEST_F(SaleEntryTest, TheTotalShowsTheSetDecimals)
         auto s = open();
         add(s.get(), true, "洗车", "10.60", "1");
         EXPECT_EQ(total(s.get()), QString::fromLatin1(c.text));
+    }
+}
+
+// The footers carry the record count, the count or quantity and the amount, nothing of the
+// sums the points rule reads; counts read in their shortest form.
+TEST_F(SaleEntryTest, TheFootersShowTheCountAndTheAmountOnly)
+{
+    exec("update Services set s_jfzt = 1, s_jf = 5 where S_ID = '00001'");
+    auto s = open();
+    add(s.get(), true, "洗车", "35", "2");
+    add(s.get(), false, "玻璃水", "10", "1.5");
+    EXPECT_EQ(w<DataGrid>(s.get(), "DBGridEh2")->footer()->text(), "记录数：1    消费次数：2    合计：70.00");
+    EXPECT_EQ(w<DataGrid>(s.get(), "DBGridEh1")->footer()->text(), "记录数：1    消费数量：1.5    合计：15.00");
+    EXPECT_EQ(w<DataGrid>(s.get(), "DBGridEh2")->model()->totalOf("zjf"), "10");
+    const auto *lines = w<DataGrid>(s.get(), "DBGridEh2")->model();
+    EXPECT_EQ(lines->data(lines->index(0, 3)).toString(), "2");
+}
+
+// With sale receipts switched on the box shows ticked at every sale; switched off it is
+// hidden and nothing prints.
+TEST_F(SaleEntryTest, ThePrintBoxStartsTickedWhenReceiptsAreOn)
+{
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        settings::write(settings::printAfter(6), on);
+        auto s = open();
+        s->show();
+        auto *box = w<QCheckBox>(s.get(), "CheckBox1");
+        EXPECT_EQ(box->isVisible(), on);
+        EXPECT_EQ(box->isChecked(), on);
+        s->reject();
     }
 }
 

@@ -41,3 +41,16 @@ TEST(Money, ArithmeticRoundsToFourDecimals)
     EXPECT_EQ(Money::fromText("12.35").rounded(1).toString(1), "12.4");
     EXPECT_LT(Money::fromText("-0.01"), Money());
 }
+
+TEST(Money, CountsReadInTheirShortestFormNeverRounded)
+{
+    struct Case { const char *stored, *shown; };
+    const Case cases[] = {
+        {"2.0000", "2"},    {"1.5000", "1.5"},         {"50.0000", "50"},  {"50", "50"},
+        {"0.0000", "0"},    {"-0.0000", "0"},          {"-3.2500", "-3.25"}, {"0.00001", "0.00001"},
+        {"1.123456789", "1.123456789"}, {"100", "100"}, {"10.00", "10"},     {"", ""},
+        {"1e-05", "1e-05"}, {" 7.50 ", "7.5"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(kv::decimalText(QString::fromLatin1(c.stored)).toStdString(), c.shown) << c.stored;
+}

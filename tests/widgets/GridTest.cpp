@@ -2,6 +2,7 @@
 #include "util/Dialogs.h"
 #include "widgets/GridOutput.h"
 #include "util/IniFile.h"
+#include "util/Money.h"
 #include "data/Session.h"
 #include "data/TMyADOQuery.h"
 #include "widgets/TF_SeTtitle.h"
@@ -134,6 +135,50 @@ TEST_F(GridTest, ShowsAmountsWithTwoDecimalsAndFlagsAsChecks)
     EXPECT_EQ(m->data(m->index(1, 3), Qt::CheckStateRole).toInt(), Qt::Checked);
     EXPECT_EQ(m->data(m->index(0, 3), Qt::CheckStateRole).toInt(), Qt::Unchecked);
     EXPECT_FALSE(m->flags(m->index(0, 3)) & Qt::ItemIsUserCheckable); // read-only
+}
+
+// Each column reads as its kind says, in its cells and in its footer sum alike: counts and
+// quantities in their shortest form, never rounded; points whole; money with two places.
+// A sum kept for the program alone stays out of the footer.
+TEST_F(GridTest, CountsPointsAndMoneyReadAsTheirKindInCellsAndFooter)
+{
+    exec("create table g_qty (code text primary key, qty numeric(19,4), pts numeric(19,4), amt numeric(19,4), "
+         "hid numeric(19,4))");
+    DataGrid g;
+    g.setColumns({
+        {"code", "编号"},
+        {"qty", "数量", GridColumn::Number, 60, true, true},
+        {"pts", "积分", GridColumn::Points, 60, true, true},
+        {"amt", "金额", GridColumn::Money, 60, true, true},
+        {"hid", "hid", GridColumn::Number, 60, false, true, false},
+    });
+    const struct {
+        int rows; // beyond one page the sums come from the server
+        const char *cells, *footer;
+    } cases[] = {
+        {2, "2|140|10.00;1.5|0|0.50", "记录数：2    数量：3.5    积分：140    金额：10.50"},
+        {CursorModel::DefaultPageSize + 4, "2|140|10.00;1.5|0|0.50",
+         "记录数：260    数量：390.5    积分：18200    金额：1300.50"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.rows);
+        exec("delete from g_qty");
+        exec("insert into g_qty values ('a', 2, 140, 10, 7), ('b', 1.5, 0, 0.5, 7)");
+        exec("insert into g_qty select 'c' || lpad(n::text, 4, '0'), 1.5, 70, 5, 7 "
+             "from generate_series(1, :v0) n",
+             {c.rows - 2});
+        g.open({"select code, qty, pts, amt, hid from g_qty", {}, "code", {}});
+        g.model()->waitForTotals();
+        QStringList cells;
+        for (int r = 0; r < 2; ++r)
+            cells << QStringList{g.model()->data(g.model()->index(r, 1)).toString(),
+                                 g.model()->data(g.model()->index(r, 2)).toString(),
+                                 g.model()->data(g.model()->index(r, 3)).toString()}
+                         .join(u'|');
+        EXPECT_EQ(cells.join(u';'), c.cells);
+        EXPECT_EQ(g.footer()->text(), c.footer);
+        EXPECT_EQ(Money::fromText(g.model()->totalOf("hid")), Money::fromInt(7 * c.rows));
+    }
 }
 
 TEST_F(GridTest, ClickOnATitleOrdersTheListOnTheServerTiesByKey)
