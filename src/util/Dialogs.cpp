@@ -2,6 +2,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QToolButton>
 #include <QMessageBox>
 #include <QFile>
 #include <QQueue>
@@ -124,8 +127,49 @@ QString existingDirectory(QWidget *parent, const QString &caption, const QString
     return QFileDialog::getExistingDirectory(parent, caption, dir);
 }
 
+namespace {
+// Enter on a focused push or tool button presses it. The forms' buttons press nothing by
+// themselves (no button of a window is a default one), so Enter typed in a field
+// presses only what that window's own Enter rules press.
+class EnterRule : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *k = static_cast<QKeyEvent *>(event);
+        if ((k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) ||
+            (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        auto *b = qobject_cast<QAbstractButton *>(static_cast<QWidget *>(watched)->focusWidget());
+        if (!b || !(qobject_cast<QPushButton *>(b) || qobject_cast<QToolButton *>(b)) || !b->isEnabled())
+            return false;
+        if (!k->isAutoRepeat())
+            b->click();
+        return true;
+    }
+};
+} // namespace
+
+void applyEnterRule(QDialog *dialog)
+{
+    static const char *const kApplied = "kvEnterRule";
+    if (dialog->property(kApplied).toBool())
+        return;
+    dialog->setProperty(kApplied, true);
+    for (QPushButton *b : dialog->findChildren<QPushButton *>()) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+    dialog->installEventFilter(new EnterRule(dialog));
+}
+
 int execModal(QDialog *dialog)
 {
+    applyEnterRule(dialog);
     auto &s = state();
     if (s.on) {
         record({Shown::Modal, dialog->objectName(), dialog->windowTitle(), Icon::Information, {}});
