@@ -128,9 +128,9 @@ QString existingDirectory(QWidget *parent, const QString &caption, const QString
 }
 
 namespace {
-// Enter on a focused push or tool button presses it. The forms' buttons press nothing by
-// themselves (no button of a window is a default one), so Enter typed in a field
-// presses only what that window's own Enter rules press.
+// Enter on a focused push or tool button presses it. It watches the buttons themselves:
+// an Enter typed in a field that moves the focus to a button reaches the window, not the
+// button, and so only moves the focus.
 class EnterRule : public QObject {
 public:
     using QObject::QObject;
@@ -144,8 +144,8 @@ protected:
         if ((k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) ||
             (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
             return false;
-        auto *b = qobject_cast<QAbstractButton *>(static_cast<QWidget *>(watched)->focusWidget());
-        if (!b || !(qobject_cast<QPushButton *>(b) || qobject_cast<QToolButton *>(b)) || !b->isEnabled())
+        auto *b = static_cast<QAbstractButton *>(watched);
+        if (!b->isEnabled())
             return false;
         if (!k->isAutoRepeat())
             b->click();
@@ -160,11 +160,15 @@ void applyEnterRule(QDialog *dialog)
     if (dialog->property(kApplied).toBool())
         return;
     dialog->setProperty(kApplied, true);
+    auto *rule = new EnterRule(dialog);
+    // No button presses itself for an Enter typed elsewhere: none is a default button.
     for (QPushButton *b : dialog->findChildren<QPushButton *>()) {
         b->setAutoDefault(false);
         b->setDefault(false);
+        b->installEventFilter(rule);
     }
-    dialog->installEventFilter(new EnterRule(dialog));
+    for (QToolButton *b : dialog->findChildren<QToolButton *>())
+        b->installEventFilter(rule);
 }
 
 int execModal(QDialog *dialog)

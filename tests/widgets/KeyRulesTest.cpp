@@ -31,6 +31,8 @@ struct Form {
         for (QWidget *w : {static_cast<QWidget *>(first), static_cast<QWidget *>(second),
                            static_cast<QWidget *>(remove), static_cast<QWidget *>(more)})
             lay->addWidget(w);
+        // Enter in the second field moves to the button, as many windows' Enter rules do.
+        QObject::connect(second, &QLineEdit::returnPressed, [this] { remove->setFocus(); });
         QObject::connect(remove, &QPushButton::clicked, [this] { pressed << "remove"; });
         QObject::connect(more, &QToolButton::clicked, [this] { pressed << "more"; });
     }
@@ -53,22 +55,29 @@ TEST_F(KeyRules, EnterPressesOnlyTheFocusedButton)
         const char *focus;
         Qt::Key key;
         QStringList pressed;
+        QString focusAfter;
     } cases[] = {
-        {"first", Qt::Key_Return, {}},        {"second", Qt::Key_Enter, {}},
-        {"remove", Qt::Key_Return, {"remove"}}, {"remove", Qt::Key_Enter, {"remove"}},
-        {"more", Qt::Key_Return, {"more"}},     {"remove", Qt::Key_Space, {"remove"}},
+        {"first", Qt::Key_Return, {}, "first"},
+        {"second", Qt::Key_Enter, {}, "remove"}, // moved there, not pressed
+        {"remove", Qt::Key_Return, {"remove"}, "remove"},
+        {"remove", Qt::Key_Enter, {"remove"}, "remove"},
+        {"more", Qt::Key_Return, {"more"}, "more"},
+        {"remove", Qt::Key_Space, {"remove"}, "remove"},
     };
     for (const auto &c : cases) {
         Form f;
+        QString focusAfter;
         ui::seam::modal([&](QDialog *d) {
             f.show();
             auto *focus = d->findChild<QWidget *>(QString::fromLatin1(c.focus));
             focus->setFocus();
             QTest::keyClick(focus, c.key);
+            focusAfter = QApplication::focusWidget()->objectName();
             return int(QDialog::Rejected);
         });
         ui::execModal(&f.d);
         EXPECT_EQ(f.pressed, c.pressed) << c.focus << " " << c.key;
+        EXPECT_EQ(focusAfter, c.focusAfter) << c.focus << " " << c.key;
         EXPECT_FALSE(f.remove->autoDefault());
     }
 }
