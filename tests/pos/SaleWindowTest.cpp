@@ -1016,3 +1016,22 @@ TEST_F(SaleEntryTest, HomeOpensTheDrawerAlsoFromTheSearchFields)
     EXPECT_EQ(search->text(), "洗车");
     s->reject();
 }
+
+// The sale window's own rights fail closed: a short or garbled string allows neither the
+// bill's points (position 4) nor settling on account (position 7).
+TEST_F(SaleEntryTest, ShortOrGarbledRightsAllowNeitherPointsNorOnAccount)
+{
+    const struct {
+        QString rights;
+        bool points, onAccount;
+    } cases[] = {{QString(17, u'1'), true, true}, {QStringLiteral("111"), false, false},
+                 {QStringLiteral("xyz"), false, false}, {QString(), false, false},
+                 {QStringLiteral("1112111"), false, true}, {QStringLiteral("111111"), true, false}};
+    for (const auto &c : cases) {
+        data::session().ConsumeRights = c.rights;
+        auto s = open();
+        EXPECT_EQ(!edit(s.get(), "AdvEdit3")->isReadOnly(), c.points) << c.rights.toStdString();
+        EXPECT_EQ(w<QRadioButton>(s.get(), "RadioButton6")->isEnabled(), c.onAccount) << c.rights.toStdString();
+        s->reject();
+    }
+}
