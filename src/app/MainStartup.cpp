@@ -211,8 +211,8 @@ void InstallLauncherFrames(TForm1 &w)
         if (a && b)
             new EnabledMirror(b, a);
     }
-    w.onOpenDrawer = [&w] {
-        if (data::TDM *dm = w.dataModule())
+    w.onOpenDrawer = [] {
+        if (data::TDM *dm = data::dm())
             dm->OpenQX();
     };
 }

@@ -13,6 +13,7 @@
 #include "util/Dialogs.h"
 #include "widgets/ConsumptionOpeners.h"
 #include "widgets/DataGrid.h"
+#include <QAbstractButton>
 #include <QLineEdit>
 
 namespace kv::app {
@@ -96,12 +97,22 @@ void WirePos(TForm1 &w)
     });
     auto *panel = new pos::TF_Consumption;
     w.setFrame(TForm1::F_Consumption1, panel);
+    // The card goes into the consumption panel's search edit, so the panel comes to the
+    // front; the edit has the focus afterwards, card or none, and a read number stays
+    // selected for the next card to replace it.
     w.onReadCard = [&w, panel] {
+        if (auto *nav = w.findChild<QAbstractButton *>(QStringLiteral("AdvShapeButton4")))
+            nav->click();
+        QLineEdit *edit = panel->searchEdit();
         QString no;
-        if (w.dataModule() && w.dataModule()->Read_IC(&w, no)) {
-            panel->searchEdit()->setText(no);
+        const bool read = data::dm() && data::dm()->Read_IC(&w, no);
+        if (read) {
+            edit->setText(no);
             panel->SpeedButton2Click();
         }
+        edit->setFocus(Qt::OtherFocusReason);
+        if (read)
+            edit->selectAll();
     };
 }
 

@@ -15,6 +15,7 @@
 #include "data/TDM.h"
 #include "app/TF_LinkData.h"
 #include "app/DatabaseStartup.h"
+#include "widgets/KeyPreview.h"
 #include "widgets/TF_SET_UpdateDB.h"
 #include "ui_TForm1.h"
 #include <QAction>
@@ -45,6 +46,17 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
     WirePos(*this);
     WireSms(*this);
     m_timers = new MainTimers(this);
+    // The window previews its keys: F12 and Home act wherever the focus is, also in the
+    // member search edit, which would take Home for its cursor.
+    auto *keys = new widgets::KeyPreview(this);
+    keys->add(Qt::Key_F12, [this] {
+        if (onReadCard)
+            onReadCard();
+    });
+    keys->add(Qt::Key_Home, [this] {
+        if (onOpenDrawer)
+            onOpenDrawer();
+    });
 }
 
 TForm1::~TForm1() = default;
@@ -230,14 +242,6 @@ void TForm1::keyPressEvent(QKeyEvent *e)
     switch (e->key()) {
     case Qt::Key_Escape:
         close();
-        return;
-    case Qt::Key_F12:
-        if (onReadCard)
-            onReadCard();
-        return;
-    case Qt::Key_Home:
-        if (onOpenDrawer)
-            onOpenDrawer();
         return;
     default:
         QMainWindow::keyPressEvent(e);

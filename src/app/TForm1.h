@@ -46,7 +46,8 @@ public:
 
     // How the window ends the process (tests record it instead).
     std::function<void(int)> exitProcess;
-    // Hooks the modules fill: F12 card read into the consumption search, Home cash drawer.
+    // Hooks the modules fill: F12 card read into the consumption search, Home cash drawer
+    // (both previewed: they act whichever widget of the window has the focus).
     std::function<void()> onReadCard;
     std::function<void()> onOpenDrawer;
     // The backup offer of the exit sequence, after the shift record.

@@ -21,9 +21,10 @@ QString AdminAllRights()
 
 bool RightAllowed(const QString &rights, int position)
 {
+    // Fails closed: a short, empty or garbled string grants nothing it does not spell out.
     if (position < 1 || position > rights.size())
-        return true;
-    return rights.at(position - 1) != u'0';
+        return false;
+    return rights.at(position - 1) == u'1';
 }
 
 namespace rights {

@@ -11,7 +11,7 @@ struct Session {
     QString CurrentChainName;
     QString LoginTime; // "yyyy-mm-dd hh:mm:ss"
 
-    // One rights string per module: one character per guarded function, '0' denies.
+    // One rights string per module: one character per guarded function, '1' allows.
     QString ConsumeRights; // Users.M_Consume
     QString MemberRights;  // Users.Member
     QString ReportRights;  // Users.Report
@@ -48,8 +48,9 @@ inline constexpr int AdminRightsLength = 58;
 QString AdminAllRights();
 inline const QString AdminName = QStringLiteral("admin");
 
-// Pure test of one 1-based position: only an explicit '0' denies; a position past the
-// end of the string is allowed. Buttons call widgets::CheckRight, which shows the notice.
+// Pure test of one 1-based position: only a '1' there allows; any other character and a
+// position past the end of the string deny, as the rights editor shows them unticked.
+// Buttons call widgets::CheckRight, which shows the notice.
 bool RightAllowed(const QString &rights, int position);
 
 // Positions of the six rights strings (1-based), in the order of the rights tree.

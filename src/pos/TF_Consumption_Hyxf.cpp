@@ -18,6 +18,7 @@
 #include "util/Settings.h"
 #include "widgets/DataGrid.h"
 #include "widgets/ErrorBox.h"
+#include "widgets/KeyPreview.h"
 #include "widgets/RunSave.h"
 #include <QGuiApplication>
 #include <QIntValidator>
@@ -44,6 +45,11 @@ TF_Consumption_Hyxf::TF_Consumption_Hyxf(QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TF_Consumption_Hyxf>())
 {
     ui->setupUi(this);
+    // Home opens the cash drawer also from the search fields, which take Home themselves.
+    (new widgets::KeyPreview(this))->add(Qt::Key_Home, [] {
+        if (data::dm())
+            data::dm()->OpenQX();
+    });
     const QVector<GridColumn> services{
         {QStringLiteral("t_id"), QStringLiteral("项目编号")},
         {QStringLiteral("s_name"), QStringLiteral("项目名称"), GridColumn::Text, 140},
@@ -586,11 +592,6 @@ void TF_Consumption_Hyxf::keyPressEvent(QKeyEvent *e)
     if (e->modifiers() == Qt::NoModifier) {
         if (e->key() == Qt::Key_F5) {
             Button1Click();
-            return;
-        }
-        if (e->key() == Qt::Key_Home) {
-            if (data::dm())
-                data::dm()->OpenQX();
             return;
         }
     }

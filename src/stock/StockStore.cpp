@@ -8,6 +8,11 @@ namespace kv::stock {
 
 using data::TMyADOQuery;
 
+bool showsCost()
+{
+    return data::RightAllowed(data::session().StockRights, data::rights::StockShowCost);
+}
+
 QStringList categoryNames()
 {
     TMyADOQuery q;

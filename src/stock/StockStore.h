@@ -10,6 +10,10 @@
 // SaveRefused; nothing here speaks to the operator.
 namespace kv::stock {
 
+// Whether the operator may see costs, purchase prices and profit (stock right 8); without
+// it the stock windows withhold those columns and entries.
+bool showsCost();
+
 // The category names the stock windows filter by: NoteName of every category row whose
 // Product_Lb is not '0', in code order.
 QStringList categoryNames();

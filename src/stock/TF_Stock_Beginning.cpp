@@ -60,6 +60,8 @@ TF_Stock_Beginning::TF_Stock_Beginning(QWidget *parent)
     connect(ui->Button1, &QPushButton::clicked, this, &TF_Stock_Beginning::search);
     search();
     restoreGridLayout();
+    if (!showsCost())
+        grid()->withholdColumns({QStringLiteral("P_P_Price"), QStringLiteral("P_CBJ"), QStringLiteral("zje")});
     ui->AdvEdit2->setFocus();
 }
 
@@ -89,7 +91,11 @@ void TF_Stock_Beginning::editItem()
     const Money price = Money::fromText(
         grid()->currentText(quantity.isZero() ? QStringLiteral("P_P_Price") : QStringLiteral("P_CBJ")));
     TF_PartBeginAdd dlg(this);
-    dlg.setEntry(code, quantity, price, Money::fromText(grid()->currentText(QStringLiteral("zje"))));
+    // Without the right to see costs the price is typed, not shown.
+    if (showsCost())
+        dlg.setEntry(code, quantity, price, Money::fromText(grid()->currentText(QStringLiteral("zje"))));
+    else
+        dlg.setEntry(code, quantity, Money(), Money());
     if (kv::ui::execModal(&dlg) == QDialog::Accepted)
         reopenAndLocate(QStringLiteral("P_ID"), code);
 }

@@ -6,7 +6,6 @@
 #include "data/Session.h"
 #include "ui_TF_Stock_Select.h"
 #include "util/Dialogs.h"
-#include "util/Settings.h"
 #include "widgets/DataGrid.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/GridOutput.h"
@@ -20,25 +19,9 @@ namespace kv::stock {
 
 using data::GridColumn;
 
-namespace {
-const QString kCostColumns[] = {QStringLiteral("P_CBJ"), QStringLiteral("zcb")};
-
-// Whether a stored layout shows the column (a column it does not name is shown).
-bool shownIn(const QString &layout, const QString &field)
-{
-    for (const QString &part : layout.split(u';', Qt::SkipEmptyParts)) {
-        const QStringList f = part.split(u':');
-        if (f.size() == 3 && f[0].compare(field, Qt::CaseInsensitive) == 0)
-            return f[2].trimmed() != u"0";
-    }
-    return true;
-}
-} // namespace
-
 TF_Stock_Select::TF_Stock_Select(QWidget *parent)
     : widgets::ListWindow(QStringLiteral("F_Stock_Select"), QStringLiteral("库存查询"), parent),
-      ui(std::make_unique<Ui::TF_Stock_Select>()),
-      m_showCost(data::RightAllowed(data::session().StockRights, data::rights::StockShowCost))
+      ui(std::make_unique<Ui::TF_Stock_Select>())
 {
     auto *body = new QWidget(this);
     ui->setupUi(body);
@@ -76,9 +59,8 @@ TF_Stock_Select::TF_Stock_Select(QWidget *parent)
     }
     ui->AdvComboBox1->setCurrentIndex(0);
     restoreGridLayout();
-    if (!m_showCost)
-        for (const QString &f : kCostColumns)
-            grid()->setColumnVisible(grid()->model()->columnOf(f), false);
+    if (!showsCost())
+        grid()->withholdColumns({QStringLiteral("P_CBJ"), QStringLiteral("zcb")});
 
     connect(ui->AdvComboBox1, &QComboBox::activated, this, &TF_Stock_Select::Button1Click);
     connect(ui->AdvEdit2, &QLineEdit::returnPressed, this, &TF_Stock_Select::Button1Click);
@@ -132,19 +114,6 @@ void TF_Stock_Select::changeCost()
 void TF_Stock_Select::exportItems()
 {
     widgets::exportList(*grid(), QStringLiteral("库存查询"), this, QStringLiteral("导出完成！"));
-}
-
-void TF_Stock_Select::done(int r)
-{
-    // Without the right the cost columns are hidden by the right, not by the operator:
-    // the saved layout keeps what it said of them before.
-    if (!m_showCost) {
-        const QString before =
-            settings::open(settings::Ini::Grid).readString(objectName(), QStringLiteral("DBGridEh1"));
-        for (const QString &f : kCostColumns)
-            grid()->setColumnVisible(grid()->model()->columnOf(f), shownIn(before, f));
-    }
-    ListWindow::done(r);
 }
 
 } // namespace kv::stock

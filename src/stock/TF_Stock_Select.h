@@ -8,7 +8,7 @@ namespace Ui { class TF_Stock_Select; }
 
 // "库存查询": the products with a stock row in the branch, their quantity and average
 // cost. 明细 F4 (the product's movements), 打印 F5, 导出 F6, 修改成本价 from the menu.
-// Without the right to see costs, cost and stock value open hidden.
+// Without the right to see costs, cost and stock value are withheld from the grid.
 class TF_Stock_Select : public widgets::ListWindow {
     Q_OBJECT
 public:
@@ -21,12 +21,8 @@ public slots:
     void changeCost();          // 修改成本价
     void exportItems() override;
 
-protected:
-    void done(int r) override;
-
 private:
     std::unique_ptr<Ui::TF_Stock_Select> ui;
-    bool m_showCost;
 };
 
 } // namespace kv::stock

@@ -46,6 +46,9 @@ StockDocument::StockDocument(document::Kind kind, QWidget *parent)
         {QStringLiteral("zje"), QStringLiteral("总金额"), GridColumn::Money, 90, true, true},
     });
 
+    if (!showsCost())
+        ui->DBGridEh1->withholdColumns({QStringLiteral("P_P_Price")});
+
     ui->ComboBox1->addItem(QStringLiteral("所有产品"));
     try {
         ui->ComboBox1->addItems(categoryNames());
@@ -125,8 +128,10 @@ void StockDocument::Button1Click()
                             g->currentText(QStringLiteral("Product_Lb"))};
     const Money reference = Money::fromText(g->currentText(QStringLiteral("P_P_Price")));
     const Money latest = Money::fromText(g->currentText(QStringLiteral("ZJ_Price")));
-    dlg.setLine(p, isPurchase(), isPurchase() ? latest : reference, Money::fromInt(1));
-    if (isPurchase()) {
+    // Without the right to see purchase prices the operator types the price.
+    const bool costs = showsCost();
+    dlg.setLine(p, isPurchase(), !costs ? Money() : isPurchase() ? latest : reference, Money::fromInt(1));
+    if (isPurchase() && costs) {
         dlg.addPriceChoice(QStringLiteral("参考进价："), reference);
         dlg.addPriceChoice(QStringLiteral("最近进价："), latest);
     }

@@ -1,5 +1,6 @@
 #include "stock/TFjhsl.h"
 #include "stock/DocumentStore.h"
+#include "stock/StockStore.h"
 #include "data/DbError.h"
 #include "ui_TFjhsl.h"
 #include "util/Dialogs.h"
@@ -15,7 +16,7 @@ namespace kv::stock {
 
 using data::GridColumn;
 
-TFjhsl::TFjhsl(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TFjhsl>())
+TFjhsl::TFjhsl(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TFjhsl>()), m_showsCost(showsCost())
 {
     ui->setupUi(this);
     // No minus sign: a line moves stock the way its document says.
@@ -44,6 +45,12 @@ TFjhsl::TFjhsl(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TFjhs
     ui->DBGridEh1->view()->installEventFilter(this);
     ui->dxCurrencyEdit1->installEventFilter(this);
     ui->dxCurrencyEdit2->installEventFilter(this);
+    // Without the right to see purchase prices the price is typed: no price menu, no
+    // history of earlier prices.
+    if (!m_showsCost) {
+        ui->SpeedButton1->hide();
+        ui->GroupBox1->hide();
+    }
 }
 
 TFjhsl::~TFjhsl() = default;
@@ -66,6 +73,8 @@ void TFjhsl::setLine(const Product &p, bool purchase, Money price, Money quantit
 
 void TFjhsl::addPriceChoice(const QString &caption, Money price)
 {
+    if (!m_showsCost)
+        return;
     m_menu->addAction(caption + price.toString(2), this,
                       [this, price] { ui->dxCurrencyEdit1->setText(price.toString(2)); });
     ui->SpeedButton1->setEnabled(true);
@@ -73,6 +82,11 @@ void TFjhsl::addPriceChoice(const QString &caption, Money price)
 
 bool TFjhsl::prepare()
 {
+    if (!m_showsCost) {
+        ui->dxCurrencyEdit1->setFocus();
+        ui->dxCurrencyEdit1->selectAll();
+        return true;
+    }
     try {
         // Newest first.
         ui->DBGridEh1->model()->sort(ui->DBGridEh1->model()->columnOf(QStringLiteral("Date_Time")),

@@ -10,7 +10,8 @@ namespace kv::stock {
 namespace Ui { class TFjhsl; }
 
 // "输入价格及数量": price and quantity of one staged line, beside the product's purchase
-// and return history, whose current row sets the price.
+// and return history, whose current row sets the price. An operator who may not see
+// purchase prices gets neither the history nor the price menu and types the price.
 class TFjhsl : public QDialog {
     Q_OBJECT
 public:
@@ -48,6 +49,7 @@ private:
     QMenu *m_menu;
     QString m_code;
     bool m_keepPrice = false;
+    bool m_showsCost; // the operator may see purchase prices
 };
 
 } // namespace kv::stock

@@ -79,6 +79,8 @@ TFspChange::TFspChange(QWidget *parent)
             ui->Panel3->hide();
     });
     restoreGridLayout();
+    if (!showsCost())
+        grid()->withholdColumns({QStringLiteral("Dj"), QStringLiteral("zje")});
 }
 
 TFspChange::~TFspChange() = default;

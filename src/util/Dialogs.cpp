@@ -2,6 +2,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QToolButton>
 #include <QMessageBox>
 #include <QFile>
 #include <QQueue>
@@ -124,8 +127,53 @@ QString existingDirectory(QWidget *parent, const QString &caption, const QString
     return QFileDialog::getExistingDirectory(parent, caption, dir);
 }
 
+namespace {
+// Enter on a focused push or tool button presses it. It watches the buttons themselves:
+// an Enter typed in a field that moves the focus to a button reaches the window, not the
+// button, and so only moves the focus.
+class EnterRule : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *k = static_cast<QKeyEvent *>(event);
+        if ((k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) ||
+            (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        auto *b = static_cast<QAbstractButton *>(watched);
+        if (!b->isEnabled())
+            return false;
+        if (!k->isAutoRepeat())
+            b->click();
+        return true;
+    }
+};
+} // namespace
+
+void applyEnterRule(QDialog *dialog)
+{
+    static const char *const kApplied = "kvEnterRule";
+    if (dialog->property(kApplied).toBool())
+        return;
+    dialog->setProperty(kApplied, true);
+    auto *rule = new EnterRule(dialog);
+    // No button presses itself for an Enter typed elsewhere: none is a default button.
+    for (QPushButton *b : dialog->findChildren<QPushButton *>()) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        b->installEventFilter(rule);
+    }
+    for (QToolButton *b : dialog->findChildren<QToolButton *>())
+        b->installEventFilter(rule);
+}
+
 int execModal(QDialog *dialog)
 {
+    applyEnterRule(dialog);
     auto &s = state();
     if (s.on) {
         record({Shown::Modal, dialog->objectName(), dialog->windowTitle(), Icon::Information, {}});

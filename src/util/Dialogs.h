@@ -22,8 +22,12 @@ bool ask(const QString &text, const QString &caption, bool defaultYes = false, Q
 QString openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
 QString saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
 QString existingDirectory(QWidget *parent, const QString &caption, const QString &dir);
-// Shows a modal window and gives its result.
+// Shows a modal window and gives its result. Every window shown so keeps the Enter rule
+// below.
 int execModal(QDialog *dialog);
+// Enter on a focused button presses it; Enter typed in a field presses no button unless
+// the window's own handlers do so (no button is a default or auto-default one).
+void applyEnterRule(QDialog *dialog);
 
 struct Shown {
     enum Kind { Message, Question, File, Modal } kind;

@@ -55,6 +55,7 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
 void DataGrid::setColumns(const QVector<GridColumn> &columns)
 {
     m_model->setColumns(columns);
+    m_withheld.clear();
     if (!m_clickableField.isEmpty())
         m_clickableCheck = m_model->columnOf(m_clickableField);
     for (int c = 0; c < columns.size(); ++c) {
@@ -104,8 +105,9 @@ void DataGrid::updateFooter()
     const bool known = m_model->totalsKnown() || !m_model->isOpen();
     const bool sums = m_model->sumsKnown() || !m_model->isOpen();
     QString text = QStringLiteral("记录数：") + (known ? QString::number(m_model->totalCount()) : QStringLiteral("…"));
-    for (const GridColumn &c : m_model->columns())
-        if (c.sum && c.sumShown)
+    const QVector<GridColumn> &columns = m_model->columns();
+    for (int i = 0; i < columns.size(); ++i)
+        if (const GridColumn &c = columns[i]; c.sum && c.sumShown && !isColumnWithheld(i))
             text += QStringLiteral("    %1：%2").arg(
                 c.caption, sums ? data::columnText(c.kind, Money::fromText(m_model->totalOf(c.field)).toString())
                                 : QStringLiteral("…"));
@@ -182,8 +184,23 @@ bool DataGrid::isColumnVisible(int column) const
     return !m_view->isColumnHidden(column);
 }
 
+void DataGrid::withholdColumns(const QStringList &fields)
+{
+    for (const QString &f : fields) {
+        const int c = m_model->columnOf(f);
+        if (c < 0 || isColumnWithheld(c))
+            continue;
+        const bool shown = !m_view->isColumnHidden(c);
+        m_withheld.insert(c, {shown, shown ? m_view->columnWidth(c) : m_model->columns()[c].width});
+        m_view->setColumnHidden(c, true);
+    }
+    updateFooter();
+}
+
 void DataGrid::setColumnVisible(int column, bool visible)
 {
+    if (isColumnWithheld(column))
+        return;
     m_view->setColumnHidden(column, !visible);
     if (visible && m_view->columnWidth(column) == 0)
         m_view->setColumnWidth(column, m_model->columns().value(column).width);
@@ -196,6 +213,10 @@ QString DataGrid::layoutText() const
     const auto &cols = m_model->columns();
     for (int v = 0; v < h->count(); ++v) {
         const int c = h->logicalIndex(v);
+        if (const auto w = m_withheld.constFind(c); w != m_withheld.constEnd()) {
+            parts << QStringLiteral("%1:%2:%3").arg(cols[c].field).arg(w->width).arg(w->shown ? 1 : 0);
+            continue;
+        }
         const int width = h->isSectionHidden(c) ? cols[c].width : h->sectionSize(c);
         parts << QStringLiteral("%1:%2:%3").arg(cols[c].field).arg(width).arg(h->isSectionHidden(c) ? 0 : 1);
     }
@@ -215,9 +236,16 @@ void DataGrid::applyLayout(const QString &text)
             continue; // a column this version no longer has
         bool ok = false;
         const int width = f[1].toInt(&ok);
+        const bool fits = ok && width > 0 && width < 4000;
         h->moveSection(h->visualIndex(c), place++);
+        if (const auto w = m_withheld.find(c); w != m_withheld.end()) {
+            w->shown = f[2].trimmed() != u"0";
+            if (fits)
+                w->width = width;
+            continue; // stays hidden
+        }
         m_view->setColumnHidden(c, f[2].trimmed() == u"0");
-        if (ok && width > 0 && width < 4000)
+        if (fits)
             m_view->setColumnWidth(c, width);
     }
 }

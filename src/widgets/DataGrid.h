@@ -1,5 +1,6 @@
 #pragma once
 #include "data/CursorModel.h"
+#include <QHash>
 #include <QWidget>
 
 class QLabel;
@@ -55,6 +56,14 @@ public:
     bool isColumnVisible(int column) const;
     void setColumnVisible(int column, bool visible);
 
+    // Columns this operator may not see (costs, without the right to see them): hidden,
+    // never shown again by the column chooser, setColumnVisible or a stored layout, and
+    // so left out of print and export; their footer sums are left out too. The layout
+    // saved keeps what the stored one said of them, so others on the desk keep theirs.
+    // Call after setColumns.
+    void withholdColumns(const QStringList &fields);
+    bool isColumnWithheld(int column) const { return m_withheld.contains(column); }
+
     // The layout as one line: "field:width:visible;" per column in view order.
     QString layoutText() const;
     void applyLayout(const QString &text);
@@ -73,6 +82,11 @@ private:
     void clickCheck(const QModelIndex &index);
     int m_clickableCheck = -1;
     QString m_clickableField;
+    struct Withheld {
+        bool shown; // in the stored layout
+        int width;
+    };
+    QHash<int, Withheld> m_withheld;
     QTableView *m_view;
     CursorModel *m_model;
     QLabel *m_footer;

@@ -18,8 +18,8 @@ private:
 };
 
 // The test every guarded button and menu action runs before it opens anything: a
-// denied right (an explicit '0', see data::RightAllowed) shows the notice and answers
-// false.
+// denied right (anything but a '1', see data::RightAllowed) shows the notice and
+// answers false.
 bool CheckRight(const QString &rights, int position, QWidget *parent = nullptr);
 
 } // namespace kv::widgets

@@ -48,6 +48,8 @@ bool SeTtitle(DataGrid &grid, QWidget *parent)
     QList<bool> shown;
     for (int v = 0; v < grid.model()->columnCount(); ++v) {
         const int c = grid.view()->horizontalHeader()->logicalIndex(v);
+        if (grid.isColumnWithheld(c))
+            continue; // not this operator's to show
         columns << c;
         captions << grid.columnCaption(c);
         shown << grid.isColumnVisible(c);

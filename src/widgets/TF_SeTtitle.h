@@ -26,9 +26,9 @@ private:
 };
 
 // The grid column chooser: the operator ticks the columns to show. Needs the system
-// right 8 (an operator without it gets the no-permission notice); nothing is stored
-// here, the grid's layout is saved when its window closes. True when the columns were
-// changed.
+// right 8 (an operator without it gets the no-permission notice); columns withheld from
+// the operator are not offered. Nothing is stored here, the grid's layout is saved when
+// its window closes. True when the columns were changed.
 bool SeTtitle(DataGrid &grid, QWidget *parent = nullptr);
 
 } // namespace kv::widgets

@@ -14,7 +14,7 @@ protected:
         m_dm = std::make_unique<kv::data::TDM>();
         m_dm->attachShared(&helper());
         kv::data::setDm(m_dm.get());
-        kv::data::session() = kv::data::Session{};
+        kv::data::session() = kv::test::sessionWithEveryRight();
         kv::data::session().CurrentUser = QStringLiteral("admin");
         kv::data::session().SystemRights = kv::data::AdminAllRights();
     }

@@ -23,7 +23,7 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        data::session() = data::Session{};
+        data::session() = test::sessionWithEveryRight();
         data::session().CurrentUser = "bob";
         data::session().SystemRights = "11111111";
     }

@@ -57,15 +57,17 @@ QStringList buttons(int n, std::initializer_list<int> skip = {})
 }
 } // namespace
 
-TEST(Rights, OnlyAnExplicitZeroDenies)
+TEST(Rights, OnlyAOneAllowsAndAMissingPositionDenies)
 {
     const struct {
         const char *rights;
         int pos;
         bool allowed;
     } cases[] = {
-        {"1101", 3, false}, {"1101", 5, true}, {"1101", 1, true}, {"1101", 4, true},
-        {"", 1, true},      {"0", 1, false},   {"x0", 1, true},   {"x0", 2, false},
+        {"1101", 3, false}, {"1101", 1, true},  {"1101", 4, true},  {"1101", 5, false}, {"1101", 17, false},
+        {"", 1, false},     {"0", 1, false},    {"1", 1, true},     {"1", 0, false},    {"x1", 1, false},
+        {"x1", 2, true},    {"xyz", 1, false},  {"xyz", 2, false},  {"xyz", 3, false},  {"xyz", 4, false},
+        {" 1", 1, false},   {"2", 1, false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(RightAllowed(QString::fromLatin1(c.rights), c.pos), c.allowed) << c.rights << " @" << c.pos;
@@ -80,8 +82,14 @@ TEST_F(Frames, CheckRightShowsTheNoticeOnlyWhenDenied)
 {
     EXPECT_FALSE(widgets::CheckRight("1101", 3));
     EXPECT_EQ(popedoms(), 1);
-    EXPECT_TRUE(widgets::CheckRight("1101", 5));
+    EXPECT_TRUE(widgets::CheckRight("1101", 4));
     EXPECT_EQ(popedoms(), 1);
+    // Past the end of the string and any character but '1' deny as well.
+    EXPECT_FALSE(widgets::CheckRight("1101", 5));
+    EXPECT_FALSE(widgets::CheckRight("1101", 17));
+    EXPECT_FALSE(widgets::CheckRight("xyz", 2));
+    EXPECT_FALSE(widgets::CheckRight("", 1));
+    EXPECT_EQ(popedoms(), 5);
 }
 
 TEST_F(Frames, BasicSettingsButtonsTestTheirOwnPositions)

@@ -6,6 +6,9 @@
 #include "app/SingleInstance.h"
 #include "app/TForm1.h"
 #include "TestDb.h"
+#include "WindowTest.h"
+#include "data/MemberCardReader.h"
+#include "data/TDM.h"
 #include "widgets/CategoryPanels.h"
 #include <QDialog>
 #include <QStatusBar>
@@ -13,6 +16,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -163,4 +168,84 @@ TEST_F(MainWindow, SkinPaintsTheTopBarNotOtherPanelsOfTheSameName)
         EXPECT_NE(colour(w.statusPanel(3)), QColor(0xe6, 0xed, 0xf5)); // nor the navigation column's
     }
     qApp->setStyleSheet(QString());
+}
+
+namespace {
+// A reader that reads the card number it holds, once per read.
+class OneCard : public data::MemberCardReader {
+public:
+    explicit OneCard(QString no) : m_no(std::move(no)) {}
+    bool Read4442Card(QWidget *, QString &cardNo) override
+    {
+        cardNo = m_no;
+        return !m_no.isEmpty();
+    }
+    bool ReadMifareCard(QWidget *w, QString &cardNo) override { return Read4442Card(w, cardNo); }
+
+private:
+    QString m_no;
+};
+
+class MainWindowKeys : public test::WindowTest {
+protected:
+    // The main window shown and active, as the operator sees it after the login.
+    void showMain(TForm1 &w)
+    {
+        w.exitProcess = [](int) {};
+        w.show();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    }
+    static QLineEdit *search(TForm1 &w) { return child<QLineEdit>(w.frame(TForm1::F_Consumption1), "AdvEdit1"); }
+};
+} // namespace
+
+// The main window previews Home: the drawer opens with the focus in the member search
+// edit, which would take Home for its cursor, as from anywhere else in the window.
+TEST_F(MainWindowKeys, HomeOpensTheDrawerWhereverTheFocusIs)
+{
+    const QString sink = programDir() + "/printer.out";
+    settings::write(settings::Print58_Printer, sink);
+    const QByteArray pulse("\x1B\x70\x00\x3C\xFF", 5);
+    TForm1 w;
+    showMain(w);
+    QLineEdit *edit = search(w);
+    edit->setFocus();
+    QTest::keyClicks(edit, "0001");
+    int pulses = 0;
+    for (QWidget *focus : {static_cast<QWidget *>(edit), static_cast<QWidget *>(child<QToolButton>(&w, "AdvShapeButton5"))}) {
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_Home);
+        QFile f(sink);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << focus->objectName().toStdString();
+        EXPECT_EQ(f.readAll(), pulse.repeated(++pulses)) << focus->objectName().toStdString();
+    }
+    EXPECT_EQ(edit->cursorPosition(), 4); // the edit never saw the key
+}
+
+// F12 puts the focus into the search edit whether or not a card was read; a read number
+// is searched and stays selected.
+TEST_F(MainWindowKeys, F12FocusesTheSearchEditAndSelectsAReadNumber)
+{
+    settings::write(settings::IC_ICzt, true);
+    settings::write(settings::IC_IClx, 0);
+    TForm1 w;
+    showMain(w);
+    data::setCardReader(std::make_unique<OneCard>(QString()));
+    QLineEdit *edit = search(w);
+    edit->setText("12");
+    child<QToolButton>(&w, "AdvShapeButton5")->click(); // the member panel in front
+    QWidget *elsewhere = QApplication::focusWidget() ? QApplication::focusWidget() : &w;
+    QTest::keyClick(elsewhere, Qt::Key_F12);
+    EXPECT_EQ(w.currentFrame()->objectName(), "F_Consumption1");
+    EXPECT_EQ(QApplication::focusWidget(), edit);
+    EXPECT_EQ(edit->text(), "12"); // no card: unchanged and not searched
+    EXPECT_TRUE(ui::seam::shown().isEmpty());
+
+    data::setCardReader(std::make_unique<OneCard>(QStringLiteral("88001")));
+    ui::seam::expectMessage(QStringLiteral("没有查询到会员信息，请重新输入！"));
+    QTest::keyClick(edit, Qt::Key_F12);
+    EXPECT_EQ(QApplication::focusWidget(), edit);
+    EXPECT_EQ(edit->text(), "88001");
+    EXPECT_EQ(edit->selectedText(), "88001");
 }

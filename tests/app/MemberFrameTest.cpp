@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        session() = Session{};
+        session() = test::sessionWithEveryRight();
         session().CurrentUser = "bob";
     }
     static int popedoms()

@@ -50,7 +50,7 @@ QString states(const QTreeWidget *tree, int module)
     return s;
 }
 
-TEST(RightsTree, ChildrenAreGrantedUnlessTheirCharacterIsZero)
+TEST(RightsTree, OnlyAOneTicksAChildAndChildrenPastTheEndStayUnticked)
 {
     QTreeWidget tree;
     app::BuildRightsTree(&tree);
@@ -64,11 +64,13 @@ TEST(RightsTree, ChildrenAreGrantedUnlessTheirCharacterIsZero)
         const char *consume;
         Qt::CheckState node;
     } cases[] = {
-        {"11x", "11111111111111111", Qt::Checked},
-        {"", "11111111111111111", Qt::Checked},
+        {"11x", "11000000000000000", Qt::PartiallyChecked},
+        {"", "00000000000000000", Qt::Unchecked},
         {"01010101010101010000", "01010101010101010", Qt::PartiallyChecked},
-        {"0000", "00001111111111111", Qt::PartiallyChecked},
+        {"0000", "00000000000000000", Qt::Unchecked},
         {"00000000000000000", "00000000000000000", Qt::Unchecked},
+        {"11111111111111111111", "11111111111111111", Qt::Checked},
+        {"xyz", "00000000000000000", Qt::Unchecked},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.rights);
@@ -76,7 +78,8 @@ TEST(RightsTree, ChildrenAreGrantedUnlessTheirCharacterIsZero)
         EXPECT_EQ(states(&tree, 0), QString::fromLatin1(c.consume));
         EXPECT_EQ(tree.topLevelItem(0)->checkState(0), c.node);
         EXPECT_EQ(app::RightsFromTree(&tree)[0], QString::fromLatin1(c.consume));
-        EXPECT_EQ(app::RightsFromTree(&tree)[1], "01111111111");
+        EXPECT_EQ(app::RightsFromTree(&tree)[1], "00000000000");
+        EXPECT_EQ(app::RightsFromTree(&tree)[3], "1000000000");
     }
 }
 
@@ -203,8 +206,9 @@ TEST_F(OperatorTest, EditingLoadsTheRightsAndDeleteAsksFirst)
         return dlg->result();
     });
     QTest::mouseClick(child<QPushButton>(&list, "SpeedButton2"), Qt::LeftButton);
-    EXPECT_EQ(shown, "修改操作员:00111111111111111:10111111");
-    EXPECT_EQ(rightsOf("Bob"), "00111111111111111/11111111111/111111/1111111111/1111111111/10111111");
+    // Past the end of a stored string nothing is ticked, so the save writes '0' there.
+    EXPECT_EQ(shown, "修改操作员:00110000000000000:10000000");
+    EXPECT_EQ(rightsOf("Bob"), "00110000000000000/00000000000/000000/0000000000/0000000000/10000000");
 
     ASSERT_TRUE(grid->locate("U_Name", "Bob"));
     ui::seam::answer(false);

@@ -23,7 +23,7 @@ protected:
         DbTest::SetUp();
         m_dm = std::make_unique<TDM>();
         m_dm->attachShared(&helper());
-        session() = Session{};
+        session() = kv::test::sessionWithEveryRight();
     }
     void TearDown() override
     {

@@ -43,7 +43,7 @@ protected:
         m_dm = std::make_unique<TDM>();
         m_dm->attachShared(&helper());
         setDm(m_dm.get());
-        session() = Session{};
+        session() = kv::test::sessionWithEveryRight();
         session().CurrentUser = "cashier";
     }
     void TearDown() override

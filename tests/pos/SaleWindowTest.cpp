@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QDateEdit>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -1264,4 +1265,53 @@ TEST_F(PanelTest, TheStartStateShowsThePromptOfTheSearch)
     EXPECT_EQ(w<QTabWidget>(&p, "PageControl1")->currentIndex(), 0);
     EXPECT_EQ(w<QDateEdit>(&p, "DateTimePicker1")->date(), QDate::currentDate());
     EXPECT_EQ(label(p, "Label2"), "");
+}
+
+// Home opens the cash drawer wherever the focus is in the sale window, also in the
+// service search field, which would otherwise take Home for its cursor.
+TEST_F(SaleEntryTest, HomeOpensTheDrawerAlsoFromTheSearchFields)
+{
+    const QString sink = QDir(programDir()).filePath("printer.out");
+    settings::write(settings::Print58_Printer, sink);
+    const QByteArray pulse("\x1B\x70\x00\x3C\xFF", 5);
+    auto s = open();
+    s->show();
+    s->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s.get()));
+    QLineEdit *search = edit(s.get(), "AdvEdit1");
+    search->setFocus();
+    search->setText(QStringLiteral("洗车"));
+    search->setCursorPosition(1);
+    const int cursor = search->cursorPosition();
+    int pulses = 0;
+    for (QWidget *focus : {static_cast<QWidget *>(search), static_cast<QWidget *>(edit(s.get(), "AdvEdit4")),
+                           static_cast<QWidget *>(w<QPushButton>(s.get(), "Button1"))}) {
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_Home);
+        QFile f(sink);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << focus->objectName().toStdString();
+        EXPECT_EQ(f.readAll(), pulse.repeated(++pulses)) << focus->objectName().toStdString();
+    }
+    EXPECT_EQ(search->cursorPosition(), cursor); // the field never saw the key
+    EXPECT_EQ(search->text(), "洗车");
+    s->reject();
+}
+
+// The sale window's own rights fail closed: a short or garbled string allows neither the
+// bill's points (position 4) nor settling on account (position 7).
+TEST_F(SaleEntryTest, ShortOrGarbledRightsAllowNeitherPointsNorOnAccount)
+{
+    const struct {
+        QString rights;
+        bool points, onAccount;
+    } cases[] = {{QString(17, u'1'), true, true}, {QStringLiteral("111"), false, false},
+                 {QStringLiteral("xyz"), false, false}, {QString(), false, false},
+                 {QStringLiteral("1112111"), false, true}, {QStringLiteral("111111"), true, false}};
+    for (const auto &c : cases) {
+        data::session().ConsumeRights = c.rights;
+        auto s = open();
+        EXPECT_EQ(!edit(s.get(), "AdvEdit3")->isReadOnly(), c.points) << c.rights.toStdString();
+        EXPECT_EQ(w<QRadioButton>(s.get(), "RadioButton6")->isEnabled(), c.onAccount) << c.rights.toStdString();
+        s->reject();
+    }
 }

@@ -9,6 +9,9 @@
 #include "StockFixture.h"
 #include "StockWindows.h"
 #include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+#include <memory>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableView>
@@ -296,4 +299,52 @@ TEST_F(StockDeskTest, ChangingALineKeepsItsPriceUnlessAHistoryRowIsChosen)
     d.press("Button1");
     EXPECT_EQ(added, "6.00");
     d.w.reject();
+}
+
+// Without the right to see purchase prices the purchase and return windows show none:
+// no 进价 in the product list, no price menu, no history, and the price starts empty
+// for the operator to type; what is typed is what is staged.
+TEST_F(StockDeskTest, WithoutTheCostRightThePriceIsTypedNotShown)
+{
+    product("00001", "车蜡", "00000101", "4.5");
+    exec("update Product set ZJ_Price = 7 where P_ID = '00001'");
+    exec("insert into StockChange (id, zt, P_ID, Dj, sl, Date_Time) values "
+         "('A', 2, '00001', 5, 1, '2026-01-01 10:00:00')");
+    const struct {
+        const char *rights;
+        bool shows;
+        const char *price; // the dialog's starting price, purchase and return
+        const char *returnPrice;
+    } cases[] = {{"1111111111", true, "5.00", "5.00"}, {"1111111011", false, "0.00", "0.00"},
+                 {"1111111", false, "0.00", "0.00"}};
+    for (const auto &c : cases) {
+        session().StockRights = c.rights;
+        for (bool purchase : {true, false}) {
+            std::unique_ptr<QDialog> w;
+            if (purchase)
+                w = std::make_unique<TFjh>();
+            else
+                w = std::make_unique<TFth>();
+            DocumentDriver d{w.get()};
+            const int cost = d.products->model()->columnOf("P_P_Price");
+            EXPECT_EQ(d.products->isColumnVisible(cost), c.shows) << c.rights;
+            ASSERT_TRUE(d.products->locate("P_ID", "00001"));
+            seam::modal([&](QDialog *dlg) {
+                EXPECT_EQ(child<QLineEdit>(dlg, "dxCurrencyEdit1")->text(), purchase ? c.price : c.returnPrice)
+                    << c.rights;
+                EXPECT_EQ(!child<QWidget>(dlg, "GroupBox1")->isHidden(), c.shows) << c.rights;
+                auto *menuButton = child<QToolButton>(dlg, "SpeedButton1");
+                EXPECT_EQ(!menuButton->isHidden() && menuButton->isEnabled(), c.shows && purchase) << c.rights;
+                auto *menu = child<QMenu>(dlg, "PopupMenu1");
+                EXPECT_EQ(menu->actions().size(), c.shows && purchase ? 2 : 0) << c.rights;
+                type(dlg, "dxCurrencyEdit1", "3.25");
+                type(dlg, "dxCurrencyEdit2", "2");
+                press(dlg, "Button1");
+                return dlg->result();
+            });
+            d.press("Button1");
+            EXPECT_EQ(amounts(*d.lines, "dj"), QStringList({"3.25"})) << c.rights;
+            w->reject();
+        }
+    }
 }

@@ -5,6 +5,7 @@
 #include "widgets/DataGrid.h"
 #include "StockFixture.h"
 #include "StockWindows.h"
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -62,6 +63,36 @@ TEST_F(StockDeskTest, TheListShowsEachProductOnceWithTheStockOfTheBranch)
     QTest::keyClick(l.search, Qt::Key_Return);
     EXPECT_EQ(column(*l.grid, "P_ID"), QStringList({"00001"}));
     EXPECT_TRUE(seam::messages().isEmpty());
+}
+
+// Enter walks the dialog's fields to 保存 and, on 保存, saves; Enter typed in a field
+// presses no button of its own accord (the buttons are no default buttons).
+TEST_F(StockDeskTest, EnterOnTheSaveButtonSaves)
+{
+    product("00001", "车蜡", "00000101", "4");
+    OpeningList l;
+    QStringList focusTrail;
+    l.open("00001", [&](QDialog *d) {
+        d->show();
+        d->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+        for (auto *b : d->findChildren<QPushButton *>())
+            EXPECT_FALSE(b->autoDefault() || b->isDefault()) << b->objectName().toStdString();
+        QLineEdit *q = child<QLineEdit>(d, "AdvEdit1");
+        q->setFocus();
+        q->selectAll();
+        QTest::keyClicks(q, "2");
+        for (int i = 0; i < 3; ++i) { // quantity, price, stock value, then 保存
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            focusTrail << QApplication::focusWidget()->objectName();
+        }
+        EXPECT_TRUE(d->isVisible()); // nothing saved while Enter walked the fields
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        return d->result();
+    });
+    EXPECT_EQ(focusTrail, QStringList({"AdvEdit2", "AdvEdit3", "Button1"}));
+    EXPECT_EQ(stock("00001"), "2 4");
+    EXPECT_EQ(amounts(*l.grid, "P_SL"), QStringList({"2"}));
 }
 
 TEST_F(StockDeskTest, TheDialogKeepsValueQuantityAndPriceInStep)

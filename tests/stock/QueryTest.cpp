@@ -1,4 +1,5 @@
 #include "stock/QueryStore.h"
+#include "stock/TF_Stock_Beginning.h"
 #include "stock/TF_Stock_Select.h"
 #include "stock/TF_cgjhtj.h"
 #include "stock/TFspChange.h"
@@ -17,7 +18,10 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QProcess>
 #include <QTest>
+#include <functional>
+#include <memory>
 
 using namespace kv;
 using namespace kv::stock;
@@ -36,6 +40,17 @@ protected:
         exec("select * from p_Insert_Stock(:v0, cast(:v1 as numeric), cast(:v2 as numeric), 'D0', :v3, 'admin', "
              ":v4, '', :v5, '', :v6)",
              {code, sl, dj, QDate::currentDate().toString("yyyy-MM-dd") + " " + time, chain, zt, supplier});
+    }
+    // Whether a stored layout shows the field ("field:width:visible;" per column).
+    static bool shownIn(const QString &layout, const QString &field)
+    {
+        for (const QString &part : layout.split(u';', Qt::SkipEmptyParts)) {
+            const QStringList f = part.split(u':');
+            if (f.size() == 3 && f[0] == field)
+                return f[2] != u"0";
+        }
+        ADD_FAILURE() << field.toStdString() << " not in " << layout.toStdString();
+        return false;
     }
     static QStringList visible(const widgets::DataGrid &g)
     {
@@ -235,6 +250,82 @@ TEST_F(StockQueryTest, TheCostRightDecidesTheColumnsShownOnOpening)
     TF_Stock_Select w;
     EXPECT_TRUE(visible(*w.grid()).contains("P_CBJ"));
     EXPECT_FALSE(visible(*w.grid()).contains("zcb"));
+}
+
+// Without the right to see costs each stock list withholds its cost columns by every
+// route: a stored layout that shows them, the column chooser, export, and closing the
+// window, which leaves what the stored layout says of them to the next operator.
+TEST_F(StockQueryTest, WithoutTheCostRightNoRouteShowsTheCostColumns)
+{
+    product("00001", "车蜡");
+    exec("insert into Stock (P_ID, Chain_ID, Chain_Name, P_SL, P_CBJ) values ('00001', '', '', 3, 5.55)");
+    moveOn("00001", "2", "6.66", 2);
+    const struct {
+        const char *section;
+        std::function<std::unique_ptr<widgets::ListWindow>()> make;
+        QStringList fields, captions;
+    } windows[] = {
+        {"F_Stock_Select", [] { return std::make_unique<TF_Stock_Select>(); }, {"P_CBJ", "zcb"}, {"成本价", "库存总值"}},
+        {"F_Stock_Beginning", [] { return std::make_unique<TF_Stock_Beginning>(); }, {"P_P_Price", "P_CBJ", "zje"},
+         {"进价", "成本价", "库存总值"}},
+        {"FspChange",
+         [] {
+             auto w = std::make_unique<TFspChange>();
+             w->Button1Click();
+             return std::unique_ptr<widgets::ListWindow>(std::move(w));
+         },
+         {"Dj", "zje"},
+         {"单价", "总金额"}},
+    };
+    for (const auto &win : windows) {
+        // The layout an operator with the right left: the first cost column hidden by him.
+        QStringList stored;
+        for (int i = 0; i < win.fields.size(); ++i)
+            stored << win.fields[i] + (i == 0 ? ":77:0" : ":77:1");
+        settings::open(settings::Ini::Grid).writeString(win.section, "DBGridEh1", stored.join(u';'));
+        for (const char *rights : {"1111111011", "1111111"}) {
+            session().StockRights = rights;
+            std::unique_ptr<widgets::ListWindow> w = win.make();
+            for (const QString &f : win.fields)
+                EXPECT_FALSE(visible(*w->grid()).contains(f)) << win.section << " " << f.toStdString();
+            seam::modal([&](QDialog *d) {
+                auto *list = d->findChild<QListWidget *>("CheckListBox1");
+                for (int i = 0; i < list->count(); ++i) {
+                    EXPECT_FALSE(win.captions.contains(list->item(i)->text())) << win.section;
+                    list->item(i)->setCheckState(Qt::Checked);
+                }
+                return int(QDialog::Accepted);
+            });
+            w->chooseColumns();
+            for (const QString &f : win.fields)
+                EXPECT_FALSE(visible(*w->grid()).contains(f)) << win.section << " " << f.toStdString();
+            EXPECT_FALSE(w->grid()->isEmpty()) << win.section;
+            {
+                const QString file = programDir() + "/" + win.section;
+                seam::file(file);
+                w->exportItems();
+                seam::clear();
+                QProcess unzip;
+                unzip.start("unzip", {"-p", file + ".xlsx", "xl/sharedStrings.xml"});
+                ASSERT_TRUE(unzip.waitForFinished(30000));
+                const QString strings = QString::fromUtf8(unzip.readAllStandardOutput());
+                EXPECT_TRUE(strings.contains("产品名称")) << win.section;
+                for (const QString &caption : win.captions)
+                    EXPECT_FALSE(strings.contains(caption)) << win.section << " " << caption.toStdString();
+            }
+            w->reject();
+            // Closing left what the stored layout said of them.
+            const QString after = settings::open(settings::Ini::Grid).readString(win.section, "DBGridEh1");
+            for (int i = 0; i < win.fields.size(); ++i)
+                EXPECT_EQ(shownIn(after, win.fields[i]), i != 0) << win.section << " " << after.toStdString();
+        }
+        // With the right they show as the layout says.
+        session().StockRights = "1111111111";
+        std::unique_ptr<widgets::ListWindow> w = win.make();
+        for (int i = 0; i < win.fields.size(); ++i)
+            EXPECT_EQ(visible(*w->grid()).contains(win.fields[i]), i != 0) << win.section;
+        w->reject();
+    }
 }
 
 TEST_F(StockQueryTest, ChangingTheCostWritesTheCostAndItsLogTogether)

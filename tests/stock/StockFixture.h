@@ -16,7 +16,7 @@ protected:
         m_dm = std::make_unique<kv::data::TDM>();
         m_dm->attachShared(&helper());
         kv::data::setDm(m_dm.get());
-        kv::data::session() = kv::data::Session{};
+        kv::data::session() = kv::test::sessionWithEveryRight();
         kv::data::session().CurrentUser = "admin";
         exec("delete from Product_Lb where Child_Num <> '00000001'");
         exec("insert into Product_Lb (Father_Num, Child_Num, NoteName, Folder, FileType, Product_Lb) values "

@@ -87,7 +87,7 @@ protected:
         m_dm = std::make_unique<data::TDM>();
         m_dm->attachShared(&helper());
         data::setDm(m_dm.get());
-        data::session() = data::Session{};
+        data::session() = test::sessionWithEveryRight();
         data::session().CurrentUser = QStringLiteral("收银员");
         devices::setReceiptClock(QDateTime(QDate(2026, 3, 1), QTime(9, 5, 7)));
         widgets::reportseam::install();

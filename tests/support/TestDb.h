@@ -1,4 +1,5 @@
 #pragma once
+#include "data/Session.h"
 #include "data/TMyADOQuery.h"
 #include "data/TRmoHelper.h"
 #include <QTemporaryDir>
@@ -8,6 +9,18 @@
 #include <memory>
 
 namespace kv::test {
+
+// A fresh session whose six rights strings hold every right, as the rights editor writes
+// them for an operator with every box ticked; a test of a denied right sets its own.
+inline data::Session sessionWithEveryRight()
+{
+    data::Session s;
+    for (int i = 0; i < data::rights::ModuleCount; ++i) {
+        const data::rights::Module &m = data::rights::modules()[i];
+        s.*(m.field) = QString(m.count, u'1');
+    }
+    return s;
+}
 
 // Ends a test that reached an "end of the process" instead of ending the test runner.
 struct ProcessEnded {

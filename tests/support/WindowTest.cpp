@@ -12,7 +12,7 @@ namespace kv::test {
 
 void WindowTest::resetProcessState()
 {
-    data::session() = data::Session{};
+    data::session() = sessionWithEveryRight();
     data::smsSession() = data::SmsSession{};
     data::setCardReader(nullptr);
     data::setCurrentProc(nullptr);

@@ -52,6 +52,7 @@ protected:
              "('00002', '打蜡 50%', 120.5, 1, 'hidden-note-2'), ('00003', 'Seat cover', 8.125, 0, '')");
         grid.setObjectName("DBGridEh1");
         grid.setColumns(itemColumns());
+        session() = test::sessionWithEveryRight();
     }
     static ListQuery items(const QString &where = {})
     {
@@ -417,10 +418,81 @@ TEST_F(GridTest, ColumnChooserRefusedWithoutTheRight)
         return int(QDialog::Accepted);
     });
     EXPECT_FALSE(SeTtitle(grid));
-    session() = Session{};
+    session() = test::sessionWithEveryRight();
     EXPECT_EQ(grid.visibleColumns(), QList<int>({0, 1, 2, 3, 4}));
     ASSERT_EQ(ui::seam::shown().size(), 1);
     EXPECT_EQ(ui::seam::shown()[0].text, "F_Popedom");
+}
+
+// A withheld column stays hidden by every route that shows columns: the chooser does not
+// offer it, setColumnVisible and a stored layout leave it hidden, print, export and the
+// footer leave it out, and the layout saved keeps what the stored one said of it.
+TEST_F(GridTest, AWithheldColumnIsShownByNoRoute)
+{
+    const struct {
+        const char *stored; // the price column in the stored layout
+        const char *saved;
+    } cases[] = {
+        {"price:90:1", "price:90:1"},
+        {"price:90:0", "price:70:0"}, // a hidden column keeps its own width, as every grid saves it
+        {"", "price:70:1"}, // no layout: the column's own default
+    };
+    for (const auto &c : cases) {
+        DataGrid g;
+        g.setObjectName("DBGridEh1");
+        g.setColumns(itemColumns());
+        g.applyLayout(QString::fromLatin1("code:60:1;name:120:1;") + c.stored + ";off:50:1;note:100:0");
+        g.withholdColumns({"PRICE"}); // fields are matched as the model matches them
+        g.open(items());
+        const int price = g.model()->columnOf("price");
+        EXPECT_TRUE(g.isColumnWithheld(price));
+        EXPECT_FALSE(g.isColumnVisible(price)) << c.stored;
+        g.setColumnVisible(price, true);
+        EXPECT_FALSE(g.isColumnVisible(price)) << c.stored;
+        // What is saved for it is what was stored, whatever was tried meanwhile.
+        EXPECT_TRUE(g.layoutText().contains(QString::fromLatin1(c.saved)))
+            << c.stored << " -> " << g.layoutText().toStdString();
+        g.applyLayout("price:80:1");
+        EXPECT_FALSE(g.isColumnVisible(price)) << c.stored;
+        EXPECT_FALSE(g.footer()->text().contains("售价")) << g.footer()->text().toStdString();
+        EXPECT_TRUE(g.footer()->text().startsWith("记录数：3"));
+
+        ui::seam::modal([](QDialog *d) {
+            auto *list = d->findChild<QListWidget *>("CheckListBox1");
+            QStringList offered;
+            for (int i = 0; i < list->count(); ++i) {
+                offered << list->item(i)->text();
+                list->item(i)->setCheckState(Qt::Checked);
+            }
+            EXPECT_EQ(offered, QStringList({"编号", "名称", "是否禁用", "备注"}));
+            return int(QDialog::Accepted);
+        });
+        EXPECT_TRUE(SeTtitle(g));
+        EXPECT_FALSE(g.isColumnVisible(price));
+        EXPECT_TRUE(g.isColumnVisible(g.model()->columnOf("note"))); // the rest follows the ticks
+        EXPECT_FALSE(g.visibleColumns().contains(price));
+    }
+
+    // Export and print leave it out.
+    DataGrid g;
+    g.setColumns(itemColumns());
+    g.withholdColumns({"price"});
+    g.open(items());
+    ui::seam::file(QDir(programDir()).filePath("withheld"));
+    exportList(g, "产品信息表", nullptr);
+    EXPECT_EQ(ui::seam::messages(), QStringList({"导出完成！"}));
+    const QString file = QDir(programDir()).filePath("withheld.xlsx");
+    const QString strings = runTool("unzip", {"-p", file, "xl/sharedStrings.xml"});
+    const QString sheet = runTool("unzip", {"-p", file, "xl/worksheets/sheet1.xml"});
+    EXPECT_TRUE(strings.contains("名称"));
+    EXPECT_FALSE(strings.contains("售价"));
+    EXPECT_FALSE(sheet.contains("<v>120.5</v>"));
+    const QString pdf = QDir(programDir()).filePath("withheld.pdf");
+    ASSERT_TRUE(printGridToPdf(g, "产品信息表", pdf));
+    const QString text = runTool("pdftotext", {"-layout", pdf, "-"});
+    EXPECT_TRUE(text.contains("名称"));
+    EXPECT_FALSE(text.contains("售价"));
+    EXPECT_FALSE(text.contains("120.50"));
 }
 
 // A clickable check column reports the state asked for and leaves the rows and the
