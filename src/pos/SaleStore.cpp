@@ -177,7 +177,10 @@ ListQuery packages(const QString &memberId)
 
 void resetPicks(const QString &memberId)
 {
-    exec(QStringLiteral("update Member_Package set Package_XFCS = 0, xzzt = 0, ygtc = '' where Member_ID = :v0"),
+    // One statement of its own, yet it takes the member before the member's rows, as the
+    // saves do, so that it never holds one of them while a sale waits for it.
+    exec(QStringLiteral("update Member_Package set Package_XFCS = 0, xzzt = 0, ygtc = '' where Member_ID = :v0 "
+                        "and exists (select 1 from Member where Member_ID = :v0 for update)"),
          {memberId});
 }
 
@@ -236,6 +239,8 @@ HeldBill restoreHeld(const QString &op, const QString &memberId)
 
 void hold(const QString &op, const QString &memberId, const QVector<PackagePick> &picks, const QString &dateTime)
 {
+    // The member first, as every save of the member's rows takes it.
+    exec(QStringLiteral("select 1 from Member where Member_ID = :v0 for update"), {memberId});
     exec(QStringLiteral("update Member_Package set Package_XFCS = 0, xzzt = 0 where Member_ID = :v0"), {memberId});
     for (const PackagePick &p : picks)
         exec(QStringLiteral("update Member_Package set Package_XFCS = :v0, xzzt = 1, ygtc = :v1 "

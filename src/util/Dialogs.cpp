@@ -20,6 +20,7 @@ struct SeamState {
     QList<Shown> shown;
     QString logPath;
 };
+quint64 g_shown = 0;
 SeamState &state()
 {
     static SeamState s;
@@ -69,6 +70,7 @@ void message(const QString &text, const QString &caption, Icon icon, QWidget *pa
 
 void message(const QString &text, const QString &detail, const QString &caption, Icon icon, QWidget *parent)
 {
+    ++g_shown;
     auto &s = state();
     if (s.on) {
         record({Shown::Message, text, caption, icon, detail});
@@ -88,6 +90,7 @@ void message(const QString &text, const QString &detail, const QString &caption,
 
 bool ask(const QString &text, const QString &caption, bool defaultYes, QWidget *parent)
 {
+    ++g_shown;
     auto &s = state();
     if (s.on) {
         record({Shown::Question, text, caption, Icon::Question, {}});
@@ -105,6 +108,7 @@ bool ask(const QString &text, const QString &caption, bool defaultYes, QWidget *
 
 QString openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
+    ++g_shown;
     if (state().on)
         return takeFile(caption);
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
@@ -112,6 +116,7 @@ QString openFileName(QWidget *parent, const QString &caption, const QString &dir
 
 QString saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
+    ++g_shown;
     if (state().on)
         return takeFile(caption);
     return QFileDialog::getSaveFileName(parent, caption, dir, filter);
@@ -119,6 +124,7 @@ QString saveFileName(QWidget *parent, const QString &caption, const QString &dir
 
 QString existingDirectory(QWidget *parent, const QString &caption, const QString &dir)
 {
+    ++g_shown;
     if (state().on)
         return takeFile(caption);
     return QFileDialog::getExistingDirectory(parent, caption, dir);
@@ -126,6 +132,7 @@ QString existingDirectory(QWidget *parent, const QString &caption, const QString
 
 int execModal(QDialog *dialog)
 {
+    ++g_shown;
     auto &s = state();
     if (s.on) {
         record({Shown::Modal, dialog->objectName(), dialog->windowTitle(), Icon::Information, {}});
@@ -137,6 +144,11 @@ int execModal(QDialog *dialog)
         return s.modals.dequeue()(dialog);
     }
     return dialog->exec();
+}
+
+quint64 shownCount()
+{
+    return g_shown;
 }
 
 void installFromEnvironment()

@@ -24,6 +24,9 @@ QString saveFileName(QWidget *parent, const QString &caption, const QString &dir
 QString existingDirectory(QWidget *parent, const QString &caption, const QString &dir);
 // Shows a modal window and gives its result.
 int execModal(QDialog *dialog);
+// How many boxes, questions, file dialogs and modal windows have been shown so far, seam
+// or not: a save that showed the operator something is never run a second time.
+quint64 shownCount();
 
 struct Shown {
     enum Kind { Message, Question, File, Modal } kind;
