@@ -137,14 +137,19 @@ TEST_F(BusyDayTest, ThreeDesksADayAndTheBooksAgree)
     for (const QString &mem : Members) {
         SCOPED_TRACE(mem.toStdString());
         const Opening &o = opening[mem];
-        auto sum = [&](const char *sql) { return Money::fromVariant(scalar(sql, {mem})); };
+        // Amounts as text, so that a difference reads as one.
+        auto sum = [&](const char *sql) { return Money::fromVariant(scalar(sql, {mem})).toString(); };
+        auto plus = [](const QString &a, const QString &b) {
+            return (Money::fromText(a) + Money::fromText(b)).toString();
+        };
         // The balance: the morning's, plus what the ledger stored and refunded on the card,
         // less what the bills took from it.
         EXPECT_EQ(sum("select Member_Money from Member where Member_ID = :v0"),
-                  o.balance + sum("select coalesce(sum(Card_Money - CZK), 0) from Member_Account where Member_ID = :v0"));
+                  plus(o.balance.toString(),
+                       sum("select coalesce(sum(Card_Money - CZK), 0) from Member_Account where Member_ID = :v0")));
         EXPECT_EQ(sum("select Member_xfje from Member where Member_ID = :v0"),
-                  o.spent + sum("select coalesce(sum(YS - YH), 0) from Member_Account "
-                                "where Member_ID = :v0 and Consumption_ZT = 2"));
+                  plus(o.spent.toString(), sum("select coalesce(sum(YS - YH), 0) from Member_Account "
+                                               "where Member_ID = :v0 and Consumption_ZT = 2")));
         // The totals are those of the ledger rows, and what was received is what the
         // payment records hold.
         EXPECT_EQ(sum("select Member_YS from Member where Member_ID = :v0"),

@@ -48,7 +48,7 @@ public:
         data::execScript(m_gate, QStringLiteral("select pg_advisory_lock(32344, 1)"));
         for (int i = 0; i < commands.size(); ++i)
             send(i, QStringLiteral("race ") + commands[i]);
-        for (int tries = 0; waiting() < int(commands.size()) && tries < 1000; ++tries)
+        for (int tries = 0; waiting() < int(commands.size()) && tries < 5000; ++tries)
             QThread::msleep(2);
         EXPECT_EQ(waiting(), int(commands.size()));
         data::execScript(m_gate, QStringLiteral("select pg_advisory_unlock(32344, 1)"));

@@ -191,6 +191,9 @@ TEST_F(TwoDeskTest, AProvokedDeadlockIsRetriedToSuccess)
                     QThread::msleep(5);
             }
             ASSERT_TRUE(waiting);
+            // Well after the sale began to wait, so that the server finds the deadlock from
+            // the sale's side and fails the sale, not this connection.
+            QThread::msleep(300);
             // Returns once the server has failed the sale, which then waits for this row.
             execScript(holder, QString("select 1 from Stock where P_ID = '%1' for update").arg(Products[0]));
             execScript(holder, "rollback");
