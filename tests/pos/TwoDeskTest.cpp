@@ -38,6 +38,27 @@ protected:
         return scalar("select deadlocks from pg_stat_database where datname = current_database()").toLongLong();
     }
     int connections() { return count("pg_stat_activity", "datname = current_database()"); }
+    // Whether another connection can take the row at once.
+    static bool rowFree(QSqlDatabase other, const QString &table, const QString &where)
+    {
+        try {
+            execScript(other, QString("begin; select 1 from %1 where %2 for update nowait; rollback").arg(table, where));
+            return true;
+        } catch (const DbError &) {
+            execScript(other, "rollback");
+            return false;
+        }
+    }
+    // Waits until one statement of this database waits for a lock.
+    bool oneWaits()
+    {
+        for (int i = 0; i < 1000; ++i) {
+            if (count("pg_stat_activity", "datname = current_database() and wait_event_type = 'Lock'") == 1)
+                return true;
+            QThread::msleep(5);
+        }
+        return false;
+    }
     // A member bill of 0000001 as a sale writes it (ledger row, payment record, the
     // member's totals), with one line per product; its id.
     int bill(int n, Money due, Money paid, bool products)
@@ -184,13 +205,7 @@ TEST_F(TwoDeskTest, AProvokedDeadlockIsRetriedToSuccess)
             ASSERT_EQ(desks.run(0, QString("retries %1").arg(c.retries)), "saved");
             execScript(holder, QString("begin; select 1 from Stock where P_ID = '%1' for update").arg(Products[1]));
             desks.send(0, "sale 无 0 credit");
-            bool waiting = false;
-            for (int i = 0; i < 1000 && !waiting; ++i) {
-                waiting = count("pg_stat_activity", "datname = current_database() and wait_event_type = 'Lock'") == 1;
-                if (!waiting)
-                    QThread::msleep(5);
-            }
-            ASSERT_TRUE(waiting);
+            ASSERT_TRUE(oneWaits());
             // Well after the sale began to wait, so that the server finds the deadlock from
             // the sale's side and fails the sale, not this connection.
             QThread::msleep(300);
@@ -229,16 +244,37 @@ TEST_F(TwoDeskTest, ASaleTakesItsStockRowsInProductCodeOrder)
         SCOPED_TRACE(c.name);
         execScript(holder, QString("begin; select 1 from Stock where P_ID = '%1' for update").arg(Products[0]));
         desks.send(0, c.command);
-        bool waiting = false;
-        for (int i = 0; i < 1000 && !waiting; ++i) {
-            waiting = count("pg_stat_activity", "datname = current_database() and wait_event_type = 'Lock'") == 1;
-            if (!waiting)
-                QThread::msleep(5);
-        }
-        ASSERT_TRUE(waiting);
-        EXPECT_NO_THROW(execScript(
-            other, QString("begin; select 1 from Stock where P_ID = '%1' for update nowait; rollback").arg(Products[1])));
+        ASSERT_TRUE(oneWaits());
+        EXPECT_TRUE(rowFree(other, "Stock", QString("P_ID = '%1'").arg(Products[1])));
         execScript(holder, "rollback");
         EXPECT_EQ(desks.answer(0), "saved");
+    }
+}
+
+// A save of a member's bill waits for the member before it takes the bill: while another
+// desk holds the member, the bill is free.
+TEST_F(TwoDeskTest, ASaveOfAMembersBillTakesTheMemberFirst)
+{
+    test::FrontDesks desks(clusterServer(), databaseName(), {"desk1"}, openSecond("gate"));
+    QSqlDatabase holder = openSecond("holder"), other = openSecond("other");
+    const struct {
+        const char *name;
+        const char *command; // %1: the bill
+        const char *answer;
+    } cases[] = {
+        {"a void", "void %1", "saved"},
+        {"a repayment", "repay 0000001 20", "saved"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int id = bill(n++, m("30"), m("10"), false);
+        exec("update Member_Account set hkzt = case when id = :v0 then 1 else 0 end", {id});
+        execScript(holder, "begin; select 1 from Member where Member_ID = '0000001' for update");
+        desks.send(0, QString(c.command).arg(id));
+        ASSERT_TRUE(oneWaits());
+        EXPECT_TRUE(rowFree(other, "Member_Account", QString("id = %1").arg(id)));
+        execScript(holder, "rollback");
+        EXPECT_EQ(desks.answer(0), c.answer);
     }
 }
