@@ -32,7 +32,6 @@
 #include "pos/VoidStore.h"
 #include "stock/DocumentStore.h"
 #include <QCoreApplication>
-#include <QTextStream>
 #include <cstdio>
 #include <iostream>
 #include <string>
