@@ -1,11 +1,16 @@
 #include "data/SavePattern.h"
 #include "data/DbError.h"
 #include "data/TRmoHelper.h"
+#include "util/Dialogs.h"
+#include <QRandomGenerator>
+#include <QThread>
 #include <optional>
 
 namespace kv::data {
 
 namespace {
+int g_retries = 3;
+
 SaveOutcome failed(const QString &text, const QString &statement = {})
 {
     return {SaveOutcome::Failed, text, QStringLiteral("保存失败"), {}, statement};
@@ -18,7 +23,25 @@ SaveOutcome saveInTransaction(const std::function<void()> &body)
     return saveInTransaction(*TRmoHelper::global(), body);
 }
 
-SaveOutcome saveInTransaction(TRmoHelper &helper, const std::function<void()> &body)
+bool isConflict(const QString &sqlState)
+{
+    return sqlState == u"40P01" || sqlState == u"40001";
+}
+
+int conflictRetries()
+{
+    return g_retries;
+}
+
+void setConflictRetries(int times)
+{
+    g_retries = std::max(0, times);
+}
+
+namespace {
+// One attempt: begins, runs the body, commits. A conflict comes back as a DbError so that
+// the caller can run the save again.
+SaveOutcome attempt(TRmoHelper &helper, const std::function<void()> &body, std::optional<DbError> &conflict)
 {
     std::optional<TransactionGuard> tx;
     try {
@@ -36,9 +59,28 @@ SaveOutcome saveInTransaction(TRmoHelper &helper, const std::function<void()> &b
     } catch (const SaveRefused &r) {
         return {SaveOutcome::Refused, r.text(), r.caption(), r.field(), {}, r.icon()};
     } catch (const DbError &e) {
+        if (isConflict(e.sqlState()))
+            conflict.emplace(e);
         return failed(e.message(), e.statement());
     } catch (const std::exception &e) {
         return failed(QString::fromUtf8(e.what()));
+    }
+}
+} // namespace
+
+SaveOutcome saveInTransaction(TRmoHelper &helper, const std::function<void()> &body)
+{
+    for (int tries = 0;; ++tries) {
+        std::optional<DbError> conflict;
+        const quint64 shown = ui::shownCount();
+        SaveOutcome o = attempt(helper, body, conflict);
+        if (!conflict)
+            return o;
+        conflict->log();
+        if (tries >= g_retries || ui::shownCount() != shown)
+            return failed(ConflictText, conflict->statement());
+        // The other desk goes on; a short, uneven pause keeps the two from meeting again.
+        QThread::msleep(10 + QRandomGenerator::global()->bounded(40) * (tries + 1));
     }
 }
 

@@ -50,7 +50,21 @@ struct SaveOutcome {
 // checks and writes), commits. A refusal or any error rolls everything back and comes
 // back as the outcome; nothing is shown here. A save begun inside another save throws
 // NestedTransaction to the outer one, which then fails whole.
+//
+// A deadlock or a serialization failure (SQLSTATE 40P01, 40001) means another desk's save
+// met this one: the server rolled this one back, so the whole save runs again, up to
+// conflictRetries() more times, unless its body showed the operator something (a box of
+// its own would come twice). When it still fails the operator reads ConflictText, never
+// the server's text, which goes to the kv.sql log.
 SaveOutcome saveInTransaction(const std::function<void()> &body);
 SaveOutcome saveInTransaction(TRmoHelper &helper, const std::function<void()> &body);
+
+inline const QString ConflictText = QStringLiteral("数据正被其它操作员使用，请稍后再试！");
+// True for the SQLSTATEs of a deadlock and of a serialization failure.
+bool isConflict(const QString &sqlState);
+// How many more times a save meeting another desk's runs again (3 unless set; 0 switches
+// the retry off).
+int conflictRetries();
+void setConflictRetries(int times);
 
 } // namespace kv::data

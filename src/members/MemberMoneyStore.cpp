@@ -14,6 +14,11 @@ const QString Info = QStringLiteral("系统信息");
 const QString Prompt = QStringLiteral("系统提示");
 const QChar CR = QChar(0x0D);
 
+// A statement of its own that changes several rows of the member :v0 takes the member
+// first, as the saves do, so that it never holds one of those rows while a save that holds
+// the member waits for it.
+const char *const MemberFirst = "exists (select 1 from Member where Member_ID = :v0 for update)";
+
 QString now()
 {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm"));
@@ -684,7 +689,8 @@ ListQuery MemberMoneyStore::memberServicesQuery(const QString &memberId) const
 void MemberMoneyStore::resetRefundMarks(const QString &memberId)
 {
     TMyADOQuery q(m_db);
-    q.setSql(QStringLiteral("update Member_Package set Package_TFCS = 0, xzzt = 0 where Member_ID = :v0"));
+    q.setSql(QStringLiteral("update Member_Package set Package_TFCS = 0, xzzt = 0 where Member_ID = :v0 and %1")
+                 .arg(QLatin1String(MemberFirst)));
     q.setParams({memberId.trimmed()});
     q.ExecSQL();
 }
@@ -745,7 +751,8 @@ const char *const RepayRows = "Member_ID = :v0 and YS - SS - YH > 0 and Consumpt
 void MemberMoneyStore::clearRepayTicks(const QString &memberId)
 {
     TMyADOQuery q(m_db);
-    q.setSql(QStringLiteral("update Member_Account set hkzt = 0 where Member_ID = :v0"));
+    q.setSql(QStringLiteral("update Member_Account set hkzt = 0 where Member_ID = :v0 and %1")
+                 .arg(QLatin1String(MemberFirst)));
     q.setParams({memberId.trimmed()});
     q.ExecSQL();
 }
@@ -761,7 +768,8 @@ void MemberMoneyStore::setRepayTick(int accountId, bool on)
 void MemberMoneyStore::setAllRepayTicks(const QString &memberId, bool on)
 {
     TMyADOQuery q(m_db);
-    q.setSql(QStringLiteral("update Member_Account set hkzt = :flag where %1").arg(QLatin1String(RepayRows)));
+    q.setSql(QStringLiteral("update Member_Account set hkzt = :flag where %1 and %2")
+                 .arg(QLatin1String(RepayRows), QLatin1String(MemberFirst)));
     q.setParam(QStringLiteral("flag"), on ? 1 : 0);
     q.setParam(QStringLiteral("v0"), memberId.trimmed());
     q.ExecSQL();

@@ -81,6 +81,12 @@ data::ListQuery carsQuery(const QString &memberId)
 void remove(const QString &memberId, const QString &name)
 {
     TMyADOQuery q;
+    // The member first, as every save of a member's rows takes it: the procedure deletes
+    // the bills before the member, and a void or a repayment holds the member while it
+    // changes them.
+    q.setSql(QStringLiteral("select 1 from Member where Member_ID = :v0 for update"));
+    q.setParams({memberId});
+    q.Open();
     q.setSql(QStringLiteral("select p_Delete_Member(:v0)"));
     q.setParams({memberId});
     q.Open();

@@ -227,27 +227,38 @@ CheckoutResult checkout(const CheckoutInput &in)
     if (!in.packageUse)
         q.Open();
     QMap<QString, Money> taken;
+    QMap<QString, Money> firstPrice; // the cost a row made by the movement would start at
     for (; !in.packageUse && !q.Eof(); q.Next()) {
         const ProductLine l{q.Fields(0).AsString(), q.Fields(1).AsMoney(), q.Fields(2).AsMoney()};
         products << l;
         taken[l.id] += l.count;
+        if (!firstPrice.contains(l.id))
+            firstPrice.insert(l.id, l.price);
     }
     for (const PickedRow &p : picked)
-        if (p.kind == 1)
+        if (p.kind == 1) {
             taken[p.itemId] += Money::fromInt(p.pick.used);
-    // Product-package uses count against stock like sold products, from whichever window.
-    if (!in.allowBelowStock && !taken.isEmpty()) {
-        q.setSql(QStringLiteral("select P_ID, P_SL from Stock where P_ID = any(cast(:v0 as text[])) and Chain_ID = :v1 "
-                                "order by P_ID for update"));
-        q.setParams({textArray(taken.keys()), s.CurrentChainID});
+            if (!firstPrice.contains(p.itemId))
+                firstPrice.insert(p.itemId, p.price);
+        }
+    // Every stock row the sale moves is taken now, in product code order whatever the
+    // settings say, as the void and the purchase take theirs, so two saves never hold
+    // each one a row the other waits for. A row that is missing is made here, empty and
+    // at the cost the movement would give it, so that making it keeps the order too.
+    QMap<QString, Money> held;
+    for (auto it = firstPrice.cbegin(); it != firstPrice.cend(); ++it) {
+        q.setSql(QStringLiteral("insert into Stock (P_ID, Chain_ID, Chain_Name, P_SL, P_CBJ) "
+                                "values (:v0, :v1, :v2, 0, cast(:v3 as numeric)) "
+                                "on conflict (P_ID, Chain_ID) do update set P_SL = Stock.P_SL returning P_SL"));
+        q.setParams({it.key(), s.CurrentChainID, s.CurrentChainName, money(it.value())});
         q.Open();
-        QMap<QString, Money> held;
-        for (; !q.Eof(); q.Next())
-            held.insert(q.Fields(0).AsString(), q.Fields(1).AsMoney());
+        held.insert(it.key(), q.Fields(0).AsMoney());
+    }
+    // Product-package uses count against stock like sold products, from whichever window.
+    if (!in.allowBelowStock)
         for (auto it = taken.cbegin(); it != taken.cend(); ++it)
             if (held.value(it.key()) < it.value())
                 throw SaveRefused(StockShort, kHint);
-    }
 
     // The ledger row and its payment record.
     q.setSql(QStringLiteral(

@@ -177,7 +177,10 @@ ListQuery packages(const QString &memberId)
 
 void resetPicks(const QString &memberId)
 {
-    exec(QStringLiteral("update Member_Package set Package_XFCS = 0, xzzt = 0, ygtc = '' where Member_ID = :v0"),
+    // One statement of its own, yet it takes the member before the member's rows, as the
+    // saves do, so that it never holds one of them while a sale waits for it.
+    exec(QStringLiteral("update Member_Package set Package_XFCS = 0, xzzt = 0, ygtc = '' where Member_ID = :v0 "
+                        "and exists (select 1 from Member where Member_ID = :v0 for update)"),
          {memberId});
 }
 
@@ -339,10 +342,21 @@ void saveLine(const LineOwner &o, const LineInput &line, bool allowBelowStock)
     q.Open();
 }
 
+namespace {
+// The member of a package row first, as every save of a member's rows takes it.
+void lockPackageMember(int rowId)
+{
+    exec(QStringLiteral("select 1 from Member m join Member_Package p on p.Member_ID = m.Member_ID "
+                        "where p.id = :v0 for update of m"),
+         {rowId});
+}
+} // namespace
+
 PackagePick savePackageUse(const LineOwner &o, int count, int remaining)
 {
     if (count > remaining)
         throw SaveRefused(QStringLiteral("消费次数大于剩余次数，请重新输入！"), kHint, QStringLiteral("AdvEdit2"));
+    lockPackageMember(o.packageRow);
     const PackagePick pick{o.packageRow, count, staffText(pendingStaff(o))};
     showPick(o.packageRow, pick);
     exec(QStringLiteral("update Member_Package set xzzt = 1 where id = :v0"), {o.packageRow});
@@ -355,6 +369,7 @@ PackagePick saveProductPackage(int rowId, int count, int remaining)
 {
     if (remaining < count)
         throw SaveRefused(QStringLiteral("消费数量大于剩余数量！"), kHint, QStringLiteral("AdvEdit2"));
+    lockPackageMember(rowId);
     const PackagePick pick{rowId, count, QString()};
     showPick(rowId, pick);
     exec(QStringLiteral("update Member_Package set xzzt = 1 where id = :v0"), {rowId});

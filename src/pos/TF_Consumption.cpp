@@ -879,9 +879,17 @@ void TF_Consumption::VoidClick()
         ui::message(voids::OtherBranch, kHint, ui::Icon::Information, this);
         return;
     }
+    const int id = g->currentText(QStringLiteral("id")).toInt();
+    // A repaid bill is refused before the question; the save checks again under its lock.
+    QString repaid;
+    if (!guarded(this, [&] { repaid = voids::repaidRefusal(id); }))
+        return;
+    if (!repaid.isEmpty()) {
+        ui::message(repaid, kHint, ui::Icon::Information, this);
+        return;
+    }
     if (!ui::ask(QStringLiteral("确定要作废本单据吗?"), kHint, false, this))
         return;
-    const int id = g->currentText(QStringLiteral("id")).toInt();
     Money balance;
     if (!guarded(this, [&] { balance = data::dm()->GetMemberKnje(cardNo()); }))
         return;

@@ -3,6 +3,7 @@
 #include "data/Session.h"
 #include "data/TDM.h"
 #include "data/TMyADOQuery.h"
+#include <algorithm>
 
 namespace kv::pos::voids {
 
@@ -12,21 +13,71 @@ using data::TMyADOQuery;
 namespace {
 const QString kHint = QStringLiteral("系统提示");
 const QString kWalkIn = QStringLiteral("无");
+
+// What a repayment added to the bill since the sale: its received and discount amounts
+// above those of the sale's own payment record. A sale paid nothing at all wrote no
+// record; its discount cannot be told from a repayment's, so only the money counts then.
+Money repaidSince(TMyADOQuery &q, const QString &order, const QString &member, const QString &seller, Money ss,
+                  Money yh)
+{
+    q.setSql(QStringLiteral("select coalesce(sum(SS), 0), coalesce(sum(YH), 0), count(*) from Member_Account_FKJL "
+                            "where DJ_ID = :v0 and Member_ID = :v1 and U_Name = :v2 and Consumption_ZT = 2"));
+    q.setParams({order, member, seller});
+    q.Open();
+    const bool recorded = q.Fields(2).AsInteger() > 0;
+    const Money paidSs = q.Fields(0).AsMoney(), paidYh = q.Fields(1).AsMoney();
+    const Money bySs = std::max(ss - paidSs, Money());
+    const Money byYh = recorded ? std::max(yh - paidYh, Money()) : Money();
+    return bySs + byYh;
+}
 } // namespace
+
+QString repaidText(Money repaid)
+{
+    return QStringLiteral("该单据已经还款 ") + repaid.toString(2) + QStringLiteral(" 元，不能作废！");
+}
+
+QString repaidRefusal(int id)
+{
+    TMyADOQuery q;
+    q.setSql(QStringLiteral("select Member_ID, DJ_ID, U_Name, SS, YH from Member_Account "
+                            "where id = :v0 and Consumption_ZT = 2"));
+    q.setParams({id});
+    q.Open();
+    if (q.Eof() || q.Fields(1).AsString().isEmpty())
+        return {};
+    const QString member = q.Fields(0).AsString(), order = q.Fields(1).AsString(), seller = q.Fields(2).AsString();
+    const Money ss = q.Fields(3).AsMoney(), yh = q.Fields(4).AsMoney();
+    const Money repaid = repaidSince(q, order, member, seller, ss, yh);
+    return repaid > Money() ? repaidText(repaid) : QString();
+}
 
 Reversal voidBill(int id, bool walkIn, const QDateTime &now)
 {
     const data::Session &s = data::session();
     TMyADOQuery q;
+    // The member first, as every save of a member's money does (a repayment takes the
+    // member and then its bills): whose bill it is, read without a lock.
+    q.setSql(QStringLiteral("select Member_ID from Member_Account where id = :v0 and Consumption_ZT = 2"));
+    q.setParams({id});
+    q.Open();
+    if (q.Eof() || (q.Fields(0).AsString() == kWalkIn) != walkIn)
+        throw SaveRefused(AlreadyVoided, kHint);
+    const QString owner = q.Fields(0).AsString();
+    if (!walkIn) {
+        q.setSql(QStringLiteral("select 1 from Member where Member_ID = :v0 for update"));
+        q.setParams({owner});
+        q.Open();
+    }
     // The bill as it stands now, not as a list showed it.
     q.setSql(QStringLiteral("select Member_ID, DJ_ID, U_Name, YS, SS, YH, CZK, Consumption_Integral, Chain_ID "
                             "from Member_Account where id = :v0 and Consumption_ZT = 2 for update"));
     q.setParams({id});
     q.Open();
-    if (q.Eof() || (q.Fields(0).AsString() == kWalkIn) != walkIn)
+    if (q.Eof() || q.Fields(0).AsString() != owner)
         throw SaveRefused(AlreadyVoided, kHint);
     Reversal r;
-    r.memberId = q.Fields(0).AsString();
+    r.memberId = owner;
     const QString order = q.Fields(1).AsString();
     const QString seller = q.Fields(2).AsString();
     const Money ys = q.Fields(3).AsMoney(), ss = q.Fields(4).AsMoney(), yh = q.Fields(5).AsMoney();
@@ -35,10 +86,10 @@ Reversal voidBill(int id, bool walkIn, const QDateTime &now)
     r.spent = ys - yh;
     if (q.Fields(8).AsString() != s.CurrentChainID)
         throw SaveRefused(OtherBranch, kHint);
-    if (!walkIn) {
-        q.setSql(QStringLiteral("select 1 from Member where Member_ID = :v0 for update"));
-        q.setParams({r.memberId});
-        q.Open();
+    if (!order.isEmpty()) {
+        const Money repaid = repaidSince(q, order, r.memberId, seller, ss, yh);
+        if (repaid > Money())
+            throw SaveRefused(repaidText(repaid), kHint);
     }
 
     const QString dateTime = now.toString(QStringLiteral("yyyy-MM-dd hh:mm"));
@@ -50,12 +101,10 @@ Reversal voidBill(int id, bool walkIn, const QDateTime &now)
         q.setParams({order, r.memberId, seller});
         q.ExecSQL();
 
-        // Products, and uses of product packages, go back to stock: in product code order,
-        // as a sale locks the stock rows, so a void and a sale never wait for each other.
         q.setSql(QStringLiteral(
             "select c.T_ID, c.sl, c.dj, c.zt, c.Member_Package_id, coalesce(p.Package_LX, 0) from Member_Consumption c "
             "left join Member_Package p on c.zt = 3 and p.id = c.Member_Package_id "
-            "where c.Consumption_id = :v0 and c.Member_ID = :v1 and c.U_name = :v2 order by c.T_ID, c.id"));
+            "where c.Consumption_id = :v0 and c.Member_ID = :v1 and c.U_name = :v2 order by c.id"));
         q.setParams({order, r.memberId, seller});
         q.Open();
         struct Line {
@@ -67,26 +116,41 @@ Reversal voidBill(int id, bool walkIn, const QDateTime &now)
         for (; !q.Eof(); q.Next())
             lines.push_back({q.Fields(0).AsString(), q.Fields(1).AsMoney(), q.Fields(2).AsMoney(),
                              q.Fields(3).AsInteger(), q.Fields(4).AsInteger(), q.Fields(5).AsInteger()});
+        q.setSql(QStringLiteral("delete from Member_Consumption where Consumption_id = :v0 and Member_ID = :v1 "
+                                "and U_name = :v2"));
+        q.setParams({order, r.memberId, seller});
+        q.ExecSQL();
+
         TMyADOQuery w;
-        for (const Line &l : lines) {
-            if (l.kind == 2 || (l.kind == 3 && l.packageKind == 1)) {
-                w.setSql(QStringLiteral("select p_Insert_Stock(:v0, cast(:v1 as numeric), cast(:v2 as numeric), :v3, "
-                                        ":v4, :v5, :v6, :v7, 7, '消费作废退回', :v8)"));
-                w.setParams({l.item, l.count.toString(), l.price.toString(), movement, dateTime, s.CurrentUser,
-                             s.CurrentChainID, s.CurrentChainName, r.memberId});
-                w.Open();
-            }
-            if (l.kind == 3 && !walkIn) {
+        // The member's package rows in key order, then stock in product code order, as a
+        // sale takes them, so a void and a sale never wait for each other.
+        if (!walkIn) {
+            QVector<Line> uses;
+            for (const Line &l : lines)
+                if (l.kind == 3)
+                    uses << l;
+            std::stable_sort(uses.begin(), uses.end(),
+                             [](const Line &a, const Line &b) { return a.packageRow < b.packageRow; });
+            for (const Line &l : uses) {
                 w.setSql(QStringLiteral("update Member_Package set Package_SYCS = Package_SYCS + cast(:v0 as numeric) "
                                         "where id = :v1 and Member_ID = :v2 and S_id = :v3"));
                 w.setParams({l.count.toString(), l.packageRow, r.memberId, l.item});
                 w.ExecSQL();
             }
         }
-        q.setSql(QStringLiteral("delete from Member_Consumption where Consumption_id = :v0 and Member_ID = :v1 "
-                                "and U_name = :v2"));
-        q.setParams({order, r.memberId, seller});
-        q.ExecSQL();
+        // Products, and uses of product packages, go back to stock.
+        QVector<Line> stock;
+        for (const Line &l : lines)
+            if (l.kind == 2 || (l.kind == 3 && l.packageKind == 1))
+                stock << l;
+        std::stable_sort(stock.begin(), stock.end(), [](const Line &a, const Line &b) { return a.item < b.item; });
+        for (const Line &l : stock) {
+            w.setSql(QStringLiteral("select p_Insert_Stock(:v0, cast(:v1 as numeric), cast(:v2 as numeric), :v3, "
+                                    ":v4, :v5, :v6, :v7, 7, '消费作废退回', :v8)"));
+            w.setParams({l.item, l.count.toString(), l.price.toString(), movement, dateTime, s.CurrentUser,
+                         s.CurrentChainID, s.CurrentChainName, r.memberId});
+            w.Open();
+        }
     }
 
     if (!walkIn) {

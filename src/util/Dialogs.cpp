@@ -23,6 +23,7 @@ struct SeamState {
     QList<Shown> shown;
     QString logPath;
 };
+quint64 g_shown = 0;
 SeamState &state()
 {
     static SeamState s;
@@ -72,6 +73,7 @@ void message(const QString &text, const QString &caption, Icon icon, QWidget *pa
 
 void message(const QString &text, const QString &detail, const QString &caption, Icon icon, QWidget *parent)
 {
+    ++g_shown;
     auto &s = state();
     if (s.on) {
         record({Shown::Message, text, caption, icon, detail});
@@ -91,6 +93,7 @@ void message(const QString &text, const QString &detail, const QString &caption,
 
 bool ask(const QString &text, const QString &caption, bool defaultYes, QWidget *parent)
 {
+    ++g_shown;
     auto &s = state();
     if (s.on) {
         record({Shown::Question, text, caption, Icon::Question, {}});
@@ -108,6 +111,7 @@ bool ask(const QString &text, const QString &caption, bool defaultYes, QWidget *
 
 QString openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
+    ++g_shown;
     if (state().on)
         return takeFile(caption);
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
@@ -115,6 +119,7 @@ QString openFileName(QWidget *parent, const QString &caption, const QString &dir
 
 QString saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
+    ++g_shown;
     if (state().on)
         return takeFile(caption);
     return QFileDialog::getSaveFileName(parent, caption, dir, filter);
@@ -122,6 +127,7 @@ QString saveFileName(QWidget *parent, const QString &caption, const QString &dir
 
 QString existingDirectory(QWidget *parent, const QString &caption, const QString &dir)
 {
+    ++g_shown;
     if (state().on)
         return takeFile(caption);
     return QFileDialog::getExistingDirectory(parent, caption, dir);
@@ -173,6 +179,7 @@ void applyEnterRule(QDialog *dialog)
 
 int execModal(QDialog *dialog)
 {
+    ++g_shown;
     applyEnterRule(dialog);
     auto &s = state();
     if (s.on) {
@@ -185,6 +192,11 @@ int execModal(QDialog *dialog)
         return s.modals.dequeue()(dialog);
     }
     return dialog->exec();
+}
+
+quint64 shownCount()
+{
+    return g_shown;
 }
 
 void installFromEnvironment()

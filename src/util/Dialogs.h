@@ -28,6 +28,9 @@ int execModal(QDialog *dialog);
 // Enter on a focused button presses it; Enter typed in a field presses no button unless
 // the window's own handlers do so (no button is a default or auto-default one).
 void applyEnterRule(QDialog *dialog);
+// How many boxes, questions, file dialogs and modal windows have been shown so far, seam
+// or not: a save that showed the operator something is never run a second time.
+quint64 shownCount();
 
 struct Shown {
     enum Kind { Message, Question, File, Modal } kind;

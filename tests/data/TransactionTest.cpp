@@ -1,6 +1,7 @@
 #include "data/DbError.h"
 #include "data/SavePattern.h"
 #include "data/TMyADOQuery.h"
+#include "util/Dialogs.h"
 #include "TestDb.h"
 
 using namespace kv;
@@ -124,4 +125,54 @@ TEST_F(TransactionTest, AFailedCommitIsReportedAndTheStatementKept)
     EXPECT_EQ(out.statement, "COMMIT");
     EXPECT_EQ(count("t_d"), 0);
     EXPECT_FALSE(helper().inTransaction());
+}
+
+// A save that meets another desk's (a deadlock, a serialization failure) runs again whole,
+// a few times, unless it showed the operator something; then, or when it keeps meeting,
+// the operator reads one Chinese sentence. Other failures are never run again.
+TEST_F(TransactionTest, ASaveMeetingAnotherDesksRunsAgainWholeAFewTimes)
+{
+    struct Case {
+        const char *name;
+        int retries;
+        int conflicts;         // attempts that fail before one that would not
+        const char *sqlState;
+        bool showsSomething;
+        int attempts;
+        SaveOutcome::Status status;
+        QString text;
+    };
+    const Case cases[] = {
+        {"a deadlock twice, then through", 3, 2, "40P01", false, 3, SaveOutcome::Saved, {}},
+        {"a serialization failure once", 3, 1, "40001", false, 2, SaveOutcome::Saved, {}},
+        {"meeting every time", 3, 99, "40P01", false, 4, SaveOutcome::Failed, ConflictText},
+        {"the retry switched off", 0, 1, "40P01", false, 1, SaveOutcome::Failed, ConflictText},
+        {"a box shown in the save", 3, 1, "40P01", true, 1, SaveOutcome::Failed, ConflictText},
+        {"another failure", 3, 1, "23505", false, 1, SaveOutcome::Failed, "duplicate or deadlock detected"},
+    };
+    const int saved = conflictRetries();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("delete from t_t");
+        setConflictRetries(c.retries);
+        int attempts = 0;
+        if (c.showsSomething)
+            ui::seam::expectMessage("请稍候");
+        const SaveOutcome out = saveInTransaction(helper(), [&] {
+            ++attempts;
+            insert("a"); // undone by every failed attempt, or the next one could not insert it
+            if (c.showsSomething)
+                ui::message("请稍候", "系统提示");
+            if (attempts <= c.conflicts)
+                throw DbError("duplicate or deadlock detected", "select 1", QString::fromLatin1(c.sqlState));
+        });
+        EXPECT_EQ(attempts, c.attempts);
+        EXPECT_EQ(out.status, c.status);
+        EXPECT_EQ(out.text, c.text);
+        if (!out.saved())
+            EXPECT_EQ(out.caption, "保存失败");
+        EXPECT_EQ(count("t_t"), out.saved() ? 1 : 0);
+        EXPECT_FALSE(helper().inTransaction());
+    }
+    setConflictRetries(saved);
 }

@@ -333,8 +333,10 @@ TEST_F(MemberDialogsTest, TwoDesksAtOnceOnTwoConnectionsSpendThePointsOnce)
     }
     auto waiting = [&] {
         TMyADOQuery q(gate);
+        // Only this database's gate: other tests' desks wait at theirs meanwhile.
         q.setSql("select count(*) from pg_locks where locktype = 'advisory' and classid = 32344 and objid = 1 "
-                 "and objsubid = 2 and not granted");
+                 "and objsubid = 2 and not granted "
+                 "and database = (select oid from pg_database where datname = current_database())");
         q.Open();
         return q.Fields(0).AsInteger();
     };

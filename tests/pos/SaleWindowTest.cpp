@@ -11,6 +11,7 @@
 #include "pos/TF_Consumption_xftc.h"
 #include "pos/TF_xfsf.h"
 #include "pos/TF_xjsf.h"
+#include "pos/VoidStore.h"
 #include "util/Dialogs.h"
 #include "util/Gbk.h"
 #include "util/Settings.h"
@@ -910,6 +911,8 @@ TEST_F(PanelTest, OrdersTabVoidsReprintsAndDeletesTheHeldBill)
     exec("insert into Member_Account (Member_ID, Date_Time, DJ_ID, U_Name, YS, SS, YH, XJ, CZK, Consumption_ZT, "
          "Consumption_Integral, NR) values ('0000001', '2026-12-01 10:00', '20261201100000', '老王', 100, 60, 10, 30, 30, "
          "2, 9, '老客户')");
+    exec("insert into Member_Account_FKJL (Member_ID, Date_Time, DJ_ID, U_Name, SS, YH, XJ, CZK, Consumption_ZT, Fk_zt) "
+         "values ('0000001', '2026-12-01 10:00', '20261201100000', '老王', 60, 10, 30, 30, 2, 2)");
     exec("update Member set Member_Money = 70, Member_xfje = 140, Member_Integral = 19, Member_YS = 100, "
          "Member_SS = 60, Member_YH = 10");
     exec("insert into Member_Consumption (Member_ID, Consumption_id, U_name, T_ID, T_Name, zt, sl, dj, tcyg) values "
@@ -952,6 +955,23 @@ TEST_F(PanelTest, OrdersTabVoidsReprintsAndDeletesTheHeldBill)
     click(&p, "Button21");
     EXPECT_EQ(count("TempSave_Consumption"), 0);
     EXPECT_TRUE(orders->isEmpty());
+}
+
+// A bill repaid since the sale is refused at once, before the question, and stays.
+TEST_F(PanelTest, ARepaidBillIsRefusedBeforeTheVoidQuestion)
+{
+    exec("insert into Member_Account (Member_ID, Date_Time, DJ_ID, U_Name, YS, SS, YH, XJ, Consumption_ZT) "
+         "values ('0000001', '2026-12-01 10:00', '20261201100000', 'cashier', 100, 70, 0, 70, 2)");
+    exec("insert into Member_Account_FKJL (Member_ID, Date_Time, DJ_ID, U_Name, SS, YH, XJ, Consumption_ZT, Fk_zt) "
+         "values ('0000001', '2026-12-01 10:00', '20261201100000', 'cashier', 60, 0, 60, 2, 2)");
+    TF_Consumption p;
+    search(p, "0000001");
+    DataGrid *orders = w<DataGrid>(&p, "DBGridEh1");
+    ASSERT_TRUE(orders->locate("DJ_ID", "20261201100000"));
+    ui::seam::expectMessage(voids::repaidText(Money::fromInt(10)));
+    click(&p, "Button22");
+    EXPECT_EQ(ui::seam::messages().last(), "该单据已经还款 10.00 元，不能作废！");
+    EXPECT_EQ(count("Member_Account"), 1);
 }
 
 // A walk-in sale from its tab, kept as a prospective member, listed for today and not for
@@ -1143,6 +1163,8 @@ TEST_F(PanelTest, TheTabsActionsAreOnTheirGridsMenus)
 {
     exec("insert into Member_Account (Member_ID, Date_Time, DJ_ID, U_Name, YS, SS, YH, XJ, Consumption_ZT, NR) values "
          "('0000001', '2026-12-01 10:00', '20261201100000', '老王', 30, 30, 0, 30, 2, '')");
+    exec("insert into Member_Account_FKJL (Member_ID, Date_Time, DJ_ID, U_Name, SS, YH, XJ, Consumption_ZT, Fk_zt) "
+         "values ('0000001', '2026-12-01 10:00', '20261201100000', '老王', 30, 0, 30, 2, 2)");
     exec("update Member set Member_xfje = 80, Member_YS = 30, Member_SS = 30");
     exec("insert into TempSave_Consumption (T_ID, zt, dj, sl, U_name, Member_ID, Date_Time) "
          "values ('00002', 1, 80, 1, 'other', '0000001', '2026-12-02 10:00')");

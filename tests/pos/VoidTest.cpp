@@ -1,6 +1,7 @@
 #include "data/SavePattern.h"
 #include "data/Session.h"
 #include "data/TDM.h"
+#include "members/MemberMoneyStore.h"
 #include "pos/CheckoutStore.h"
 #include "pos/VoidStore.h"
 #include "DeskRace.h"
@@ -194,4 +195,59 @@ TEST_F(VoidTest, TwoDesksVoidingOneBillAtOnceVoidItOnce)
     const QStringList answers = test::raceDesks(openSecond("gate"), desks);
     EXPECT_EQ(answers, QStringList({"saved", voids::AlreadyVoided}));
     EXPECT_EQ(Money::fromVariant(scalar("select Member_Money from Member")), m("130"));
+}
+
+// A bill whose debt was repaid, wholly, partly or by a discount, keeps the repayment's
+// payment record: voiding it would count that money twice, so it is refused, with the
+// amount repaid. A bill that paid nothing at the sale has no payment record; then only
+// the money received since counts.
+TEST_F(VoidTest, ARepaidBillIsNotVoided)
+{
+    struct Case {
+        const char *name;
+        const char *paid, *discount;     // at the sale
+        const char *repaid, *repaidOff; // by the repayment
+        QString answer;
+    };
+    const Case cases[] = {
+        {"not repaid", "20", "0", nullptr, nullptr, {}},
+        {"partly repaid", "20", "0", "10", "0", voids::repaidText(m("10"))},
+        {"wholly repaid", "20", "0", "30", "0", voids::repaidText(m("30"))},
+        {"repaid by a discount alone", "20", "0", "0", "5", voids::repaidText(m("5"))},
+        {"repaid, nothing paid at the sale", "0", "0", "15", "0", voids::repaidText(m("15"))},
+        {"a discount at the sale, nothing paid", "0", "5", nullptr, nullptr, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("delete from Member_Account; delete from Member_Account_FKJL");
+        exec("update Member set Member_YS = 0, Member_SS = 0, Member_YH = 0");
+        // A sale of 50.00 with arrears, as the checkout writes it.
+        Settlement w;
+        w.due = m("50");
+        w.discount = m(c.discount);
+        w.cash = w.received = m(c.paid);
+        w.arrears = w.due - w.received - w.discount;
+        CheckoutInput in;
+        in.memberId = "0000001";
+        in.amounts = settle(SaleTender::Combined, m("50"), w);
+        ASSERT_TRUE(saveInTransaction(helper(), [&] { checkout(in); }).saved());
+        const int id = scalar("select id from Member_Account").toInt();
+        if (c.repaid) {
+            members::MemberMoneyStore money;
+            money.setRepayTick(id, true);
+            members::Repayment r;
+            r.memberId = "0000001";
+            r.shownTotal = money.pickedTotal("0000001");
+            r.pay.received = r.pay.netCash = m(c.repaid);
+            r.pay.discount = m(c.repaidOff);
+            ASSERT_TRUE(saveInTransaction(helper(), [&] { money.repay(r); }).saved());
+        }
+        EXPECT_EQ(voids::repaidRefusal(id), c.answer);
+        const SaveOutcome o = saveInTransaction(helper(), [&] { voids::voidBill(id, false); });
+        EXPECT_EQ(o.text, c.answer);
+        EXPECT_EQ(count("Member_Account"), c.answer.isEmpty() ? 0 : 1);
+        // Whatever happened, the received total is what the payment records hold.
+        EXPECT_EQ(Money::fromVariant(scalar("select Member_SS from Member")),
+                  Money::fromVariant(scalar("select coalesce(sum(SS), 0) from Member_Account_FKJL")));
+    }
 }

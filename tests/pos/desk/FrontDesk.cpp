@@ -1,0 +1,288 @@
+// One front desk of the two- and three-desk tests: a process of its own with its own
+// connection, which runs the saves the windows run, through the same stores, one command
+// a line from its standard input, and answers each with one line: "saved" or the text the
+// operator would read.
+//
+// usage: kv_front_desk <server> <database> <operator>
+// commands (a command starting with "race " first waits at the test's gate, so that every
+// desk of a race starts its save at the same moment):
+//   retries <n>                       the retry of a save meeting another desk's
+//   void <bill id> | walkinvoid <bill id>
+//   repay <member> <amount>           the member's ticked rows, paid in cash
+//   repayall <member>                 ticks every debt of the member and repays it in cash
+//   voidlast <member>                 the member's newest bill of this operator
+//   sale <member|无> <zero-stock 0|1> <tender> [<total>]   the operator's bill lines
+//   use <member> <package row> <count>...  a package use from the panel
+//   topup <member> <amount> | cardrefund <member> <amount>
+//   buypackage <member> <package id> <price> <card part>
+//   refundline <member> <package row> one use of the row given back, at its price
+//   hold <member>                     the operator's bill lines held for the member
+//   takeup <member> <tender> <total>  the member's held bill taken up and settled
+//   purchase | return                 the operator's staged document
+//   quit
+#include "data/ConnectionString.h"
+#include "data/SavePattern.h"
+#include "data/Session.h"
+#include "data/TDM.h"
+#include "data/TMyADOQuery.h"
+#include "data/TRmoHelper.h"
+#include "members/MemberMoneyStore.h"
+#include "pos/CheckoutStore.h"
+#include "pos/SaleStore.h"
+#include "pos/VoidStore.h"
+#include "stock/DocumentStore.h"
+#include <QCoreApplication>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+using namespace kv;
+using namespace kv::data;
+using namespace kv::pos;
+
+namespace {
+
+Money money(const QString &text)
+{
+    return Money::fromText(text);
+}
+
+SaleTender tender(const QString &name)
+{
+    static const QStringList names{"cash", "card", "credit", "voucher", "combined", "account"};
+    return SaleTender(std::max<qsizetype>(0, names.indexOf(name)));
+}
+
+// The split a payment window would hand back for a sale of `total` by that tender.
+std::optional<Settlement> window(SaleTender t, Money total, Money balance)
+{
+    if (!needsWindow(t, total))
+        return std::nullopt;
+    Settlement s;
+    s.due = total;
+    switch (t) {
+    case SaleTender::Cash:
+        s.cash = total + Money::fromInt(10);
+        s.change = Money::fromInt(10);
+        s.received = total;
+        break;
+    case SaleTender::Combined: {
+        // Card as far as the balance goes, some discount, the rest owed.
+        s.card = std::min(balance, total / Money::fromInt(2));
+        s.discount = Money::fromInt(1);
+        s.cash = (total - s.card - s.discount) / Money::fromInt(2);
+        s.received = s.card + s.cash;
+        s.arrears = total - s.received - s.discount;
+        break;
+    }
+    case SaleTender::OnAccount:
+        s.partial = true;
+        s.paid = total / Money::fromInt(2);
+        s.tender = Tender::Cash;
+        break;
+    default:
+        break;
+    }
+    return s;
+}
+
+members::Payment cash(Money amount)
+{
+    members::Payment p;
+    p.due = p.received = p.netCash = p.cashEntered = amount;
+    return p;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 4)
+        return 2;
+    ConnectionSettings cs;
+    cs.server = args[1];
+    cs.database = args[2];
+    QSqlDatabase db = makeConnection(QString::fromLatin1(SharedConnection), cs);
+    if (!db.open())
+        return 3;
+    TRmoHelper helper;
+    helper.setConnection(db);
+    TRmoHelper::setGlobal(&helper);
+    session().CurrentUser = args[3];
+    const QString op = args[3];
+    TDM dm; // the log lines of voids and documents
+    dm.attachShared(&helper);
+    setDm(&dm);
+    members::MemberMoneyStore money_(db, op);
+    // The operator's own bill lines, which every sale of this desk rings up again.
+    int baseLine = 0;
+    {
+        TMyADOQuery q(db);
+        q.setSql(QStringLiteral("select coalesce(max(id), 0) from T_Consumption where U_Name = :v0"));
+        q.setParams({op});
+        q.Open();
+        baseLine = q.Fields(0).AsInteger();
+    }
+
+    for (std::string raw; std::getline(std::cin, raw);) {
+        QStringList c = QString::fromStdString(raw).split(u' ', Qt::SkipEmptyParts);
+        if (c.isEmpty())
+            continue;
+        if (c[0] == u"quit")
+            break;
+        if (c[0] == u"race") {
+            c.removeFirst();
+            try {
+                execScript(db, QStringLiteral("select pg_advisory_lock_shared(32344, 1)"));
+                execScript(db, QStringLiteral("select pg_advisory_unlock_shared(32344, 1)"));
+            } catch (const DbError &) {
+                return 4;
+            }
+        }
+        if (c.isEmpty())
+            continue;
+        if (c[0] == u"retries") {
+            setConflictRetries(c.value(1).toInt());
+            std::printf("saved\n");
+            std::fflush(stdout);
+            continue;
+        }
+        const QString cmd = c[0];
+        // What a window does before its save, each in a statement or a save of its own.
+        Money shownRepayment, shownRefund;
+        int lastBill = 0;
+        sale::HeldBill held;
+        try {
+            if (cmd == u"repayall") {
+                money_.clearRepayTicks(c.value(1));
+                money_.setAllRepayTicks(c.value(1), true);
+                shownRepayment = money_.pickedTotal(c.value(1));
+            } else if (cmd == u"refundline") {
+                money_.resetRefundMarks(c.value(1));
+                money_.setRefundMark(c.value(2).toInt(), 1);
+                shownRefund = money_.refundTotal(c.value(1));
+            } else if (cmd == u"voidlast") {
+                TMyADOQuery q(db);
+                q.setSql(QStringLiteral("select coalesce(max(id), 0) from Member_Account where Member_ID = :v0 "
+                                        "and U_Name = :v1 and Consumption_ZT = 2"));
+                q.setParams({c.value(1), op});
+                q.Open();
+                lastBill = q.Fields(0).AsInteger();
+            } else if (cmd == u"takeup") {
+                const SaveOutcome t = saveInTransaction(helper, [&] { held = sale::restoreHeld(op, c.value(1)); });
+                if (!t.saved()) {
+                    std::printf("%s\n", t.text.toUtf8().constData());
+                    std::fflush(stdout);
+                    continue;
+                }
+            }
+        } catch (const DbError &e) {
+            std::printf("%s\n", e.message().toUtf8().constData());
+            std::fflush(stdout);
+            continue;
+        }
+        const SaveOutcome o = saveInTransaction(helper, [&] {
+            if (cmd == u"void" || cmd == u"walkinvoid") {
+                voids::voidBill(c.value(1).toInt(), cmd == u"walkinvoid");
+            } else if (cmd == u"repay") {
+                members::Repayment r;
+                r.memberId = c.value(1);
+                r.shownTotal = money(c.value(2));
+                r.pay = cash(r.shownTotal);
+                money_.repay(r);
+            } else if (cmd == u"sale") {
+                CheckoutInput in;
+                in.memberId = c.value(1);
+                in.walkIn = in.memberId == u"无";
+                in.allowBelowStock = c.value(2) == u"1";
+                const SaleTender t = tender(c.value(3));
+                const Money total = c.size() > 4 ? money(c.value(4)) : Money::fromInt(10);
+                const Money balance = in.walkIn ? Money() : money_.balance(in.memberId);
+                in.amounts = settle(t, total, window(t, total, balance));
+                in.points = in.walkIn ? 0 : total.rounded(0).units() / Money::Scale;
+                checkout(in);
+            } else if (cmd == u"use") {
+                CheckoutInput in;
+                in.packageUse = true;
+                in.memberId = c.value(1);
+                for (int i = 2; i + 1 < c.size(); i += 2)
+                    in.picks.push_back({c.value(i).toInt(), c.value(i + 1).toInt(), QString()});
+                checkout(in);
+            } else if (cmd == u"topup") {
+                members::TopUp t;
+                t.memberId = c.value(1);
+                t.stored = t.charged = money(c.value(2));
+                t.storedText = t.chargedText = c.value(2);
+                t.pay = cash(t.charged);
+                money_.topUp(t);
+            } else if (cmd == u"cardrefund") {
+                members::CardRefund r;
+                r.memberId = c.value(1);
+                r.taken = r.returned = money(c.value(2));
+                r.takenText = r.returnedText = c.value(2);
+                r.pay = cash(r.returned);
+                money_.cardRefund(r);
+            } else if (cmd == u"buypackage") {
+                money_.fillWorkList(1, c.value(2));
+                members::PackagePurchase p;
+                p.memberId = c.value(1);
+                p.packageId = c.value(2);
+                p.packageName = c.value(2);
+                p.price = money(c.value(3));
+                p.priceText = c.value(3);
+                p.adviser = QStringLiteral("无");
+                p.pay = cash(p.price);
+                p.pay.card = money(c.value(4));
+                p.pay.netCash = p.pay.cashEntered = p.price - p.pay.card;
+                money_.buyPackage(p);
+            } else if (cmd == u"repayall") {
+                members::Repayment r;
+                r.memberId = c.value(1);
+                r.shownTotal = shownRepayment;
+                r.pay = cash(r.shownTotal);
+                money_.repay(r);
+            } else if (cmd == u"voidlast") {
+                voids::voidBill(lastBill, false);
+            } else if (cmd == u"refundline") {
+                members::PackageRefund r;
+                r.memberId = c.value(1);
+                r.shownTotal = shownRefund;
+                r.amount = r.shownTotal;
+                r.amountText = r.amount.toString(2);
+                r.pay = cash(r.amount);
+                money_.refundPackage(r);
+            } else if (cmd == u"hold") {
+                sale::hold(op, c.value(1), {}, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm")));
+            } else if (cmd == u"takeup") {
+                CheckoutInput in;
+                in.memberId = c.value(1);
+                in.heldIds = held.ids;
+                in.picks = held.picks;
+                const SaleTender t = tender(c.value(2));
+                const Money total = money(c.value(3));
+                in.amounts = settle(t, total, window(t, total, money_.balance(in.memberId)));
+                checkout(in);
+            } else if (cmd == u"purchase" || cmd == u"return") {
+                stock::document::save(cmd == u"purchase" ? stock::document::Kind::Purchase
+                                                         : stock::document::Kind::Return,
+                                      QString(), stock::DocumentStamp::at(QDateTime::currentDateTime()), true);
+            } else {
+                throw std::runtime_error("unknown command");
+            }
+        });
+        if (cmd == u"takeup") {
+            // Closing the sale window empties the work tables: the desk keeps its own lines.
+            TMyADOQuery q(db);
+            q.setSql(QStringLiteral("delete from T_Consumption where U_Name = :v0 and id > :v1"));
+            q.setParams({op, baseLine});
+            q.ExecSQL();
+        }
+        std::printf("%s\n", o.saved() ? "saved" : o.text.toUtf8().constData());
+        std::fflush(stdout);
+    }
+    setDm(nullptr);
+    TRmoHelper::setGlobal(nullptr);
+    return 0;
+}
