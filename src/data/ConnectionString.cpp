@@ -51,7 +51,15 @@ int ConnectionSettings::port() const
     const int comma = server.indexOf(u',');
     bool ok = false;
     const int p = comma >= 0 ? server.mid(comma + 1).trimmed().toInt(&ok) : 0;
-    return ok && p > 0 ? p : 5432;
+    return ok && p > 0 ? p : defaultServerPort();
+}
+
+int defaultServerPort()
+{
+    // As the client library itself takes it.
+    bool ok = false;
+    const int p = qEnvironmentVariableIntValue("PGPORT", &ok);
+    return ok && p > 0 && p < 65536 ? p : 5432;
 }
 
 QString ConnectionSettings::toString() const

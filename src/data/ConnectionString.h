@@ -25,6 +25,10 @@ struct ConnectionSettings {
     void applyTo(QSqlDatabase &db) const;
 };
 
+// The port of the machine's own server "(LOCAL)": the client library's default
+// (PGPORT, else 5432).
+int defaultServerPort();
+
 // The socket folder of this program folder's private server when it serves that port
 // (MSDE/VeskSQLServer.ini), else "". A server address "127.0.0.1,PORT" of the private
 // server connects there, never to the TCP port, so the password only ever reaches our
