@@ -44,9 +44,9 @@ ServerWait Run_MSDE(data::TDM &dm, bool isDefault, const QString &password, cons
     return dm.OpenMaster(server, password) ? ServerWait::Connected : ServerWait::Failed;
 }
 
-bool firstStartInstalls(bool isDefault)
+bool firstStartInstalls()
 {
-    return isDefault && data::PrivateServer::installed() && !data::folderHoldsCluster();
+    return data::PrivateServer::installed() && !data::folderHoldsCluster();
 }
 
 ServerWait InstallAndRun_MSDE(data::TDM &dm, QString &server, QString &password, QString &port, QWidget *parent)
@@ -72,7 +72,7 @@ bool DataModuleCreate(data::TDM &dm, QWidget *parent)
         if (!dm.OpenMaster(server, password)) {
             // A program folder that brings its server but has none installed yet (its
             // first start) installs it, then goes on as at every start.
-            const bool install = firstStartInstalls(isDefault);
+            const bool install = firstStartInstalls();
             const ServerWait w = install ? InstallAndRun_MSDE(dm, server, password, port, parent)
                                          : Run_MSDE(dm, isDefault, password, server, parent);
             if (w == ServerWait::Cancelled)

@@ -935,32 +935,47 @@ protected:
 
 TEST_F(FirstStart, FreshProgramFolderInstallsItsServerAndCreatesTheDatabase)
 {
-    ASSERT_FALSE(QFile::exists(programDir() + "/MSDE/VeskSQLServer.ini"));
-    QString labelWhileInstalling;
-    ui::seam::modal([&](QDialog *d) {
-        auto *w = qobject_cast<TF_DataServer *>(d);
-        if (!w) {
-            ADD_FAILURE() << "the wait dialog was expected, not " << d->objectName().toStdString();
-            return int(QDialog::Rejected);
+    struct Case { const char *name; bool portFileLeft; };
+    const Case cases[] = {{"fresh", false}, {"a port file left without a cluster", true}};
+    for (const Case &c : cases) {
+        ui::seam::clear();
+        if (c.portFileLeft) {
+            // The first case's instance is gone; only its port file stays.
+            delete m_dm;
+            m_dm = nullptr;
+            QSqlDatabase::database(QString::fromLatin1(SharedConnection), false).close();
+            ASSERT_EQ(runServerTool(m_server, {"--stop"}), 0);
+            ASSERT_TRUE(QDir(programDir() + "/MSDE/Data").removeRecursively());
+            ASSERT_TRUE(QFile::exists(programDir() + "/MSDE/VeskSQLServer.ini"));
+        } else {
+            ASSERT_FALSE(QFile::exists(programDir() + "/MSDE/VeskSQLServer.ini"));
         }
-        w->setTickInterval(100);
-        QTimer::singleShot(0, d, [&, d] { labelWhileInstalling = d->findChild<QLabel *>("Label1")->text(); });
-        return d->exec();
-    });
-    ASSERT_TRUE(create()) << ui::seam::messages().join('\n').toStdString();
-    EXPECT_EQ(modalsShown(), QStringList{"F_DataServer"});
-    EXPECT_EQ(labelWhileInstalling, QStringLiteral("正在安装数据服务，请稍等...."));
-    EXPECT_TRUE(ui::seam::messages().isEmpty());
-    QString server, password, port;
-    EXPECT_FALSE(TDM::GetPort(server, password, port));
-    EXPECT_GT(port.toInt(), 0);
-    EXPECT_TRUE(IsEnciphered(settings::read(settings::Server_S_Pass), settings::cipherKey()));
-    TMyADOQuery q(sharedConnection());
-    q.setSql("select x from restored_marker");
-    q.Open();
-    EXPECT_EQ(q.Fields(0).AsInteger(), 42);
-    q.Close();
-    EXPECT_TRUE(m_dm->ConnectionString().contains("Data Source=127.0.0.1," + port));
+        QString labelWhileInstalling;
+        ui::seam::modal([&](QDialog *d) {
+            auto *w = qobject_cast<TF_DataServer *>(d);
+            if (!w) {
+                ADD_FAILURE() << "the wait dialog was expected, not " << d->objectName().toStdString();
+                return int(QDialog::Rejected);
+            }
+            w->setTickInterval(100);
+            QTimer::singleShot(0, d, [&, d] { labelWhileInstalling = d->findChild<QLabel *>("Label1")->text(); });
+            return d->exec();
+        });
+        ASSERT_TRUE(create()) << c.name << ui::seam::messages().join('\n').toStdString();
+        EXPECT_EQ(modalsShown(), QStringList{"F_DataServer"}) << c.name;
+        EXPECT_EQ(labelWhileInstalling, QStringLiteral("正在安装数据服务，请稍等....")) << c.name;
+        EXPECT_TRUE(ui::seam::messages().isEmpty()) << c.name;
+        QString server, password, port;
+        EXPECT_FALSE(TDM::GetPort(server, password, port)) << c.name;
+        EXPECT_GT(port.toInt(), 0) << c.name;
+        EXPECT_TRUE(IsEnciphered(settings::read(settings::Server_S_Pass), settings::cipherKey())) << c.name;
+        TMyADOQuery q(sharedConnection());
+        q.setSql("select x from restored_marker");
+        q.Open();
+        EXPECT_EQ(q.Fields(0).AsInteger(), 42) << c.name;
+        q.Close();
+        EXPECT_TRUE(m_dm->ConnectionString().contains("Data Source=127.0.0.1," + port)) << c.name;
+    }
 }
 
 TEST_F(FirstStart, InstallThatCannotBeDoneSaysWhatIsMissingAndOffersTheServerDialog)
