@@ -37,6 +37,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -911,6 +912,7 @@ protected:
     {
         delete m_dm;
         QSqlDatabase::database(QString::fromLatin1(SharedConnection), false).close();
+        m_mount.reset();
         runServerTool(m_server, {"--stop"});
         m_pgport.reset();
         UiTest::TearDown();
@@ -928,9 +930,36 @@ protected:
                 out << s.text;
         return out;
     }
+    // A small file system over a folder, holding a copy of the server's program; read-only
+    // when asked. Taken away again with the object.
+    class SmallDisk {
+    public:
+        SmallDisk(const QString &dir, const QString &program, bool readOnly) : m_dir(QFile::encodeName(dir))
+        {
+            if (::mount("tmpfs", m_dir.constData(), "tmpfs", 0, "size=4m,mode=0755") != 0)
+                return;
+            m_mounted = true;
+            QFile::copy(KV_SERVER_EXE, program);
+            ::chmod(QFile::encodeName(program).constData(), 0755);
+            if (readOnly)
+                ::mount(nullptr, m_dir.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr);
+        }
+        ~SmallDisk()
+        {
+            if (m_mounted)
+                ::umount2(m_dir.constData(), MNT_DETACH);
+        }
+        bool mounted() const { return m_mounted; }
+
+    private:
+        QByteArray m_dir;
+        bool m_mounted = false;
+    };
+
     QString m_server;
     TDM *m_dm = nullptr;
     std::unique_ptr<EnvValue> m_pgport;
+    std::unique_ptr<SmallDisk> m_mount;
 };
 
 TEST_F(FirstStart, FreshProgramFolderInstallsItsServerAndCreatesTheDatabase)
@@ -992,10 +1021,16 @@ TEST_F(FirstStart, InstallThatCannotBeDoneSaysWhatIsMissingAndOffersTheServerDia
          QStringLiteral("安装数据服务失败：本机没有安装数据库服务器程序。"), noPrograms + "/initdb"},
         {"a port file that cannot be written", [&] { QDir().mkpath(programDir() + "/MSDE/VeskSQLServer.ini"); },
          QStringLiteral("安装数据服务失败：不能写入“%1”。").arg(programDir() + "/MSDE/VeskSQLServer.ini"), "cannot write"},
+        {"a small disk", [&] { m_mount = std::make_unique<SmallDisk>(programDir() + "/MSDE", m_server, false); },
+         QStringLiteral("安装数据服务失败：磁盘空间不足，数据服务至少需要 64 MB 可用空间。"), "not enough free disk space"},
+        {"a read-only folder", [&] { m_mount = std::make_unique<SmallDisk>(programDir() + "/MSDE", m_server, true); },
+         QStringLiteral("安装数据服务失败：不能写入“%1”。").arg(programDir() + "/MSDE"), "cannot write"},
     };
     for (const Case &c : cases) {
         ui::seam::clear();
         c.spoil();
+        if (m_mount && !m_mount->mounted())
+            GTEST_SKIP() << "this machine lets no test mount a file system (" << c.name << ")";
         ui::seam::modal([&](QDialog *d) {
             auto *w = qobject_cast<TF_DataServer *>(d);
             if (!w) {
@@ -1034,6 +1069,7 @@ TEST_F(FirstStart, InstallThatCannotBeDoneSaysWhatIsMissingAndOffersTheServerDia
         EXPECT_EQ(failedText, QStringLiteral("无法连接到数据库服务器，请检查数据服务是否已经启动。")) << c.name;
         EXPECT_TRUE(failedDetail.contains("Connection refused")) << c.name << " " << failedDetail.toStdString();
         EXPECT_FALSE(QFile::exists(programDir() + "/MSDE/Data")) << c.name;
+        m_mount.reset();
         QDir(programDir() + "/MSDE/VeskSQLServer.ini").removeRecursively();
     }
 }
