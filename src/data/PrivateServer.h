@@ -42,7 +42,7 @@ private:
     qint64 m_from = 0;
 };
 
-// The failed start in a piece of the server's log (see StartWatch::failure).
+// The failed start that a stretch of the server's log reports (see StartWatch::failure).
 QString startFailureIn(const QString &logText);
 
 // What the operator reads when "VeskSQLServer --install" ended with that code: a

@@ -72,16 +72,16 @@ bool TDM::GetPort(QString &server, QString &password, QString &port)
         // never to whatever listens on the default port. The cluster records its port; an
         // older one that does not gets a new port, as the server's install gives it.
         int p = privateServerPort();
-        bool chosen = false;
+        bool unrecorded = false; // a new port the cluster could not record
         if (p <= 0) {
             p = pg::freePort();
             const QString data = QFileInfo(paths::programFile(QStringLiteral("MSDE/Data"))).canonicalFilePath();
-            chosen = !pg::writeClusterPort(data, p);
+            unrecorded = !pg::writeClusterPort(data, p);
         }
         try {
             ini.writeInteger(section, QStringLiteral("TcpPort"), p);
         } catch (const IniWriteError &e) {
-            if (chosen) // the port would be lost again at once
+            if (unrecorded) // the port would be lost again at once
                 throw DbError(QStringLiteral("数据服务的端口文件“%1”丢失，且不能重新写入：%2").arg(file, e.reason()));
         }
         port = QString::number(p);
