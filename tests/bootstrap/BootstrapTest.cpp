@@ -1073,3 +1073,42 @@ TEST_F(FirstStart, InstallThatCannotBeDoneSaysWhatIsMissingAndOffersTheServerDia
         QDir(programDir() + "/MSDE/VeskSQLServer.ini").removeRecursively();
     }
 }
+
+// Leaving the wait dialog while it installs ends the start, but never cuts the install
+// off halfway: the next start finds a whole instance and only starts it.
+TEST_F(FirstStart, LeavingTheWaitDialogDuringTheInstallLeavesAWholeInstance)
+{
+    ui::seam::modal([](QDialog *d) {
+        auto *w = qobject_cast<TF_DataServer *>(d);
+        if (!w)
+            return int(QDialog::Rejected);
+        QTimer::singleShot(0, d, [d] { QTest::mouseClick(d->findChild<QPushButton *>("Button1"), Qt::LeftButton); });
+        return d->exec();
+    });
+    EXPECT_FALSE(create());
+    delete m_dm;
+    m_dm = nullptr;
+    EXPECT_TRUE(ui::seam::messages().isEmpty());
+    ASSERT_TRUE(QFile::exists(programDir() + "/MSDE/Data/PG_VERSION"));
+    EXPECT_FALSE(QFile::exists(programDir() + "/MSDE/Data.new"));
+    QString server, password, installedPort;
+    ASSERT_FALSE(TDM::GetPort(server, password, installedPort));
+    ui::seam::clear();
+    ui::seam::modal([](QDialog *d) {
+        auto *w = qobject_cast<TF_DataServer *>(d);
+        if (!w)
+            return int(QDialog::Rejected);
+        w->setTickInterval(100);
+        return d->exec();
+    });
+    ASSERT_TRUE(create()) << ui::seam::messages().join('\n').toStdString();
+    EXPECT_EQ(modalsShown(), QStringList{"F_DataServer"});
+    QString port;
+    TDM::GetPort(server, password, port);
+    EXPECT_EQ(port, installedPort); // started, not installed again
+    TMyADOQuery q(sharedConnection());
+    q.setSql("select x from restored_marker");
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 42);
+    q.Close();
+}
