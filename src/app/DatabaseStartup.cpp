@@ -2,12 +2,26 @@
 #include "app/TF_DataServer.h"
 #include "app/TF_SelectSQL.h"
 #include "data/Connection.h"
+#include "data/ConnectionString.h"
 #include "data/DbError.h"
 #include "data/PrivateServer.h"
 #include "data/TDM.h"
 #include "util/Dialogs.h"
+#include "widgets/ErrorBox.h"
 
 namespace kv::app {
+
+namespace {
+// The wait dialog gave up: the reason, with what the server itself said behind it.
+void showWaitFailure(const TF_DataServer &wait, QWidget *parent)
+{
+    if (wait.failureDetail().isEmpty()) {
+        ui::message(wait.failure(), QStringLiteral("系统信息"), ui::Icon::Warning, parent);
+        return;
+    }
+    widgets::showError(data::DbError(wait.failureDetail()).withUserText(wait.failure()), parent);
+}
+} // namespace
 
 ServerWait Run_MSDE(data::TDM &dm, bool isDefault, const QString &password, const QString &server, QWidget *parent)
 {
@@ -22,7 +36,7 @@ ServerWait Run_MSDE(data::TDM &dm, bool isDefault, const QString &password, cons
     TF_DataServer wait(server, password, program, parent);
     const int r = ui::execModal(&wait);
     if (r == TF_DataServer::Failed) {
-        ui::message(wait.failure(), QStringLiteral("系统信息"), ui::Icon::Warning, parent);
+        showWaitFailure(wait, parent);
         return ServerWait::Failed;
     }
     if (r != QDialog::Accepted)
@@ -30,15 +44,41 @@ ServerWait Run_MSDE(data::TDM &dm, bool isDefault, const QString &password, cons
     return dm.OpenMaster(server, password) ? ServerWait::Connected : ServerWait::Failed;
 }
 
+bool firstStartInstalls()
+{
+    return data::PrivateServer::installed() && !data::folderHoldsCluster();
+}
+
+ServerWait InstallAndRun_MSDE(data::TDM &dm, QString &server, QString &password, QString &port, QWidget *parent)
+{
+    TF_DataServer wait(QString(), QString(), QString(), parent);
+    wait.installFirst();
+    const int r = ui::execModal(&wait);
+    if (r == TF_DataServer::Failed) {
+        showWaitFailure(wait, parent);
+        return ServerWait::Failed;
+    }
+    if (r != QDialog::Accepted)
+        return ServerWait::Cancelled;
+    data::TDM::GetPort(server, password, port);
+    return dm.OpenMaster(server, password) ? ServerWait::Connected : ServerWait::Failed;
+}
+
 bool DataModuleCreate(data::TDM &dm, QWidget *parent)
 {
     try {
         QString server, password, port;
-        const bool isDefault = data::TDM::GetPort(server, password, port);
+        bool isDefault = data::TDM::GetPort(server, password, port);
         if (!dm.OpenMaster(server, password)) {
-            const ServerWait w = Run_MSDE(dm, isDefault, password, server, parent);
+            // A program folder that brings its server but has none installed yet (its
+            // first start) installs it, then goes on as at every start.
+            const bool install = firstStartInstalls();
+            const ServerWait w = install ? InstallAndRun_MSDE(dm, server, password, port, parent)
+                                         : Run_MSDE(dm, isDefault, password, server, parent);
             if (w == ServerWait::Cancelled)
                 return false;
+            if (install)
+                isDefault = data::TDM::GetPort(server, password, port);
             if (w != ServerWait::Connected) {
                 TF_SelectSQL dialog(isDefault, port, &dm, parent);
                 if (ui::execModal(&dialog) != QDialog::Accepted)

@@ -1,7 +1,9 @@
 #include "app/TF_DataServer.h"
 #include "data/ConnectionString.h"
-#include "data/PrivateServer.h"
+#include "data/DbError.h"
+#include "data/TDM.h"
 #include "ui_TF_DataServer.h"
+#include <QProcess>
 #include <QPushButton>
 
 namespace kv::app {
@@ -18,14 +20,76 @@ TF_DataServer::TF_DataServer(QString server, QString password, QString program, 
     connect(m_probe, &data::ConnectProbe::finished, this, &TF_DataServer::probed);
 }
 
-TF_DataServer::~TF_DataServer() = default;
+TF_DataServer::~TF_DataServer()
+{
+    // An install is never cut off halfway: leaving the dialog lets it finish.
+    if (m_installer && m_installer->state() != QProcess::NotRunning) {
+        m_installer->disconnect(this);
+        m_installer->waitForFinished(m_limit);
+    }
+}
 
 void TF_DataServer::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
     m_waiting.start();
+    if (m_installFirst && !m_installer) {
+        startInstall();
+        return;
+    }
     // The first tick at once: nothing is gained by waiting before starting the server.
     QTimer::singleShot(0, this, &TF_DataServer::Timer1Timer);
+}
+
+void TF_DataServer::startInstall()
+{
+    ui->Label1->setText(QStringLiteral("正在安装数据服务，请稍等...."));
+    m_installer = new QProcess(this);
+    m_installer->setProgram(data::PrivateServer::programPath());
+    m_installer->setArguments({QStringLiteral("--install")});
+    m_installer->setProcessChannelMode(QProcess::MergedChannels);
+    m_installer->setStandardInputFile(QProcess::nullDevice());
+    connect(m_installer, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+        installed(status == QProcess::NormalExit ? code : -1);
+    });
+    connect(m_installer, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart)
+            installed(-1);
+    });
+    m_installer->start();
+    m_timer.start(std::min(m_tick, FastTickMs));
+}
+
+void TF_DataServer::installed(int exitCode)
+{
+    if (!m_installer || result() != 0)
+        return;
+    QString output = QString::fromLocal8Bit(m_installer->readAll()).trimmed();
+    if (output.isEmpty() && exitCode < 0)
+        output = m_installer->program() + QStringLiteral(": ") + m_installer->errorString();
+    m_installer->deleteLater();
+    m_installer = nullptr;
+    if (exitCode != 0) {
+        m_timer.stop();
+        m_failure = data::installFailureText(exitCode, output);
+        m_detail = output;
+        done(Failed);
+        return;
+    }
+    try {
+        QString port;
+        data::TDM::GetPort(m_server, m_password, port);
+    } catch (const data::DbError &e) {
+        m_timer.stop();
+        m_failure = e.message();
+        done(Failed);
+        return;
+    }
+    m_program = data::PrivateServer::programPath();
+    ui->Label1->setText(QStringLiteral("正在启动数据服务，请稍等...."));
+    m_waiting.restart();
+    m_timer.stop();
+    Timer1Timer();
 }
 
 void TF_DataServer::Timer1Timer()
@@ -35,15 +99,36 @@ void TF_DataServer::Timer1Timer()
     m_timer.stop();
     const int v = ui->ProgressBar1->value();
     ui->ProgressBar1->setValue(v >= 100 ? 0 : std::min(100, v + 5));
-    if (!m_program.isEmpty() && !data::PrivateServer::running()) {
-        if (m_starts >= MaxStarts) {
-            // It ends as soon as it starts: its log says why.
+    if (m_installer) {
+        // The install answers through its process; the bound still holds.
+        if (m_waiting.elapsed() > m_limit) {
+            m_installer->disconnect(this); // its end is not an install that finished
+            m_installer->kill();
+            m_installer->waitForFinished(5000);
+            m_failure = QStringLiteral("安装数据服务超时。");
+            m_detail = QString::fromLocal8Bit(m_installer->readAll()).trimmed();
+            done(Failed);
+            return;
+        }
+        m_timer.start(std::min(m_tick, FastTickMs));
+        return;
+    }
+    if (!data::PrivateServer::alive()) {
+        if (m_program.isEmpty() || m_starts > 0) {
+            // It has ended: its log says why.
             giveUp(QString());
             return;
         }
+        m_watch.emplace();
         if (data::PrivateServer::start()) {
             ++m_starts;
             m_fastLeft = FastTicks;
+        }
+    } else if (m_watch) {
+        const QString failed = m_watch->failure();
+        if (!failed.isEmpty()) {
+            giveUp(QString());
+            return;
         }
     }
     if (m_waiting.elapsed() > m_limit) {
@@ -79,8 +164,11 @@ void TF_DataServer::giveUp(const QString &reason)
 {
     m_timer.stop();
     QString why = reason;
-    const QString logged = data::PrivateServer::lastLogLine();
-    if (!m_program.isEmpty() && !data::PrivateServer::running() && !logged.isEmpty())
+    QString logged = m_watch ? m_watch->failure() : QString();
+    const bool ended = !data::PrivateServer::alive();
+    if (logged.isEmpty() && ended)
+        logged = data::PrivateServer::lastLogLine();
+    if (why.isEmpty() && !m_program.isEmpty() && !logged.isEmpty() && (ended || m_watch))
         why = (logged.contains(QLatin1String("Address already in use")) ? QStringLiteral("数据服务的端口已被其他程序占用：")
                                                                          : QStringLiteral("数据服务没有启动："))
               + logged;

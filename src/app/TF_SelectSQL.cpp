@@ -8,6 +8,7 @@
 #include "util/Dialogs.h"
 #include "util/Settings.h"
 #include "util/StringCipher.h"
+#include "widgets/ErrorBox.h"
 #include <QApplication>
 #include <QKeyEvent>
 
@@ -98,13 +99,13 @@ void TF_SelectSQL::probed(const data::ProbeResult &r)
     QApplication::restoreOverrideCursor();
     ui->Button1->setEnabled(true);
     if (!r.ok) {
-        failed(r.error);
+        failed(r.error, r.refused);
         return;
     }
     // The server answers now: opening the shared connection is quick.
     QString error;
     if (!m_dm->OpenMaster(server(), password(), &error)) {
-        failed(error);
+        failed(error, false);
         return;
     }
     settings::writeOrWarn(this, [&] {
@@ -114,9 +115,12 @@ void TF_SelectSQL::probed(const data::ProbeResult &r)
     accept();
 }
 
-void TF_SelectSQL::failed(const QString &text)
+void TF_SelectSQL::failed(const QString &text, bool refused)
 {
-    kv::ui::message(text, QStringLiteral("连接失败"), ui::Icon::Information, this);
+    // The operator reads a sentence of ours; the client library's words sit behind it.
+    const QString sentence = refused ? QStringLiteral("数据库服务器拒绝了登录，请检查数据库密码。")
+                                     : QStringLiteral("无法连接到数据库服务器，请检查数据服务是否已经启动。");
+    widgets::showError(data::DbError(text).withUserText(sentence), this, QStringLiteral("连接失败"));
     if (ui->AdvComboBox3->isEnabled())
         ui->AdvComboBox3->setFocus();
     else

@@ -30,7 +30,7 @@ protected:
 
 private:
     void probed(const data::ProbeResult &r);
-    void failed(const QString &text);
+    void failed(const QString &text, bool refused);
     std::unique_ptr<Ui::TF_SelectSQL> ui;
     data::TDM *m_dm;
     data::ConnectProbe *m_probe;

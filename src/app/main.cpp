@@ -11,9 +11,13 @@ int main(int argc, char **argv)
     kv::ui::installFromEnvironment();
     // A helper made on a port gets its relay client from here.
     kv::remote::installRemoteClient();
-    auto guard = kv::app::acquireSingleInstance();
+    QString lockProblem;
+    auto guard = kv::app::acquireSingleInstance(&lockProblem);
     if (!guard) {
-        kv::ui::message(QStringLiteral("程序已经运行！"), QStringLiteral("提示信息"));
+        if (!lockProblem.isEmpty())
+            kv::ui::message(lockProblem, QStringLiteral("系统信息"), kv::ui::Icon::Critical);
+        else
+            kv::ui::message(QStringLiteral("程序已经运行！"), QStringLiteral("提示信息"));
         return 0;
     }
     kv::PMyBaseDebug debug;

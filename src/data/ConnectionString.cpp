@@ -35,15 +35,40 @@ QString ConnectionSettings::host() const
     return h;
 }
 
-QString privateServerSocket(int port)
+namespace {
+QString clusterFolder()
 {
-    const IniFile ports(paths::programFile(QStringLiteral("MSDE/VeskSQLServer.ini")));
-    if (port <= 0 || ports.readInteger(QStringLiteral("MSSQLServer\\SuperSocketNetLib\\Tcp"), QStringLiteral("TcpPort"), 0) != port)
-        return {};
-    // Never the TCP port: while our server is down another program may hold it.
     const QString data = paths::programFile(QStringLiteral("MSDE/Data"));
     const QString real = QFileInfo(data).canonicalFilePath();
-    return pg::socketFolder(real.isEmpty() ? data : real);
+    return real.isEmpty() ? data : real;
+}
+} // namespace
+
+bool folderHoldsCluster()
+{
+    const QString data = clusterFolder();
+    const QFileInfo dir(data);
+    if (!dir.isDir())
+        return false;
+    // A folder of the server's account that we may not enter holds it all the same.
+    return QFileInfo::exists(data + QStringLiteral("/PG_VERSION")) || !dir.isExecutable() || !dir.isReadable();
+}
+
+int privateServerPort()
+{
+    const IniFile ports(paths::programFile(QStringLiteral("MSDE/VeskSQLServer.ini")));
+    const int port = ports.readInteger(QStringLiteral("MSSQLServer\\SuperSocketNetLib\\Tcp"), QStringLiteral("TcpPort"), 0);
+    if (port > 0)
+        return port;
+    return folderHoldsCluster() ? pg::clusterPort(clusterFolder()) : 0;
+}
+
+QString privateServerSocket(int port)
+{
+    if (port <= 0 || privateServerPort() != port)
+        return {};
+    // Never the TCP port: while our server is down another program may hold it.
+    return pg::socketFolder(clusterFolder());
 }
 
 int ConnectionSettings::port() const
@@ -51,7 +76,15 @@ int ConnectionSettings::port() const
     const int comma = server.indexOf(u',');
     bool ok = false;
     const int p = comma >= 0 ? server.mid(comma + 1).trimmed().toInt(&ok) : 0;
-    return ok && p > 0 ? p : 5432;
+    return ok && p > 0 ? p : defaultServerPort();
+}
+
+int defaultServerPort()
+{
+    // As the client library itself takes it.
+    bool ok = false;
+    const int p = qEnvironmentVariableIntValue("PGPORT", &ok);
+    return ok && p > 0 && p < 65536 ? p : 5432;
 }
 
 QString ConnectionSettings::toString() const

@@ -25,8 +25,19 @@ struct ConnectionSettings {
     void applyTo(QSqlDatabase &db) const;
 };
 
+// The port of the machine's own server "(LOCAL)": the client library's default
+// (PGPORT, else 5432).
+int defaultServerPort();
+
+// True when the program folder holds a cluster of its own (MSDE/Data): its database
+// password then goes to no other server.
+bool folderHoldsCluster();
+// The port of this program folder's private server: MSDE/VeskSQLServer.ini, else (the
+// file lost) the one its cluster records; 0 when neither says.
+int privateServerPort();
+
 // The socket folder of this program folder's private server when it serves that port
-// (MSDE/VeskSQLServer.ini), else "". A server address "127.0.0.1,PORT" of the private
+// (privateServerPort), else "". A server address "127.0.0.1,PORT" of the private
 // server connects there, never to the TCP port, so the password only ever reaches our
 // own server; the connection string keeps its text.
 QString privateServerSocket(int port);

@@ -38,6 +38,8 @@ namespace kv::data {
 
 QString DbError::userText() const
 {
+    if (!m_userText.isEmpty())
+        return m_userText;
     const QString &c = m_sqlState;
     if (c == u"23505")
         return QStringLiteral("数据已存在，不能重复保存！");

@@ -18,6 +18,12 @@ public:
     // What the operator reads: a Chinese sentence for the kind of failure; the server's
     // text goes behind it as the detail.
     QString userText() const;
+    // A sentence of the caller's own in place of the one the SQLSTATE gives.
+    DbError &withUserText(const QString &text)
+    {
+        m_userText = text;
+        return *this;
+    }
     // One kv.sql log line with the statement and the SQLSTATE; called wherever the
     // error is shown.
     void log() const;
@@ -26,6 +32,7 @@ private:
     QString m_message;
     QString m_statement;
     QString m_sqlState;
+    QString m_userText;
 };
 
 // Database errors that reached the operator, with their statement and SQLSTATE.

@@ -3,6 +3,9 @@
 #include "data/TDM.h"
 #include "util/AppPaths.h"
 #include "util/Process.h"
+#include "server/PgTools.h"
+#include <QFileInfo>
+#include <algorithm>
 #include <QFile>
 #include <QPointer>
 #include <QProcess>
@@ -16,6 +19,14 @@ QString PrivateServer::logFilePath() { return paths::programFile(QStringLiteral(
 bool PrivateServer::installed() { return QFile::exists(programPath()); }
 // By full path: another program folder on this machine may run a server of its own.
 bool PrivateServer::running() { return FindProcess(programPath()); }
+
+bool PrivateServer::alive()
+{
+    if (running())
+        return true;
+    const QString data = QFileInfo(paths::programFile(QStringLiteral("MSDE/Data"))).canonicalFilePath();
+    return !data.isEmpty() && pg::runningPid(data) != 0;
+}
 
 bool PrivateServer::start()
 {
@@ -62,6 +73,94 @@ QString PrivateServer::lastLogLine()
         }
     }
     return {};
+}
+
+namespace {
+// "2026-01-02 10:00:00.123 UTC [4711] FATAL:  …": the process id in brackets, or 0.
+qint64 linePid(const QString &line)
+{
+    const int open = line.indexOf(u'[');
+    const int close = open >= 0 ? line.indexOf(u']', open) : -1;
+    if (close < 0)
+        return 0;
+    bool ok = false;
+    const qint64 pid = line.mid(open + 1, close - open - 1).toLongLong(&ok);
+    return ok ? pid : 0;
+}
+} // namespace
+
+QString startFailureIn(const QString &logText)
+{
+    const QStringList lines = logText.split(u'\n', Qt::SkipEmptyParts);
+    qint64 postmaster = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString &l = lines[i];
+        if (l.contains(QLatin1String("starting PostgreSQL"))) {
+            postmaster = linePid(l);
+            continue;
+        }
+        if (l.startsWith(QLatin1String("VeskSQLServer:")))
+            return l.mid(int(qstrlen("VeskSQLServer:"))).trimmed();
+        int at = l.indexOf(QLatin1String("FATAL:"));
+        if (at < 0)
+            at = l.indexOf(QLatin1String("PANIC:"));
+        if (at < 0)
+            continue;
+        // A client the starting server turned away logs its own FATAL under its own id.
+        if (postmaster != 0 && linePid(l) != postmaster)
+            continue;
+        // A failed bind says more than the FATAL that follows it.
+        for (int j = i - 1; j >= 0 && j >= i - 5; --j) {
+            const int b = lines[j].indexOf(QLatin1String("could not bind"));
+            if (b >= 0)
+                return lines[j].mid(b).trimmed();
+        }
+        return l.mid(at + 6).trimmed();
+    }
+    return {};
+}
+
+StartWatch::StartWatch()
+{
+    m_from = QFileInfo(PrivateServer::logFilePath()).size();
+}
+
+QString StartWatch::failure() const
+{
+    QFile f(PrivateServer::logFilePath());
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    // A log begun again (removed meanwhile) is read from its start.
+    const qint64 from = f.size() < m_from ? 0 : m_from;
+    f.seek(std::max(from, f.size() - 256 * 1024));
+    return startFailureIn(QString::fromUtf8(f.readAll()));
+}
+
+QString installFailureText(int exitCode, const QString &output)
+{
+    namespace ie = pg::install_exit;
+    switch (exitCode) {
+    case ie::NoServerPrograms:
+        return QStringLiteral("安装数据服务失败：本机没有安装数据库服务器程序。");
+    case ie::NoSpace:
+        return QStringLiteral("安装数据服务失败：磁盘空间不足，数据服务至少需要 %1 MB 可用空间。")
+            .arg(pg::InstallSpaceBytes / (1024 * 1024));
+    case ie::NotWritable: {
+        QString path = paths::programFile(QStringLiteral("MSDE"));
+        static const QLatin1String mark("VeskSQLServer: cannot write ");
+        const QStringList lines = output.split(u'\n', Qt::SkipEmptyParts);
+        for (int i = lines.size() - 1; i >= 0; --i)
+            if (lines[i].startsWith(mark)) {
+                path = lines[i].mid(mark.size()).trimmed();
+                break;
+            }
+        return QStringLiteral("安装数据服务失败：不能写入“%1”。").arg(path);
+    }
+    case -1:
+        return QStringLiteral("安装数据服务失败：数据服务程序不能运行。");
+    default:
+        return QStringLiteral("安装数据服务失败。");
+    }
 }
 
 ProbeResult probeConnection(const ConnectionSettings &s)

@@ -9,6 +9,7 @@
 #include "data/TF_Proc.h"
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 
 namespace kv::data {
@@ -59,10 +60,31 @@ bool TDM::GetPort(QString &server, QString &password, QString &port)
 {
     password = DecipherOrPlain(settings::read(settings::Server_S_Pass), settings::cipherKey());
     const QString file = portFilePath();
-    const IniFile ini(file);
+    IniFile ini(file);
     const QString section = QStringLiteral("MSSQLServer\\SuperSocketNetLib\\Tcp");
     if (QFile::exists(file) && ini.valueExists(section, QStringLiteral("TcpPort"))) {
         port = ini.readString(section, QStringLiteral("TcpPort")).trimmed();
+        server = QStringLiteral("127.0.0.1,") + port;
+        return false;
+    }
+    if (folderHoldsCluster()) {
+        // The port file was lost, but the cluster is here: its password goes to it alone,
+        // never to whatever listens on the default port. The cluster records its port; an
+        // older one that does not gets a new port, as the server's install gives it.
+        int p = privateServerPort();
+        bool unrecorded = false; // a new port the cluster could not record
+        if (p <= 0) {
+            p = pg::freePort();
+            const QString data = QFileInfo(paths::programFile(QStringLiteral("MSDE/Data"))).canonicalFilePath();
+            unrecorded = !pg::writeClusterPort(data, p);
+        }
+        try {
+            ini.writeInteger(section, QStringLiteral("TcpPort"), p);
+        } catch (const IniWriteError &e) {
+            if (unrecorded) // the port would be lost again at once
+                throw DbError(QStringLiteral("数据服务的端口文件“%1”丢失，且不能重新写入：%2").arg(file, e.reason()));
+        }
+        port = QString::number(p);
         server = QStringLiteral("127.0.0.1,") + port;
         return false;
     }
@@ -175,22 +197,39 @@ bool TDM::Reconnect(QString *error)
     QString why; // the server's own complaint when it would not start
     if (!ok) {
         // The private server may have stopped: start it as the start-up does, and wait
-        // for it a bounded while.
+        // for it while it lives and has reported no failed start, up to the one bound.
         QString server, password, port;
-        if (!GetPort(server, password, port) && PrivateServer::installed()) {
-            if (!PrivateServer::running())
-                PrivateServer::start();
-            // A server that has ended again (its port taken, say) is not waited for.
+        bool isDefault = true;
+        try {
+            isDefault = GetPort(server, password, port);
+        } catch (const DbError &e) {
+            why = e.message();
+        }
+        if (!isDefault && PrivateServer::installed()) {
+            const StartWatch watch;
             QElapsedTimer waited;
             waited.start();
-            bool ready = false;
-            while (!ready && waited.elapsed() < ServerStartWaitMs) {
+            bool ready = false, started = false;
+            QString failed;
+            while (waited.elapsed() < PrivateServer::WaitLimitMs) {
+                if (!PrivateServer::alive()) {
+                    if (started)
+                        break; // the server we started has ended
+                    started = PrivateServer::start();
+                    if (!started)
+                        break;
+                }
                 ready = pg::waitReady(db.hostName(), db.port(), 200);
-                if (!ready && waited.elapsed() > 1000 && !PrivateServer::running())
+                if (ready)
                     break;
+                failed = watch.failure();
+                if (!failed.isEmpty())
+                    break; // it said why it will not start
             }
             if (ready)
                 ok = openConnection(db);
+            else if (!failed.isEmpty())
+                why = QStringLiteral("数据服务没有启动：") + failed;
             else if (!PrivateServer::lastLogLine().isEmpty())
                 why = QStringLiteral("数据服务没有启动：") + PrivateServer::lastLogLine();
         }

@@ -80,7 +80,9 @@ public:
 
     // The bootstrap, without windows (the program shows its dialogs between the steps).
     // Server address, password and port of the private instance; true for the default
-    // instance (no port file).
+    // instance (no port file and no cluster in the folder). A folder whose cluster lost
+    // its port file gets the file again, with the port the cluster records. Throws
+    // DbError when that file cannot be written and the cluster records no port.
     static bool GetPort(QString &server, QString &password, QString &port);
     // Opens the shared connection on the maintenance database; false with the error text.
     bool OpenMaster(const QString &server, const QString &password, QString *error = nullptr);
@@ -103,8 +105,6 @@ public:
     // the operator's session lock is claimed again at once (reconnected()). A server that
     // does not answer is left to the next statement, which starts it and says so.
     void WatchConnection();
-    // How long a reconnect waits for the private server it started.
-    static constexpr int ServerStartWaitMs = 15000;
 
     TRmoHelper &RmoHelper() { return m_externalHelper ? *m_externalHelper : *m_helper; }
 

@@ -11,6 +11,21 @@ namespace kv::pg {
 QString binDir();
 QString tool(const QString &name);
 
+// Exit codes of "VeskSQLServer --install". NotWritable ends its output with the line
+// "VeskSQLServer: cannot write PATH".
+namespace install_exit {
+inline constexpr int Ok = 0;
+inline constexpr int Failed = 1;
+inline constexpr int NoServerPrograms = 3;
+inline constexpr int NoSpace = 4;
+inline constexpr int NotWritable = 5;
+} // namespace install_exit
+// The one bound of every wait for a server to come up (its start, a reconnect, an
+// install); a server whose process ended is given up at once.
+inline constexpr int ServerWaitLimitMs = 5 * 60 * 1000;
+// What a new cluster needs free on its disk, at least.
+inline constexpr qint64 InstallSpaceBytes = 64LL * 1024 * 1024;
+
 struct Account {
     uid_t uid = 0;
     gid_t gid = 0;
@@ -63,6 +78,14 @@ bool runAsSuperuser(const QString &socketDir, int port, const QString &superUser
 // connections, and is no superuser. The password reaches the server only as a scram verifier.
 bool createShopRole(const QString &socketDir, int port, const QString &superUser, const Account &as,
                     const QString &role, const QString &password, QString *error);
+
+// The port the cluster's own configuration gives (postgresql.auto.conf over
+// postgresql.conf), else the one a running server wrote to postmaster.pid, else the
+// one its socket folder serves; 0 when none can be read.
+int clusterPort(const QString &dataDir);
+// Records the port in the cluster's postgresql.auto.conf (which the server reads after
+// postgresql.conf), so a lost port file can be written again from the cluster itself.
+bool writeClusterPort(const QString &dataDir, int port);
 
 // The postmaster's pid from postmaster.pid when that process is alive, else 0.
 pid_t runningPid(const QString &dataDir);

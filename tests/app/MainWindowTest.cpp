@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <optional>
+#include <sys/stat.h>
 
 using namespace kv;
 using kv::app::TForm1;
@@ -137,6 +139,83 @@ TEST_F(MainWindow, SecondCopyIsRefusedAndTheFirstKeepsItsLock)
     EXPECT_FALSE(app::acquireSingleInstance()); // still held by the first
     first.reset();
     EXPECT_TRUE(app::acquireSingleInstance()); // free once the first ends
+}
+
+namespace {
+// Sets an environment variable for the life of the object.
+class EnvValue {
+public:
+    EnvValue(const char *name, const QByteArray *value) : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    }
+    ~EnvValue()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+int folderMode(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+} // namespace
+
+// Without a private runtime folder the lock lies in a folder of the user's own under the
+// home folder, never in the shared temporary folder, where another account could take it
+// first.
+TEST_F(MainWindow, LockWithoutAPrivateRuntimeFolderStaysOutOfTheSharedTemporaryFolder)
+{
+    QTemporaryDir homes, shared, runtimes;
+    const QString open = runtimes.filePath("open");
+    QDir().mkpath(open);
+    ::chmod(QFile::encodeName(open).constData(), 0755);
+    const QString priv = runtimes.filePath("private");
+    QDir().mkpath(priv);
+    ::chmod(QFile::encodeName(priv).constData(), 0700);
+    QFile::link(priv, runtimes.filePath("link"));
+    struct Case { const char *name; std::optional<QString> runtime; int homeFolderMode; };
+    const Case cases[] = {
+        {"unset", std::nullopt, -1},
+        {"missing", runtimes.filePath("none"), -1},
+        {"open to others", open, -1},
+        {"a link", runtimes.filePath("link"), -1},
+        {"home folder open to others", std::nullopt, 0755},
+    };
+    const QByteArray tmp = QFile::encodeName(shared.path());
+    EnvValue tmpdir("TMPDIR", &tmp);
+    for (const Case &c : cases) {
+        const QString home = homes.filePath(QString::fromLatin1(c.name).replace(' ', '_'));
+        QDir().mkpath(home);
+        const QString folder = home + "/.local/state/Kelvorin";
+        if (c.homeFolderMode >= 0) {
+            QDir().mkpath(folder);
+            ::chmod(QFile::encodeName(folder).constData(), mode_t(c.homeFolderMode));
+        }
+        const QByteArray h = QFile::encodeName(home);
+        const QByteArray r = c.runtime ? QFile::encodeName(*c.runtime) : QByteArray();
+        EnvValue homeVar("HOME", &h);
+        EnvValue runtimeVar("XDG_RUNTIME_DIR", c.runtime ? &r : nullptr);
+        auto lock = app::acquireSingleInstance();
+        ASSERT_TRUE(lock) << c.name;
+        EXPECT_TRUE(QFile::exists(folder + "/Kelvorin.lock")) << c.name;
+        EXPECT_EQ(folderMode(folder), 0700) << c.name;
+        EXPECT_TRUE(QDir(shared.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
+            << c.name << " " << QDir(shared.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString();
+        EXPECT_FALSE(app::acquireSingleInstance()) << c.name; // it is held
+    }
 }
 
 TEST_F(MainWindow, SkinPaintsTheTopBarNotOtherPanelsOfTheSameName)

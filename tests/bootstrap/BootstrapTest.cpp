@@ -23,7 +23,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
+#include <functional>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -36,9 +40,12 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <pwd.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <atomic>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -56,6 +63,61 @@ int runServerTool(const QString &exe, const QStringList &args)
     p.waitForFinished(60000);
     return p.exitCode();
 }
+
+// A folder of the server's programs whose postgres is a stand-in script: the real
+// programs beside it, and "postgres" running body (a shell script).
+QString serverProgramsWith(const QString &dir, const QByteArray &body)
+{
+    QDir().mkpath(dir);
+    ::chmod(QFile::encodeName(dir).constData(), 0755);
+    const QString real = pg::binDir();
+    for (const QString &name : QDir(real).entryList(QDir::Files))
+        if (name != "postgres")
+            QFile::link(real + '/' + name, dir + '/' + name);
+    QFile f(dir + "/postgres");
+    f.open(QIODevice::WriteOnly);
+    f.write("#!/bin/sh\n" + body);
+    f.close();
+    ::chmod(QFile::encodeName(f.fileName()).constData(), 0755);
+    return dir;
+}
+
+// A server that takes longer than it used to be waited for (a loaded machine).
+QString slowServerPrograms(const QString &dir, int delaySeconds)
+{
+    return serverProgramsWith(dir, "sleep " + QByteArray::number(delaySeconds) + "\nexec "
+                                       + QFile::encodeName(pg::tool("postgres")) + " \"$@\"\n");
+}
+
+// A server that reports a failed start in its log and lives on a while.
+QString failingServerPrograms(const QString &dir)
+{
+    return serverProgramsWith(dir, "echo \"2026-01-01 00:00:00.000 UTC [$$] LOG:  starting PostgreSQL 15 (stand-in)\" >&2\n"
+                                   "echo \"2026-01-01 00:00:00.001 UTC [$$] FATAL:  could not map anonymous shared memory: "
+                                   "Cannot allocate memory\" >&2\n"
+                                   "sleep 8\n");
+}
+
+// Sets an environment variable for the life of the object.
+class EnvValue {
+public:
+    EnvValue(const char *name, const QByteArray &value) : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~EnvValue()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_old;
+};
 
 const QByteArray MarkedTemplate = "create table Users (U_Name text);\n"
                                   "create table restored_marker (x integer);\ninsert into restored_marker values (42);\n";
@@ -121,7 +183,11 @@ protected:
     static void runWaitDialog(int limitMs = TF_DataServer::WaitLimitMs)
     {
         ui::seam::modal([limitMs](QDialog *d) {
-            auto *w = static_cast<TF_DataServer *>(d);
+            auto *w = qobject_cast<TF_DataServer *>(d);
+            if (!w) {
+                ADD_FAILURE() << "the wait dialog was expected, not " << d->objectName().toStdString();
+                return int(QDialog::Rejected);
+            }
             w->setTickInterval(100);
             w->setWaitLimit(limitMs);
             return d->exec();
@@ -710,4 +776,378 @@ TEST_F(Bootstrap, BackupRestoreUpgradeAndProceduresWorkAsTheShopLogin)
     EXPECT_EQ(q.Fields(1).AsInteger(), LastUpgradeStep);
     q.Close();
     back.close();
+}
+
+namespace {
+// Another account's listener on a port: it asks whoever connects for the password in
+// clear text, as any PostgreSQL server may, and records everything it receives. It
+// listens from its construction on, so no connection can come before it.
+class PortRecorder {
+public:
+    PortRecorder()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;
+        ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 && ::listen(m_fd, 8) == 0
+            && ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&a), &len) == 0)
+            m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~PortRecorder()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_fd);
+    }
+    int port() const { return m_port; }
+    QByteArray received()
+    {
+        std::lock_guard<std::mutex> g(m_mutex);
+        return m_received;
+    }
+
+private:
+    void serve()
+    {
+        while (!m_stop) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, 50) != 1)
+                continue;
+            const int c = ::accept(m_fd, nullptr, nullptr);
+            if (c < 0)
+                continue;
+            char buf[4096];
+            bool asked = false;
+            for (int rounds = 0; rounds < 40 && !m_stop; ++rounds) {
+                pollfd q{c, POLLIN, 0};
+                if (::poll(&q, 1, 50) != 1)
+                    continue;
+                const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+                if (n <= 0)
+                    break;
+                {
+                    std::lock_guard<std::mutex> g(m_mutex);
+                    m_received.append(buf, int(n));
+                }
+                if (n == 8 && !asked) {
+                    (void)!::send(c, "N", 1, 0); // no SSL here
+                } else if (!asked) {
+                    const char ask[] = {'R', 0, 0, 0, 8, 0, 0, 0, 3}; // AuthenticationCleartextPassword
+                    (void)!::send(c, ask, sizeof ask, 0);
+                    asked = true;
+                }
+            }
+            ::close(c);
+        }
+    }
+    int m_fd = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    QByteArray m_received;
+    std::thread m_thread;
+};
+} // namespace
+
+// With the port file lost, the folder's cluster gives its port back and the password
+// goes to it alone: whatever listens on the default port hears nothing.
+TEST_F(Bootstrap, LostPortFileIsReadBackFromTheClusterAndTheDefaultPortHearsNothing)
+{
+    struct Case { const char *name; bool clusterRecordsPort; };
+    const Case cases[] = {{"recorded by the cluster", true}, {"an older cluster that records none", false}};
+    const QString portFile = programDir() + "/MSDE/VeskSQLServer.ini";
+    const QString data = QFileInfo(programDir() + "/MSDE/Data").canonicalFilePath();
+    for (const Case &c : cases) {
+        ui::seam::clear();
+        delete m_dm;
+        m_dm = nullptr;
+        QSqlDatabase::database(QString::fromLatin1(SharedConnection), false).close();
+        ASSERT_EQ(runServerTool(m_server, {"--stop"}), 0);
+        const int before = port();
+        ASSERT_TRUE(QFile::remove(portFile));
+        if (!c.clusterRecordsPort)
+            QFile::remove(data + "/postgresql.auto.conf");
+        QByteArray sent;
+        bool created = false;
+        {
+            PortRecorder defaultServer;
+            ASSERT_GT(defaultServer.port(), 0);
+            EnvValue pgport("PGPORT", QByteArray::number(defaultServer.port()));
+            runWaitDialog();
+            created = create();
+            sent = defaultServer.received();
+        }
+        EXPECT_TRUE(created) << c.name << ui::seam::messages().join('\n').toStdString();
+        EXPECT_TRUE(sent.isEmpty()) << c.name << ": the default port was sent " << sent.toStdString();
+        EXPECT_FALSE(sent.contains(master().password.toUtf8())) << c.name;
+        EXPECT_TRUE(QFile::exists(portFile)) << c.name;
+        if (c.clusterRecordsPort)
+            EXPECT_EQ(port(), before) << c.name;
+        EXPECT_EQ(pg::clusterPort(data), port()) << c.name; // found again next time
+        EXPECT_EQ(sharedConnection().databaseName(), "Drassel_Car_Beauty") << c.name;
+    }
+}
+
+// The wait does not sit out its bound for a server whose log says it will not start.
+TEST_F(Bootstrap, WaitGivesUpAtOnceWhenTheServerReportsAFailedStart)
+{
+    EnvValue bin("KV_PG_BINDIR", QFile::encodeName(failingServerPrograms(programDir() + "/failing")));
+    runWaitDialog();
+    ui::seam::modal([](QDialog *d) {
+        QTest::mouseClick(d->findChild<QPushButton *>("Button2"), Qt::LeftButton);
+        return d->result();
+    });
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(create());
+    EXPECT_LT(t.elapsed(), 6000);
+    EXPECT_EQ(modalsShown(), (QStringList{"F_DataServer", "F_SelectSQL"}));
+    ASSERT_GE(ui::seam::messages().size(), 1);
+    EXPECT_EQ(ui::seam::messages()[0],
+              QStringLiteral("数据服务没有启动：could not map anonymous shared memory: Cannot allocate memory"));
+}
+
+// The server takes longer to start than the reconnect used to wait: the reconnect waits
+// while it lives, and the save goes through.
+TEST_F(Desk, ServerThatStartsSlowlyIsWaitedForAndTheNextSaveSucceeds)
+{
+    start();
+    ASSERT_TRUE(saveLogLine("before the slow start"));
+    stopServer();
+    ui::seam::clear();
+    bool saved = false;
+    {
+        EnvValue bin("KV_PG_BINDIR", QFile::encodeName(slowServerPrograms(programDir() + "/slow", 16)));
+        saved = saveLogLine("after the slow start");
+    }
+    EXPECT_TRUE(saved) << ui::seam::messages().join('\n').toStdString();
+    EXPECT_EQ(ui::seam::messages(), QStringList{QString::fromUtf8(ConnectionLostText)});
+    EXPECT_EQ(logLines("after the slow start"), 1);
+    EXPECT_EQ(lockHeldElsewhere("admin"), 1);
+}
+
+// A fresh program folder: the server's program is there, no instance yet, and nothing
+// answers on the machine's default port.
+class FirstStart : public test::UiTest {
+protected:
+    void SetUp() override
+    {
+        UiTest::SetUp();
+        ::chmod(QFile::encodeName(programDir()).constData(), 0755);
+        QDir().mkpath(programDir() + "/MSDE");
+        m_server = programDir() + "/MSDE/VeskSQLServer";
+        ASSERT_TRUE(QFile::copy(KV_SERVER_EXE, m_server));
+        QFile f(programDir() + "/Drassel_Car_Beauty");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(MarkedTemplate);
+        m_pgport = std::make_unique<EnvValue>("PGPORT", QByteArray::number(pg::freePort()));
+    }
+    void TearDown() override
+    {
+        delete m_dm;
+        QSqlDatabase::database(QString::fromLatin1(SharedConnection), false).close();
+        m_mount.reset();
+        runServerTool(m_server, {"--stop"});
+        m_pgport.reset();
+        UiTest::TearDown();
+    }
+    bool create()
+    {
+        m_dm = new TDM;
+        return app::DataModuleCreate(*m_dm, nullptr);
+    }
+    QStringList modalsShown() const
+    {
+        QStringList out;
+        for (const ui::Shown &s : ui::seam::shown())
+            if (s.kind == ui::Shown::Modal)
+                out << s.text;
+        return out;
+    }
+    // A small file system over a folder, holding a copy of the server's program; read-only
+    // when asked. Taken away again with the object.
+    class SmallDisk {
+    public:
+        SmallDisk(const QString &dir, const QString &program, bool readOnly) : m_dir(QFile::encodeName(dir))
+        {
+            if (::mount("tmpfs", m_dir.constData(), "tmpfs", 0, "size=4m,mode=0755") != 0)
+                return;
+            m_mounted = true;
+            QFile::copy(KV_SERVER_EXE, program);
+            ::chmod(QFile::encodeName(program).constData(), 0755);
+            if (readOnly)
+                ::mount(nullptr, m_dir.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr);
+        }
+        ~SmallDisk()
+        {
+            if (m_mounted)
+                ::umount2(m_dir.constData(), MNT_DETACH);
+        }
+        bool mounted() const { return m_mounted; }
+
+    private:
+        QByteArray m_dir;
+        bool m_mounted = false;
+    };
+
+    QString m_server;
+    TDM *m_dm = nullptr;
+    std::unique_ptr<EnvValue> m_pgport;
+    std::unique_ptr<SmallDisk> m_mount;
+};
+
+TEST_F(FirstStart, FreshProgramFolderInstallsItsServerAndCreatesTheDatabase)
+{
+    struct Case { const char *name; bool portFileLeft; };
+    const Case cases[] = {{"fresh", false}, {"a port file left without a cluster", true}};
+    for (const Case &c : cases) {
+        ui::seam::clear();
+        if (c.portFileLeft) {
+            // The first case's instance is gone; only its port file stays.
+            delete m_dm;
+            m_dm = nullptr;
+            QSqlDatabase::database(QString::fromLatin1(SharedConnection), false).close();
+            ASSERT_EQ(runServerTool(m_server, {"--stop"}), 0);
+            ASSERT_TRUE(QDir(programDir() + "/MSDE/Data").removeRecursively());
+            ASSERT_TRUE(QFile::exists(programDir() + "/MSDE/VeskSQLServer.ini"));
+        } else {
+            ASSERT_FALSE(QFile::exists(programDir() + "/MSDE/VeskSQLServer.ini"));
+        }
+        QString labelWhileInstalling;
+        ui::seam::modal([&](QDialog *d) {
+            auto *w = qobject_cast<TF_DataServer *>(d);
+            if (!w) {
+                ADD_FAILURE() << "the wait dialog was expected, not " << d->objectName().toStdString();
+                return int(QDialog::Rejected);
+            }
+            w->setTickInterval(100);
+            QTimer::singleShot(0, d, [&, d] { labelWhileInstalling = d->findChild<QLabel *>("Label1")->text(); });
+            return d->exec();
+        });
+        ASSERT_TRUE(create()) << c.name << ui::seam::messages().join('\n').toStdString();
+        EXPECT_EQ(modalsShown(), QStringList{"F_DataServer"}) << c.name;
+        EXPECT_EQ(labelWhileInstalling, QStringLiteral("正在安装数据服务，请稍等....")) << c.name;
+        EXPECT_TRUE(ui::seam::messages().isEmpty()) << c.name;
+        QString server, password, port;
+        EXPECT_FALSE(TDM::GetPort(server, password, port)) << c.name;
+        EXPECT_GT(port.toInt(), 0) << c.name;
+        EXPECT_TRUE(IsEnciphered(settings::read(settings::Server_S_Pass), settings::cipherKey())) << c.name;
+        TMyADOQuery q(sharedConnection());
+        q.setSql("select x from restored_marker");
+        q.Open();
+        EXPECT_EQ(q.Fields(0).AsInteger(), 42) << c.name;
+        q.Close();
+        EXPECT_TRUE(m_dm->ConnectionString().contains("Data Source=127.0.0.1," + port)) << c.name;
+    }
+}
+
+TEST_F(FirstStart, InstallThatCannotBeDoneSaysWhatIsMissingAndOffersTheServerDialog)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> spoil;
+        QString text;
+        QString inDetail;
+    };
+    const QString noPrograms = programDir() + "/no-server-programs";
+    const Case cases[] = {
+        {"no server programs", [&] { QDir().mkpath(noPrograms); qputenv("KV_PG_BINDIR", QFile::encodeName(noPrograms)); },
+         QStringLiteral("安装数据服务失败：本机没有安装数据库服务器程序。"), noPrograms + "/initdb"},
+        {"a port file that cannot be written", [&] { QDir().mkpath(programDir() + "/MSDE/VeskSQLServer.ini"); },
+         QStringLiteral("安装数据服务失败：不能写入“%1”。").arg(programDir() + "/MSDE/VeskSQLServer.ini"), "cannot write"},
+        {"a small disk", [&] { m_mount = std::make_unique<SmallDisk>(programDir() + "/MSDE", m_server, false); },
+         QStringLiteral("安装数据服务失败：磁盘空间不足，数据服务至少需要 64 MB 可用空间。"), "not enough free disk space"},
+        {"a read-only folder", [&] { m_mount = std::make_unique<SmallDisk>(programDir() + "/MSDE", m_server, true); },
+         QStringLiteral("安装数据服务失败：不能写入“%1”。").arg(programDir() + "/MSDE"), "cannot write"},
+    };
+    for (const Case &c : cases) {
+        ui::seam::clear();
+        c.spoil();
+        if (m_mount && !m_mount->mounted())
+            GTEST_SKIP() << "this machine lets no test mount a file system (" << c.name << ")";
+        ui::seam::modal([&](QDialog *d) {
+            auto *w = qobject_cast<TF_DataServer *>(d);
+            if (!w) {
+                ADD_FAILURE() << c.name << ": the wait dialog was expected, not " << d->objectName().toStdString();
+                return int(QDialog::Rejected);
+            }
+            w->setTickInterval(100);
+            return d->exec();
+        });
+        // The server dialog follows; its own failure reads as ours too.
+        QString failedText, failedDetail;
+        ui::seam::modal([&](QDialog *d) {
+            if (!qobject_cast<TF_SelectSQL *>(d))
+                return int(QDialog::Rejected);
+            EXPECT_TRUE(d->findChild<QLineEdit *>("AdvEdit2")->isHidden()) << c.name;
+            QTest::mouseClick(d->findChild<QPushButton *>("Button1"), Qt::LeftButton);
+            EXPECT_TRUE(QTest::qWaitFor([d] { return !static_cast<TF_SelectSQL *>(d)->connecting(); }, 10000));
+            if (!ui::seam::shown().isEmpty()) {
+                failedText = ui::seam::shown().last().text;
+                failedDetail = ui::seam::shown().last().detail;
+                EXPECT_EQ(ui::seam::shown().last().caption, QStringLiteral("连接失败")) << c.name;
+            }
+            QTest::mouseClick(d->findChild<QPushButton *>("Button2"), Qt::LeftButton);
+            return d->result();
+        });
+        EXPECT_FALSE(create()) << c.name;
+        delete m_dm;
+        m_dm = nullptr;
+        qunsetenv("KV_PG_BINDIR");
+        EXPECT_EQ(modalsShown(), (QStringList{"F_DataServer", "F_SelectSQL"})) << c.name;
+        ASSERT_GE(ui::seam::shown().size(), 2) << c.name;
+        const ui::Shown &install = ui::seam::shown()[1]; // after the wait dialog
+        EXPECT_EQ(install.text, c.text) << c.name;
+        EXPECT_TRUE(install.detail.contains(c.inDetail)) << c.name << " " << install.detail.toStdString();
+        EXPECT_EQ(install.caption, QStringLiteral("系统信息")) << c.name;
+        EXPECT_EQ(failedText, QStringLiteral("无法连接到数据库服务器，请检查数据服务是否已经启动。")) << c.name;
+        EXPECT_TRUE(failedDetail.contains("Connection refused")) << c.name << " " << failedDetail.toStdString();
+        EXPECT_FALSE(QFile::exists(programDir() + "/MSDE/Data")) << c.name;
+        m_mount.reset();
+        QDir(programDir() + "/MSDE/VeskSQLServer.ini").removeRecursively();
+    }
+}
+
+// Leaving the wait dialog while it installs ends the start, but never cuts the install
+// off halfway: the next start finds a whole instance and only starts it.
+TEST_F(FirstStart, LeavingTheWaitDialogDuringTheInstallLeavesAWholeInstance)
+{
+    ui::seam::modal([](QDialog *d) {
+        auto *w = qobject_cast<TF_DataServer *>(d);
+        if (!w)
+            return int(QDialog::Rejected);
+        QTimer::singleShot(0, d, [d] { QTest::mouseClick(d->findChild<QPushButton *>("Button1"), Qt::LeftButton); });
+        return d->exec();
+    });
+    EXPECT_FALSE(create());
+    delete m_dm;
+    m_dm = nullptr;
+    EXPECT_TRUE(ui::seam::messages().isEmpty());
+    ASSERT_TRUE(QFile::exists(programDir() + "/MSDE/Data/PG_VERSION"));
+    EXPECT_FALSE(QFile::exists(programDir() + "/MSDE/Data.new"));
+    QString server, password, installedPort;
+    ASSERT_FALSE(TDM::GetPort(server, password, installedPort));
+    ui::seam::clear();
+    ui::seam::modal([](QDialog *d) {
+        auto *w = qobject_cast<TF_DataServer *>(d);
+        if (!w)
+            return int(QDialog::Rejected);
+        w->setTickInterval(100);
+        return d->exec();
+    });
+    ASSERT_TRUE(create()) << ui::seam::messages().join('\n').toStdString();
+    EXPECT_EQ(modalsShown(), QStringList{"F_DataServer"});
+    QString port;
+    TDM::GetPort(server, password, port);
+    EXPECT_EQ(port, installedPort); // started, not installed again
+    TMyADOQuery q(sharedConnection());
+    q.setSql("select x from restored_marker");
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 42);
+    q.Close();
 }

@@ -28,6 +28,7 @@
 #include "data/TRmoHelper.h"
 #include "members/MemberMoneyStore.h"
 #include "pos/CheckoutStore.h"
+#include "pos/HeldBillStore.h"
 #include "pos/SaleStore.h"
 #include "pos/VoidStore.h"
 #include "stock/DocumentStore.h"
@@ -153,7 +154,7 @@ int main(int argc, char **argv)
         // What a window does before its save, each in a statement or a save of its own.
         Money shownRepayment, shownRefund;
         int lastBill = 0;
-        sale::HeldBill held;
+        held::HeldBill taken;
         try {
             if (cmd == u"repayall") {
                 money_.clearRepayTicks(c.value(1));
@@ -171,7 +172,7 @@ int main(int argc, char **argv)
                 q.Open();
                 lastBill = q.Fields(0).AsInteger();
             } else if (cmd == u"takeup") {
-                const SaveOutcome t = saveInTransaction(helper, [&] { held = sale::restoreHeld(op, c.value(1)); });
+                const SaveOutcome t = saveInTransaction(helper, [&] { taken = held::takeUp(op, c.value(1)); });
                 if (!t.saved()) {
                     std::printf("%s\n", t.text.toUtf8().constData());
                     std::fflush(stdout);
@@ -254,12 +255,12 @@ int main(int argc, char **argv)
                 r.pay = cash(r.amount);
                 money_.refundPackage(r);
             } else if (cmd == u"hold") {
-                sale::hold(op, c.value(1), {}, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm")));
+                held::hold(op, c.value(1), {}, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm")), {});
             } else if (cmd == u"takeup") {
                 CheckoutInput in;
                 in.memberId = c.value(1);
-                in.heldIds = held.ids;
-                in.picks = held.picks;
+                in.heldIds = taken.ids;
+                in.picks = taken.picks;
                 const SaleTender t = tender(c.value(2));
                 const Money total = money(c.value(3));
                 in.amounts = settle(t, total, window(t, total, money_.balance(in.memberId)));

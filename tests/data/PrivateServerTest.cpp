@@ -1,0 +1,117 @@
+#include "data/PrivateServer.h"
+#include "server/PgTools.h"
+#include "util/AppPaths.h"
+#include "QtPrint.h"
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace kv;
+using namespace kv::data;
+
+// Which lines of the server's log mean that this start failed: the server's own FATAL
+// or PANIC and the launcher's complaints, never a client the starting server turned away.
+TEST(PrivateServer, LogReportsAFailedStartOnlyForTheServerItself)
+{
+    const QString start = "2026-01-02 10:00:00.000 UTC [100] LOG:  starting PostgreSQL 15.10 on x86_64\n";
+    struct Case { const char *name; QString log; QString failure; };
+    const Case cases[] = {
+        {"nothing yet", "", ""},
+        {"starting", start + "2026-01-02 10:00:00.100 UTC [100] LOG:  listening on Unix socket \"/x/.s.PGSQL.5\"\n", ""},
+        {"a client turned away while it starts",
+         start + "2026-01-02 10:00:01.000 UTC [104] FATAL:  the database system is starting up\n", ""},
+        {"a refused password", start + "2026-01-02 10:00:01.000 UTC [105] FATAL:  password authentication failed for user \"sa\"\n", ""},
+        {"the server's own fatal error",
+         start + "2026-01-02 10:00:01.000 UTC [100] FATAL:  could not load pg_hba.conf\n", "could not load pg_hba.conf"},
+        {"a fatal error before it started",
+         "2026-01-02 10:00:00.000 UTC [100] FATAL:  lock file \"postmaster.pid\" already exists\n",
+         "lock file \"postmaster.pid\" already exists"},
+        {"its port taken",
+         start + "2026-01-02 10:00:00.010 UTC [100] LOG:  could not bind IPv4 address \"127.0.0.1\": Address already in use\n"
+                 "2026-01-02 10:00:00.011 UTC [100] FATAL:  could not create any TCP/IP sockets\n",
+         "could not bind IPv4 address \"127.0.0.1\": Address already in use"},
+        {"a panic", start + "2026-01-02 10:00:00.500 UTC [100] PANIC:  could not locate a valid checkpoint record\n",
+         "could not locate a valid checkpoint record"},
+        {"the launcher's complaint", "VeskSQLServer: no TcpPort in /p/MSDE/VeskSQLServer.ini\n",
+         "no TcpPort in /p/MSDE/VeskSQLServer.ini"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(startFailureIn(c.log), c.failure) << c.name;
+}
+
+// A failed install names what is missing, in the operator's language.
+TEST(PrivateServer, InstallFailureNamesWhatIsMissing)
+{
+    paths::setProgramDir("/shop");
+    namespace ie = pg::install_exit;
+    struct Case { int code; QString output; QString text; };
+    const Case cases[] = {
+        {ie::NoServerPrograms, "VeskSQLServer: the database server's program is missing: /usr/lib/x/initdb",
+         QStringLiteral("安装数据服务失败：本机没有安装数据库服务器程序。")},
+        {ie::NoSpace, "VeskSQLServer: not enough free disk space in /shop/MSDE",
+         QStringLiteral("安装数据服务失败：磁盘空间不足，数据服务至少需要 64 MB 可用空间。")},
+        {ie::NotWritable, "VeskSQLServer: cannot write /shop/MSDE/VeskSQLServer.ini",
+         QStringLiteral("安装数据服务失败：不能写入“/shop/MSDE/VeskSQLServer.ini”。")},
+        {ie::NotWritable, "", QStringLiteral("安装数据服务失败：不能写入“/shop/MSDE”。")},
+        {-1, "", QStringLiteral("安装数据服务失败：数据服务程序不能运行。")},
+        {ie::Failed, "VeskSQLServer: initdb failed (1): …", QStringLiteral("安装数据服务失败。")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(installFailureText(c.code, c.output), c.text) << c.code;
+    paths::setProgramDir(QString());
+}
+
+// The port a cluster records, read back when the port file is lost.
+TEST(PrivateServer, ClusterPortIsReadFromItsOwnConfiguration)
+{
+    struct Case { const char *name; QByteArray conf; QByteArray autoConf; QByteArray pidFile; int port; };
+    const Case cases[] = {
+        {"nothing", "", "", "", 0},
+        {"commented out", "#port = 5432\t# (change requires restart)\n", "", "", 0},
+        {"postgresql.conf", "#port = 5432\nport = 41001\t\t# ours\n", "", "", 41001},
+        {"quoted in auto.conf over postgresql.conf", "port = 41001\n", "# Do not edit\nport = '41002'\n", "", 41002},
+        {"without equals sign", "port 41003\n", "", "", 41003},
+        {"a setting that only starts with port", "port_range = 7\n", "", "", 0},
+        {"the last one wins", "port = 41004\nport = 41005\n", "", "", 41005},
+        {"out of range", "port = 70000\n", "", "", 0},
+        {"a running server's pid file", "", "", "4711\n/x/Data\n1700000000\n41006\n/x/Socket\n", 41006},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir dir;
+        const QString data = dir.filePath("Data");
+        QDir().mkpath(data);
+        auto put = [&](const char *name, const QByteArray &text) {
+            if (text.isEmpty())
+                return;
+            QFile f(data + '/' + name);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(text);
+        };
+        put("postgresql.conf", c.conf);
+        put("postgresql.auto.conf", c.autoConf);
+        put("postmaster.pid", c.pidFile);
+        EXPECT_EQ(pg::clusterPort(data), c.port) << c.name;
+    }
+}
+
+// What the install writes is what is read back, and it replaces an older port.
+TEST(PrivateServer, WrittenClusterPortIsReadBack)
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath("Data");
+    QDir().mkpath(data);
+    {
+        QFile f(data + "/postgresql.auto.conf");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("# Do not edit this file manually!\nport = '41010'\nwork_mem = '8MB'\n");
+    }
+    ASSERT_TRUE(pg::writeClusterPort(data, 41011));
+    EXPECT_EQ(pg::clusterPort(data), 41011);
+    QFile f(data + "/postgresql.auto.conf");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    EXPECT_TRUE(text.contains("work_mem = '8MB'"));
+    EXPECT_FALSE(text.contains("41010"));
+    EXPECT_EQ(QFile(data + "/postgresql.auto.conf").permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+}
