@@ -12,6 +12,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QPrinterInfo>
 #include <QSaveFile>
 #include <QUndoStack>
@@ -97,6 +99,21 @@ public:
         return shapeRect().bottomRight();
     }
     QRectF boundingRect() const override { return shapeRect().united(QRectF(handle(), QSizeF())).adjusted(-1, -1, 1, 1); }
+    // What the mouse grabs: the box, or a thin strip along a line, and the corner handle.
+    QPainterPath shape() const override
+    {
+        QPainterPath path;
+        if (m_e.kind == ReportElement::Line) {
+            QPainterPath line(m_origin + QPointF(m_e.x, m_e.y));
+            line.lineTo(handle());
+            QPainterPathStroker stroke;
+            stroke.setWidth(1.2);
+            path = stroke.createStroke(line);
+        } else
+            path.addRect(shapeRect());
+        path.addRect(QRectF(handle() - QPointF(1, 1), QSizeF(2, 2)));
+        return path;
+    }
 
     void paint(QPainter *p, const QStyleOptionGraphicsItem *, QWidget *) override
     {
@@ -276,6 +293,9 @@ TF_ReportDesign::TF_ReportDesign(QWidget *parent) : QDialog(parent), ui(std::mak
     ui->PrinterCombo->addItem(QString());
     ui->PrinterCombo->addItems(QPrinterInfo::availablePrinterNames());
     ui->PrinterCombo->lineEdit()->setPlaceholderText(QStringLiteral("默认打印机"));
+    // Enter in a field ends that edit; it never presses a button of the window.
+    for (QPushButton *b : findChildren<QPushButton *>())
+        b->setAutoDefault(false);
     ui->UndoButton->setShortcut(QKeySequence::Undo);
     ui->RedoButton->setShortcut(QKeySequence::Redo);
     ui->UndoButton->setEnabled(false);
@@ -437,7 +457,8 @@ void TF_ReportDesign::rebuildScene()
         QGraphicsSimpleTextItem *label = m_scene->addSimpleText(bandName(b), screenFont(ReportElement{}, ui->PageView));
         label->setBrush(QColor(90, 90, 200));
         label->setPos(width + 1, top);
-        m_scene->addItem(new BandEdge(this, b, band.height, QRectF(0, top + band.height - 0.6, width, 1.2)));
+        // Beside the page the edge is free of elements to grab.
+        m_scene->addItem(new BandEdge(this, b, band.height, QRectF(0, top + band.height - 0.6, width + 20, 1.2)));
         for (int i = 0; i < band.elements.size(); ++i)
             m_scene->addItem(new ElementItem(this, b, i, band.elements[i], QPointF(m_t.margin, top)));
     }
@@ -641,25 +662,8 @@ void TF_ReportDesign::applyPageFields()
 
 void TF_ReportDesign::applyBandCombo()
 {
-    const int target = ui->BandCombo->currentData().toInt();
-    ReportTemplate copy = m_t;
-    const ReportElement *e = current(copy);
-    if (!e || target == m_band) {
-        select(target, -1);
-        return;
-    }
-    // The chosen element moves into the band chosen, at the same place.
-    const ReportElement moved = *e;
-    const int from = m_band, index = m_index;
-    int newIndex = 0;
-    change(QStringLiteral("移到区域"), [&](ReportTemplate &t) {
-        t.bands[from]->elements.removeAt(index);
-        if (!t.bands[target])
-            t.bands[target] = ReportBand{std::max(5.0, moved.y + moved.h), {}};
-        t.bands[target]->elements << moved;
-        newIndex = int(t.bands[target]->elements.size()) - 1;
-    });
-    select(target, newIndex);
+    // The band chosen takes what is added next, and its height is edited beside it.
+    select(ui->BandCombo->currentData().toInt(), -1);
 }
 
 void TF_ReportDesign::nudge(double dx, double dy, bool resize)
