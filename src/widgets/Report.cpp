@@ -35,7 +35,7 @@ double number(const QXmlStreamAttributes &a, const char *name, double def, bool 
         return def;
     bool good = false;
     const double d = v.toDouble(&good);
-    if (!good || d < 0 || d > 10000)
+    if (!good || d < 0 || d > ReportTemplate::Limit)
         *ok = false;
     return good ? d : def;
 }

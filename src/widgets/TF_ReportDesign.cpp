@@ -121,13 +121,18 @@ public:
         p->setPen(QPen(Qt::black, 0.2));
         switch (m_e.kind) {
         case ReportElement::Text: {
-            p->setFont(screenFont(m_e, p->device()));
             const QRectF inner = r.adjusted(0.5, 0, -0.5, 0);
             const int flags = m_e.wrap ? (m_e.align & Qt::AlignHorizontal_Mask) | Qt::AlignTop | Qt::TextWordWrap
                                        : m_e.align | Qt::TextSingleLine;
             p->save();
             p->setClipRect(inner);
-            p->drawText(inner, flags, m_e.text);
+            // Drawn ten times larger and scaled down: fonts of a fraction of a point render poorly.
+            constexpr double Up = 10;
+            p->scale(1 / Up, 1 / Up);
+            ReportElement big = m_e;
+            big.size *= Up;
+            p->setFont(screenFont(big, p->device()));
+            p->drawText(QRectF(inner.topLeft() * Up, inner.size() * Up), flags, m_e.text);
             p->restore();
             p->setPen(QPen(QColor(180, 180, 220), 0, Qt::DotLine));
             p->drawRect(r);
@@ -279,6 +284,7 @@ TF_ReportDesign::TF_ReportDesign(QWidget *parent) : QDialog(parent), ui(std::mak
     ui->PageView->setRenderHint(QPainter::Antialiasing);
     ui->PageView->installEventFilter(this);
     ui->ElementList->installEventFilter(this);
+    ui->MainLayout->setStretch(2, 1);
     ui->Splitter->setStretchFactor(0, 3);
     ui->Splitter->setStretchFactor(1, 2);
     m_undo = new QUndoStack(this);
@@ -454,7 +460,8 @@ void TF_ReportDesign::rebuildScene()
         const ReportBand &band = *m_t.bands[b];
         const double top = bandTop(b);
         m_scene->addLine(QLineF(0, top + band.height, width, top + band.height), QPen(QColor(120, 120, 255), 0, Qt::DashLine))->setZValue(-1);
-        QGraphicsSimpleTextItem *label = m_scene->addSimpleText(bandName(b), screenFont(ReportElement{}, ui->PageView));
+        QGraphicsSimpleTextItem *label = m_scene->addSimpleText(bandName(b));
+        label->setFlag(QGraphicsItem::ItemIgnoresTransformations); // a screen font, whatever the zoom
         label->setBrush(QColor(90, 90, 200));
         label->setPos(width + 1, top);
         // Beside the page the edge is free of elements to grab.
@@ -843,6 +850,8 @@ void TF_ReportDesign::fillSample(Report &report) const
 
 void TF_ReportDesign::PreviewButtonClick()
 {
+    if (m_file.isEmpty())
+        return;
     Report r;
     r.setTemplate(m_t, m_file);
     fillSample(r);
@@ -851,6 +860,8 @@ void TF_ReportDesign::PreviewButtonClick()
 
 void TF_ReportDesign::PrintButtonClick()
 {
+    if (m_file.isEmpty())
+        return;
     Report r;
     r.setTemplate(m_t, m_file);
     fillSample(r);
@@ -863,6 +874,8 @@ void TF_ReportDesign::PrintButtonClick()
 
 bool TF_ReportDesign::SaveButtonClick()
 {
+    if (m_file.isEmpty()) // nothing opened yet
+        return false;
     // What is written must read back as the template shown, or nothing is written.
     const QByteArray xml = writeReportTemplate(m_t);
     const auto back = parseReportTemplate(xml);

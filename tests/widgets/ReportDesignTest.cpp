@@ -403,3 +403,35 @@ TEST_F(ReportDesignTest, TheMouseMovesAndSizesElementsAndBands)
     ui::seam::answer(true);
     d.close();
 }
+
+TEST_F(ReportDesignTest, PageSizeMarginPrinterAndBandHeightsAreSaved)
+{
+    TF_ReportDesign d;
+    d.show();
+    choose(d, "TemplateCombo", QStringLiteral("会员消费小票（A4 票据）"));
+    click(d, "OpenButton");
+    type<QDoubleSpinBox>(d, "PageHeight", QStringLiteral("280"));
+    type<QDoubleSpinBox>(d, "PageMargin", QStringLiteral("4"));
+    auto *printer = child<QComboBox>(d, "PrinterCombo");
+    printer->lineEdit()->setFocus();
+    printer->lineEdit()->selectAll();
+    printer->lineEdit()->insert(QStringLiteral("前台票据打印机"));
+    QTest::keyClick(printer->lineEdit(), Qt::Key_Return);
+    choose(d, "BandCombo", QStringLiteral("汇总"));
+    type<QDoubleSpinBox>(d, "BandHeight", QStringLiteral("70"));
+    ui::seam::expectMessage(QStringLiteral("保存成功！"));
+    click(d, "SaveButton");
+    const ReportTemplate t = onDisk(QStringLiteral("report/Consumption2.rmf"));
+    EXPECT_DOUBLE_EQ(t.width, 210);
+    EXPECT_DOUBLE_EQ(t.height, 280);
+    EXPECT_DOUBLE_EQ(t.margin, 4);
+    EXPECT_EQ(t.printer, QStringLiteral("前台票据打印机"));
+    EXPECT_DOUBLE_EQ(t.bands[ReportTemplate::Summary]->height, 70);
+    // A roll stays a roll: its height is kept 0 whatever the page shows.
+    choose(d, "TemplateCombo", QStringLiteral("会员消费小票（76毫米小票）"));
+    click(d, "OpenButton");
+    click(d, "NewLineButton");
+    ui::seam::expectMessage(QStringLiteral("保存成功！"));
+    click(d, "SaveButton");
+    EXPECT_DOUBLE_EQ(onDisk(Roll).height, 0);
+}
