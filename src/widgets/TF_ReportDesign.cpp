@@ -596,7 +596,17 @@ void TF_ReportDesign::select(int band, int index)
     if (m_band < 0)
         m_band = ReportTemplate::Title;
     markSelection();
-    fillList();
+    // The list stays as it is (this may run from its own signal): only its current line moves.
+    m_filling = true;
+    ui->ElementList->setCurrentRow(-1);
+    for (int row = 0; row < ui->ElementList->count(); ++row) {
+        const QListWidgetItem *it = ui->ElementList->item(row);
+        if (it->data(Qt::UserRole).toInt() == m_band && it->data(Qt::UserRole + 1).toInt() == m_index) {
+            ui->ElementList->setCurrentRow(row);
+            break;
+        }
+    }
+    m_filling = false;
     fillFields();
 }
 

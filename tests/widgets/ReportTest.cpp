@@ -5,8 +5,6 @@
 #include "util/Dialogs.h"
 #include <QDir>
 #include <QFile>
-#include <QFontMetricsF>
-#include <QImage>
 #include <QSqlQuery>
 
 using namespace kv;
@@ -223,30 +221,6 @@ TEST_F(ReportQueryTest, DatasetFromAQueryKeepsExactAmounts)
 
 namespace {
 
-// Whether a laid-out text shows every one of its characters inside its box, measured as
-// the layout measures (600 dpi, the same font).
-::testing::AssertionResult showsWhole(const ReportText &t)
-{
-    QImage img(1, 1, QImage::Format_RGB32);
-    img.setDotsPerMeterX(int(600 / 0.0254));
-    img.setDotsPerMeterY(int(600 / 0.0254));
-    QFont f(t.family.isEmpty() ? QStringLiteral("Noto Sans CJK SC") : t.family);
-    f.setPointSizeF(t.size);
-    f.setBold(t.bold);
-    const QFontMetricsF fm(f, &img);
-    const double k = 600 / 25.4;
-    const double room = t.rect.width() - 1; // the text keeps 0.5 mm on both sides
-    const QStringList lines = t.lines.isEmpty() ? QStringList{t.text} : t.lines;
-    for (const QString &l : lines)
-        if (fm.horizontalAdvance(l) / k > room + 0.01)
-            return ::testing::AssertionFailure() << t.text.toStdString() << ": a line is wider than its box";
-    if (lines.join(QString()).remove(u' ') != QString(t.text).remove(u' '))
-        return ::testing::AssertionFailure() << t.text.toStdString() << ": the lines lose characters";
-    if (t.lines.size() * t.lineHeight > t.rect.height() + 0.01)
-        return ::testing::AssertionFailure() << t.text.toStdString() << ": taller than its box";
-    return ::testing::AssertionSuccess();
-}
-
 const ReportText *textOf(const ReportPage &p, const QString &text)
 {
     for (const ReportText &t : p.texts)
@@ -367,13 +341,13 @@ TEST_F(ReportTest, WrappedTextsGrowTheirBandAndOthersAreCutOnOneLine)
         ASSERT_EQ(p.texts.size(), 7);
         const ReportText &wrapped = p.texts[0];
         EXPECT_GT(wrapped.lines.size(), 1);
-        EXPECT_TRUE(showsWhole(wrapped));
+        EXPECT_TRUE(test::showsWhole(wrapped));
         const double grow = wrapped.rect.height() - 5;
         EXPECT_GT(grow, 0);
         // The unwrapped copy stays one line in its box, cut there.
         EXPECT_TRUE(p.texts[1].lines.isEmpty());
         EXPECT_EQ(p.texts[1].rect, QRectF(22, 2, 20, 5));
-        EXPECT_FALSE(showsWhole(p.texts[1]));
+        EXPECT_FALSE(test::showsWhole(p.texts[1]));
         // What lies below moves down by the growth; the band is that much taller.
         EXPECT_DOUBLE_EQ(p.texts[2].rect.top(), 2 + 5 + grow);
         EXPECT_DOUBLE_EQ(p.lines[0].from.y(), 2 + 5 + grow);
@@ -407,7 +381,7 @@ TEST_F(ReportTest, SaleRollPrintsALongServiceNameAndRemarkWhole)
     for (const QString &whole : {service, QStringLiteral("备注：") + remark25}) {
         const ReportText *t = textOf(p, whole);
         ASSERT_NE(t, nullptr) << whole.toStdString();
-        EXPECT_TRUE(showsWhole(*t));
+        EXPECT_TRUE(test::showsWhole(*t));
     }
     // Nothing overlaps: every text of the page starts at or below the bottom of the one before
     // it in the same column.
@@ -423,5 +397,5 @@ TEST_F(ReportTest, SaleRollPrintsALongServiceNameAndRemarkWhole)
     // Every text that wraps shows whole.
     for (const ReportText &t : p.texts)
         if (!t.lines.isEmpty())
-            EXPECT_TRUE(showsWhole(t));
+            EXPECT_TRUE(test::showsWhole(t));
 }
