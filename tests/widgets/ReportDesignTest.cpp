@@ -435,3 +435,35 @@ TEST_F(ReportDesignTest, PageSizeMarginPrinterAndBandHeightsAreSaved)
     click(d, "SaveButton");
     EXPECT_DOUBLE_EQ(onDisk(Roll).height, 0);
 }
+
+TEST_F(ReportDesignTest, AFileNotOfOurFormatCanStartAgainFromTheDefault)
+{
+    const QString card = QStringLiteral("report/Card0.rmf");
+    {
+        QFile f(paths::programFile(card));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("RMF\x01\x02 a file of another report program");
+    }
+    const QByteArray foreign = bytes(card);
+    {
+        TF_ReportDesign d;
+        ui::seam::answer(false);
+        EXPECT_FALSE(d.openTemplate(card));
+        EXPECT_EQ(ui::seam::messages().last(),
+                  QStringLiteral("报表模板文件格式不能识别：report/Card0.rmf\n是否从程序自带的默认模板开始设计？"));
+    }
+    EXPECT_EQ(bytes(card), foreign);
+    TF_ReportDesign d;
+    d.show();
+    ui::seam::answer(true);
+    ASSERT_TRUE(d.openTemplate(card));
+    EXPECT_TRUE(d.isModified());
+    ui::seam::expectMessage(QStringLiteral("保存成功！"));
+    click(d, "SaveButton");
+    EXPECT_FALSE(d.isModified());
+    EXPECT_TRUE(onDisk(card) == *parseReportTemplate(shippedReportTemplate(card)));
+    // A file the program has no default of is only said.
+    ui::seam::expectMessage(QStringLiteral("报表模板文件不存在：report/Other0.rmf"));
+    EXPECT_FALSE(d.openTemplate(QStringLiteral("report/Other0.rmf")));
+    EXPECT_EQ(d.templateFile(), card);
+}
