@@ -234,7 +234,7 @@ struct Expander {
 
 // Where the text measures itself: a fixed resolution, so a layout never depends on the screen.
 constexpr double MeasureDpi = 600;
-const QPaintDevice *measureDevice()
+QPaintDevice *measureDevice()
 {
     static QImage img = [] {
         QImage i(1, 1, QImage::Format_RGB32);
@@ -262,7 +262,7 @@ QStringList wrapText(const ReportElement &e, const QString &text, double *lineHe
 {
     const double k = MeasureDpi / 25.4;
     const QFont font = reportFont(e.family, e.size, e.bold);
-    QPaintDevice *dev = const_cast<QPaintDevice *>(measureDevice());
+    QPaintDevice *dev = measureDevice();
     const QFontMetricsF fm(font, dev);
     *lineHeight = fm.lineSpacing() / k;
     QString flat = text;
