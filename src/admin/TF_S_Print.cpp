@@ -5,26 +5,13 @@
 #include "devices/ReceiptChoice.h"
 #include "ui_TF_S_Print.h"
 #include "util/Dialogs.h"
-#include "widgets/Report.h"
-#include <QDesktopServices>
-#include <QFileInfo>
-#include <QUrl>
+#include "widgets/TF_ReportDesign.h"
 
 namespace kv::admin {
 
 namespace {
-TF_S_Print::DocumentOpener &opener()
-{
-    static TF_S_Print::DocumentOpener open = [](const QString &path) {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    };
-    return open;
-}
-
 constexpr int Kinds = 6;
 } // namespace
-
-void TF_S_Print::setDocumentOpener(DocumentOpener open) { opener() = std::move(open); }
 
 TF_S_Print::TF_S_Print(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TF_S_Print>())
 {
@@ -74,12 +61,7 @@ void TF_S_Print::LabelClick(int kind)
     const int layout = findChild<QComboBox *>(QStringLiteral("AdvComboBox%1").arg(kind))->currentIndex();
     if (layout >= 0 && layout <= 2) {
         const QString name = QStringLiteral("report/%1%2.rmf").arg(devices::receiptTemplateBase(kind)).arg(layout);
-        const QString path = widgets::findReportFile(name);
-        if (!QFileInfo(path).isFile()) {
-            ui::message(QStringLiteral("报表模板文件不存在：") + name, QStringLiteral("系统信息"), ui::Icon::Information, this);
-            return;
-        }
-        opener()(path);
+        widgets::TF_ReportDesign::design(name, this);
     } else if (layout == 3) {
         TF_Print_Set set(kind, this);
         ui::execModal(&set);

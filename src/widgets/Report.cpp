@@ -4,6 +4,11 @@
 #include "util/Money.h"
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QTextLayout>
+#include <QXmlStreamWriter>
+#include <charconv>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
@@ -18,28 +23,6 @@
 
 namespace kv::widgets {
 
-struct ReportElement {
-    enum Kind { Text, Line, Box } kind = Text;
-    double x = 0, y = 0, w = 0, h = 0, x2 = 0, y2 = 0;
-    QString text;
-    double size = 9;
-    bool bold = false;
-    int align = Qt::AlignLeft | Qt::AlignVCenter;
-    QString family;
-};
-
-struct ReportBand {
-    double height = 0;
-    QList<ReportElement> elements;
-};
-
-struct ReportTemplate {
-    double width = 210, height = 297, margin = 5;
-    QString printer;
-    std::optional<ReportBand> title, summary;
-    std::optional<ReportBand> header[3], detail[3], footer[3];
-};
-
 namespace {
 
 constexpr char Missing[] = "报表模板文件不存在：";
@@ -52,7 +35,7 @@ double number(const QXmlStreamAttributes &a, const char *name, double def, bool 
         return def;
     bool good = false;
     const double d = v.toDouble(&good);
-    if (!good || d < 0 || d > 10000)
+    if (!good || d < 0 || d > ReportTemplate::Limit)
         *ok = false;
     return good ? d : def;
 }
@@ -92,16 +75,16 @@ std::optional<ReportTemplate> parse(const QByteArray &xml)
             r.skipCurrentElement();
             continue;
         }
-        std::optional<ReportBand> *slot = nullptr;
+        int slot = -1;
         if (tag == u"title")
-            slot = &t.title;
+            slot = ReportTemplate::Title;
         else if (tag == u"summary")
-            slot = &t.summary;
+            slot = ReportTemplate::Summary;
         else if (tag == u"header" || tag == u"detail" || tag == u"footer") {
             const int n = a.value(QLatin1String("dataset")).toInt();
             if (n < 1 || n > 3)
                 return std::nullopt;
-            slot = tag == u"header" ? &t.header[n - 1] : tag == u"detail" ? &t.detail[n - 1] : &t.footer[n - 1];
+            slot = ReportTemplate::bandIndex(n, tag == u"header" ? 0 : tag == u"detail" ? 1 : 2);
         } else
             return std::nullopt;
         ReportBand band;
@@ -119,7 +102,10 @@ std::optional<ReportTemplate> parse(const QByteArray &xml)
                 e.bold = flag(ea, "bold");
                 e.align = alignment(ea.value(QLatin1String("align")));
                 e.family = ea.value(QLatin1String("font")).toString();
+                const bool marked = ea.hasAttribute(QLatin1String("wrap"));
+                const bool wrap = flag(ea, "wrap");
                 e.text = r.readElementText(QXmlStreamReader::SkipChildElements);
+                e.wrap = marked ? wrap : wrapsByDefault(e.text);
             } else if (r.name() == u"line") {
                 e.kind = ReportElement::Line;
                 e.x = number(ea, "x1", 0, &ok);
@@ -138,11 +124,19 @@ std::optional<ReportTemplate> parse(const QByteArray &xml)
                 return std::nullopt;
             band.elements << e;
         }
-        *slot = band;
+        t.bands[slot] = band;
     }
     if (r.hasError() || !ok || t.width <= 0)
         return std::nullopt;
     return t;
+}
+
+// The shortest text that reads back as the same number.
+QString numberText(double d)
+{
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, d);
+    return QString::fromLatin1(buf, int(res.ptr - buf));
 }
 
 // Applies a number format: "0", "0.0" … "0.0000" fix the decimals; anything else leaves the text.
@@ -238,6 +232,61 @@ struct Expander {
     }
 };
 
+// Where the text measures itself: a fixed resolution, so a layout never depends on the screen.
+constexpr double MeasureDpi = 600;
+QPaintDevice *measureDevice()
+{
+    static QImage img = [] {
+        QImage i(1, 1, QImage::Format_RGB32);
+        i.setDotsPerMeterX(int(MeasureDpi / 0.0254));
+        i.setDotsPerMeterY(int(MeasureDpi / 0.0254));
+        return i;
+    }();
+    return &img;
+}
+
+QFont reportFont(const QString &family, double size, bool bold)
+{
+    QFont f(family.isEmpty() ? QStringLiteral("Noto Sans CJK SC") : family);
+    f.setPointSizeF(size);
+    f.setBold(bold);
+    return f;
+}
+
+// Room left on both sides of a text, so neighbouring columns stay apart.
+constexpr double TextPad = 0.5;
+
+// The lines a wrapped text breaks into within its width (at words where it can, anywhere
+// where a word is longer than the width); lineHeight in mm.
+QStringList wrapText(const ReportElement &e, const QString &text, double *lineHeight)
+{
+    const double k = MeasureDpi / 25.4;
+    const QFont font = reportFont(e.family, e.size, e.bold);
+    QPaintDevice *dev = measureDevice();
+    const QFontMetricsF fm(font, dev);
+    *lineHeight = fm.lineSpacing() / k;
+    QString flat = text;
+    flat.replace(u'\n', QChar::LineSeparator);
+    QTextLayout tl(flat, font, dev);
+    QTextOption opt;
+    opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    tl.setTextOption(opt);
+    const double width = std::max(1.0, (e.w - 2 * TextPad) * k);
+    QStringList lines;
+    tl.beginLayout();
+    for (QTextLine line = tl.createLine(); line.isValid(); line = tl.createLine()) {
+        line.setLineWidth(width);
+        QString part = flat.mid(line.textStart(), line.textLength());
+        while (!part.isEmpty() && (part.back().isSpace() || part.back() == QChar::LineSeparator))
+            part.chop(1);
+        lines << part;
+    }
+    tl.endLayout();
+    if (lines.isEmpty())
+        lines << QString();
+    return lines;
+}
+
 struct Layout {
     const ReportTemplate &t;
     QList<ReportPage> pages;
@@ -256,25 +305,64 @@ struct Layout {
     {
         if (pages.isEmpty())
             newPage();
-        if (t.height > 0 && y > t.margin && y + band.height > t.height - t.margin)
+        // Wrapped texts first: how much each grows pushes down what lies below it.
+        struct Laid {
+            QString text;
+            QStringList lines;
+            double lineHeight = 0, grow = 0;
+        };
+        QList<Laid> laid(band.elements.size());
+        double grow = 0;
+        for (int i = 0; i < band.elements.size(); ++i) {
+            const ReportElement &e = band.elements[i];
+            if (e.kind != ReportElement::Text)
+                continue;
+            Laid &l = laid[i];
+            l.text = ex.expand(e.text);
+            if (e.wrap) {
+                l.lines = wrapText(e, l.text, &l.lineHeight);
+                if (l.lines.size() > 1)
+                    l.grow = std::max(0.0, l.lines.size() * l.lineHeight - e.h);
+                else
+                    l.lines.clear();
+                grow = std::max(grow, l.grow);
+            }
+        }
+        auto shift = [&](int self, double top) {
+            double s = 0;
+            for (int i = 0; i < band.elements.size(); ++i) {
+                const ReportElement &o = band.elements[i];
+                if (i != self && laid[i].grow > 0 && o.y + o.h <= top + 1e-6)
+                    s = std::max(s, laid[i].grow);
+            }
+            return s;
+        };
+        const double height = band.height + grow;
+        if (t.height > 0 && y > t.margin && y + height > t.height - t.margin)
             newPage();
         ReportPage &p = pages.last();
         const double x0 = t.margin;
-        for (const ReportElement &e : band.elements) {
+        for (int i = 0; i < band.elements.size(); ++i) {
+            const ReportElement &e = band.elements[i];
             switch (e.kind) {
-            case ReportElement::Text:
-                p.texts << ReportText{QRectF(x0 + e.x, y + e.y, e.w, e.h), ex.expand(e.text), e.size, e.bold, e.align,
-                                      e.family};
+            case ReportElement::Text: {
+                const Laid &l = laid[i];
+                const double top = y + e.y + shift(i, e.y);
+                p.texts << ReportText{QRectF(x0 + e.x, top, e.w, e.h + l.grow), l.text, e.size, e.bold, e.align,
+                                      e.family, l.lines, l.lineHeight};
                 break;
-            case ReportElement::Line:
-                p.lines << ReportLine{QPointF(x0 + e.x, y + e.y), QPointF(x0 + e.x2, y + e.y2)};
+            }
+            case ReportElement::Line: {
+                const double s1 = shift(i, std::min(e.y, e.y2));
+                p.lines << ReportLine{QPointF(x0 + e.x, y + e.y + s1), QPointF(x0 + e.x2, y + e.y2 + s1)};
                 break;
+            }
             case ReportElement::Box:
-                p.boxes << QRectF(x0 + e.x, y + e.y, e.w, e.h);
+                p.boxes << QRectF(x0 + e.x, y + e.y + shift(i, e.y), e.w, e.h);
                 break;
             }
         }
-        y += band.height;
+        y += height;
     }
 };
 
@@ -341,6 +429,114 @@ QStringList ReportPage::textList() const
     return out;
 }
 
+bool wrapsByDefault(const QString &text)
+{
+    for (qsizetype i = text.indexOf(u'{'); i >= 0; i = text.indexOf(u'{', i + 1)) {
+        if (i + 1 < text.size() && text[i + 1] == u'{') { // an escaped brace
+            ++i;
+            continue;
+        }
+        const QStringView rest = QStringView(text).mid(i + 1).trimmed();
+        if (rest.size() >= 2 && rest[0] >= u'1' && rest[0] <= u'3' && rest[1] == u'.')
+            return true;
+        if (rest.startsWith(u"备注"))
+            return true;
+    }
+    return false;
+}
+
+std::optional<ReportTemplate> parseReportTemplate(const QByteArray &xml) { return parse(xml); }
+
+QByteArray writeReportTemplate(const ReportTemplate &t)
+{
+    QByteArray out;
+    QXmlStreamWriter w(&out);
+    w.setAutoFormatting(true);
+    w.setAutoFormattingIndent(2);
+    w.writeStartDocument();
+    w.writeStartElement(QStringLiteral("kvreport"));
+    w.writeAttribute(QStringLiteral("version"), QStringLiteral("1"));
+    w.writeEmptyElement(QStringLiteral("page"));
+    w.writeAttribute(QStringLiteral("width"), numberText(t.width));
+    w.writeAttribute(QStringLiteral("height"), numberText(t.height));
+    w.writeAttribute(QStringLiteral("margin"), numberText(t.margin));
+    w.writeAttribute(QStringLiteral("printer"), t.printer);
+    static const char *const parts[] = {"header", "detail", "footer"};
+    for (int b = 0; b < ReportTemplate::BandCount; ++b) {
+        if (!t.bands[b])
+            continue;
+        const ReportBand &band = *t.bands[b];
+        if (b == ReportTemplate::Title || b == ReportTemplate::Summary) {
+            w.writeStartElement(b == ReportTemplate::Title ? QStringLiteral("title") : QStringLiteral("summary"));
+        } else {
+            w.writeStartElement(QLatin1String(parts[(b - 1) % 3]));
+            w.writeAttribute(QStringLiteral("dataset"), QString::number((b - 1) / 3 + 1));
+        }
+        w.writeAttribute(QStringLiteral("height"), numberText(band.height));
+        for (const ReportElement &e : band.elements) {
+            switch (e.kind) {
+            case ReportElement::Text: {
+                w.writeStartElement(QStringLiteral("text"));
+                w.writeAttribute(QStringLiteral("x"), numberText(e.x));
+                w.writeAttribute(QStringLiteral("y"), numberText(e.y));
+                w.writeAttribute(QStringLiteral("w"), numberText(e.w));
+                w.writeAttribute(QStringLiteral("h"), numberText(e.h));
+                w.writeAttribute(QStringLiteral("size"), numberText(e.size));
+                if (e.align & Qt::AlignHCenter)
+                    w.writeAttribute(QStringLiteral("align"), QStringLiteral("center"));
+                else if (e.align & Qt::AlignRight)
+                    w.writeAttribute(QStringLiteral("align"), QStringLiteral("right"));
+                if (e.bold)
+                    w.writeAttribute(QStringLiteral("bold"), QStringLiteral("true"));
+                if (!e.family.isEmpty())
+                    w.writeAttribute(QStringLiteral("font"), e.family);
+                // Marked only where it differs from what the text would do unmarked.
+                if (e.wrap != wrapsByDefault(e.text))
+                    w.writeAttribute(QStringLiteral("wrap"), e.wrap ? QStringLiteral("true") : QStringLiteral("false"));
+                w.writeCharacters(e.text);
+                w.writeEndElement();
+                break;
+            }
+            case ReportElement::Line:
+                w.writeEmptyElement(QStringLiteral("line"));
+                w.writeAttribute(QStringLiteral("x1"), numberText(e.x));
+                w.writeAttribute(QStringLiteral("y1"), numberText(e.y));
+                w.writeAttribute(QStringLiteral("x2"), numberText(e.x2));
+                w.writeAttribute(QStringLiteral("y2"), numberText(e.y2));
+                break;
+            case ReportElement::Box:
+                w.writeEmptyElement(QStringLiteral("box"));
+                w.writeAttribute(QStringLiteral("x"), numberText(e.x));
+                w.writeAttribute(QStringLiteral("y"), numberText(e.y));
+                w.writeAttribute(QStringLiteral("w"), numberText(e.w));
+                w.writeAttribute(QStringLiteral("h"), numberText(e.h));
+                break;
+            }
+        }
+        w.writeEndElement();
+    }
+    w.writeEndElement();
+    w.writeEndDocument();
+    return out;
+}
+
+QByteArray shippedReportTemplate(const QString &relativePath)
+{
+    QFile f(QStringLiteral(":/report/") + QFileInfo(relativePath).fileName());
+    if (!f.open(QIODevice::ReadOnly)) {
+        // The shipped names keep their case; a request may not.
+        const QDir dir(QStringLiteral(":/report"));
+        for (const QString &e : dir.entryList(QDir::Files))
+            if (e.compare(QFileInfo(relativePath).fileName(), Qt::CaseInsensitive) == 0) {
+                f.setFileName(dir.filePath(e));
+                break;
+            }
+        if (!f.isOpen() && !f.open(QIODevice::ReadOnly))
+            return QByteArray();
+    }
+    return f.readAll();
+}
+
 QString findReportFile(const QString &relativePath)
 {
     // Walk the path one part at a time, each part matched without regard to case.
@@ -390,6 +586,12 @@ void Report::loadFromText(const QByteArray &xml, const QString &name)
         d = ReportDataset();
 }
 
+void Report::setTemplate(const ReportTemplate &t, const QString &name)
+{
+    m_t = std::make_unique<ReportTemplate>(t);
+    m_name = name;
+}
+
 void Report::setVariable(const QString &name, const QString &value) { m_vars[name] = value; }
 
 void Report::setDataset(int number, const ReportDataset &data)
@@ -409,27 +611,30 @@ QList<ReportPage> Report::pages() const
     Layout lay{t, {}, 0};
     lay.newPage();
     Expander ex{m_vars, m_data};
-    if (t.title)
-        lay.place(*t.title, ex);
+    if (t.bands[ReportTemplate::Title])
+        lay.place(*t.bands[ReportTemplate::Title], ex);
     for (int n = 0; n < 3; ++n) {
         const ReportDataset &d = m_data[n];
         // A dataset without rows prints none of its bands.
         if (d.rows.isEmpty())
             continue;
         ex.row[n] = 0;
-        if (t.header[n])
-            lay.place(*t.header[n], ex);
-        if (t.detail[n])
+        const auto &header = t.bands[ReportTemplate::bandIndex(n + 1, 0)];
+        const auto &detail = t.bands[ReportTemplate::bandIndex(n + 1, 1)];
+        const auto &footer = t.bands[ReportTemplate::bandIndex(n + 1, 2)];
+        if (header)
+            lay.place(*header, ex);
+        if (detail)
             for (int r = 0; r < d.rows.size(); ++r) {
                 ex.row[n] = r;
-                lay.place(*t.detail[n], ex);
+                lay.place(*detail, ex);
             }
         ex.row[n] = int(d.rows.size()) - 1;
-        if (t.footer[n])
-            lay.place(*t.footer[n], ex);
+        if (footer)
+            lay.place(*footer, ex);
     }
-    if (t.summary)
-        lay.place(*t.summary, ex);
+    if (t.bands[ReportTemplate::Summary])
+        lay.place(*t.bands[ReportTemplate::Summary], ex);
     if (t.height <= 0) // a roll is as long as what it holds
         lay.pages.last().height = lay.y + t.margin;
     return lay.pages;
@@ -462,12 +667,21 @@ void paintPages(QPagedPaintDevice &device, const QList<ReportPage> &pages)
         for (const QRectF &b : page.boxes)
             p.drawRect(rect(b));
         for (const ReportText &t : page.texts) {
-            QFont f(t.family.isEmpty() ? QStringLiteral("Noto Sans CJK SC") : t.family);
-            f.setPointSizeF(t.size);
-            f.setBold(t.bold);
-            p.setFont(f);
-            // A little room on both sides keeps neighbouring columns apart.
-            p.drawText(rect(t.rect).adjusted(0.5 * k, 0, -0.5 * k, 0), t.align | Qt::TextSingleLine, t.text);
+            p.setFont(reportFont(t.family, t.size, t.bold));
+            const QRectF box = rect(t.rect).adjusted(TextPad * k, 0, -TextPad * k, 0);
+            if (t.lines.isEmpty()) {
+                // One line, cut at its box.
+                p.save();
+                p.setClipRect(box, Qt::IntersectClip);
+                p.drawText(box, t.align | Qt::TextSingleLine, t.text);
+                p.restore();
+                continue;
+            }
+            const int horizontal = t.align & Qt::AlignHorizontal_Mask;
+            for (int i = 0; i < t.lines.size(); ++i) {
+                const QRectF line(box.left(), box.top() + i * t.lineHeight * k, box.width(), t.lineHeight * k);
+                p.drawText(line, horizontal | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, t.lines[i]);
+            }
         }
     }
 }

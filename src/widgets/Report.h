@@ -6,7 +6,9 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <QtCore/qnamespace.h>
 
 class QPagedPaintDevice;
 class QSqlQuery;
@@ -38,6 +40,47 @@ struct ReportDataset {
     static ReportDataset fromQuery(QSqlQuery &query);
 };
 
+// A template as its file holds it: positions in millimetres from the band's top left
+// corner inside the margin. Read and written by parseReportTemplate / writeReportTemplate.
+struct ReportElement {
+    enum Kind { Text, Line, Box } kind = Text;
+    double x = 0, y = 0, w = 0, h = 0, x2 = 0, y2 = 0; // a line runs from (x, y) to (x2, y2)
+    QString text;     // a text's words with their tokens, as written
+    double size = 9;  // points
+    bool bold = false;
+    int align = Qt::AlignLeft | Qt::AlignVCenter;
+    QString family;
+    bool wrap = false; // wraps inside its width, and its band grows to hold it
+    bool operator==(const ReportElement &) const = default;
+};
+
+struct ReportBand {
+    double height = 0;
+    QList<ReportElement> elements;
+    bool operator==(const ReportBand &) const = default;
+};
+
+struct ReportTemplate {
+    // Bands in the order they are laid out: the title, then header, detail and footer of
+    // datasets 1, 2 and 3, then the summary.
+    enum { Title = 0, Summary = 10, BandCount = 11 };
+    static int bandIndex(int dataset, int part) { return 1 + 3 * (dataset - 1) + part; } // part 0 header, 1 detail, 2 footer
+    static constexpr double Limit = 10000; // no size or place beyond this is read
+
+    double width = 210, height = 297, margin = 5;
+    QString printer;
+    std::optional<ReportBand> bands[BandCount];
+    bool operator==(const ReportTemplate &) const = default;
+};
+
+// Whether a text without its own mark wraps: one that prints a dataset field or the remark.
+bool wrapsByDefault(const QString &text);
+// nullopt when the text is not a template of ours or holds a value out of range.
+std::optional<ReportTemplate> parseReportTemplate(const QByteArray &xml);
+QByteArray writeReportTemplate(const ReportTemplate &t);
+// The default of report/<Name>.rmf as the program ships it; empty when there is none.
+QByteArray shippedReportTemplate(const QString &relativePath);
+
 // What a prepared page holds, in millimetres from the page's top left corner.
 struct ReportText {
     QRectF rect;
@@ -46,6 +89,9 @@ struct ReportText {
     bool bold = false;
     int align = 0; // Qt::Alignment flags
     QString family;
+    // A wrapped text: its lines, each lineHeight tall from the top of rect.
+    QStringList lines;
+    double lineHeight = 0;
 };
 struct ReportLine {
     QPointF from, to;
@@ -57,8 +103,6 @@ struct ReportPage {
     QList<QRectF> boxes;
     QStringList textList() const;
 };
-
-struct ReportTemplate; // parsed file
 
 class Report {
 public:
@@ -73,6 +117,8 @@ public:
     void load(const QString &relativePath);
     // Parses a template from text; name is what an error names.
     void loadFromText(const QByteArray &xml, const QString &name);
+    // A template already read (the designer's); name is what the seam and errors name.
+    void setTemplate(const ReportTemplate &t, const QString &name);
 
     // Variables are plain text: whatever they hold is printed as it is.
     void setVariable(const QString &name, const QString &value);

@@ -9,6 +9,7 @@
 #include "util/Gbk.h"
 #include "util/Settings.h"
 #include "widgets/Report.h"
+#include "widgets/TF_ReportDesign.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
@@ -31,15 +32,10 @@ protected:
     void SetUp() override
     {
         UiTest::SetUp();
-        TF_S_Print::setDocumentOpener([this](const QString &path) {
-            m_opened << path;
-            return true;
-        });
     }
     void TearDown() override
     {
         devices::PoleDisplayClose();
-        TF_S_Print::setDocumentOpener({});
         UiTest::TearDown();
     }
     template <class T> static T *child(QWidget &w, const char *name)
@@ -62,8 +58,6 @@ protected:
         return settings::open(settings::Ini::Sys_Setup).readString(QString::fromLatin1(section), QString::fromLatin1(key),
                                                                   QStringLiteral("<none>"));
     }
-
-    QStringList m_opened;
 };
 
 } // namespace
@@ -200,19 +194,44 @@ TEST_F(PrintSettingsTest, DesignReportOpensTheTemplateOrTheRawLayout)
     w.show();
     // Nothing for a kind that does not print.
     click(w, "Label2");
-    EXPECT_TRUE(m_opened.isEmpty());
     EXPECT_TRUE(ui::seam::shown().isEmpty());
 
+    // The designer of our own, over the kind's template of that layout; no desktop handler.
     tick(w, "CheckBox2", true);
     child<QComboBox>(w, "AdvComboBox2")->setCurrentIndex(1);
+    QString opened;
+    ui::seam::modal([&opened](QDialog *d) {
+        opened = qobject_cast<widgets::TF_ReportDesign *>(d)->templateFile();
+        EXPECT_FALSE(qobject_cast<widgets::TF_ReportDesign *>(d)->isModified());
+        return int(QDialog::Rejected);
+    });
     click(w, "Label2");
-    ASSERT_EQ(m_opened.size(), 1);
-    EXPECT_TRUE(m_opened[0].endsWith(QStringLiteral("/report/Card1.rmf")));
+    EXPECT_EQ(opened, QStringLiteral("report/Card1.rmf"));
+    ASSERT_EQ(ui::seam::shown().size(), 1);
+    EXPECT_EQ(ui::seam::shown()[0].text, QStringLiteral("F_ReportDesign"));
 
+    // A missing file is said, and starting from the default is offered; declined, no designer.
+    ui::seam::clear();
     QFile::remove(paths::programFile(QStringLiteral("report/Card2.rmf")));
     child<QComboBox>(w, "AdvComboBox2")->setCurrentIndex(2);
+    ui::seam::answer(false);
     click(w, "Label2");
-    EXPECT_EQ(ui::seam::messages(), QStringList{"报表模板文件不存在：report/Card2.rmf"});
+    EXPECT_EQ(ui::seam::messages(),
+              QStringList{"报表模板文件不存在：report/Card2.rmf\n是否从程序自带的默认模板开始设计？"});
+    EXPECT_EQ(ui::seam::shown().size(), 1);
+    // Taken, the designer opens over the shipped default, which is not written until saved.
+    ui::seam::clear();
+    ui::seam::answer(true);
+    ui::seam::modal([](QDialog *d) {
+        auto *designer = qobject_cast<widgets::TF_ReportDesign *>(d);
+        EXPECT_TRUE(designer->isModified());
+        EXPECT_TRUE(designer->reportTemplate() ==
+                    *widgets::parseReportTemplate(widgets::shippedReportTemplate(QStringLiteral("report/Card2.rmf"))));
+        return int(QDialog::Rejected);
+    });
+    click(w, "Label2");
+    EXPECT_EQ(ui::seam::pending(), 0);
+    EXPECT_FALSE(QFile::exists(paths::programFile(QStringLiteral("report/Card2.rmf"))));
 
     int tag = 0;
     ui::seam::clear();

@@ -156,6 +156,36 @@ TEST_F(SaleReceiptTest, TemplateReceipt)
     EXPECT_TRUE(widgets::reportseam::runs()[0].preview);
 }
 
+TEST_F(SaleReceiptTest, LongNamesStaffAndRemarkPrintWholeInEveryLayout)
+{
+    SaleReceipt r = memberSale();
+    const QString service = QStringLiteral("全车镀晶封釉内饰深度清洁消毒除味养护服务");
+    const QString remark = QStringLiteral("客户要求下次保养时提前一天电话通知并预约上午九点到");
+    ASSERT_EQ(service.size(), 20);
+    ASSERT_EQ(remark.size(), 25);
+    r.services = {item("精致洗车", "30", "2", "小李"), item("全车打蜡", "100.5", "1", "小王,小张,小赵,小钱")};
+    r.services[0].name = service;
+    r.remark = remark;
+    r.packageUses = {PackageUse{"00003", "豪华精洗套餐（含内饰清洁与打蜡）", Money::fromInt(20), Money::fromInt(1), 9, "小李"}};
+    for (int layout = 0; layout < 3; ++layout) {
+        useTemplate(6, layout);
+        widgets::reportseam::clear();
+        EXPECT_TRUE(printSaleReceipt(r));
+        ASSERT_EQ(widgets::reportseam::runs().size(), 1);
+        bool name = false, note = false;
+        for (const widgets::ReportPage &p : widgets::reportseam::runs()[0].pages)
+            for (const widgets::ReportText &t : p.texts) {
+                name = name || t.text == service;
+                note = note || t.text.endsWith(remark);
+                // Fields and the remark wrap; every text of those shows whole.
+                if (!t.lines.isEmpty() || t.text == service || t.text.endsWith(remark) || t.text.contains(u','))
+                    EXPECT_TRUE(test::showsWhole(t)) << "layout " << layout;
+            }
+        EXPECT_TRUE(name) << "layout " << layout;
+        EXPECT_TRUE(note) << "layout " << layout;
+    }
+}
+
 TEST_F(SaleReceiptTest, PackageUsesOfAnOrder)
 {
     exec("insert into Member_Consumption (Member_ID, T_ID, T_Name, zt, dj, sl, tcyg, sycs, Consumption_id) values "

@@ -49,6 +49,8 @@ inline void expectGolden(const QByteArray &actual, const QString &relativePath)
 #include "devices/Receipt58.h"
 #include "util/Settings.h"
 #include "widgets/Report.h"
+#include <QFontMetricsF>
+#include <QImage>
 #include <memory>
 
 namespace kv::test {
@@ -61,6 +63,30 @@ inline QByteArray takePrinted(const QString &printerFile)
     f.close();
     QFile::remove(printerFile);
     return out;
+}
+
+// Whether a laid-out text shows every one of its characters inside its box, measured as
+// the report layout measures (600 dpi, the same font).
+inline ::testing::AssertionResult showsWhole(const widgets::ReportText &t)
+{
+    QImage img(1, 1, QImage::Format_RGB32);
+    img.setDotsPerMeterX(int(600 / 0.0254));
+    img.setDotsPerMeterY(int(600 / 0.0254));
+    QFont f(t.family.isEmpty() ? QStringLiteral("Noto Sans CJK SC") : t.family);
+    f.setPointSizeF(t.size);
+    f.setBold(t.bold);
+    const QFontMetricsF fm(f, &img);
+    const double k = 600 / 25.4;
+    const double room = t.rect.width() - 1; // the text keeps 0.5 mm on both sides
+    const QStringList lines = t.lines.isEmpty() ? QStringList{t.text} : t.lines;
+    for (const QString &l : lines)
+        if (fm.horizontalAdvance(l) / k > room + 0.01)
+            return ::testing::AssertionFailure() << t.text.toStdString() << ": a line is wider than its box";
+    if (lines.join(QString()).remove(u' ') != QString(t.text).remove(u' '))
+        return ::testing::AssertionFailure() << t.text.toStdString() << ": the lines lose characters";
+    if (t.lines.size() * t.lineHeight > t.rect.height() + 0.01)
+        return ::testing::AssertionFailure() << t.text.toStdString() << ": taller than its box";
+    return ::testing::AssertionSuccess();
 }
 
 // Kind n prints after its save as raw 58 mm text with a title, a footer and the phone

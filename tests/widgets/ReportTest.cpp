@@ -218,3 +218,184 @@ TEST_F(ReportQueryTest, DatasetFromAQueryKeepsExactAmounts)
         EXPECT_EQ(d.fieldIndex("ZJE"), 1);
     }
 }
+
+namespace {
+
+const ReportText *textOf(const ReportPage &p, const QString &text)
+{
+    for (const ReportText &t : p.texts)
+        if (t.text == text)
+            return &t;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(ReportFiles, EveryShippedTemplateIsCarriedInsideAndWritesBackToItself)
+{
+    const QDir dir(QStringLiteral(KV_SOURCE_DIR "/resources/report"));
+    const QStringList files = dir.entryList({QStringLiteral("*.rmf")}, QDir::Files);
+    ASSERT_EQ(files.size(), 24);
+    for (const QString &name : files) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray shipped = f.readAll();
+        EXPECT_EQ(shippedReportTemplate(QStringLiteral("report/") + name), shipped) << name.toStdString();
+        const auto t = parseReportTemplate(shipped);
+        ASSERT_TRUE(t) << name.toStdString();
+        const QByteArray written = writeReportTemplate(*t);
+        const auto back = parseReportTemplate(written);
+        ASSERT_TRUE(back) << name.toStdString();
+        EXPECT_TRUE(*back == *t) << name.toStdString();
+        // Written again it is the same bytes: nothing drifts from save to save.
+        EXPECT_EQ(writeReportTemplate(*back), written) << name.toStdString();
+    }
+    EXPECT_EQ(shippedReportTemplate(QStringLiteral("report/consumption0.RMF")).isEmpty(), false);
+    EXPECT_TRUE(shippedReportTemplate(QStringLiteral("report/Nothing0.rmf")).isEmpty());
+}
+
+TEST(ReportFiles, WriterKeepsUnknownTokensAndEveryAttribute)
+{
+    ReportTemplate t;
+    t.width = 76.25;
+    t.height = 0;
+    t.margin = 3;
+    t.printer = QStringLiteral("前台 <打印机> & \"1\"");
+    ReportBand b;
+    b.height = 12.3;
+    ReportElement e;
+    e.x = 0.1 + 0.2; // a sum that does not print in few digits still reads back the same
+    e.y = 1;
+    e.w = 30;
+    e.h = 5;
+    e.text = QStringLiteral("  {旧变量} {{x}} {1.未知|0.00} 备注：{备注}<&>");
+    e.size = 10.5;
+    e.bold = true;
+    e.align = Qt::AlignRight | Qt::AlignVCenter;
+    e.family = QStringLiteral("Noto Serif CJK SC");
+    for (bool wrap : {true, false}) {
+        e.wrap = wrap;
+        b.elements = {e};
+        ReportElement line;
+        line.kind = ReportElement::Line;
+        line.x = 0, line.y = 11, line.x2 = 70, line.y2 = 11;
+        ReportElement box;
+        box.kind = ReportElement::Box;
+        box.x = 1, box.y = 2, box.w = 3, box.h = 4;
+        b.elements << line << box;
+        t.bands[ReportTemplate::bandIndex(2, 2)] = b;
+        t.bands[ReportTemplate::Summary] = b;
+        const auto back = parseReportTemplate(writeReportTemplate(t));
+        ASSERT_TRUE(back);
+        EXPECT_TRUE(*back == t) << writeReportTemplate(t).toStdString();
+    }
+}
+
+TEST(ReportFiles, WrapMarkAndItsDefault)
+{
+    struct Case {
+        const char *element;
+        bool wrap;
+    } cases[] = {
+        {R"(<text>{1.s_name}</text>)", true},
+        {R"(<text>{ 3.tcbz }</text>)", true},
+        {R"(<text>备注：{备注}</text>)", true},
+        {R"(<text>会员卡号：{会员卡号}</text>)", false},
+        {R"(<text>{sum:1.zje|0.00}</text>)", false},
+        {R"(<text>{{1.x}}</text>)", false},
+        {R"(<text wrap="false">{1.s_name}</text>)", false},
+        {R"(<text wrap="true">会员卡号：{会员卡号}</text>)", true},
+    };
+    for (const Case &c : cases) {
+        const QByteArray xml = QByteArray(R"(<kvreport><page width="76" height="0"/><title height="5">)") + c.element +
+                               "</title></kvreport>";
+        const auto t = parseReportTemplate(xml);
+        ASSERT_TRUE(t) << c.element;
+        EXPECT_EQ(t->bands[ReportTemplate::Title]->elements[0].wrap, c.wrap) << c.element;
+    }
+}
+
+TEST_F(ReportTest, WrappedTextsGrowTheirBandAndOthersAreCutOnOneLine)
+{
+    const QString longName = QStringLiteral("超长名字的高级全车镀晶封釉养护套餐服务");
+    for (double height : {0.0, 100.0}) {
+        const QByteArray xml = QStringLiteral(R"(<kvreport><page width="50" height="%1" margin="2"/>
+  <detail dataset="1" height="5">
+    <text x="0" y="0" w="20" h="5">{1.s_name}</text>
+    <text x="20" y="0" w="20" h="5" wrap="false">{1.s_name}</text>
+    <text x="0" y="5" w="20" h="3">下一行</text>
+    <line x1="0" y1="5" x2="40" y2="5"/>
+  </detail>
+  <summary height="5"><text x="0" y="0" w="40" h="5">合计</text></summary></kvreport>)")
+                                   .arg(height)
+                                   .toUtf8();
+        Report r;
+        r.loadFromText(xml, QStringLiteral("t"));
+        ReportDataset d;
+        d.fields = {QStringLiteral("s_name")};
+        d.rows = {{longName}, {QStringLiteral("洗车")}};
+        r.setDataset(1, d);
+        const QList<ReportPage> pages = r.pages();
+        ASSERT_EQ(pages.size(), 1);
+        const ReportPage &p = pages[0];
+        ASSERT_EQ(p.texts.size(), 7);
+        const ReportText &wrapped = p.texts[0];
+        EXPECT_GT(wrapped.lines.size(), 1);
+        EXPECT_TRUE(test::showsWhole(wrapped));
+        const double grow = wrapped.rect.height() - 5;
+        EXPECT_GT(grow, 0);
+        // The unwrapped copy stays one line in its box, cut there.
+        EXPECT_TRUE(p.texts[1].lines.isEmpty());
+        EXPECT_EQ(p.texts[1].rect, QRectF(22, 2, 20, 5));
+        EXPECT_FALSE(test::showsWhole(p.texts[1]));
+        // What lies below moves down by the growth; the band is that much taller.
+        EXPECT_DOUBLE_EQ(p.texts[2].rect.top(), 2 + 5 + grow);
+        EXPECT_DOUBLE_EQ(p.lines[0].from.y(), 2 + 5 + grow);
+        EXPECT_DOUBLE_EQ(p.texts[3].rect.top(), 2 + 5 + grow); // the second row
+        EXPECT_TRUE(p.texts[3].lines.isEmpty());              // fits on one line
+        EXPECT_DOUBLE_EQ(p.texts[6].rect.top(), 2 + 10 + grow);
+        if (height == 0)
+            EXPECT_DOUBLE_EQ(p.height, 2 + 15 + grow + 2);
+    }
+}
+
+TEST_F(ReportTest, SaleRollPrintsALongServiceNameAndRemarkWhole)
+{
+    test::installDefaultTemplates();
+    Report r;
+    r.load(QStringLiteral("report/Consumption0.rmf"));
+    const QString service = QStringLiteral("全车镀晶封釉内饰深度清洁消毒除味养护服务");
+    const QString remark = QStringLiteral("客户要求下次保养时提前一天电话通知并预约上午九点到店施工");
+    ASSERT_EQ(service.size(), 20);
+    ASSERT_EQ(remark.size(), 28); // 25 characters after the remark's own label
+    const QString remark25 = remark.left(25);
+    r.setVariable(QStringLiteral("备注"), remark25);
+    r.setVariable(QStringLiteral("操作员"), QStringLiteral("管理员"));
+    ReportDataset services;
+    services.fields = {"s_name", "dj", "sl", "zje", "tcbz"};
+    services.rows = {{service, "30", "2", "60", "小李、小王、小张"}, {"打蜡", "100", "1", "100", "小王"}};
+    r.setDataset(1, services);
+    const QList<ReportPage> pages = r.pages();
+    ASSERT_EQ(pages.size(), 1);
+    const ReportPage &p = pages[0];
+    for (const QString &whole : {service, QStringLiteral("备注：") + remark25}) {
+        const ReportText *t = textOf(p, whole);
+        ASSERT_NE(t, nullptr) << whole.toStdString();
+        EXPECT_TRUE(test::showsWhole(*t));
+    }
+    // Nothing overlaps: every text of the page starts at or below the bottom of the one before
+    // it in the same column.
+    const ReportText *name = textOf(p, service);
+    const ReportText *next = textOf(p, QStringLiteral("打蜡"));
+    ASSERT_NE(next, nullptr);
+    EXPECT_GE(next->rect.top() + 1e-9, name->rect.bottom());
+    const ReportText *rem = textOf(p, QStringLiteral("备注：") + remark25);
+    const ReportText *op = textOf(p, QStringLiteral("操作员：管理员"));
+    ASSERT_NE(op, nullptr);
+    EXPECT_GE(op->rect.top() + 1e-9, rem->rect.bottom());
+    EXPECT_GE(p.height, op->rect.bottom());
+    // Every text that wraps shows whole.
+    for (const ReportText &t : p.texts)
+        if (!t.lines.isEmpty())
+            EXPECT_TRUE(test::showsWhole(t));
+}
