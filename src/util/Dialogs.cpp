@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLayout>
+#include <QScreen>
 #include <QMessageBox>
 #include <QFile>
 #include <QQueue>
@@ -124,8 +126,28 @@ QString existingDirectory(QWidget *parent, const QString &caption, const QString
     return QFileDialog::getExistingDirectory(parent, caption, dir);
 }
 
+namespace {
+// A window opens at least as large as its contents ask, within the screen it opens on and
+// the room its frame takes there: left to the platform, a first size stops at two thirds of
+// the screen and a form drawn smaller than its contents squeezes its fields.
+void fitToContents(QDialog *dialog)
+{
+    dialog->ensurePolished();
+    if (QLayout *l = dialog->layout())
+        l->activate();
+    const QWidget *parent = dialog->parentWidget();
+    QScreen *screen = parent ? parent->screen() : dialog->screen();
+    if (!screen)
+        return;
+    const QSize room = screen->availableGeometry().size() - QSize(16, 48);
+    const QSize start = dialog->testAttribute(Qt::WA_Resized) ? dialog->size() : QSize(0, 0);
+    dialog->resize(start.expandedTo(dialog->sizeHint()).boundedTo(room));
+}
+} // namespace
+
 int execModal(QDialog *dialog)
 {
+    fitToContents(dialog);
     auto &s = state();
     if (s.on) {
         record({Shown::Modal, dialog->objectName(), dialog->windowTitle(), Icon::Information, {}});
