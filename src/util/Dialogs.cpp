@@ -2,7 +2,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
-#include <QLayout>
 #include <QScreen>
 #include <QMessageBox>
 #include <QFile>
@@ -133,8 +132,6 @@ namespace {
 void fitToContents(QDialog *dialog)
 {
     dialog->ensurePolished();
-    if (QLayout *l = dialog->layout())
-        l->activate();
     const QWidget *parent = dialog->parentWidget();
     QScreen *screen = parent ? parent->screen() : dialog->screen();
     if (!screen)

@@ -464,7 +464,8 @@ protected:
             // The member panel.
             {"TF_Member_Basic", "会员信息", "TF_Member", Via::Button, "AdvShapeButton1"},
             {"TF_Member_Basic_Add", "添加会员", "TF_Member_Basic", Via::Key, "", Qt::Key_F2},
-            {"TF_M_Change", "会员换卡", "TF_Member_Basic", Via::Context, "会员换卡"},
+            {"TF_M_Change", "会员换卡", "TF_Member_Basic", Via::Context, "会员换卡", Qt::Key_unknown, {}, true,
+             {{KeyRule::FocusTo, "Edit2", Qt::Key_Return, "Edit1"}}},
             {"TF_Member_Type", "修改会员卡类型", "TF_Member_Basic", Via::Context, "修改会员卡类型"},
             {"TF_M_InputMerber_New", "导入会员信息", "TF_Member_Basic", Via::Key, "", Qt::Key_F7},
             {"TF_M_Query", "高级查询", "TF_Member_Basic", Via::Button, "Label3"},
@@ -475,7 +476,11 @@ protected:
              [](QWidget *w) {
                  if (auto *c = w->findChild<QAbstractButton *>(QStringLiteral("CheckBox1")); c && !c->isChecked())
                      c->click();
-             }},
+             },
+             true,
+             {{KeyRule::FocusTo, "AdvEdit10", Qt::Key_F3, "AdvEdit9"}, {KeyRule::FocusTo, "AdvEdit9", Qt::Key_F4, "AdvEdit1"},
+              {KeyRule::FocusTo, "AdvEdit1", Qt::Key_F5, "AdvEdit2"}, {KeyRule::FocusTo, "AdvEdit2", Qt::Key_F2, "AdvEdit10"},
+              {KeyRule::FocusTo, "AdvEdit7", Qt::Key_Return, "Button1"}, {KeyRule::Accepts, "AdvEdit10", Qt::Key_Equal, "Button1"}}},
             {"TF_Member_Card_Money", "会员储值交费", "TF_Member_Money", Via::Button, "SpeedButton6"},
             {"TF_sf", "收费窗口", "TF_Member_Card_Money", Via::Key, "", Qt::Key_F5,
              [](QWidget *w) {
@@ -483,7 +488,12 @@ protected:
                      e->setText(QStringLiteral("100"));
                  if (auto *e = w->findChild<QLineEdit *>(QStringLiteral("AdvEdit2")))
                      e->setText(QStringLiteral("100"));
-             }},
+             },
+             true,
+             {{KeyRule::FocusTo, "AdvEdit10", Qt::Key_F3, "AdvEdit1"}, {KeyRule::FocusTo, "AdvEdit1", Qt::Key_F4, "AdvEdit2"},
+              {KeyRule::FocusTo, "AdvEdit2", Qt::Key_F2, "AdvEdit10"}, {KeyRule::FocusTo, "AdvEdit10", Qt::Key_Return, "AdvEdit1"},
+              {KeyRule::FocusTo, "AdvEdit1", Qt::Key_Return, "AdvEdit2"}, {KeyRule::FocusTo, "AdvEdit2", Qt::Key_Return, "AdvEdit7"},
+              {KeyRule::Accepts, "AdvEdit7", Qt::Key_Return, "Button1"}, {KeyRule::Accepts, "AdvEdit10", Qt::Key_F5, "Button1"}}},
             {"TF_Member_Card_Money_TF", "会员储值退费", "TF_Member_Money", Via::Button, "SpeedButton7"},
             {"TF_Member_Package_Money", "会员套餐交费", "TF_Member_Money", Via::Button, "SpeedButton8"},
             {"TF_Member_Package_MoneyTF", "会员套餐退费", "TF_Member_Money", Via::Button, "SpeedButton9"},
@@ -518,16 +528,22 @@ protected:
              [this](QWidget *w) {
                  addServiceLine(w);
                  tender(w, "RadioButton1");
-             }},
+             },
+             true,
+             {{KeyRule::Accepts, "AdvEdit10", Qt::Key_Return, "Button1"}, {KeyRule::Accepts, "AdvEdit1", Qt::Key_Return, "Button1"},
+              {KeyRule::Accepts, "AdvEdit10", Qt::Key_F5, "Button1"}}},
             {"TF_xfsf", "收费窗口", "TF_Consumption_Hyxf", Via::Key, "", Qt::Key_F5,
              [](QWidget *w) { tender(w, "RadioButton5"); }},
             {"TF_gz", "会员挂帐", "TF_Consumption_Hyxf", Via::Key, "", Qt::Key_F5,
-             [](QWidget *w) { tender(w, "RadioButton6"); }},
+             [](QWidget *w) { tender(w, "RadioButton6"); }, true, {{KeyRule::Accepts, "RadioButton1", Qt::Key_F5, "Button1"}}},
             {"TF_Select_Member", "选择会员", "TF_Consumption", Via::Button, "SpeedButton2",  Qt::Key_unknown,
              [](QWidget *w) {
                  if (auto *e = w->findChild<QLineEdit *>(QStringLiteral("AdvEdit1")))
                      e->setText(QStringLiteral("张"));
-             }},
+             },
+             true,
+             {{KeyRule::FocusTo, "Button3", Qt::Key_F2, "AdvEdit3"}, {KeyRule::FocusTo, "AdvEdit3", Qt::Key_Return, "DBGridEh1"},
+              {KeyRule::Accepts, "DBGridEh1", Qt::Key_Return, "Button3"}}},
             {"TF_Member_Basic_Add", "添加会员", "TF_Consumption", Via::Button, "SpeedButton3"},
             {"TF_Integral", "会员积分增加", "TF_Consumption", Via::Button, "Button12",  Qt::Key_unknown,
              [member](QWidget *w) {
@@ -997,6 +1013,8 @@ protected:
     {
         for (const KeyRule &k : row.rules) {
             QWidget *in = *k.in ? w->findChild<QWidget *>(t(k.in)) : w;
+            if (auto *g = qobject_cast<widgets::DataGrid *>(in); g && !g->focusProxy())
+                in = g->findChild<QTableView *>();
             QWidget *target = w->findChild<QWidget *>(t(k.target));
             if (!in || !target) {
                 fail(row, QStringLiteral("no %1 or %2").arg(t(k.in), t(k.target)));
@@ -1012,7 +1030,7 @@ protected:
                 for (qsizetype i = before; i < seam::shown().size(); ++i)
                     said << seam::shown()[i].text;
                 QWidget *now = w->focusWidget();
-                if (QApplication::focusWidget() != target && now != target)
+                if (QApplication::focusWidget() != target && now != target && !(now && target->isAncestorOf(now)))
                     fail(row, QStringLiteral("%1 in %2 does not move to %3 but to %4 (%5)")
                                   .arg(k.key == Qt::Key_Return ? QStringLiteral("Enter") : QString::number(k.key, 16),
                                        t(k.in), t(k.target), now ? now->objectName() : QString(), said.join(u';')));
