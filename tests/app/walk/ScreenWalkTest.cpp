@@ -79,7 +79,7 @@ enum class Via {
 
 // What a key does in a window, beyond Esc.
 struct KeyRule {
-    enum Effect { FocusTo, Accepts } effect;
+    enum Effect { FocusTo, Accepts, Prints, Exports } effect;
     const char *in;     // the widget that has the focus ("" the window)
     Qt::Key key;
     const char *target; // the widget that takes the focus, or the button pressed
@@ -306,10 +306,14 @@ protected:
                 "insert into Member (Member_ID, Member_Name, Member_Card_Type, Member_Pass, Member_zt, Member_Tel) values "
                 "('0000003', '王五', '金卡', '8888', 0, '13800000003')",
                 "insert into M_CarBasic (M_ID, M_CarNO, CarType) values ('0000001', '粤A12345', '丰田卡罗拉')",
-                "insert into Services (S_ID, S_Name, S_Name_Code, S_Price) values ('00001', '普洗', 'PX', 30), "
-                "('00002', '打蜡', 'DL', 80)",
-                "insert into Product (P_ID, P_Name, P_Name_Code, P_S_Price, P_P_Price) values "
-                "('00001', '玻璃水', 'BLS', 10, 6), ('00002', '车蜡', 'CL', 50, 30)",
+                "insert into Services_Lb (Father_Num, Child_Num, NoteName, Folder, FileType, Services_Lb) values "
+                "('00000001', '00000101', '洗车', 0, 0, '00000101')",
+                "insert into Product_Lb (Father_Num, Child_Num, NoteName, Folder, FileType, Product_Lb) values "
+                "('00000001', '00000101', '清洁用品', 0, 0, '00000101')",
+                "insert into Services (S_ID, S_Name, S_Name_Code, S_Price, Services_Lb) values "
+                "('00001', '普洗', 'PX', 30, '00000101'), ('00002', '打蜡', 'DL', 80, '00000101')",
+                "insert into Product (P_ID, P_Name, P_Name_Code, P_S_Price, P_P_Price, Product_Lb) values "
+                "('00001', '玻璃水', 'BLS', 10, 6, '00000101'), ('00002', '车蜡', 'CL', 50, 30, '00000101')",
                 "insert into Stock (P_ID, Chain_ID, P_SL, P_CBJ) values ('00001', '', 20, 6)",
                 "insert into Package (Package_ID, Package_Name, Package_Price) values ('00001', '洗车十次', 250)",
                 "insert into Package_mx (Package_id, S_ID, Package_CS, Package_DJ) values ('00001', '00001', 10, 25)",
@@ -402,18 +406,21 @@ protected:
             {"TF_Set_Initialization", "系统初始化", "TF_System", Via::Button, "AdvShapeButton8"},
 
             // The basic-settings panel.
-            {"TF_B_Product", "产品信息设置", "TF_Basic_Settings", Via::Button, "AdvShapeButton1"},
+            {"TF_B_Product", "产品信息设置", "TF_Basic_Settings", Via::Button, "AdvShapeButton1", Qt::Key_unknown, {}, true,
+             {{KeyRule::Prints, "", Qt::Key_F5, ""}, {KeyRule::Exports, "", Qt::Key_F6, ""}}},
             {"TF_B_Product_Add", "添加产品信息", "TF_B_Product", Via::Key, "", Qt::Key_F2},
             {"TF_M_Input_new", "导入产品信息", "TF_B_Product", Via::Key, "", Qt::Key_F7},
             {"TF_SeTtitle", "设置显示列", "TF_B_Product", Via::Context, "设置显示列"},
-            {"TF_B_Services", "服务项目设置", "TF_Basic_Settings", Via::Button, "AdvShapeButton2"},
+            {"TF_B_Services", "服务项目设置", "TF_Basic_Settings", Via::Button, "AdvShapeButton2", Qt::Key_unknown, {}, true,
+             {{KeyRule::Prints, "", Qt::Key_F5, ""}, {KeyRule::Exports, "", Qt::Key_F6, ""}}},
             {"TF_B_Services_Add", "服务项目添加", "TF_B_Services", Via::Key, "", Qt::Key_F2},
             {"TF_B_Package", "套餐信息", "TF_Basic_Settings", Via::Button, "AdvShapeButton3"},
             {"TF_B_Package_Add", "添加套餐", "TF_B_Package", Via::Key, "", Qt::Key_F2},
             {"TFtcfwAdd", "添加套餐包含服务项目或产品", "TF_B_Package_Add", Via::Button, "Button3"},
             {"TF_B_Member_Type", "会员卡类型", "TF_Basic_Settings", Via::Button, "AdvShapeButton4"},
             {"TF_B_Member_Type_Add", "添加会员卡类型", "TF_B_Member_Type", Via::Key, "", Qt::Key_F2},
-            {"TF_B_Staff", "员工信息", "TF_Basic_Settings", Via::Button, "AdvShapeButton5"},
+            {"TF_B_Staff", "员工信息", "TF_Basic_Settings", Via::Button, "AdvShapeButton5", Qt::Key_unknown, {}, true,
+             {{KeyRule::Prints, "", Qt::Key_F5, ""}, {KeyRule::Exports, "", Qt::Key_F6, ""}}},
             {"TF_B_Staff_Add", "添加员工信息", "TF_B_Staff", Via::Key, "", Qt::Key_F2},
             {"TF_B_Staff_lb", "员工类别设置", "TF_B_Staff_Add", Via::Button, "SpeedButton1"},
             {"TF_User", "操作员设置", "TF_Basic_Settings", Via::Button, "AdvShapeButton6"},
@@ -438,9 +445,11 @@ protected:
              }},
 
             // The stock panel.
-            {"TF_Set_Provide", "供货商设置", "TF_Stock", Via::Button, "AdvShapeButton1"},
+            {"TF_Set_Provide", "供货商设置", "TF_Stock", Via::Button, "AdvShapeButton1", Qt::Key_unknown, {}, true,
+             {{KeyRule::Exports, "", Qt::Key_F5, ""}, {KeyRule::Prints, "", Qt::Key_F6, ""}}},
             {"TF_Set_ProvideAdd", "添加供货商", "TF_Set_Provide", Via::Key, "", Qt::Key_F2},
-            {"TF_Stock_Beginning", "期初建账", "TF_Stock", Via::Button, "AdvShapeButton2"},
+            {"TF_Stock_Beginning", "期初建账", "TF_Stock", Via::Button, "AdvShapeButton2", Qt::Key_unknown, {}, true,
+             {{KeyRule::Prints, "", Qt::Key_F3, ""}, {KeyRule::Exports, "", Qt::Key_F4, ""}}},
             {"TF_PartBeginAdd", "期初库存录入", "TF_Stock_Beginning", Via::Key, "", Qt::Key_F2,
              [](QWidget *w) {
                  // The product without movements: the last of the list.
@@ -462,7 +471,8 @@ protected:
             {"TF_cgjhtj", "采购进货统计", "TF_Stock", Via::Button, "AdvShapeButton9"},
 
             // The member panel.
-            {"TF_Member_Basic", "会员信息", "TF_Member", Via::Button, "AdvShapeButton1"},
+            {"TF_Member_Basic", "会员信息", "TF_Member", Via::Button, "AdvShapeButton1", Qt::Key_unknown, {}, true,
+             {{KeyRule::Prints, "", Qt::Key_F5, ""}, {KeyRule::Exports, "", Qt::Key_F6, ""}}},
             {"TF_Member_Basic_Add", "添加会员", "TF_Member_Basic", Via::Key, "", Qt::Key_F2},
             {"TF_M_Change", "会员换卡", "TF_Member_Basic", Via::Context, "会员换卡", Qt::Key_unknown, {}, true,
              {{KeyRule::FocusTo, "Edit2", Qt::Key_Return, "Edit1"}}},
@@ -699,6 +709,10 @@ protected:
         // Windows the walk passes through on its way are driven, not checked.
         if (!m_drives.isEmpty() && isForm(d, m_drives.first().form))
             return m_drives.takeFirst().run(d);
+        if (m_printing && d->objectName() == QStringLiteral("PrintPreview")) {
+            m_printed = true;
+            return QDialog::Rejected;
+        }
         const Row *row = m_expected;
         m_expected = nullptr;
         if (!row) {
@@ -1036,6 +1050,24 @@ protected:
                                        t(k.in), t(k.target), now ? now->objectName() : QString(), said.join(u';')));
                 continue;
             }
+            if (k.effect == KeyRule::Prints || k.effect == KeyRule::Exports) {
+                const qsizetype before = seam::shown().size();
+                m_printing = k.effect == KeyRule::Prints;
+                m_printed = false;
+                if (k.effect == KeyRule::Exports)
+                    seam::file(QString()); // the operator cancels the file dialog
+                QTest::keyClick(in, k.key);
+                settle();
+                bool asked = false;
+                for (qsizetype i = before; i < seam::shown().size(); ++i)
+                    asked = asked || (seam::shown()[i].kind == ui::Shown::File && seam::shown()[i].caption == QStringLiteral("导出"));
+                if (k.effect == KeyRule::Prints && !m_printed)
+                    fail(row, QStringLiteral("F%1 does not show the print preview").arg(k.key - Qt::Key_F1 + 1));
+                if (k.effect == KeyRule::Exports && !asked)
+                    fail(row, QStringLiteral("F%1 does not export").arg(k.key - Qt::Key_F1 + 1));
+                m_printing = false;
+                continue;
+            }
             // The key does what the button does: the window closes with its OK.
             auto *d = qobject_cast<QDialog *>(w);
             QTest::keyClick(in, k.key);
@@ -1242,6 +1274,8 @@ protected:
     int m_exitCode = -1;
     bool m_armed = false;
     QSet<const Row *> m_openedRows;
+    bool m_printing = false;
+    bool m_printed = false;
     const Row *m_expected = nullptr;
     QSet<const Row *> m_done;
     QSet<QString> m_reached;
