@@ -79,7 +79,7 @@ enum class Via {
 
 // What a key does in a window, beyond Esc.
 struct KeyRule {
-    enum Effect { FocusTo, Accepts, Prints, Exports } effect;
+    enum Effect { FocusTo, Accepts, Prints, Exports, Saves } effect;
     const char *in;     // the widget that has the focus ("" the window)
     Qt::Key key;
     const char *target; // the widget that takes the focus, or the button pressed
@@ -97,10 +97,6 @@ struct Row {
     std::vector<KeyRule> rules {};
     bool endsParent = false; // the entry saves, and the parent window closes after it
 };
-
-// Some windows are reached only through another window's flow; their rows come after the
-// row whose entry opens them.
-const QString Main = QString();
 
 QString t(const char *s) { return QString::fromUtf8(s); }
 
@@ -408,25 +404,25 @@ protected:
             // The basic-settings panel.
             {"TF_B_Product", "产品信息设置", "TF_Basic_Settings", Via::Button, "AdvShapeButton1", Qt::Key_unknown, {}, true,
              {{KeyRule::Prints, "", Qt::Key_F5, ""}, {KeyRule::Exports, "", Qt::Key_F6, ""}}},
-            {"TF_B_Product_Add", "添加产品信息", "TF_B_Product", Via::Key, "", Qt::Key_F2},
+            {"TF_B_Product_Add", "添加产品信息", "TF_B_Product", Via::Key, "", Qt::Key_F2, {}, true, {{KeyRule::Saves, "", Qt::Key_F5, ""}}},
             {"TF_M_Input_new", "导入产品信息", "TF_B_Product", Via::Key, "", Qt::Key_F7},
             {"TF_SeTtitle", "设置显示列", "TF_B_Product", Via::Context, "设置显示列"},
             {"TF_B_Services", "服务项目设置", "TF_Basic_Settings", Via::Button, "AdvShapeButton2", Qt::Key_unknown, {}, true,
              {{KeyRule::Prints, "", Qt::Key_F5, ""}, {KeyRule::Exports, "", Qt::Key_F6, ""}}},
-            {"TF_B_Services_Add", "服务项目添加", "TF_B_Services", Via::Key, "", Qt::Key_F2},
+            {"TF_B_Services_Add", "服务项目添加", "TF_B_Services", Via::Key, "", Qt::Key_F2, {}, true, {{KeyRule::Saves, "", Qt::Key_F5, ""}}},
             {"TF_B_Package", "套餐信息", "TF_Basic_Settings", Via::Button, "AdvShapeButton3"},
-            {"TF_B_Package_Add", "添加套餐", "TF_B_Package", Via::Key, "", Qt::Key_F2},
+            {"TF_B_Package_Add", "添加套餐", "TF_B_Package", Via::Key, "", Qt::Key_F2, {}, true, {{KeyRule::Saves, "", Qt::Key_F5, ""}}},
             {"TFtcfwAdd", "添加套餐包含服务项目或产品", "TF_B_Package_Add", Via::Button, "Button3"},
             {"TF_B_Member_Type", "会员卡类型", "TF_Basic_Settings", Via::Button, "AdvShapeButton4"},
-            {"TF_B_Member_Type_Add", "添加会员卡类型", "TF_B_Member_Type", Via::Key, "", Qt::Key_F2},
+            {"TF_B_Member_Type_Add", "添加会员卡类型", "TF_B_Member_Type", Via::Key, "", Qt::Key_F2, {}, true, {{KeyRule::Saves, "", Qt::Key_F5, ""}}},
             {"TF_B_Staff", "员工信息", "TF_Basic_Settings", Via::Button, "AdvShapeButton5", Qt::Key_unknown, {}, true,
              {{KeyRule::Prints, "", Qt::Key_F5, ""}, {KeyRule::Exports, "", Qt::Key_F6, ""}}},
-            {"TF_B_Staff_Add", "添加员工信息", "TF_B_Staff", Via::Key, "", Qt::Key_F2},
+            {"TF_B_Staff_Add", "添加员工信息", "TF_B_Staff", Via::Key, "", Qt::Key_F2, {}, true, {{KeyRule::Saves, "", Qt::Key_F5, ""}}},
             {"TF_B_Staff_lb", "员工类别设置", "TF_B_Staff_Add", Via::Button, "SpeedButton1"},
             {"TF_User", "操作员设置", "TF_Basic_Settings", Via::Button, "AdvShapeButton6"},
             {"TF_U_User", "增加操作员", "TF_User", Via::Button, "SpeedButton1"},
             {"TF_B_Bed", "品牌车型", "TF_Basic_Settings", Via::Button, "AdvShapeButton7"},
-            {"TF_B_Bed_Add", "添加品牌车型", "TF_B_Bed", Via::Key, "", Qt::Key_F2},
+            {"TF_B_Bed_Add", "添加品牌车型", "TF_B_Bed", Via::Key, "", Qt::Key_F2, {}, true, {{KeyRule::Saves, "", Qt::Key_F5, ""}}},
             {"TF_B_Deduct_Program", "提成方案", "TF_Basic_Settings", Via::Button, "AdvShapeButton9"},
             {"TF_B_Deduct_Program_Add", "提成方案设置", "TF_B_Deduct_Program", Via::Key, "", Qt::Key_F2,
              [](QWidget *w) { pickFirstRow(w, "DBGridEh1"); }},
@@ -447,7 +443,7 @@ protected:
             // The stock panel.
             {"TF_Set_Provide", "供货商设置", "TF_Stock", Via::Button, "AdvShapeButton1", Qt::Key_unknown, {}, true,
              {{KeyRule::Exports, "", Qt::Key_F5, ""}, {KeyRule::Prints, "", Qt::Key_F6, ""}}},
-            {"TF_Set_ProvideAdd", "添加供货商", "TF_Set_Provide", Via::Key, "", Qt::Key_F2},
+            {"TF_Set_ProvideAdd", "添加供货商", "TF_Set_Provide", Via::Key, "", Qt::Key_F2, {}, true, {{KeyRule::Saves, "", Qt::Key_F5, ""}}},
             {"TF_Stock_Beginning", "期初建账", "TF_Stock", Via::Button, "AdvShapeButton2", Qt::Key_unknown, {}, true,
              {{KeyRule::Prints, "", Qt::Key_F3, ""}, {KeyRule::Exports, "", Qt::Key_F4, ""}}},
             {"TF_PartBeginAdd", "期初库存录入", "TF_Stock_Beginning", Via::Key, "", Qt::Key_F2,
@@ -473,7 +469,7 @@ protected:
             // The member panel.
             {"TF_Member_Basic", "会员信息", "TF_Member", Via::Button, "AdvShapeButton1", Qt::Key_unknown, {}, true,
              {{KeyRule::Prints, "", Qt::Key_F5, ""}, {KeyRule::Exports, "", Qt::Key_F6, ""}}},
-            {"TF_Member_Basic_Add", "添加会员", "TF_Member_Basic", Via::Key, "", Qt::Key_F2},
+            {"TF_Member_Basic_Add", "添加会员", "TF_Member_Basic", Via::Key, "", Qt::Key_F2, {}, true, {{KeyRule::Saves, "", Qt::Key_F5, ""}}},
             {"TF_M_Change", "会员换卡", "TF_Member_Basic", Via::Context, "会员换卡", Qt::Key_unknown, {}, true,
              {{KeyRule::FocusTo, "Edit2", Qt::Key_Return, "Edit1"}}},
             {"TF_Member_Type", "修改会员卡类型", "TF_Member_Basic", Via::Context, "修改会员卡类型"},
@@ -517,7 +513,7 @@ protected:
                      b->click();
              }},
             {"TF_Member_Temp", "意向会员管理", "TF_Member", Via::Button, "AdvShapeButton4"},
-            {"TF_Member_Temp_Add", "意向会员添加", "TF_Member_Temp", Via::Key, "", Qt::Key_F2},
+            {"TF_Member_Temp_Add", "意向会员添加", "TF_Member_Temp", Via::Key, "", Qt::Key_F2, {}, true, {{KeyRule::Saves, "", Qt::Key_F5, ""}}},
 
             // The consumption panel with its member.
             {"TF_Consumption_Hyxf", "会员消费", "TF_Consumption", Via::Button, "Button1", Qt::Key_unknown, {}, true,
@@ -631,6 +627,8 @@ protected:
     void fail(const Row &row, const QString &what)
     {
         const QString line = QStringLiteral("%1 \"%2\": %3").arg(t(row.form), row.caption ? t(row.caption) : QString(), what);
+        if (m_failures.contains(line) || m_failures.contains(QStringLiteral("(known) ") + line))
+            return; // the same fault seen again, on another page of the window
         for (const KnownFault &k : KnownFaults)
             if (t(k.form) == t(row.form) && what.startsWith(t(k.failure))) {
                 m_known.insert(&k);
@@ -846,10 +844,14 @@ protected:
         const QString caption = row.caption ? t(row.caption) : m_mainCaption;
         if (window->windowTitle() != caption)
             fail(row, QStringLiteral("caption \"%1\"").arg(window->windowTitle()));
-        checkPlacement(row, window, w);
-        checkEdits(row, w);
-        checkGrid(row, panel ? w : window, w);
-        checkTexts(row, w);
+        // Every page of the window's tabs, as the operator turns them.
+        forEachPage(w, [&] {
+            checkPlacement(row, window, w);
+            checkEdits(row, w);
+            checkGrid(row, panel ? w : window, w);
+            checkTexts(row, w);
+        });
+
         QString png = m_pngDir + u'/' + t(row.form);
         if (QFile::exists(png + QStringLiteral(".png")))
             png += QStringLiteral("-2");
@@ -878,6 +880,27 @@ protected:
             }
         } else if (auto *d = qobject_cast<QDialog *>(w)) {
             d->reject();
+        }
+    }
+
+    // Runs the checks once per combination of tab pages the window shows (each tab widget's
+    // pages in turn, the others on their current page), then puts every tab back.
+    void forEachPage(QWidget *w, const std::function<void()> &check)
+    {
+        check();
+        for (QTabWidget *tw : w->findChildren<QTabWidget *>()) {
+            if (!tw->isVisibleTo(w))
+                continue;
+            const int current = tw->currentIndex();
+            for (int i = 0; i < tw->count(); ++i) {
+                if (i == current || !tw->isTabEnabled(i) || !tw->isTabVisible(i))
+                    continue;
+                tw->setCurrentIndex(i);
+                settle();
+                check();
+            }
+            tw->setCurrentIndex(current);
+            settle();
         }
     }
 
@@ -1029,7 +1052,7 @@ protected:
             QWidget *in = *k.in ? w->findChild<QWidget *>(t(k.in)) : w;
             if (auto *g = qobject_cast<widgets::DataGrid *>(in); g && !g->focusProxy())
                 in = g->findChild<QTableView *>();
-            QWidget *target = w->findChild<QWidget *>(t(k.target));
+            QWidget *target = *k.target ? w->findChild<QWidget *>(t(k.target)) : w;
             if (!in || !target) {
                 fail(row, QStringLiteral("no %1 or %2").arg(t(k.in), t(k.target)));
                 continue;
@@ -1066,6 +1089,18 @@ protected:
                 if (k.effect == KeyRule::Exports && !asked)
                     fail(row, QStringLiteral("F%1 does not export").arg(k.key - Qt::Key_F1 + 1));
                 m_printing = false;
+                continue;
+            }
+            if (k.effect == KeyRule::Saves) {
+                // On an empty form the save answers with its refusal (or saves and closes).
+                const qsizetype before = seam::shown().size();
+                QTest::keyClick(in, k.key);
+                settle();
+                if (seam::shown().size() == before && w->isVisible())
+                    fail(row, QStringLiteral("F%1 does not save").arg(k.key - Qt::Key_F1 + 1));
+                if (!w->isVisible())
+                    w->show();
+                settle();
                 continue;
             }
             // The key does what the button does: the window closes with its OK.
