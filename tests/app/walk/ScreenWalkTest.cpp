@@ -74,7 +74,7 @@ enum class Via {
     Key,     // a key pressed in the parent window
     Context, // an item of a context menu of the parent window
     Tick,    // the tick box of the first row of the parent's grid named by `what`
-    Auto,    // shown by the parent's flow itself (after the entry of another row)
+    Auto,    // no entry: the main window itself, and findings about the whole program
 };
 
 // What a key does in a window, beyond Esc.
@@ -88,7 +88,8 @@ struct KeyRule {
 struct Row {
     const char *form;    // the class of the window (also its .ui file)
     const char *caption; // nullptr: the main window's own caption (a panel)
-    const char *parent;  // the window the entry is in; "" for the main window
+    const char *parent;  // the window the entry is in; "" for the main window; "TF_X@TF_Y" is TF_X
+                         // only as TF_Y opens it
     Via via;
     const char *what = "";                           // button, menu entry or context item
     Qt::Key key = Qt::Key_unknown;                   // Via::Key
