@@ -35,6 +35,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QKeySequence>
 #include <QMap>
 #include <QMainWindow>
 #include <QMenu>
@@ -418,12 +419,12 @@ protected:
             {"TF_B_Member_Type_Add", "添加会员卡类型", "TF_B_Member_Type", Via::Key, "", Qt::Key_F2, {}, true, {{KeyRule::Saves, "", Qt::Key_F5, ""}}},
             {"TF_B_Staff", "员工信息", "TF_Basic_Settings", Via::Button, "AdvShapeButton5", Qt::Key_unknown, {}, true,
              {{KeyRule::Prints, "", Qt::Key_F5, ""}, {KeyRule::Exports, "", Qt::Key_F6, ""}}},
-            {"TF_B_Staff_Add", "添加员工信息", "TF_B_Staff", Via::Key, "", Qt::Key_F2, {}, true, {{KeyRule::Saves, "", Qt::Key_F5, ""}}},
+            {"TF_B_Staff_Add", "添加员工信息", "TF_B_Staff", Via::Key, "", Qt::Key_F2, {}, true, {{KeyRule::Saves, "", Qt::Key_F5, ""}, {KeyRule::FocusTo, "AdvEdit1", Qt::Key_Return, "AdvEdit2"}, {KeyRule::FocusTo, "AdvEdit2", Qt::Key_Return, "AdvComboBox1"}, {KeyRule::Saves, "AdvEdit3", Qt::Key_Return, ""}}},
             {"TF_B_Staff_lb", "员工类别设置", "TF_B_Staff_Add", Via::Button, "SpeedButton1"},
             {"TF_User", "操作员设置", "TF_Basic_Settings", Via::Button, "AdvShapeButton6"},
             {"TF_U_User", "增加操作员", "TF_User", Via::Button, "SpeedButton1"},
             {"TF_B_Bed", "品牌车型", "TF_Basic_Settings", Via::Button, "AdvShapeButton7"},
-            {"TF_B_Bed_Add", "添加品牌车型", "TF_B_Bed", Via::Key, "", Qt::Key_F2, {}, true, {{KeyRule::Saves, "", Qt::Key_F5, ""}}},
+            {"TF_B_Bed_Add", "添加品牌车型", "TF_B_Bed", Via::Key, "", Qt::Key_F2, {}, true, {{KeyRule::Saves, "", Qt::Key_F5, ""}, {KeyRule::Saves, "AdvEdit2", Qt::Key_Return, ""}}},
             {"TF_B_Deduct_Program", "提成方案", "TF_Basic_Settings", Via::Button, "AdvShapeButton9"},
             {"TF_B_Deduct_Program_Add", "提成方案设置", "TF_B_Deduct_Program", Via::Key, "", Qt::Key_F2,
              [](QWidget *w) { pickFirstRow(w, "DBGridEh1"); }},
@@ -444,7 +445,7 @@ protected:
             // The stock panel.
             {"TF_Set_Provide", "供货商设置", "TF_Stock", Via::Button, "AdvShapeButton1", Qt::Key_unknown, {}, true,
              {{KeyRule::Exports, "", Qt::Key_F5, ""}, {KeyRule::Prints, "", Qt::Key_F6, ""}}},
-            {"TF_Set_ProvideAdd", "添加供货商", "TF_Set_Provide", Via::Key, "", Qt::Key_F2, {}, true, {{KeyRule::Saves, "", Qt::Key_F5, ""}}},
+            {"TF_Set_ProvideAdd", "添加供货商", "TF_Set_Provide", Via::Key, "", Qt::Key_F2, {}, true, {{KeyRule::Saves, "", Qt::Key_F5, ""}, {KeyRule::FocusTo, "AdvEdit1", Qt::Key_Return, "AdvEdit2"}, {KeyRule::FocusTo, "AdvEdit2", Qt::Key_Return, "AdvEdit3"}, {KeyRule::FocusTo, "AdvEdit3", Qt::Key_Return, "AdvEdit4"}, {KeyRule::FocusTo, "AdvEdit4", Qt::Key_Return, "AdvEdit5"}, {KeyRule::FocusTo, "AdvEdit5", Qt::Key_Return, "AdvEdit7"}, {KeyRule::Saves, "AdvEdit7", Qt::Key_Return, ""}}},
             {"TF_Stock_Beginning", "期初建账", "TF_Stock", Via::Button, "AdvShapeButton2", Qt::Key_unknown, {}, true,
              {{KeyRule::Prints, "", Qt::Key_F3, ""}, {KeyRule::Exports, "", Qt::Key_F4, ""}}},
             {"TF_PartBeginAdd", "期初库存录入", "TF_Stock_Beginning", Via::Key, "", Qt::Key_F2,
@@ -458,7 +459,8 @@ protected:
              true,
              {{KeyRule::FocusTo, "AdvEdit3", Qt::Key_Return, "Button1"}, {KeyRule::Accepts, "Button1", Qt::Key_Return, "Button1"}}},
             {"TFjh", "产品进货", "TF_Stock", Via::Button, "AdvShapeButton3"},
-            {"TFjhsl", "输入价格及数量", "TFjh", Via::Button, "Button1"},
+            {"TFjhsl", "输入价格及数量", "TFjh", Via::Button, "Button1", Qt::Key_unknown, {}, true,
+             {{KeyRule::FocusTo, "dxCurrencyEdit1", Qt::Key_Return, "dxCurrencyEdit2"}}},
             {"TFjh", "产品退货", "TF_Stock", Via::Button, "AdvShapeButton4"},
             {"TFspChange", "产品变动查询", "TF_Stock", Via::Button, "AdvShapeButton5"},
             {"TF_Stock_Select", "库存查询", "TF_Stock", Via::Button, "AdvShapeButton6"},
@@ -470,9 +472,9 @@ protected:
             // The member panel.
             {"TF_Member_Basic", "会员信息", "TF_Member", Via::Button, "AdvShapeButton1", Qt::Key_unknown, {}, true,
              {{KeyRule::Prints, "", Qt::Key_F5, ""}, {KeyRule::Exports, "", Qt::Key_F6, ""}}},
-            {"TF_Member_Basic_Add", "添加会员", "TF_Member_Basic", Via::Key, "", Qt::Key_F2, {}, true, {{KeyRule::Saves, "", Qt::Key_F5, ""}}},
+            {"TF_Member_Basic_Add", "添加会员", "TF_Member_Basic", Via::Key, "", Qt::Key_F2, {}, true, {{KeyRule::Saves, "", Qt::Key_F5, ""}, {KeyRule::FocusTo, "AdvEdit1", Qt::Key_Return, "AdvEdit2"}, {KeyRule::FocusTo, "AdvEdit3", Qt::Key_Return, "AdvEdit4"}}},
             {"TF_M_Change", "会员换卡", "TF_Member_Basic", Via::Context, "会员换卡", Qt::Key_unknown, {}, true,
-             {{KeyRule::FocusTo, "Edit2", Qt::Key_Return, "Edit1"}}},
+             {{KeyRule::FocusTo, "Edit2", Qt::Key_Return, "Edit1"}, {KeyRule::Saves, "Edit1", Qt::Key_Return, ""}}},
             {"TF_Member_Type", "修改会员卡类型", "TF_Member_Basic", Via::Context, "修改会员卡类型"},
             {"TF_M_InputMerber_New", "导入会员信息", "TF_Member_Basic", Via::Key, "", Qt::Key_F7},
             {"TF_M_Query", "高级查询", "TF_Member_Basic", Via::Button, "Label3"},
@@ -501,7 +503,8 @@ protected:
               {KeyRule::FocusTo, "AdvEdit2", Qt::Key_F2, "AdvEdit10"}, {KeyRule::FocusTo, "AdvEdit10", Qt::Key_Return, "AdvEdit1"},
               {KeyRule::FocusTo, "AdvEdit1", Qt::Key_Return, "AdvEdit2"}, {KeyRule::FocusTo, "AdvEdit2", Qt::Key_Return, "AdvEdit7"},
               {KeyRule::Accepts, "AdvEdit7", Qt::Key_Return, "Button1"}, {KeyRule::Accepts, "AdvEdit10", Qt::Key_F5, "Button1"}}},
-            {"TF_Member_Card_Money_TF", "会员储值退费", "TF_Member_Money", Via::Button, "SpeedButton7"},
+            {"TF_Member_Card_Money_TF", "会员储值退费", "TF_Member_Money", Via::Button, "SpeedButton7", Qt::Key_unknown, {},
+             true, {{KeyRule::Saves, "AdvEdit3", Qt::Key_Return, ""}, {KeyRule::Saves, "AdvEdit3", Qt::Key_F5, ""}}},
             {"TF_Member_Package_Money", "会员套餐交费", "TF_Member_Money", Via::Button, "SpeedButton8"},
             {"TF_Member_Package_MoneyTF", "会员套餐退费", "TF_Member_Money", Via::Button, "SpeedButton9"},
             {"TF_Member_Package_MoneyTFCS", "输入退回次数", "TF_Member_Package_MoneyTF", Via::Tick, "DBGridEh1"},
@@ -592,7 +595,8 @@ protected:
              [](QWidget *w) {
                  typeEnter(w, "AdvEdit1", "0000003");
                  showTab(w, "PageControl1", 0);
-             }},
+             },
+             true, {{KeyRule::Saves, "Edit1", Qt::Key_Return, ""}}},
 
             // An operator without rights is refused.
             {"TF_Popedom", "提示", "", Via::Button, "F_Basic_Settings1/AdvShapeButton1", Qt::Key_unknown,
@@ -884,6 +888,15 @@ protected:
         }
     }
 
+    static QString keyName(Qt::Key key)
+    {
+        if (key == Qt::Key_Return)
+            return QStringLiteral("Enter");
+        if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
+            return QStringLiteral("F%1").arg(key - Qt::Key_F1 + 1);
+        return QKeySequence(key).toString();
+    }
+
     // Runs the checks once per combination of tab pages the window shows (each tab widget's
     // pages in turn, the others on their current page), then puts every tab back.
     void forEachPage(QWidget *w, const std::function<void()> &check)
@@ -1070,7 +1083,7 @@ protected:
                 QWidget *now = w->focusWidget();
                 if (QApplication::focusWidget() != target && now != target && !(now && target->isAncestorOf(now)))
                     fail(row, QStringLiteral("%1 in %2 does not move to %3 but to %4 (%5)")
-                                  .arg(k.key == Qt::Key_Return ? QStringLiteral("Enter") : QString::number(k.key, 16),
+                                  .arg(keyName(k.key),
                                        t(k.in), t(k.target), now ? now->objectName() : QString(), said.join(u';')));
                 continue;
             }
@@ -1098,7 +1111,7 @@ protected:
                 QTest::keyClick(in, k.key);
                 settle();
                 if (seam::shown().size() == before && w->isVisible())
-                    fail(row, QStringLiteral("F%1 does not save").arg(k.key - Qt::Key_F1 + 1));
+                    fail(row, QStringLiteral("%1 in %2 does not run its save").arg(keyName(k.key), t(k.in)));
                 if (!w->isVisible())
                     w->show();
                 settle();
