@@ -185,7 +185,11 @@ bool allowedWord(const QString &w)
 {
     static const QSet<QString> words = {
         "Esc", "Home", "IC", "ID", "IP", "Excel", "EXCEL", "admin", "A4", "21X9.5", "Delete", "USB", "CM10", "M1",
-        "Ondrel", "v5.5", "ffffff", "ffffffffffff", "RD", "EB", "KRF", "xls", "xlsx", "txt", "doc", "Dat", "zipx", "rmf", "skn", "csv", "jpg", "jpeg", "bmp"};
+        "Ondrel", "v5.5",
+        // The card passwords and reader models the card settings name.
+        "ffffff", "ffffffffffff", "RD", "EB", "KRF",
+        // File extensions.
+        "xls", "xlsx", "txt", "doc", "Dat", "zipx", "rmf", "skn", "csv", "jpg", "jpeg", "bmp"};
     static const QRegularExpression key(QStringLiteral("^(F([1-9]|1[0-2])|COM[0-9]+)$"));
     QString s = w;
     while (s.startsWith(u'.'))
@@ -317,6 +321,7 @@ protected:
                 "insert into Package_mx (Package_id, S_ID, Package_CS, Package_DJ) values ('00001', '00001', 10, 25)",
                 "insert into Member_Package (Member_ID, S_id, Package_CS, Package_SYCS, Package_DJ, Package_LX) values "
                 "('0000001', '00001', 10, 8, 25, 0), ('0000001', '00001', 5, 5, 10, 1)",
+                "insert into Bed (Bed_ID, Bed_bz) values ('丰田卡罗拉', '')",
                 "insert into ProvideBasic (Provide_id, Provide_Name, Provide_NameShort) values ('001', '华南汽配', '华南')",
                 "insert into Staff_LB (Staff_LB) values ('洗车工')",
                 "insert into Staff (Staff_ID, Staff_Name, Staff_Name_Code, Staff_LB) values ('00001', '小王', 'XW', '洗车工')",
@@ -406,25 +411,39 @@ protected:
             // The basic-settings panel.
             {"TF_B_Product", "产品信息设置", "TF_Basic_Settings", Via::Button, "AdvShapeButton1", Qt::Key_unknown, {}, true,
              {{KeyRule::Prints, "", Qt::Key_F5, ""}, {KeyRule::Exports, "", Qt::Key_F6, ""}}},
-            {"TF_B_Product_Add", "添加产品信息", "TF_B_Product", Via::Key, "", Qt::Key_F2, {}, true, {{KeyRule::Saves, "", Qt::Key_F5, ""}}},
+            {"TF_B_Product_Add", "添加产品信息", "TF_B_Product", Via::Key, "", Qt::Key_F2, {}, true,
+             {{KeyRule::Saves, "", Qt::Key_F5, ""}}},
+            {"TF_B_Product_Add", "修改产品信息", "TF_B_Product", Via::Key, "", Qt::Key_F3},
             {"TF_M_Input_new", "导入产品信息", "TF_B_Product", Via::Key, "", Qt::Key_F7},
             {"TF_SeTtitle", "设置显示列", "TF_B_Product", Via::Context, "设置显示列"},
             {"TF_B_Services", "服务项目设置", "TF_Basic_Settings", Via::Button, "AdvShapeButton2", Qt::Key_unknown, {}, true,
              {{KeyRule::Prints, "", Qt::Key_F5, ""}, {KeyRule::Exports, "", Qt::Key_F6, ""}}},
-            {"TF_B_Services_Add", "服务项目添加", "TF_B_Services", Via::Key, "", Qt::Key_F2, {}, true, {{KeyRule::Saves, "", Qt::Key_F5, ""}}},
+            {"TF_B_Services_Add", "服务项目添加", "TF_B_Services", Via::Key, "", Qt::Key_F2, {}, true,
+             {{KeyRule::Saves, "", Qt::Key_F5, ""}}},
+            {"TF_B_Services_Add", "修改服务项目", "TF_B_Services", Via::Key, "", Qt::Key_F3},
             {"TF_B_Package", "套餐信息", "TF_Basic_Settings", Via::Button, "AdvShapeButton3"},
-            {"TF_B_Package_Add", "添加套餐", "TF_B_Package", Via::Key, "", Qt::Key_F2, {}, true, {{KeyRule::Saves, "", Qt::Key_F5, ""}}},
+            {"TF_B_Package_Add", "添加套餐", "TF_B_Package", Via::Key, "", Qt::Key_F2, {}, true,
+             {{KeyRule::Saves, "", Qt::Key_F5, ""}}},
+            {"TF_B_Package_Add", "修改套餐信息", "TF_B_Package", Via::Key, "", Qt::Key_F3},
             {"TFtcfwAdd", "添加套餐包含服务项目或产品", "TF_B_Package_Add", Via::Button, "Button3"},
             {"TF_B_Member_Type", "会员卡类型", "TF_Basic_Settings", Via::Button, "AdvShapeButton4"},
-            {"TF_B_Member_Type_Add", "添加会员卡类型", "TF_B_Member_Type", Via::Key, "", Qt::Key_F2, {}, true, {{KeyRule::Saves, "", Qt::Key_F5, ""}}},
+            {"TF_B_Member_Type_Add", "添加会员卡类型", "TF_B_Member_Type", Via::Key, "", Qt::Key_F2, {}, true,
+             {{KeyRule::Saves, "", Qt::Key_F5, ""}}},
+            {"TF_B_Member_Type_Add", "修改会员卡类型", "TF_B_Member_Type", Via::Key, "", Qt::Key_F3},
             {"TF_B_Staff", "员工信息", "TF_Basic_Settings", Via::Button, "AdvShapeButton5", Qt::Key_unknown, {}, true,
              {{KeyRule::Prints, "", Qt::Key_F5, ""}, {KeyRule::Exports, "", Qt::Key_F6, ""}}},
-            {"TF_B_Staff_Add", "添加员工信息", "TF_B_Staff", Via::Key, "", Qt::Key_F2, {}, true, {{KeyRule::Saves, "", Qt::Key_F5, ""}, {KeyRule::FocusTo, "AdvEdit1", Qt::Key_Return, "AdvEdit2"}, {KeyRule::FocusTo, "AdvEdit2", Qt::Key_Return, "AdvComboBox1"}, {KeyRule::Saves, "AdvEdit3", Qt::Key_Return, ""}}},
+            {"TF_B_Staff_Add", "添加员工信息", "TF_B_Staff", Via::Key, "", Qt::Key_F2, {}, true,
+             {{KeyRule::Saves, "", Qt::Key_F5, ""}, {KeyRule::FocusTo, "AdvEdit1", Qt::Key_Return, "AdvEdit2"},
+              {KeyRule::FocusTo, "AdvEdit2", Qt::Key_Return, "AdvComboBox1"},
+              {KeyRule::Saves, "AdvEdit3", Qt::Key_Return, ""}}},
+            {"TF_B_Staff_Add", "修改员工信息", "TF_B_Staff", Via::Key, "", Qt::Key_F3},
             {"TF_B_Staff_lb", "员工类别设置", "TF_B_Staff_Add", Via::Button, "SpeedButton1"},
             {"TF_User", "操作员设置", "TF_Basic_Settings", Via::Button, "AdvShapeButton6"},
             {"TF_U_User", "增加操作员", "TF_User", Via::Button, "SpeedButton1"},
             {"TF_B_Bed", "品牌车型", "TF_Basic_Settings", Via::Button, "AdvShapeButton7"},
-            {"TF_B_Bed_Add", "添加品牌车型", "TF_B_Bed", Via::Key, "", Qt::Key_F2, {}, true, {{KeyRule::Saves, "", Qt::Key_F5, ""}, {KeyRule::Saves, "AdvEdit2", Qt::Key_Return, ""}}},
+            {"TF_B_Bed_Add", "添加品牌车型", "TF_B_Bed", Via::Key, "", Qt::Key_F2, {}, true,
+             {{KeyRule::Saves, "", Qt::Key_F5, ""}, {KeyRule::Saves, "AdvEdit2", Qt::Key_Return, ""}}},
+            {"TF_B_Bed_Add", "修改品牌车型", "TF_B_Bed", Via::Key, "", Qt::Key_F3},
             {"TF_B_Deduct_Program", "提成方案", "TF_Basic_Settings", Via::Button, "AdvShapeButton9"},
             {"TF_B_Deduct_Program_Add", "提成方案设置", "TF_B_Deduct_Program", Via::Key, "", Qt::Key_F2,
              [](QWidget *w) { pickFirstRow(w, "DBGridEh1"); }},
@@ -445,7 +464,14 @@ protected:
             // The stock panel.
             {"TF_Set_Provide", "供货商设置", "TF_Stock", Via::Button, "AdvShapeButton1", Qt::Key_unknown, {}, true,
              {{KeyRule::Exports, "", Qt::Key_F5, ""}, {KeyRule::Prints, "", Qt::Key_F6, ""}}},
-            {"TF_Set_ProvideAdd", "添加供货商", "TF_Set_Provide", Via::Key, "", Qt::Key_F2, {}, true, {{KeyRule::Saves, "", Qt::Key_F5, ""}, {KeyRule::FocusTo, "AdvEdit1", Qt::Key_Return, "AdvEdit2"}, {KeyRule::FocusTo, "AdvEdit2", Qt::Key_Return, "AdvEdit3"}, {KeyRule::FocusTo, "AdvEdit3", Qt::Key_Return, "AdvEdit4"}, {KeyRule::FocusTo, "AdvEdit4", Qt::Key_Return, "AdvEdit5"}, {KeyRule::FocusTo, "AdvEdit5", Qt::Key_Return, "AdvEdit7"}, {KeyRule::Saves, "AdvEdit7", Qt::Key_Return, ""}}},
+            {"TF_Set_ProvideAdd", "添加供货商", "TF_Set_Provide", Via::Key, "", Qt::Key_F2, {}, true,
+             {{KeyRule::Saves, "", Qt::Key_F5, ""}, {KeyRule::FocusTo, "AdvEdit1", Qt::Key_Return, "AdvEdit2"},
+              {KeyRule::FocusTo, "AdvEdit2", Qt::Key_Return, "AdvEdit3"},
+              {KeyRule::FocusTo, "AdvEdit3", Qt::Key_Return, "AdvEdit4"},
+              {KeyRule::FocusTo, "AdvEdit4", Qt::Key_Return, "AdvEdit5"},
+              {KeyRule::FocusTo, "AdvEdit5", Qt::Key_Return, "AdvEdit7"},
+              {KeyRule::Saves, "AdvEdit7", Qt::Key_Return, ""}}},
+            {"TF_Set_ProvideAdd", "修改供货商", "TF_Set_Provide", Via::Key, "", Qt::Key_F3},
             {"TF_Stock_Beginning", "期初建账", "TF_Stock", Via::Button, "AdvShapeButton2", Qt::Key_unknown, {}, true,
              {{KeyRule::Prints, "", Qt::Key_F3, ""}, {KeyRule::Exports, "", Qt::Key_F4, ""}}},
             {"TF_PartBeginAdd", "期初库存录入", "TF_Stock_Beginning", Via::Key, "", Qt::Key_F2,
@@ -472,7 +498,10 @@ protected:
             // The member panel.
             {"TF_Member_Basic", "会员信息", "TF_Member", Via::Button, "AdvShapeButton1", Qt::Key_unknown, {}, true,
              {{KeyRule::Prints, "", Qt::Key_F5, ""}, {KeyRule::Exports, "", Qt::Key_F6, ""}}},
-            {"TF_Member_Basic_Add", "添加会员", "TF_Member_Basic", Via::Key, "", Qt::Key_F2, {}, true, {{KeyRule::Saves, "", Qt::Key_F5, ""}, {KeyRule::FocusTo, "AdvEdit1", Qt::Key_Return, "AdvEdit2"}, {KeyRule::FocusTo, "AdvEdit3", Qt::Key_Return, "AdvEdit4"}}},
+            {"TF_Member_Basic_Add", "添加会员", "TF_Member_Basic", Via::Key, "", Qt::Key_F2, {}, true,
+             {{KeyRule::Saves, "", Qt::Key_F5, ""}, {KeyRule::FocusTo, "AdvEdit1", Qt::Key_Return, "AdvEdit2"},
+              {KeyRule::FocusTo, "AdvEdit3", Qt::Key_Return, "AdvEdit4"}}},
+            {"TF_Member_Basic_Add", "修改会员", "TF_Member_Basic", Via::Key, "", Qt::Key_F3},
             {"TF_M_Change", "会员换卡", "TF_Member_Basic", Via::Context, "会员换卡", Qt::Key_unknown, {}, true,
              {{KeyRule::FocusTo, "Edit2", Qt::Key_Return, "Edit1"}, {KeyRule::Saves, "Edit1", Qt::Key_Return, ""}}},
             {"TF_Member_Type", "修改会员卡类型", "TF_Member_Basic", Via::Context, "修改会员卡类型"},
@@ -517,8 +546,10 @@ protected:
                      b->click();
              }},
             {"TF_Member_Temp", "意向会员管理", "TF_Member", Via::Button, "AdvShapeButton4"},
-            {"TF_Member_Temp_Add", "意向会员添加", "TF_Member_Temp", Via::Key, "", Qt::Key_F2, {}, true, {{KeyRule::Saves, "", Qt::Key_F5, ""}}},
+            {"TF_Member_Temp_Add", "意向会员添加", "TF_Member_Temp", Via::Key, "", Qt::Key_F2, {}, true,
+             {{KeyRule::Saves, "", Qt::Key_F5, ""}}},
 
+            {"TF_Member_Temp_Add", "修改意向会员", "TF_Member_Temp", Via::Key, "", Qt::Key_F3},
             // The consumption panel with its member.
             {"TF_Consumption_Hyxf", "会员消费", "TF_Consumption", Via::Button, "Button1", Qt::Key_unknown, {}, true,
              {{KeyRule::FocusTo, "AdvEdit10", Qt::Key_Return, "Button1"}}},
@@ -546,6 +577,9 @@ protected:
              [](QWidget *w) { tender(w, "RadioButton5"); }},
             {"TF_gz", "会员挂帐", "TF_Consumption_Hyxf", Via::Key, "", Qt::Key_F5,
              [](QWidget *w) { tender(w, "RadioButton6"); }, true, {{KeyRule::Accepts, "RadioButton1", Qt::Key_F5, "Button1"}}},
+            {"TF_Consumption_Hyxf", "散客消费", "TF_Consumption", Via::Button, "Button18", Qt::Key_unknown,
+             [](QWidget *w) { showTab(w, "PageControl1", 1); }},
+            {"TF_Member_Basic_Add", "修改会员", "TF_Consumption", Via::Button, "SpeedButton4"},
             {"TF_Select_Member", "选择会员", "TF_Consumption", Via::Button, "SpeedButton2",  Qt::Key_unknown,
              [](QWidget *w) {
                  if (auto *e = w->findChild<QLineEdit *>(QStringLiteral("AdvEdit1")))
