@@ -651,7 +651,7 @@ protected:
     // Values of the shop's own rows, which the screen shows as they are.
     static QStringList dataValues()
     {
-        return {QStringLiteral("粤A12345"), QStringLiteral("admin")};
+        return {QStringLiteral("粤A12345"), QStringLiteral("admin"), QStringLiteral("bob"), QStringLiteral("shop")};
     }
 
     void settle(int ms = 10)
