@@ -49,6 +49,7 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocumentFragment>
 #include <QToolButton>
@@ -233,6 +234,11 @@ protected:
         m_pngDir = QCoreApplication::applicationDirPath() + QStringLiteral("/screens/") + expected;
         QDir(m_pngDir).removeRecursively();
         QDir().mkpath(m_pngDir);
+        // A runtime folder of its own: the exit asks the upload program's socket there to quit,
+        // and must never reach one that another test runs.
+        ASSERT_TRUE(m_runtime.isValid());
+        QFile::setPermissions(m_runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
         pointAtTestCluster();
         createShop();
         // The daily reminder would open by itself two seconds after the start.
@@ -1350,6 +1356,7 @@ protected:
         std::function<int(QDialog *)> run;
     };
     QList<Drive> m_drives;
+    QTemporaryDir m_runtime;
     std::vector<Row> m_rows;
     TForm1 *m_main = nullptr;
     QString m_mainCaption;
