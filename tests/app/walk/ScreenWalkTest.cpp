@@ -81,7 +81,7 @@ enum class Via {
 
 // What a key does in a window, beyond Esc.
 struct KeyRule {
-    enum Effect { FocusTo, Accepts, Prints, Exports, Saves } effect;
+    enum Effect { FocusTo, Accepts, Prints, Exports, Saves, AsksFirst } effect;
     const char *in;     // the widget that has the focus ("" the window)
     Qt::Key key;
     const char *target; // the widget that takes the focus, or the button pressed
@@ -416,28 +416,30 @@ protected:
 
             // The basic-settings panel.
             {"TF_B_Product", "产品信息设置", "TF_Basic_Settings", Via::Button, "AdvShapeButton1", Qt::Key_unknown, {}, true,
-             {{KeyRule::Prints, "", Qt::Key_F5, ""}, {KeyRule::Exports, "", Qt::Key_F6, ""}}},
+             {{KeyRule::AsksFirst, "", Qt::Key_F4, ""}, {KeyRule::Prints, "", Qt::Key_F5, ""}, {KeyRule::Exports, "", Qt::Key_F6, ""}}},
             {"TF_B_Product_Add", "添加产品信息", "TF_B_Product", Via::Key, "", Qt::Key_F2, {}, true,
              {{KeyRule::Saves, "", Qt::Key_F5, ""}}},
             {"TF_B_Product_Add", "修改产品信息", "TF_B_Product", Via::Key, "", Qt::Key_F3},
             {"TF_M_Input_new", "导入产品信息", "TF_B_Product", Via::Key, "", Qt::Key_F7},
             {"TF_SeTtitle", "设置显示列", "TF_B_Product", Via::Context, "设置显示列"},
             {"TF_B_Services", "服务项目设置", "TF_Basic_Settings", Via::Button, "AdvShapeButton2", Qt::Key_unknown, {}, true,
-             {{KeyRule::Prints, "", Qt::Key_F5, ""}, {KeyRule::Exports, "", Qt::Key_F6, ""}}},
+             {{KeyRule::AsksFirst, "", Qt::Key_F4, ""}, {KeyRule::Prints, "", Qt::Key_F5, ""}, {KeyRule::Exports, "", Qt::Key_F6, ""}}},
             {"TF_B_Services_Add", "服务项目添加", "TF_B_Services", Via::Key, "", Qt::Key_F2, {}, true,
              {{KeyRule::Saves, "", Qt::Key_F5, ""}}},
             {"TF_B_Services_Add", "修改服务项目", "TF_B_Services", Via::Key, "", Qt::Key_F3},
-            {"TF_B_Package", "套餐信息", "TF_Basic_Settings", Via::Button, "AdvShapeButton3"},
+            {"TF_B_Package", "套餐信息", "TF_Basic_Settings", Via::Button, "AdvShapeButton3", Qt::Key_unknown, {}, true,
+             {{KeyRule::AsksFirst, "", Qt::Key_F4, ""}}},
             {"TF_B_Package_Add", "添加套餐", "TF_B_Package", Via::Key, "", Qt::Key_F2, {}, true,
              {{KeyRule::Saves, "", Qt::Key_F5, ""}}},
             {"TF_B_Package_Add", "修改套餐信息", "TF_B_Package", Via::Key, "", Qt::Key_F3},
             {"TFtcfwAdd", "添加套餐包含服务项目或产品", "TF_B_Package_Add", Via::Button, "Button3"},
-            {"TF_B_Member_Type", "会员卡类型", "TF_Basic_Settings", Via::Button, "AdvShapeButton4"},
+            {"TF_B_Member_Type", "会员卡类型", "TF_Basic_Settings", Via::Button, "AdvShapeButton4", Qt::Key_unknown, {}, true,
+             {{KeyRule::AsksFirst, "", Qt::Key_F4, ""}}},
             {"TF_B_Member_Type_Add", "添加会员卡类型", "TF_B_Member_Type", Via::Key, "", Qt::Key_F2, {}, true,
              {{KeyRule::Saves, "", Qt::Key_F5, ""}}},
             {"TF_B_Member_Type_Add", "修改会员卡类型", "TF_B_Member_Type", Via::Key, "", Qt::Key_F3},
             {"TF_B_Staff", "员工信息", "TF_Basic_Settings", Via::Button, "AdvShapeButton5", Qt::Key_unknown, {}, true,
-             {{KeyRule::Prints, "", Qt::Key_F5, ""}, {KeyRule::Exports, "", Qt::Key_F6, ""}}},
+             {{KeyRule::AsksFirst, "", Qt::Key_F4, ""}, {KeyRule::Prints, "", Qt::Key_F5, ""}, {KeyRule::Exports, "", Qt::Key_F6, ""}}},
             {"TF_B_Staff_Add", "添加员工信息", "TF_B_Staff", Via::Key, "", Qt::Key_F2, {}, true,
              {{KeyRule::Saves, "", Qt::Key_F5, ""}, {KeyRule::FocusTo, "AdvEdit1", Qt::Key_Return, "AdvEdit2"},
               {KeyRule::FocusTo, "AdvEdit2", Qt::Key_Return, "AdvComboBox1"},
@@ -446,7 +448,8 @@ protected:
             {"TF_B_Staff_lb", "员工类别设置", "TF_B_Staff_Add", Via::Button, "SpeedButton1"},
             {"TF_User", "操作员设置", "TF_Basic_Settings", Via::Button, "AdvShapeButton6"},
             {"TF_U_User", "增加操作员", "TF_User", Via::Button, "SpeedButton1"},
-            {"TF_B_Bed", "品牌车型", "TF_Basic_Settings", Via::Button, "AdvShapeButton7"},
+            {"TF_B_Bed", "品牌车型", "TF_Basic_Settings", Via::Button, "AdvShapeButton7", Qt::Key_unknown, {}, true,
+             {{KeyRule::AsksFirst, "", Qt::Key_F4, ""}}},
             {"TF_B_Bed_Add", "添加品牌车型", "TF_B_Bed", Via::Key, "", Qt::Key_F2, {}, true,
              {{KeyRule::Saves, "", Qt::Key_F5, ""}, {KeyRule::Saves, "AdvEdit2", Qt::Key_Return, ""}}},
             {"TF_B_Bed_Add", "修改品牌车型", "TF_B_Bed", Via::Key, "", Qt::Key_F3},
@@ -469,7 +472,7 @@ protected:
 
             // The stock panel.
             {"TF_Set_Provide", "供货商设置", "TF_Stock", Via::Button, "AdvShapeButton1", Qt::Key_unknown, {}, true,
-             {{KeyRule::Exports, "", Qt::Key_F5, ""}, {KeyRule::Prints, "", Qt::Key_F6, ""}}},
+             {{KeyRule::AsksFirst, "", Qt::Key_F4, ""}, {KeyRule::Exports, "", Qt::Key_F5, ""}, {KeyRule::Prints, "", Qt::Key_F6, ""}}},
             {"TF_Set_ProvideAdd", "添加供货商", "TF_Set_Provide", Via::Key, "", Qt::Key_F2, {}, true,
              {{KeyRule::Saves, "", Qt::Key_F5, ""}, {KeyRule::FocusTo, "AdvEdit1", Qt::Key_Return, "AdvEdit2"},
               {KeyRule::FocusTo, "AdvEdit2", Qt::Key_Return, "AdvEdit3"},
@@ -503,7 +506,7 @@ protected:
 
             // The member panel.
             {"TF_Member_Basic", "会员信息", "TF_Member", Via::Button, "AdvShapeButton1", Qt::Key_unknown, {}, true,
-             {{KeyRule::Prints, "", Qt::Key_F5, ""}, {KeyRule::Exports, "", Qt::Key_F6, ""}}},
+             {{KeyRule::AsksFirst, "", Qt::Key_F4, ""}, {KeyRule::Prints, "", Qt::Key_F5, ""}, {KeyRule::Exports, "", Qt::Key_F6, ""}}},
             {"TF_Member_Basic_Add", "添加会员", "TF_Member_Basic", Via::Key, "", Qt::Key_F2, {}, true,
              {{KeyRule::Saves, "", Qt::Key_F5, ""}, {KeyRule::FocusTo, "AdvEdit1", Qt::Key_Return, "AdvEdit2"},
               {KeyRule::FocusTo, "AdvEdit3", Qt::Key_Return, "AdvEdit4"}}},
@@ -1143,6 +1146,23 @@ protected:
                 if (k.effect == KeyRule::Exports && !asked)
                     fail(row, QStringLiteral("F%1 does not export").arg(k.key - Qt::Key_F1 + 1));
                 m_printing = false;
+                continue;
+            }
+            if (k.effect == KeyRule::AsksFirst) {
+                // A delete asks first; the question's own default (No) keeps the row.
+                const qsizetype before = seam::shown().size();
+                seam::setStrict([](const QString &complaint) {
+                    if (!complaint.startsWith(QStringLiteral("unscripted question")))
+                        ADD_FAILURE() << complaint.toStdString();
+                }, false);
+                QTest::keyClick(in, k.key);
+                settle();
+                seam::setStrict([](const QString &complaint) { ADD_FAILURE() << complaint.toStdString(); }, false);
+                bool asked = false;
+                for (qsizetype i = before; i < seam::shown().size(); ++i)
+                    asked = asked || seam::shown()[i].kind == ui::Shown::Question;
+                if (!asked)
+                    fail(row, QStringLiteral("%1 does not ask before it deletes").arg(keyName(k.key)));
                 continue;
             }
             if (k.effect == KeyRule::Saves) {
