@@ -81,7 +81,7 @@ enum class Via {
 
 // What a key does in a window, beyond Esc.
 struct KeyRule {
-    enum Effect { FocusTo, Accepts, Prints, Exports, Saves, AsksFirst } effect;
+    enum Effect { FocusTo, Accepts, Prints, Exports, Saves, AsksFirst, OpensDrawer } effect;
     const char *in;     // the widget that has the focus ("" the window)
     Qt::Key key;
     const char *target; // the widget that takes the focus, or the button pressed
@@ -174,7 +174,7 @@ const KnownFault KnownFaults[] = {
     // The sale window's footers show the sums of its hidden columns.
     {"TF_Consumption_Hyxf", "words not in Chinese: zjf tje"},
     // Home and F12 are taken by the field that has the focus.
-    {"TForm1", "F12 does not"}, {"TForm1", "Home does not"},
+    {"TForm1", "F12 does not"}, {"TForm1", "Home does not"}, {"TF_Consumption_Hyxf", "Home in AdvEdit1"},
     // Enter on a focused button does not press it; Enter in a field presses another button.
     {"TF_PartBeginAdd", "Enter in Button1"}, {"TF_Consumption_Hyxf", "Enter in AdvEdit10"},
 };
@@ -243,6 +243,7 @@ protected:
         createShop();
         // The daily reminder would open by itself two seconds after the start.
         settings::write(settings::F_Everyday_Everyday, false);
+        settings::write(settings::Print58_Printer, printerFile());
         // Messages go to the simulated gateway; nothing leaves the machine.
         settings::write(settings::SMS_Backend, QStringLiteral("simulator"));
     }
@@ -561,7 +562,8 @@ protected:
             {"TF_Member_Temp_Add", "修改意向会员", "TF_Member_Temp", Via::Key, "", Qt::Key_F3},
             // The consumption panel with its member.
             {"TF_Consumption_Hyxf", "会员消费", "TF_Consumption", Via::Button, "Button1", Qt::Key_unknown, {}, true,
-             {{KeyRule::FocusTo, "AdvEdit10", Qt::Key_Return, "Button1"}}},
+             {{KeyRule::FocusTo, "AdvEdit10", Qt::Key_Return, "Button1"}, {KeyRule::OpensDrawer, "Button2", Qt::Key_Home, ""},
+              {KeyRule::OpensDrawer, "AdvEdit1", Qt::Key_Home, ""}}},
             {"TF_Consumption_xfhl", "添加服务消费", "TF_Consumption_Hyxf", Via::Button, "Button5",  Qt::Key_unknown,
              [](QWidget *w) {
                  showTab(w, "PageControl1", 0);
@@ -1148,6 +1150,14 @@ protected:
                 m_printing = false;
                 continue;
             }
+            if (k.effect == KeyRule::OpensDrawer) {
+                const int before = drawerPulses();
+                QTest::keyClick(in, k.key);
+                settle();
+                if (drawerPulses() == before)
+                    fail(row, QStringLiteral("%1 in %2 does not open the cash drawer").arg(keyName(k.key), t(k.in)));
+                continue;
+            }
             if (k.effect == KeyRule::AsksFirst) {
                 // A delete asks first; the question's own default (No) keeps the row.
                 const qsizetype before = seam::shown().size();
@@ -1311,18 +1321,22 @@ protected:
         settle();
         if (QApplication::focusWidget() != search && m_main->focusWidget() != search)
             fail(mainRow, QStringLiteral("F12 does not put the focus into the member search"));
-        int drawer = 0;
-        const auto pulse = m_main->onOpenDrawer;
-        m_main->onOpenDrawer = [&drawer] { ++drawer; };
         for (QWidget *in : {button, static_cast<QWidget *>(search)}) {
             in->setFocus();
-            const int before = drawer;
+            const int before = drawerPulses();
             QTest::keyClick(in, Qt::Key_Home);
             settle();
-            if (drawer == before)
+            if (drawerPulses() == before)
                 fail(mainRow, QStringLiteral("Home does not open the cash drawer with the focus in %1").arg(in->objectName()));
         }
-        m_main->onOpenDrawer = pulse;
+    }
+
+    // The receipt printer is a file of the program folder; the drawer's pulse is ESC p 0 60 255.
+    QString printerFile() const { return programDir() + QStringLiteral("/printer.out"); }
+    int drawerPulses() const
+    {
+        QFile f(printerFile());
+        return f.open(QIODevice::ReadOnly) ? int(f.readAll().count(QByteArray("\x1b\x70\x00\x3c\xff", 5))) : 0;
     }
 
     // A service line on the bill, saved through its editor as the operator does.
