@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QToolButton>
+#include <QScreen>
 #include <QMessageBox>
 #include <QFile>
 #include <QQueue>
@@ -158,6 +159,21 @@ protected:
         return true;
     }
 };
+
+// A window opens at least as large as its contents ask, within the screen it opens on and
+// the room its frame takes there: left to the platform, a first size stops at two thirds of
+// the screen and a form drawn smaller than its contents squeezes its fields.
+void fitToContents(QDialog *dialog)
+{
+    dialog->ensurePolished();
+    const QWidget *parent = dialog->parentWidget();
+    QScreen *screen = parent ? parent->screen() : dialog->screen();
+    if (!screen)
+        return;
+    const QSize room = screen->availableGeometry().size() - QSize(16, 48);
+    const QSize start = dialog->testAttribute(Qt::WA_Resized) ? dialog->size() : QSize(0, 0);
+    dialog->resize(start.expandedTo(dialog->sizeHint()).boundedTo(room));
+}
 } // namespace
 
 void applyEnterRule(QDialog *dialog)
@@ -180,6 +196,7 @@ void applyEnterRule(QDialog *dialog)
 int execModal(QDialog *dialog)
 {
     ++g_shown;
+    fitToContents(dialog);
     applyEnterRule(dialog);
     auto &s = state();
     if (s.on) {
