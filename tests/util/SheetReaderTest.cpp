@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "SheetFile.h"
 #include <xlsxwriter.h>
 #include <zlib.h>
 
@@ -175,109 +176,6 @@ QString handBuiltXlsx(const QTemporaryDir &dir)
          "</sheetData></worksheet>"},
     });
     return path;
-}
-
-// A part of a hand-built archive: its head, its body repeated, its tail, deflated, with
-// the inflated size it declares (the true one unless given). Each body is compressed once
-// and its compressed bytes repeated, so a part of hundreds of megabytes costs nothing to
-// write.
-struct Part {
-    QByteArray name, head, body;
-    qint64 times = 1;
-    QByteArray tail;
-    qint64 declared = -1;
-};
-
-QByteArray deflated(z_stream &z, const QByteArray &in, int flush)
-{
-    QByteArray out;
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
-    z.avail_in = uInt(in.size());
-    char buf[65536];
-    do {
-        z.next_out = reinterpret_cast<Bytef *>(buf);
-        z.avail_out = sizeof buf;
-        deflate(&z, flush);
-        out.append(buf, int(sizeof buf - z.avail_out));
-    } while (z.avail_out == 0);
-    return out;
-}
-
-void writeDeflatedZip(const QString &path, const QList<Part> &parts)
-{
-    QByteArray out, central;
-    const auto u16 = [](QByteArray &b, int v) { b.append(char(v & 0xff)).append(char((v >> 8) & 0xff)); };
-    const auto u32 = [&](QByteArray &b, quint32 v) {
-        u16(b, int(v & 0xffff));
-        u16(b, int(v >> 16));
-    };
-    const auto crcOf = [](const QByteArray &b) { return crc32(0, reinterpret_cast<const Bytef *>(b.constData()), uInt(b.size())); };
-    for (const Part &p : parts) {
-        z_stream z{};
-        ASSERT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY), Z_OK);
-        // A full flush after the head and the body: each copy of the body stands alone.
-        QByteArray data = deflated(z, p.head, Z_FULL_FLUSH);
-        const QByteArray body = deflated(z, p.body, Z_FULL_FLUSH);
-        for (qint64 i = 0; i < p.times; ++i)
-            data += body;
-        data += deflated(z, p.tail, Z_FINISH);
-        deflateEnd(&z);
-        uLong crc = crcOf(p.head);
-        for (qint64 i = 0; i < p.times; ++i)
-            crc = crc32_combine(crc, crcOf(p.body), z_off_t(p.body.size()));
-        crc = crc32_combine(crc, crcOf(p.tail), z_off_t(p.tail.size()));
-        const qint64 size = p.declared >= 0 ? p.declared : p.head.size() + p.body.size() * p.times + p.tail.size();
-        const quint32 offset = quint32(out.size());
-        u32(out, 0x04034b50);
-        u16(out, 20), u16(out, 0), u16(out, 8), u16(out, 0), u16(out, 0);
-        u32(out, quint32(crc)), u32(out, quint32(data.size())), u32(out, quint32(size));
-        u16(out, int(p.name.size())), u16(out, 0);
-        out += p.name + data;
-        u32(central, 0x02014b50);
-        u16(central, 20), u16(central, 20), u16(central, 0), u16(central, 8), u16(central, 0), u16(central, 0);
-        u32(central, quint32(crc)), u32(central, quint32(data.size())), u32(central, quint32(size));
-        u16(central, int(p.name.size())), u16(central, 0), u16(central, 0), u16(central, 0), u16(central, 0);
-        u32(central, 0), u32(central, offset);
-        central += p.name;
-    }
-    const quint32 at = quint32(out.size());
-    out += central;
-    u32(out, 0x06054b50);
-    u16(out, 0), u16(out, 0), u16(out, int(parts.size())), u16(out, int(parts.size()));
-    u32(out, quint32(central.size())), u32(out, at), u16(out, 0);
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(out);
-}
-
-const QByteArray kMain = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
-
-// A workbook around its shared texts and its first sheet.
-QList<Part> workbook(const Part &shared, const Part &sheet)
-{
-    const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-    return {
-        {"[Content_Types].xml", "<Types/>"},
-        {"xl/workbook.xml", "<workbook " + kMain + " xmlns:r=\"" + rel + "\"><sheets><sheet name=\"s\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
-        {"xl/_rels/workbook.xml.rels",
-         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-         "<Relationship Id=\"rId1\" Type=\"" + rel + "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
-         "<Relationship Id=\"rId2\" Type=\"" + rel + "/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>"},
-        shared,
-        sheet,
-    };
-}
-
-Part sharedTexts(const QByteArray &text, qint64 times, qint64 declared = -1)
-{
-    return {"xl/sharedStrings.xml", "<sst " + kMain + ">", "<si><t>" + text + "</t></si>", times, "</sst>", declared};
-}
-
-// Rows of the same cells, written without references as some tools do.
-Part sheetRows(const QByteArray &cells, qint64 rows, const QByteArray &after = {}, qint64 declared = -1)
-{
-    return {"xl/worksheets/sheet1.xml", "<worksheet " + kMain + "><sheetData>", "<row>" + cells + "</row>", rows,
-            after + "</sheetData></worksheet>", declared};
 }
 
 QByteArray repeated(const QByteArray &cell, int times)
@@ -470,43 +368,45 @@ TEST(SheetReader, RefusesAWorkbookThatInflatesPastItsBounds)
     const QByteArray text = "同一个很长的文本";
     const qint64 perMb = (1 << 20) / (text.size() + 15);
     const QByteArray megabyte = repeated("<si><t>" + text + "</t></si>", int(perMb));
-    const Part shared = sharedTexts("甲", 1);
+    const test::PackedPart shared = test::packedSharedTexts("甲", 1);
     const QByteArray row = repeated("<c t=\"s\"><v>0</v></c>", SheetReader::MaxColumns);
-    const Part sheet = sheetRows(row, 3);
+    const test::PackedPart sheet = test::packedSheetRows(row, 3);
     // Bounds just above this workbook: the sheet is its largest part.
-    const auto size = [](const Part &p) { return p.head.size() + p.body.size() * p.times + p.tail.size(); };
+    const auto size = [](const test::PackedPart &p) { return p.head.size() + p.body.size() * p.times + p.tail.size(); };
     SheetReader::Limits perPart;
     perPart.partBytes = size(sheet);
     SheetReader::Limits small = perPart;
     small.totalBytes = 100;
-    for (const Part &p : workbook(shared, sheet))
+    for (const test::PackedPart &p : test::packedWorkbook(shared, sheet))
         small.totalBytes += p.name.startsWith("xl/") ? size(p) : 0;
     SheetReader::Limits fewRows;
     fewRows.rows = 5;
 
+    const test::PackedPart bomb = {"xl/sharedStrings.xml", "<sst " + test::kMain + ">", megabyte, 490, "</sst>"};
+    test::PackedPart lyingBomb = bomb;
+    lyingBomb.declared = 1 << 20;
+    using test::packedWorkbook, test::packedSharedTexts, test::packedSheetRows;
     const struct {
         const char *what;
-        QList<Part> parts;
+        QList<test::PackedPart> parts;
         SheetReader::Limits limits;
         const char *reason; // "" when it reads
     } cases[] = {
-        {"490 MB of shared texts, declared",
-         workbook({"xl/sharedStrings.xml", "<sst " + kMain + ">", megabyte, 490, "</sst>"}, sheet), {}, "工作簿解压后过大"},
-        {"490 MB of shared texts declared as 1 MB",
-         workbook({"xl/sharedStrings.xml", "<sst " + kMain + ">", megabyte, 490, "</sst>", 1 << 20}, sheet), {},
+        {"490 MB of shared texts, declared", packedWorkbook(bomb, sheet), {}, "工作簿解压后过大"},
+        {"490 MB of shared texts declared as 1 MB", packedWorkbook(lyingBomb, sheet), {}, "工作簿解压后过大"},
+        {"a sheet that inflates past what it declares",
+         packedWorkbook(shared, packedSheetRows("<c><v>1</v></c>", 1000, {}, 200)), {}, "工作簿解压后过大"},
+        {"a part at its bound", packedWorkbook(shared, sheet), small, ""},
+        {"a part past its bound", packedWorkbook(shared, packedSheetRows(row, 4)), perPart, "工作簿解压后过大"},
+        {"parts past the bound in all", packedWorkbook(packedSharedTexts("甲", 20), sheet), small, "工作簿解压后过大"},
+        {"as many shared texts as cells", packedWorkbook(packedSharedTexts("甲", 5 * 50), sheet), fewRows, ""},
+        {"more shared texts than cells", packedWorkbook(packedSharedTexts("甲", 5 * 50 + 1), sheet), fewRows,
          "工作簿解压后过大"},
-        {"a sheet that inflates past what it declares", workbook(shared, sheetRows("<c><v>1</v></c>", 1000, {}, 200)), {},
-         "工作簿解压后过大"},
-        {"a part at its bound", workbook(shared, sheet), small, ""},
-        {"a part past its bound", workbook(shared, sheetRows(row, 4)), perPart, "工作簿解压后过大"},
-        {"parts past the bound in all", workbook(sharedTexts("甲", 20), sheet), small, "工作簿解压后过大"},
-        {"as many shared texts as cells", workbook(sharedTexts("甲", 5 * 50), sheet), fewRows, ""},
-        {"more shared texts than cells", workbook(sharedTexts("甲", 5 * 50 + 1), sheet), fewRows, "工作簿解压后过大"},
     };
     int n = 0;
     for (const auto &c : cases) {
         const QString path = dir.filePath(QStringLiteral("bomb%1.xlsx").arg(++n));
-        writeDeflatedZip(path, c.parts);
+        ASSERT_TRUE(test::writePackedZip(path, c.parts));
         EXPECT_LT(QFile(path).size(), 2 << 20) << c.what;
         SheetReader r;
         r.setLimits(c.limits);
@@ -527,9 +427,9 @@ TEST(SheetReader, ReadsASheetOfOneRepeatedText)
     QTemporaryDir dir;
     const QString path = dir.filePath("same.xlsx");
     const int rows = 2000;
-    Part sheet = sheetRows({}, 20);
+    test::PackedPart sheet = test::packedSheetRows({}, 20);
     sheet.body = repeated("<row>" + repeated("<c t=\"s\"><v>0</v></c>", SheetReader::MaxColumns) + "</row>", rows / 20);
-    writeDeflatedZip(path, workbook(sharedTexts("同一文本", 1), sheet));
+    ASSERT_TRUE(test::writePackedZip(path, test::packedWorkbook(test::packedSharedTexts("同一文本", 1), sheet)));
     EXPECT_GT(sheet.body.size() * sheet.times, QFile(path).size() * 200);
     SheetReader r;
     QString error;
@@ -560,7 +460,8 @@ TEST(SheetReader, RowsPastTheLastAreLeftOut)
     int n = 0;
     for (const auto &c : cases) {
         const QString path = dir.filePath(QStringLiteral("rows%1.xlsx").arg(++n));
-        writeDeflatedZip(path, workbook(sharedTexts("甲", 1), sheetRows("<c><v>1</v></c>", c.rows, c.after)));
+        const auto sheet = test::packedSheetRows("<c><v>1</v></c>", c.rows, c.after);
+        ASSERT_TRUE(test::writePackedZip(path, test::packedWorkbook(test::packedSharedTexts("甲", 1), sheet)));
         SheetReader r;
         r.setLimits(c.limits);
         ASSERT_TRUE(r.open(path)) << c.what;
