@@ -93,21 +93,41 @@ TEST_F(ProductImportTest, TitlesOfferTheFirstFiftyUpToABlankAndMapEqualNames)
     }
 }
 
-TEST_F(ProductImportTest, AFileThatIsNoWorkbookKeepsTheImportOff)
+TEST_F(ProductImportTest, AFileThatIsNoWorkbookOrUnpacksTooLargeKeepsTheImportOff)
 {
-    const QString bad = m_dir.filePath("bad.xls");
-    QFile f(bad);
+    const QString text = m_dir.filePath("bad.xls");
+    QFile f(text);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("产品编号,产品名称\n");
     f.close();
-    TF_M_Input_new w;
-    Importer im{w};
-    im.open(sheet({kTitles, {"P1"}}));
-    ui::seam::expectMessage("打开EXCEL失败,错误信息:文件不是Excel工作簿");
-    im.open(bad);
-    EXPECT_FALSE(im.button("SpeedButton2")->isEnabled());
-    EXPECT_EQ(test::WindowTest::child<QLineEdit>(&w, "Edit1")->text(), bad);
-    EXPECT_EQ(im.field(0)->count(), 1);
+    // A small file whose shared texts unpack to 490 MB.
+    QByteArray megabyte;
+    while (megabyte.size() < (1 << 20))
+        megabyte += "<si><t>产品编号</t></si>";
+    const QString bomb = m_dir.filePath("bomb.xlsx");
+    ASSERT_TRUE(test::writePackedZip(
+        bomb, test::packedWorkbook({"xl/sharedStrings.xml", "<sst " + test::kMain + ">", megabyte, 490, "</sst>"},
+                                   test::packedSheetRows("<c t=\"s\"><v>0</v></c>", 3))));
+    const struct {
+        QString path;
+        const char *message;
+    } cases[] = {
+        {text, "打开EXCEL失败,错误信息:文件不是Excel工作簿"},
+        {bomb, "打开EXCEL失败,错误信息:工作簿解压后过大"},
+    };
+    for (const auto &c : cases) {
+        TF_M_Input_new w;
+        Importer im{w};
+        im.open(sheet({kTitles, {"P1"}}));
+        ui::seam::expectMessage(QString::fromUtf8(c.message));
+        im.open(c.path);
+        EXPECT_FALSE(im.button("SpeedButton2")->isEnabled());
+        EXPECT_EQ(test::WindowTest::child<QLineEdit>(&w, "Edit1")->text(), c.path);
+        EXPECT_EQ(im.field(0)->count(), 1);
+        im.import(); // off: nothing happens
+        EXPECT_EQ(im.page(), 0);
+    }
+    EXPECT_EQ(count("Product"), 1);
 }
 
 TEST_F(ProductImportTest, TheCodeMustBeMappedAndAnEmptyRowTwoImportsNothing)

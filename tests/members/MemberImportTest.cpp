@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 
 using namespace kv;
 using namespace kv::members;
@@ -145,6 +147,40 @@ TEST_F(MemberImportTest, AFailureAtThePointsStepLeavesNothingOfTheRow)
     EXPECT_EQ(count("Member_Account_FKJL", "Member_ID = '2001'"), 0);
     EXPECT_EQ(count("Member", "Member_ID = '2002'"), 1);
     EXPECT_EQ(count("M_CarBasic", "M_ID = '2002'"), 1);
+}
+
+TEST_F(MemberImportTest, EscOrExitDuringTheImportStopsAfterTheCurrentRow)
+{
+    const QString path = m_dir.filePath("stop.xlsx");
+    ASSERT_TRUE(test::writeSheet(path, {{"会员卡号", "车主姓名", "卡内余额"}, {"3001", "甲", 100}, {"3002", "乙", 200},
+                                        {"3003", "丙", 300}}));
+    const struct {
+        const char *what;
+        std::function<void(QDialog &)> stop;
+    } cases[] = {
+        {"Esc", [](QDialog &w) { QTest::keyClick(&w, Qt::Key_Escape); }},
+        {"退出", [](QDialog &w) { QTest::mouseClick(child<QPushButton>(&w, "SpeedButton3"), Qt::LeftButton); }},
+    };
+    for (const auto &c : cases) {
+        exec("delete from Member where Member_ID like '300%'");
+        exec("delete from Member_Account where Member_ID like '300%'");
+        TF_M_InputMerber_New w;
+        w.show();
+        ui::seam::file(path);
+        QTest::mouseClick(child<QPushButton>(&w, "SpeedButton1"), Qt::LeftButton);
+        // Due at the first pause of the run, after its first row.
+        QTimer::singleShot(0, &w, [&] { c.stop(w); });
+        QTest::mouseClick(child<QPushButton>(&w, "SpeedButton2"), Qt::LeftButton);
+        EXPECT_EQ(child<QPlainTextEdit>(&w, "Memo1")->toPlainText().split(u'\n'),
+                  QStringList({"开始导入数据", "第2行：导入会员：甲成功", "导入已中止，第3行起未导入",
+                               "导入会员完成；导入成功1个，导入失败0个"}))
+            << c.what;
+        EXPECT_TRUE(w.isVisible()) << c.what;
+        EXPECT_EQ(child<QStackedWidget>(&w, "Notebook1")->currentIndex(), 1) << c.what;
+        EXPECT_EQ(count("Member", "Member_ID like '300%'"), 1) << c.what;
+        EXPECT_EQ(scalar("select sum(SS) from Member_Account where Member_ID like '300%'").toString(), "100.0000") << c.what;
+        EXPECT_EQ(scalar("select NR from Sys_Log order by id desc limit 1").toString(), "导入会员；导入成功1个，导入失败0个");
+    }
 }
 
 TEST_F(MemberImportTest, TheFirstEmptyCardEndsTheImport)
