@@ -115,10 +115,12 @@ bool SheetImport::eventFilter(QObject *watched, QEvent *event)
         const bool mouse = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease;
         if (mouse && w == m_stopButton)
             break;
-        if ((event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
-            || event->type() == QEvent::Close)
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
             requestStop();
-        event->ignore(); // a close event left accepted would still close the window
+        if (event->type() == QEvent::Close) {
+            requestStop();
+            event->ignore(); // a close event left accepted would still close the window
+        }
         return true;
     }
     default: break;
