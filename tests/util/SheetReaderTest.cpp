@@ -469,6 +469,19 @@ TEST(SheetReader, RowsPastTheLastAreLeftOut)
         EXPECT_EQ(r.cell(r.rowCount(), 1), "1") << c.what;
         EXPECT_EQ(r.rowsLeftOut(), c.leftOut) << c.what;
     }
+    // Both formats, read to fewer rows than they hold.
+    for (const QString &file : {fixture("values.xls"), valuesXlsx(dir)}) {
+        for (const int rows : {5, 12}) {
+            SheetReader r;
+            SheetReader::Limits limits;
+            limits.rows = rows;
+            r.setLimits(limits);
+            ASSERT_TRUE(r.open(file)) << file.toStdString();
+            EXPECT_EQ(r.rowCount(), rows) << file.toStdString();
+            EXPECT_EQ(r.cell(rows, 1), QString::fromUtf8(kValues[rows - 1].text)) << file.toStdString();
+            EXPECT_TRUE(r.rowsLeftOut()) << file.toStdString() << " " << rows;
+        }
+    }
 }
 
 } // namespace
