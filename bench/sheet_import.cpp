@@ -1,7 +1,10 @@
 // Sheets at their largest: the time and peak memory to read a 65,535-row, 13-column sheet
 // in each format (goal under 3 s and 300 MB), each beside the bare parse of the same file;
-// then 10,000 member rows imported through TF_M_InputMerber_New (goal under 60 s) beside
-// the same rows written as plain statements, one transaction per row.
+// a 65,535 x 50 sheet of one repeated text, which packs very tightly and is read; a small
+// workbook whose shared texts inflate to 490 MB, declared as such or as 1 MB, refused with
+// "工作簿解压后过大" (goal under 1 s and 300 MB); then 10,000 member rows imported through
+// TF_M_InputMerber_New (goal under 60 s) beside the same rows written as plain statements,
+// one transaction per row.
 //
 // Usage: kv_bench_sheets [cluster info file] [rows] [members]
 // The cluster info file is the one kv_test_cluster writes (default: $KV_TEST_CLUSTER);
@@ -16,6 +19,7 @@
 #include "util/Dialogs.h"
 #include "util/SheetReader.h"
 #include "BenchSupport.h"
+#include "SheetFile.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -25,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <cstdio>
+#include <functional>
 #include <freexl.h>
 #include <sys/resource.h>
 #include <xlsxwriter.h>
@@ -42,8 +47,17 @@ double cpuMs()
     return (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3 + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
 }
 
+// The process's own peak: ru_maxrss keeps the peak of the parent the child was forked
+// from, VmHWM starts again with the program.
 double peakMb()
 {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        }
+    }
     struct rusage ru {};
     getrusage(RUSAGE_SELF, &ru);
     return double(ru.ru_maxrss) / 1024.0;
@@ -82,6 +96,30 @@ bool writeXlsx(const QString &path, int rows)
         worksheet_write_string(ws, row, 12, "深圳市南山区", nullptr);
     }
     return workbook_close(wb) == LXW_NO_ERROR;
+}
+
+// Every cell of a full sheet the same text, as libxlsxwriter writes it: one shared text.
+bool writeSameText(const QString &path)
+{
+    const QByteArray name = path.toLocal8Bit();
+    lxw_workbook *wb = workbook_new(name.constData());
+    lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
+    for (int r = 0; r < SheetReader::MaxRows; ++r)
+        for (int c = 0; c < SheetReader::MaxColumns; ++c)
+            worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), "同一个文本", nullptr);
+    return workbook_close(wb) == LXW_NO_ERROR;
+}
+
+// About 1 MB of shared texts repeated to 490 MB, declaring its true size or 1 MB.
+bool writeBomb(const QString &path, bool lying)
+{
+    QByteArray megabyte;
+    while (megabyte.size() < (1 << 20))
+        megabyte += "<si><t>同一个很长的文本</t></si>";
+    test::PackedPart shared = {"xl/sharedStrings.xml", "<sst " + test::kMain + ">", megabyte, 490, "</sst>"};
+    if (lying)
+        shared.declared = 1 << 20;
+    return test::writePackedZip(path, test::packedWorkbook(shared, test::packedSheetRows("<c t=\"s\"><v>0</v></c>", 1)));
 }
 
 bool writeXls(const QString &path, int rows)
@@ -149,7 +187,8 @@ int readChild(const QString &path)
     SheetReader r;
     QString error;
     if (!r.open(path, &error)) {
-        std::printf("  cannot read: %s\n", error.toUtf8().constData());
+        std::printf("  refused in %.0f ms (%.0f ms CPU), peak memory %.1f MB: %s\n", ms(t), cpuMs() - cpu0, peakMb(),
+                    error.toUtf8().constData());
         return 1;
     }
     const double read = ms(t), cpu = cpuMs() - cpu0;
@@ -188,6 +227,28 @@ int main(int argc, char **argv)
             std::printf("  not written (python3-xlwt missing?)\n");
             continue;
         }
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("read"), path});
+        child.waitForFinished(600000);
+    }
+    const struct {
+        const char *what;
+        std::function<bool(const QString &)> write;
+    } extremes[] = {
+        {"65,535 x 50 of one repeated text (goal: read)", writeSameText},
+        {"shared texts of 490 MB, declared (goal: refused under 1 s and 300 MB)",
+         [](const QString &p) { return writeBomb(p, false); }},
+        {"shared texts of 490 MB, declared as 1 MB (goal: refused under 1 s and 300 MB)",
+         [](const QString &p) { return writeBomb(p, true); }},
+    };
+    for (const auto &e : extremes) {
+        const QString path = dir.filePath(QStringLiteral("extreme.xlsx"));
+        QFile::remove(path);
+        const bool written = e.write(path);
+        std::printf("%s, %.2f MB on disk\n", e.what, QFile(path).size() / 1048576.0);
+        if (!written)
+            continue;
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("read"), path});

@@ -19,9 +19,14 @@ QStringList fieldNames()
 }
 
 namespace {
-QString numberOrZero(const QString &text)
+// The cell when it is a number, else 0, noted when the cell held something.
+QString numberOrZero(const QString &text, const QString &field, QStringList &notes)
 {
-    return SheetReader::isNumberText(text) ? text.trimmed() : QStringLiteral("0");
+    if (SheetReader::isNumberText(text))
+        return text.trimmed();
+    if (!text.trimmed().isEmpty())
+        notes << field + QStringLiteral("不是数字，按0导入");
+    return QStringLiteral("0");
 }
 
 QString categoryCode(const QString &name)
@@ -34,11 +39,32 @@ QString categoryCode(const QString &name)
 }
 } // namespace
 
-void importRow(const Row &row, const QString &operatorName, const QDateTime &now)
+QStringList importRow(const Row &row, const QString &operatorName, const QDateTime &now)
 {
     if (row.longNumberCode)
         throw data::SaveRefused(QStringLiteral("编号超过15位数字，请在Excel中设为文本后再导入"));
     const QString code = row.code.trimmed();
+    QStringList notes;
+    const QString category = row.category.isEmpty() ? QString() : categoryCode(row.category);
+    if (category.isEmpty() && !row.category.trimmed().isEmpty())
+        notes << QStringLiteral("产品类别“%1”不存在，未设类别").arg(row.category.trimmed());
+    const QString purchasePrice = numberOrZero(row.purchasePrice, QStringLiteral("进价"), notes);
+    const QString salePrice = numberOrZero(row.salePrice, QStringLiteral("售价"), notes);
+    // The opening stock is checked before anything is written.
+    const bool withStock = row.quantityMapped && SheetReader::isNumberText(row.quantity);
+    std::optional<Money> quantity, cost;
+    if (withStock) {
+        quantity = Money::parse(row.quantity);
+        if (quantity && *quantity < Money())
+            throw data::SaveRefused(QStringLiteral("库存数量不能为负数"));
+        cost = SheetReader::isNumberText(row.cost) ? Money::parse(row.cost) : Money();
+        if (!SheetReader::isNumberText(row.cost) && !row.cost.trimmed().isEmpty())
+            notes << QStringLiteral("成本均价不是数字，按0导入");
+        if (!quantity || !cost)
+            throw data::SaveRefused(QStringLiteral("库存数量或成本均价超出范围"));
+    } else if (row.quantityMapped && !row.quantity.trimmed().isEmpty()) {
+        notes << QStringLiteral("库存数量不是数字，未建期初库存");
+    }
     TMyADOQuery q;
     q.setSql(QStringLiteral("select p_Insert_Product(:P_ID, :P_Name, :P_Name_Code, :P_TM, :Product_Lb, :p_unit, "
                             ":P_Specification, :p_p_price, :p_s_price, :p_zt, :p_bz, :p_set, :u_name)"));
@@ -46,24 +72,20 @@ void importRow(const Row &row, const QString &operatorName, const QDateTime &now
     q.setParam(QStringLiteral("P_Name"), row.name);
     q.setParam(QStringLiteral("P_Name_Code"), GetNameCodeStr(row.name, 0, 50));
     q.setParam(QStringLiteral("P_TM"), row.barCode);
-    q.setParam(QStringLiteral("Product_Lb"), row.category.isEmpty() ? QString() : categoryCode(row.category));
+    q.setParam(QStringLiteral("Product_Lb"), category);
     q.setParam(QStringLiteral("p_unit"), row.unit);
     q.setParam(QStringLiteral("P_Specification"), row.size);
-    q.setParam(QStringLiteral("p_p_price"), numberOrZero(row.purchasePrice));
-    q.setParam(QStringLiteral("p_s_price"), numberOrZero(row.salePrice));
+    q.setParam(QStringLiteral("p_p_price"), purchasePrice);
+    q.setParam(QStringLiteral("p_s_price"), salePrice);
     q.setParam(QStringLiteral("p_zt"), 0);
     q.setParam(QStringLiteral("p_bz"), row.remark);
     q.setParam(QStringLiteral("p_set"), 0);
     q.setParam(QStringLiteral("u_name"), operatorName);
     q.ExecSQL();
 
-    if (!row.quantityMapped || !SheetReader::isNumberText(row.quantity))
-        return;
-    const std::optional<Money> quantity = Money::parse(row.quantity);
-    const std::optional<Money> cost = SheetReader::isNumberText(row.cost) ? Money::parse(row.cost) : Money();
-    if (!quantity || !cost)
-        throw data::SaveRefused(QStringLiteral("库存数量或成本均价超出范围"));
-    stock::opening::save(code, *quantity, *cost, stock::DocumentStamp::at(now));
+    if (withStock)
+        stock::opening::save(code, *quantity, *cost, stock::DocumentStamp::at(now));
+    return notes;
 }
 
 } // namespace kv::catalogue::productimport

@@ -25,7 +25,8 @@ struct Row {
 // found by its name, prices that are no number as 0), then, when the quantity is a
 // number, its opening stock in the session's branch at this time (the cost 0 when it is
 // no number). A code already there fails on the database; a code that was a long number
-// refuses.
-void importRow(const Row &row, const QString &operatorName, const QDateTime &now = QDateTime::currentDateTime());
+// and a negative quantity refuse. The notes say which cells were put in place of: a
+// category not found, a price, quantity or cost that is no number.
+QStringList importRow(const Row &row, const QString &operatorName, const QDateTime &now = QDateTime::currentDateTime());
 
 } // namespace kv::catalogue::productimport

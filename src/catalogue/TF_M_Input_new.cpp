@@ -47,7 +47,7 @@ void TF_M_Input_new::SpeedButton2Click()
             r.quantity = at(row, pi::Quantity);
             r.quantityMapped = im.column(pi::Quantity) > 0;
             r.cost = at(row, pi::Cost);
-            pi::importRow(r, op);
+            return pi::importRow(r, op);
         });
     finished();
 }

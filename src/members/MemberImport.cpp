@@ -4,7 +4,9 @@
 #include "data/TDM.h"
 #include "data/TMyADOQuery.h"
 #include "util/PinyinCode.h"
+#include "util/Money.h"
 #include "util/SheetReader.h"
+#include <optional>
 #include <algorithm>
 #include <stdexcept>
 
@@ -52,24 +54,52 @@ QString wholePoints(const QString &text)
 }
 } // namespace
 
-void importRow(const Row &row, const QString &operatorName, const QDateTime &now)
+QStringList importRow(const Row &row, const QString &operatorName, const QDateTime &now)
 {
     if (row.longNumberCard)
         throw data::SaveRefused(QStringLiteral("编号超过15位数字，请在Excel中设为文本后再导入"));
     const QString card = row.card.trimmed();
     const data::Session &s = data::session();
-    const QString spent = SheetReader::isNumberText(row.spent) ? row.spent.trimmed() : QStringLiteral("0");
-    const QString joined = dateText(row.joinDate, "yyyy-MM-dd");
-    // Points are checked before anything is written.
-    const QString points = SheetReader::isNumberText(row.points) ? wholePoints(row.points) : QStringLiteral("0");
+    QStringList notes;
+    const auto filled = [](const QString &cell) { return !cell.trimmed().isEmpty(); };
+    // Points and the balance are checked before anything is written.
+    const bool pointsNumber = SheetReader::isNumberText(row.points);
+    const QString points = pointsNumber ? wholePoints(row.points) : QStringLiteral("0");
     const bool hasPoints = std::any_of(points.begin(), points.end(), [](QChar c) { return c >= u'1' && c <= u'9'; });
+    if (hasPoints && points.startsWith(u'-'))
+        throw data::SaveRefused(QStringLiteral("会员积分不能为负数"));
+    if (!pointsNumber && filled(row.points))
+        notes << QStringLiteral("会员积分不是数字，按0导入");
+    const bool withBalance = SheetReader::isNumberText(row.balance);
+    if (withBalance) {
+        const std::optional<Money> balance = Money::parse(row.balance);
+        if (!balance)
+            throw data::SaveRefused(QStringLiteral("卡内余额超出范围"));
+        if (*balance < Money())
+            throw data::SaveRefused(QStringLiteral("卡内余额不能为负数"));
+    } else if (filled(row.balance)) {
+        notes << QStringLiteral("卡内余额不是数字，未导入余额");
+    }
+    const bool spentNumber = SheetReader::isNumberText(row.spent);
+    const QString spent = spentNumber ? row.spent.trimmed() : QStringLiteral("0");
+    if (!spentNumber && filled(row.spent))
+        notes << QStringLiteral("累计消费不是数字，按0导入");
+    const QString joined = dateText(row.joinDate, "yyyy-MM-dd");
+    if (joined.isEmpty() && filled(row.joinDate))
+        notes << QStringLiteral("加入日期无法识别，按今天导入");
+    const QString birthday = dateText(row.birthday, "MM-dd");
+    if (birthday.isEmpty() && filled(row.birthday))
+        notes << QStringLiteral("会员生日无法识别，未导入生日");
+    const QString endDate = dateText(row.endDate, "yyyy-MM-dd");
+    if (endDate.isEmpty() && filled(row.endDate))
+        notes << QStringLiteral("到期日期无法识别，未导入到期日期");
 
     TMyADOQuery m;
     m.setSql(QStringLiteral(
         "select p_Insert_Member(:v0, :v1, :v2, :v3, :v4, :v5, :v6, :v7, :v8, :v9, :v10, :v11, :v12, :v13, :v14, "
         ":v15, :v16, :v17, :v18, :v19, :v20, :v21, :v22, :v23)"));
-    m.setParams({card, row.name, GetNameCodeStr(row.name, 0, 50), row.address, dateText(row.birthday, "MM-dd"), 0, 0, 0,
-                 row.phone, dateText(row.endDate, "yyyy-MM-dd"), QStringLiteral("0"), row.cardType, QString(), row.plate,
+    m.setParams({card, row.name, GetNameCodeStr(row.name, 0, 50), row.address, birthday, 0, 0, 0,
+                 row.phone, endDate, QStringLiteral("0"), row.cardType, QString(), row.plate,
                  QString(), row.remark, spent, s.CurrentChainID, s.CurrentChainName, QString(), QString(),
                  joined.isEmpty() ? now.date().toString(QStringLiteral("yyyy-MM-dd")) : joined, QString(), QString()});
     m.ExecSQL();
@@ -84,7 +114,7 @@ void importRow(const Row &row, const QString &operatorName, const QDateTime &now
     }
 
     const QString stamp = now.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-    if (SheetReader::isNumberText(row.balance)) {
+    if (withBalance) {
         const QString balance = row.balance.trimmed();
         const QString zero = QStringLiteral("0");
         TMyADOQuery a;
@@ -120,6 +150,7 @@ void importRow(const Row &row, const QString &operatorName, const QDateTime &now
         p.setParams({operatorName, card, stamp, QStringLiteral("导入会员时积分"), points, 0});
         p.ExecSQL();
     }
+    return notes;
 }
 
 void logImport(int succeeded, int failed)

@@ -23,9 +23,11 @@ struct Row {
 // Inside the caller's transaction: the member (dates that are no date left empty, the
 // join date then today), its car when there is a plate, the opening balance as a ledger
 // row when the balance is a number (0 included), the opening points when they are not 0.
-// A card number already there fails on the database; a card that was a long number and
-// points that are a number but not a whole one refuse.
-void importRow(const Row &row, const QString &operatorName, const QDateTime &now = QDateTime::currentDateTime());
+// A card number already there fails on the database; a card that was a long number,
+// points that are a number but not a whole one, and a negative balance or negative points
+// refuse. The notes say which cells were put in place of: points, balance or total spent
+// that are no number, a join date, birthday or expiry that is no date.
+QStringList importRow(const Row &row, const QString &operatorName, const QDateTime &now = QDateTime::currentDateTime());
 
 // "导入会员；导入成功n个，导入失败m个" into the operation log.
 void logImport(int succeeded, int failed);

@@ -52,7 +52,7 @@ void TF_M_InputMerber_New::SpeedButton2Click()
             r.remark = at(row, mi::Remark);
             r.plate = at(row, mi::Plate);
             r.address = at(row, mi::Address);
-            mi::importRow(r, op);
+            return mi::importRow(r, op);
         });
     ui->Memo1->appendPlainText(
         QStringLiteral("导入会员完成；导入成功%1个，导入失败%2个").arg(t.succeeded).arg(t.failed));

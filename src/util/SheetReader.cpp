@@ -4,12 +4,85 @@
 #include <QHash>
 #include <QXmlStreamReader>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <freexl.h>
 #include <zlib.h>
 
 namespace kv {
 
 namespace {
+// One member of a zip archive, inflated as it is read, never past the size the archive
+// gives it: a workbook cannot make the reader hold or inflate more than it declared.
+class ZipPart : public QIODevice {
+public:
+    ZipPart(const char *raw, qint64 rawSize, int method, qint64 size)
+        : m_raw(raw), m_rawSize(rawSize), m_method(method), m_size(size)
+    {
+    }
+    ~ZipPart() override
+    {
+        if (m_zinit)
+            inflateEnd(&m_z);
+    }
+    bool start()
+    {
+        if (m_method == 8) {
+            if (inflateInit2(&m_z, -MAX_WBITS) != Z_OK)
+                return false;
+            m_zinit = true;
+            m_z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(m_raw));
+            m_z.avail_in = uInt(m_rawSize);
+        } else if (m_method != 0 || m_rawSize != m_size) {
+            return false;
+        }
+        return open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    // Read to its end with exactly the declared size.
+    bool complete() const { return !m_broken && m_done && m_produced == m_size; }
+    // It inflated past the size it declared.
+    bool overflowed() const { return m_produced > m_size; }
+
+protected:
+    qint64 readData(char *out, qint64 max) override
+    {
+        if (m_broken || m_done || max <= 0)
+            return m_broken ? -1 : 0;
+        if (m_method == 0) {
+            const qint64 n = std::min(max, m_size - m_produced);
+            memcpy(out, m_raw + m_produced, size_t(n));
+            m_produced += n;
+            m_done = m_produced == m_size;
+            return n;
+        }
+        // One byte beyond the declared size is room enough to see that it lied.
+        const qint64 room = std::min<qint64>(max, m_size - m_produced + 1);
+        m_z.next_out = reinterpret_cast<Bytef *>(out);
+        m_z.avail_out = uInt(std::min<qint64>(room, 1 << 20));
+        const uInt before = m_z.avail_out;
+        const int r = inflate(&m_z, Z_NO_FLUSH);
+        const qint64 n = before - m_z.avail_out;
+        m_produced += n;
+        if (m_produced > m_size || (r != Z_OK && r != Z_STREAM_END) || (r == Z_OK && n == 0)) {
+            m_broken = true;
+            return -1;
+        }
+        m_done = r == Z_STREAM_END;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    const char *m_raw;
+    qint64 m_rawSize;
+    int m_method;
+    qint64 m_size;
+    qint64 m_produced = 0;
+    z_stream m_z{};
+    bool m_zinit = false, m_broken = false, m_done = false;
+};
+
 // The members of a zip archive, enough for a workbook: stored or deflated entries
 // found through the central directory.
 class ZipArchive {
@@ -52,36 +125,28 @@ public:
 
     bool has(const QString &name) const { return m_entries.contains(name.toLower()); }
 
-    bool read(const QString &name, QByteArray &out) const
+    enum Status { Missing, Damaged, TooLarge, Opened };
+    // The part to read, counted against what each part and all parts read so far may
+    // inflate to (budget: what is left of the whole).
+    Status part(const QString &name, std::unique_ptr<ZipPart> &out, qint64 partLimit, qint64 &budget) const
     {
         const auto it = m_entries.constFind(name.toLower());
         if (it == m_entries.constEnd())
-            return false;
+            return Missing;
         const Entry &e = *it;
+        if (qint64(e.size) > partLimit || qint64(e.size) > budget)
+            return TooLarge;
         const qint64 p = e.offset;
         if (p + 30 > m_data.size() || u32(int(p)) != 0x04034b50)
-            return false;
+            return Damaged;
         const qint64 start = p + 30 + u16(int(p) + 26) + u16(int(p) + 28);
-        if (start + e.compressed > m_data.size() || e.size > 512u * 1024 * 1024)
-            return false;
-        const QByteArray raw = m_data.mid(int(start), int(e.compressed));
-        if (e.method == 0) {
-            out = raw;
-            return true;
-        }
-        if (e.method != 8)
-            return false;
-        out.resize(int(e.size));
-        z_stream z{};
-        if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
-            return false;
-        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(raw.constData()));
-        z.avail_in = uInt(raw.size());
-        z.next_out = reinterpret_cast<Bytef *>(out.data());
-        z.avail_out = uInt(out.size());
-        const int r = inflate(&z, Z_FINISH);
-        inflateEnd(&z);
-        return r == Z_STREAM_END && z.total_out == e.size;
+        if (start + e.compressed > m_data.size())
+            return Damaged;
+        out = std::make_unique<ZipPart>(m_data.constData() + start, qint64(e.compressed), e.method, qint64(e.size));
+        if (!out->start())
+            return Damaged;
+        budget -= e.size;
+        return Opened;
     }
 
 private:
@@ -260,6 +325,7 @@ const QString kNoWorkbook = QStringLiteral("文件不是Excel工作簿");
 const QString kProtected = QStringLiteral("工作簿设有密码保护，请在Excel中取消密码后再导入");
 const QString kDamaged = QStringLiteral("工作簿已损坏，无法读取");
 const QString kNoSheet = QStringLiteral("工作簿中没有工作表");
+const QString kTooLarge = QStringLiteral("工作簿解压后过大");
 } // namespace
 
 QString SheetReader::numberText(double v)
@@ -409,7 +475,7 @@ QStringList SheetReader::rowTexts(int row) const
 QStringList SheetReader::columnTexts(int column) const
 {
     QStringList out;
-    for (int r = 1; r <= MaxRows; ++r) {
+    for (int r = 1; r <= m_limits.rows; ++r) {
         const QString t = cell(r, column);
         if (t.trimmed().isEmpty())
             break;
@@ -420,7 +486,7 @@ QStringList SheetReader::columnTexts(int column) const
 
 void SheetReader::set(int row, int column, const SheetValue &value)
 {
-    if (row < 1 || column < 1 || row > MaxRows || column > MaxColumns)
+    if (row < 1 || column < 1 || row > m_limits.rows || column > MaxColumns)
         return;
     Cell c{valueText(value), value.kind};
     if (c.text.isEmpty() && c.kind != SheetValue::Text)
@@ -439,6 +505,7 @@ void SheetReader::set(int row, int column, const SheetValue &value)
 bool SheetReader::open(const QString &path, QString *error)
 {
     m_rows.clear();
+    m_rowsLeftOut = false;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         if (error)
@@ -454,8 +521,10 @@ bool SheetReader::open(const QString &path, QString *error)
         ok = openXls(path, error);
     else if (error)
         *error = kNoWorkbook;
-    if (!ok)
+    if (!ok) {
         m_rows.clear();
+        m_rowsLeftOut = false;
+    }
     return ok;
 }
 
@@ -492,8 +561,14 @@ bool SheetReader::openXls(const QString &path, QString *error)
         freexl_close(h);
         return fail(kDamaged);
     }
-    rows = std::min(rows, unsigned(MaxRows));
     cols = std::min(cols, (unsigned short)MaxColumns);
+    for (unsigned int r = unsigned(m_limits.rows); r < rows && !m_rowsLeftOut; ++r) {
+        for (unsigned short c = 0; c < cols && !m_rowsLeftOut; ++c) {
+            FreeXL_CellValue v;
+            m_rowsLeftOut = freexl_get_cell_value(h, r, c, &v) == FREEXL_OK && v.type != FREEXL_CELL_NULL;
+        }
+    }
+    rows = std::min(rows, unsigned(m_limits.rows));
     for (unsigned int r = 0; r < rows; ++r) {
         for (unsigned short c = 0; c < cols; ++c) {
             FreeXL_CellValue v;
@@ -528,15 +603,25 @@ bool SheetReader::openXlsx(const QString &path, QString *error)
     };
     if (!zip.open(path))
         return fail(kDamaged);
-    QByteArray bytes;
-    if (!zip.read(QStringLiteral("xl/workbook.xml"), bytes))
+    // Each part, and the parts read in all, inflate at most to their bounds.
+    qint64 budget = m_limits.totalBytes;
+    bool tooLarge = false;
+    const auto part = [&](const QString &name) {
+        std::unique_ptr<ZipPart> p;
+        tooLarge = tooLarge || zip.part(name, p, m_limits.partBytes, budget) == ZipArchive::TooLarge;
+        return p;
+    };
+    std::unique_ptr<ZipPart> bytes = part(QStringLiteral("xl/workbook.xml"));
+    if (tooLarge)
+        return fail(kTooLarge);
+    if (!bytes)
         return fail(zip.has(QStringLiteral("[content_types].xml")) ? kNoWorkbook : kDamaged);
 
     // The first sheet in workbook order, and the date system.
     QString relId;
     bool date1904 = false;
     {
-        QXmlStreamReader x(bytes);
+        QXmlStreamReader x(bytes.get());
         while (!x.atEnd()) {
             if (x.readNext() != QXmlStreamReader::StartElement)
                 continue;
@@ -552,14 +637,14 @@ bool SheetReader::openXlsx(const QString &path, QString *error)
             }
         }
         if (x.hasError())
-            return fail(kDamaged);
+            return fail(bytes->overflowed() ? kTooLarge : kDamaged);
     }
     if (relId.isEmpty())
         return fail(kNoSheet);
 
     QString sheetPath, sharedPath = QStringLiteral("xl/sharedStrings.xml"), stylesPath = QStringLiteral("xl/styles.xml");
-    if (zip.read(QStringLiteral("xl/_rels/workbook.xml.rels"), bytes)) {
-        QXmlStreamReader x(bytes);
+    if ((bytes = part(QStringLiteral("xl/_rels/workbook.xml.rels")))) {
+        QXmlStreamReader x(bytes.get());
         while (!x.atEnd()) {
             if (x.readNext() != QXmlStreamReader::StartElement || x.name() != u"Relationship")
                 continue;
@@ -571,26 +656,36 @@ bool SheetReader::openXlsx(const QString &path, QString *error)
             else if (type.endsWith(QLatin1String("/styles")))
                 stylesPath = target;
         }
+        tooLarge = tooLarge || bytes->overflowed();
     }
+    if (tooLarge)
+        return fail(kTooLarge);
     if (sheetPath.isEmpty())
         return fail(kNoSheet);
 
+    // No more shared texts than the cells read can show.
+    const qint64 maxShared = qint64(m_limits.rows) * MaxColumns;
     QStringList shared;
-    if (zip.read(sharedPath, bytes)) {
-        QXmlStreamReader x(bytes);
+    if ((bytes = part(sharedPath))) {
+        QXmlStreamReader x(bytes.get());
         while (!x.atEnd()) {
-            if (x.readNext() == QXmlStreamReader::StartElement && x.name() == u"si")
+            if (x.readNext() == QXmlStreamReader::StartElement && x.name() == u"si") {
+                if (shared.size() >= maxShared)
+                    return fail(kTooLarge);
                 shared.append(richText(x));
+            }
         }
-        if (x.hasError())
-            return fail(kDamaged);
+        if (x.hasError() || !bytes->complete())
+            return fail(bytes->overflowed() ? kTooLarge : kDamaged);
     }
+    if (tooLarge)
+        return fail(kTooLarge);
 
     // What each cell style shows a number as.
     QVector<Shown> styles;
-    if (zip.read(stylesPath, bytes)) {
+    if ((bytes = part(stylesPath))) {
         QHash<int, QString> codes;
-        QXmlStreamReader x(bytes);
+        QXmlStreamReader x(bytes.get());
         bool inCellXfs = false;
         while (!x.atEnd()) {
             x.readNext();
@@ -606,13 +701,16 @@ bool SheetReader::openXlsx(const QString &path, QString *error)
                 styles.append(code != codes.constEnd() ? customFormat(*code) : builtInFormat(id));
             }
         }
+        tooLarge = tooLarge || bytes->overflowed();
     }
 
-    if (!zip.read(sheetPath, bytes))
-        return fail(kDamaged);
-    QXmlStreamReader x(bytes);
+    if (tooLarge)
+        return fail(kTooLarge);
+    if (!(bytes = part(sheetPath)))
+        return fail(tooLarge ? kTooLarge : kDamaged);
+    QXmlStreamReader x(bytes.get());
     int row = 0, col = 0;
-    while (!x.atEnd()) {
+    while (!x.atEnd() && !m_rowsLeftOut) {
         x.readNext();
         if (!x.isStartElement())
             continue;
@@ -620,8 +718,6 @@ bool SheetReader::openXlsx(const QString &path, QString *error)
             const int r = x.attributes().value(QLatin1String("r")).toInt();
             row = r > 0 ? r : row + 1;
             col = 0;
-            if (row > MaxRows)
-                break;
         } else if (x.name() == u"c") {
             const QXmlStreamAttributes attributes = x.attributes();
             const auto [r, c] = cellRef(attributes.value(QLatin1String("r")));
@@ -644,6 +740,11 @@ bool SheetReader::openXlsx(const QString &path, QString *error)
             }
             if (!hasValue || col > MaxColumns)
                 continue;
+            if (cellRow > m_limits.rows) {
+                // Rows past the last one read are left out; the caller says so.
+                m_rowsLeftOut = true;
+                break;
+            }
             SheetValue v;
             if (type == u"s") {
                 bool ok = false;
@@ -684,7 +785,9 @@ bool SheetReader::openXlsx(const QString &path, QString *error)
             set(cellRow, col, v);
         }
     }
-    if (x.hasError())
+    if (bytes->overflowed())
+        return fail(kTooLarge);
+    if (!m_rowsLeftOut && (x.hasError() || !bytes->complete()))
         return fail(kDamaged);
     return true;
 }

@@ -21,10 +21,27 @@ class SheetReader {
 public:
     static constexpr int MaxRows = 65535;
     static constexpr int MaxColumns = 50;
+    // A full sheet's cells as Excel writes them, about 48 bytes a cell, twice over: what
+    // one part of an ".xlsx", and all the parts read together, may inflate to. The sizes
+    // an archive declares are checked before anything is inflated and then held to, so a
+    // small file that claims or holds hundreds of megabytes is refused at once. There is
+    // no bound on the ratio: a sheet of one repeated text packs very tightly.
+    static constexpr qint64 MaxInflatedBytes = 2LL * MaxRows * MaxColumns * 48;
 
-    // False with a short reason when the file cannot be read as a workbook.
+    struct Limits {
+        int rows = MaxRows;                   // rows past it are left out
+        qint64 partBytes = MaxInflatedBytes;  // each part, inflated
+        qint64 totalBytes = MaxInflatedBytes; // the parts read, inflated, in all
+    };
+    void setLimits(const Limits &limits) { m_limits = limits; }
+    const Limits &limits() const { return m_limits; }
+
+    // False with a short reason when the file cannot be read as a workbook, or one that
+    // inflates past the bounds ("工作簿解压后过大").
     bool open(const QString &path, QString *error = nullptr);
     int rowCount() const { return int(m_rows.size()); }
+    // The sheet has values in rows past the last one read.
+    bool rowsLeftOut() const { return m_rowsLeftOut; }
     int columnCount() const;
     // 1-based row and column; "" outside the sheet.
     QString cell(int row, int column) const;
@@ -58,6 +75,8 @@ private:
     void set(int row, int column, const SheetValue &value);
     const Cell *at(int row, int column) const;
     QVector<QVector<Cell>> m_rows;
+    Limits m_limits;
+    bool m_rowsLeftOut = false;
 };
 
 } // namespace kv

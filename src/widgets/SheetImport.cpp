@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -108,9 +109,19 @@ bool SheetImport::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Wheel:
     case QEvent::Close: {
         auto *w = qobject_cast<QWidget *>(watched);
-        if (w && (w == m_w.window || m_w.window->isAncestorOf(w)))
-            return true;
-        break;
+        if (!w || (w != m_w.window && !m_w.window->isAncestorOf(w)))
+            break;
+        // Only the stop button's clicks get through; Esc and closing ask for the stop.
+        const bool mouse = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease;
+        if (mouse && w == m_stopButton)
+            break;
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+            requestStop();
+        if (event->type() == QEvent::Close) {
+            requestStop();
+            event->ignore(); // a close event left accepted would still close the window
+        }
+        return true;
     }
     default: break;
     }
@@ -118,18 +129,19 @@ bool SheetImport::eventFilter(QObject *watched, QEvent *event)
 }
 
 SheetImport::Tally SheetImport::run(int keyField, const QString &what, const std::function<QString(int)> &name,
-                                    const std::function<void(int)> &body)
+                                    const std::function<QStringList(int)> &body)
 {
     const auto key = [&](int row) { return cell(row, keyField).trimmed(); };
     int last = 1;
-    while (last < m_sheet.rowCount() && last < SheetReader::MaxRows && !key(last + 1).isEmpty())
+    while (last < m_sheet.rowCount() && !key(last + 1).isEmpty())
         ++last;
     const int total = last - 1;
 
     m_running = true;
+    m_stopRequested = false;
     QList<QAbstractButton *> wereOn;
     for (QAbstractButton *b : m_w.buttons + QList<QAbstractButton *>{m_w.importButton}) {
-        if (b->isEnabled()) {
+        if (b != m_stopButton && b->isEnabled()) {
             wereOn << b;
             b->setEnabled(false);
         }
@@ -144,11 +156,15 @@ SheetImport::Tally SheetImport::run(int keyField, const QString &what, const std
     m_w.memo->appendPlainText(QStringLiteral("开始导入数据"));
 
     Tally t;
+    bool stopped = false;
     for (int row = 2; row <= last; ++row) {
         const QString n = name(row);
+        const QString at = QStringLiteral("第%1行：").arg(row);
+        QStringList notes;
         const data::SaveOutcome o = data::saveInTransaction([&] {
+            notes.clear();
             try {
-                body(row);
+                notes = body(row);
             } catch (const data::DbError &e) {
                 // The memo reads the kind of failure with the database's own text.
                 e.log();
@@ -157,15 +173,23 @@ SheetImport::Tally SheetImport::run(int keyField, const QString &what, const std
         });
         if (o.saved()) {
             ++t.succeeded;
-            m_w.memo->appendPlainText(QStringLiteral("导入%1：%2成功").arg(what, n));
+            const QString noted = notes.isEmpty() ? QString() : QStringLiteral("（") + notes.join(u'；') + QStringLiteral("）");
+            m_w.memo->appendPlainText(at + QStringLiteral("导入%1：%2成功").arg(what, n) + noted);
         } else {
             ++t.failed;
-            m_w.memo->appendPlainText(QStringLiteral("导入%1：%2失败，失败原因：%3").arg(what, n, o.text));
+            m_w.memo->appendPlainText(at + QStringLiteral("导入%1：%2失败，失败原因：%3").arg(what, n, o.text));
         }
         if (m_w.progress)
             m_w.progress->setValue(row - 1);
         QApplication::processEvents();
+        if (m_stopRequested && row < last) {
+            m_w.memo->appendPlainText(QStringLiteral("导入已中止，第%1行起未导入").arg(row + 1));
+            stopped = true;
+            break;
+        }
     }
+    if (!stopped && last == m_sheet.limits().rows && m_sheet.rowsLeftOut())
+        m_w.memo->appendPlainText(QStringLiteral("第%1行起未导入").arg(last + 1));
 
     QApplication::restoreOverrideCursor();
     QApplication::processEvents(); // input that came meanwhile is dropped
@@ -173,6 +197,7 @@ SheetImport::Tally SheetImport::run(int keyField, const QString &what, const std
     for (QAbstractButton *b : wereOn)
         b->setEnabled(true);
     m_running = false;
+    m_stopRequested = false;
     return t;
 }
 
@@ -180,6 +205,7 @@ void SheetImportWindow::setUpImport(const QStringList &fields, const SheetImport
                                     QAbstractButton *done)
 {
     m_import = new SheetImport(fields, w);
+    m_import->setStopButton(exit);
     m_pages = w.pages;
     m_pages->setCurrentIndex(0);
     connect(w.buttons.value(0), &QAbstractButton::clicked, this, &SheetImportWindow::SpeedButton1Click);
@@ -200,7 +226,9 @@ void SheetImportWindow::finished()
 
 void SheetImportWindow::reject()
 {
-    if (!m_import->running())
+    if (m_import->running())
+        m_import->requestStop();
+    else
         QDialog::reject();
 }
 

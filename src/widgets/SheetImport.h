@@ -39,6 +39,8 @@ public:
     bool openFile(const QString &path);
 
     const SheetReader &sheet() const { return m_sheet; }
+    // The reader's bounds for the files opened from now on.
+    void setSheetLimits(const SheetReader::Limits &limits) { m_sheet.setLimits(limits); }
     // "无", then the titles of row 1 up to the first blank one; position k is column k.
     const QStringList &titles() const { return m_titles; }
     // The sheet column of a field; 0 for none.
@@ -54,11 +56,17 @@ public:
     };
     // Rows 2, 3, … while the key field's trimmed cell is not empty (at most up to the
     // reader's last row): each row's body in a transaction of its own, then the memo line
-    // "导入<what>：<name>成功" or "导入<what>：<name>失败，失败原因：<why>". A failing row is
-    // rolled back and the run goes on. While it runs the buttons are off, the window
-    // repaints but takes no input, and the progress bar counts the rows.
+    // "第<row>行：导入<what>：<name>成功" with the body's notes on the values it put in place
+    // of cells, or "第<row>行：导入<what>：<name>失败，失败原因：<why>". A failing row is
+    // rolled back and the run goes on. Rows the reader left out are named at the end.
+    // While it runs the buttons but the stop button are off, the window repaints but takes
+    // no other input, and the progress bar counts the rows; Esc, the stop button or closing
+    // the window stop the run after the current row, and the memo says where.
     Tally run(int keyField, const QString &what, const std::function<QString(int row)> &name,
-              const std::function<void(int row)> &body);
+              const std::function<QStringList(int row)> &body);
+    // The button that stops a run; it stays on while the rows run.
+    void setStopButton(QAbstractButton *button) { m_stopButton = button; }
+    void requestStop() { m_stopRequested = m_running; }
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -70,11 +78,13 @@ private:
     QStringList m_titles;
     QList<int> m_columns;
     bool m_running = false;
+    bool m_stopRequested = false;
+    QAbstractButton *m_stopButton = nullptr;
 };
 
 // The base of both import windows: once the form is set up, setUpImport() wires the
-// file button (SpeedButton1), "退出" and "完成"; Esc and "退出" do nothing while the rows
-// run.
+// file button (SpeedButton1), "退出" and "完成"; while the rows run, Esc and "退出" stop
+// the run after the current row and leave the window open on its memo.
 class SheetImportWindow : public QDialog {
     Q_OBJECT
 public:

@@ -93,21 +93,41 @@ TEST_F(ProductImportTest, TitlesOfferTheFirstFiftyUpToABlankAndMapEqualNames)
     }
 }
 
-TEST_F(ProductImportTest, AFileThatIsNoWorkbookKeepsTheImportOff)
+TEST_F(ProductImportTest, AFileThatIsNoWorkbookOrUnpacksTooLargeKeepsTheImportOff)
 {
-    const QString bad = m_dir.filePath("bad.xls");
-    QFile f(bad);
+    const QString text = m_dir.filePath("bad.xls");
+    QFile f(text);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("产品编号,产品名称\n");
     f.close();
-    TF_M_Input_new w;
-    Importer im{w};
-    im.open(sheet({kTitles, {"P1"}}));
-    ui::seam::expectMessage("打开EXCEL失败,错误信息:文件不是Excel工作簿");
-    im.open(bad);
-    EXPECT_FALSE(im.button("SpeedButton2")->isEnabled());
-    EXPECT_EQ(test::WindowTest::child<QLineEdit>(&w, "Edit1")->text(), bad);
-    EXPECT_EQ(im.field(0)->count(), 1);
+    // A small file whose shared texts unpack to 490 MB.
+    QByteArray megabyte;
+    while (megabyte.size() < (1 << 20))
+        megabyte += "<si><t>产品编号</t></si>";
+    const QString bomb = m_dir.filePath("bomb.xlsx");
+    ASSERT_TRUE(test::writePackedZip(
+        bomb, test::packedWorkbook({"xl/sharedStrings.xml", "<sst " + test::kMain + ">", megabyte, 490, "</sst>"},
+                                   test::packedSheetRows("<c t=\"s\"><v>0</v></c>", 3))));
+    const struct {
+        QString path;
+        const char *message;
+    } cases[] = {
+        {text, "打开EXCEL失败,错误信息:文件不是Excel工作簿"},
+        {bomb, "打开EXCEL失败,错误信息:工作簿解压后过大"},
+    };
+    for (const auto &c : cases) {
+        TF_M_Input_new w;
+        Importer im{w};
+        im.open(sheet({kTitles, {"P1"}}));
+        ui::seam::expectMessage(QString::fromUtf8(c.message));
+        im.open(c.path);
+        EXPECT_FALSE(im.button("SpeedButton2")->isEnabled());
+        EXPECT_EQ(test::WindowTest::child<QLineEdit>(&w, "Edit1")->text(), c.path);
+        EXPECT_EQ(im.field(0)->count(), 1);
+        im.import(); // off: nothing happens
+        EXPECT_EQ(im.page(), 0);
+    }
+    EXPECT_EQ(count("Product"), 1);
 }
 
 TEST_F(ProductImportTest, TheCodeMustBeMappedAndAnEmptyRowTwoImportsNothing)
@@ -140,22 +160,26 @@ TEST_F(ProductImportTest, EachRowImportsOrFailsOnItsOwn)
         {"P003", "玻璃水", "", "无此类别", "", "", "贵", 15, "", "很多", ""},
         {6222021234567890123.0, "长编号"},
         {"P005", "脚垫", "", "", "", "", "", "", "", "3", "x"},
+        {"P006", "负库存", "", "", "", "", 1, 1, "", -5, 1},
         {"", "空编号"},
         {"P099", "不导入"},
     }));
     im.import();
     const QStringList memo = im.memo();
-    ASSERT_EQ(memo.size(), 6) << memo.join('\n').toStdString();
+    ASSERT_EQ(memo.size(), 7) << memo.join('\n').toStdString();
     EXPECT_EQ(memo[0], "开始导入数据");
-    EXPECT_EQ(memo[1], "导入商品：蜡成功");
-    EXPECT_TRUE(memo[2].startsWith("导入商品：重复失败，失败原因：数据已存在，不能重复保存！（")) << memo[2].toStdString();
+    EXPECT_EQ(memo[1], "第2行：导入商品：蜡成功");
+    EXPECT_TRUE(memo[2].startsWith("第3行：导入商品：重复失败，失败原因：数据已存在，不能重复保存！（")) << memo[2].toStdString();
     EXPECT_TRUE(memo[2].contains("duplicate key")) << memo[2].toStdString(); // the database's own text
-    EXPECT_EQ(memo[3], "导入商品：玻璃水成功");
-    EXPECT_EQ(memo[4], "导入商品：长编号失败，失败原因：编号超过15位数字，请在Excel中设为文本后再导入");
-    EXPECT_EQ(memo[5], "导入商品：脚垫成功");
+    // Each value put in place of a cell is noted on its row's line.
+    EXPECT_EQ(memo[3], "第4行：导入商品：玻璃水成功（产品类别“无此类别”不存在，未设类别；进价不是数字，按0导入；"
+                       "库存数量不是数字，未建期初库存）");
+    EXPECT_EQ(memo[4], "第5行：导入商品：长编号失败，失败原因：编号超过15位数字，请在Excel中设为文本后再导入");
+    EXPECT_EQ(memo[5], "第6行：导入商品：脚垫成功（成本均价不是数字，按0导入）");
+    EXPECT_EQ(memo[6], "第7行：导入商品：负库存失败，失败原因：库存数量不能为负数");
     EXPECT_EQ(im.page(), 1);
     EXPECT_TRUE(w.imported());
-    EXPECT_EQ(test::WindowTest::child<QProgressBar>(&w, "ProgressBar1")->value(), 5);
+    EXPECT_EQ(test::WindowTest::child<QProgressBar>(&w, "ProgressBar1")->value(), 6);
 
     // The first node of that name; prices as decimals; opening stock with its cost.
     EXPECT_EQ(scalar("select P_Name || '|' || P_Name_Code || '|' || p_unit || '|' || Product_Lb || '|' || P_Specification"
@@ -174,6 +198,9 @@ TEST_F(ProductImportTest, EachRowImportsOrFailsOnItsOwn)
     // A cost that is no number is 0.
     EXPECT_EQ(scalar("select P_SL || '|' || P_CBJ from Stock where P_ID = 'P005'").toString(), "3.0000|0.0000");
     EXPECT_EQ(scalar("select P_Name from Product where P_ID = '00001'").toString(), "旧产品");
+    // A negative opening quantity is no stock: nothing of its row is written.
+    EXPECT_EQ(count("Product", "P_ID = 'P006'"), 0);
+    EXPECT_EQ(count("StockChange", "P_ID = 'P006'"), 0);
     EXPECT_EQ(count("Product"), 4);
     EXPECT_EQ(count("Sys_Log"), 0); // this import keeps no log line
 }
@@ -189,9 +216,9 @@ TEST_F(ProductImportTest, AFailingStockStepLeavesNoProduct)
     im.import();
     const QStringList memo = im.memo();
     ASSERT_EQ(memo.size(), 3);
-    EXPECT_TRUE(memo[1].startsWith("导入商品：有库存失败，失败原因：")) << memo[1].toStdString();
+    EXPECT_TRUE(memo[1].startsWith("第2行：导入商品：有库存失败，失败原因：")) << memo[1].toStdString();
     EXPECT_TRUE(memo[1].contains("库存写入失败"));
-    EXPECT_EQ(memo[2], "导入商品：无库存成功");
+    EXPECT_EQ(memo[2], "第3行：导入商品：无库存成功（库存数量不是数字，未建期初库存）");
     EXPECT_EQ(count("Product", "P_ID = 'P1'"), 0);
     EXPECT_EQ(count("Product", "P_ID = 'P2'"), 1);
 }
@@ -217,9 +244,9 @@ TEST_F(ProductImportTest, F7ImportsIntoTheListBehind)
     });
     QTest::keyClick(grid->view(), Qt::Key_F7);
     ASSERT_EQ(memo.size(), 4);
-    EXPECT_EQ(memo[1], "导入商品：新蜡成功");
-    EXPECT_TRUE(memo[2].startsWith("导入商品：旧失败，失败原因："));
-    EXPECT_EQ(memo[3], "导入商品：新水成功");
+    EXPECT_EQ(memo[1], "第2行：导入商品：新蜡成功");
+    EXPECT_TRUE(memo[2].startsWith("第3行：导入商品：旧失败，失败原因："));
+    EXPECT_EQ(memo[3], "第4行：导入商品：新水成功");
     grid->model()->waitForTotals();
     QStringList codes;
     for (int r = 0; r < grid->model()->rowCount(); ++r)

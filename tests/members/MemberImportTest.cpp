@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 
 using namespace kv;
 using namespace kv::members;
@@ -73,31 +75,37 @@ TEST_F(MemberImportTest, RowsWithTheirCarsBalancesAndPoints)
         {" 1001 ", "张三", "金卡", 120, 500, 88.5, "2023-01-05", "1990-05-06", "2025-12-31", "13800138000", "备注", " 粤A12345 ",
          "深圳"},
         {"1002", "李四", "", "很多", 0, "", "不是日期", "不是日期", "", 13900139000.0, "", "", ""},
-        {"1003", "王五", "", "", "", "x", "", "", "", "", "", "", ""},
+        {"1003", "王五", "", "", "无", "x", "", "", "明年", "", "", "", ""},
         {"0000001", "重复", "", "", 100},
         {"1005", "半分", "", 12.5, 100},
         {6222021234567890123.0, "长卡号"},
         {"1007", "负数", "", "", "-20"},
+        {"1008", "负积分", "", -10, 100},
         {""},
         {"1009", "空卡号之后"},
     });
-    ASSERT_EQ(memo.size(), 9) << memo.join('\n').toStdString();
+    ASSERT_EQ(memo.size(), 10) << memo.join('\n').toStdString();
     EXPECT_EQ(memo[0], "开始导入数据");
-    EXPECT_EQ(memo[1], "导入会员：张三成功");
-    EXPECT_EQ(memo[2], "导入会员：李四成功");
-    EXPECT_EQ(memo[3], "导入会员：王五成功");
-    EXPECT_TRUE(memo[4].startsWith("导入会员：重复失败，失败原因：数据已存在，不能重复保存！")) << memo[4].toStdString();
-    EXPECT_EQ(memo[5], "导入会员：半分失败，失败原因：会员积分必须是整数");
-    EXPECT_EQ(memo[6], "导入会员：长卡号失败，失败原因：编号超过15位数字，请在Excel中设为文本后再导入");
-    EXPECT_EQ(memo[7], "导入会员：负数成功");
-    EXPECT_EQ(memo[8], "导入会员完成；导入成功4个，导入失败3个");
+    EXPECT_EQ(memo[1], "第2行：导入会员：张三成功");
+    // Each value put in place of a cell is noted on its row's line.
+    EXPECT_EQ(memo[2], "第3行：导入会员：李四成功（会员积分不是数字，按0导入；加入日期无法识别，按今天导入；"
+                       "会员生日无法识别，未导入生日）");
+    EXPECT_EQ(memo[3], "第4行：导入会员：王五成功（卡内余额不是数字，未导入余额；累计消费不是数字，按0导入；"
+                       "到期日期无法识别，未导入到期日期）");
+    EXPECT_TRUE(memo[4].startsWith("第5行：导入会员：重复失败，失败原因：数据已存在，不能重复保存！")) << memo[4].toStdString();
+    EXPECT_EQ(memo[5], "第6行：导入会员：半分失败，失败原因：会员积分必须是整数");
+    EXPECT_EQ(memo[6], "第7行：导入会员：长卡号失败，失败原因：编号超过15位数字，请在Excel中设为文本后再导入");
+    // A negative opening balance is no top-up, negative opening points no points.
+    EXPECT_EQ(memo[7], "第8行：导入会员：负数失败，失败原因：卡内余额不能为负数");
+    EXPECT_EQ(memo[8], "第9行：导入会员：负积分失败，失败原因：会员积分不能为负数");
+    EXPECT_EQ(memo[9], "导入会员完成；导入成功3个，导入失败5个");
 
     EXPECT_EQ(member("1001"), "张三|ZS|金卡|120|500.0000|88.5000|2023-01-05|05-06|2025-12-31|13800138000|备注| 粤A12345 |深圳|0");
     EXPECT_EQ(member("1002"), "李四|LS||0|0.0000|0.0000|" + today + "|||13900139000||||0");
     EXPECT_EQ(member("1003"), "王五|WW||0|0.0000|0.0000|" + today + "|||||||0");
     EXPECT_EQ(scalar("select Member_Name from Member where Member_ID = '0000001'").toString(), "老会员");
-    EXPECT_EQ(count("Member", "Member_ID in ('1005', '1009')"), 0);
-    EXPECT_EQ(count("Member"), 5);
+    EXPECT_EQ(count("Member", "Member_ID in ('1005', '1007', '1008', '1009')"), 0);
+    EXPECT_EQ(count("Member"), 4);
 
     // The plate, trimmed, is the member's car.
     EXPECT_EQ(scalar("select M_CarNO || '|' || bz from M_CarBasic where M_ID = '1001'").toString(), "粤A12345|导入会员时添加");
@@ -109,13 +117,14 @@ TEST_F(MemberImportTest, RowsWithTheirCarsBalancesAndPoints)
               "500.0000|500.0000|500.0000|500.0000|导入会员时交费|导入会员时交费|1|120|admin|16");
     EXPECT_EQ(scalar("select YS from Member_Account where Member_ID = '1002'").toString(), "0.0000");
     EXPECT_EQ(count("Member_Account", "Member_ID = '1003'"), 0);
-    EXPECT_EQ(scalar("select Member_Money from Member where Member_ID = '1007'").toString(), "-20.0000");
+    EXPECT_EQ(count("Member_Account", "Member_ID in ('1007', '1008')"), 0);
+    EXPECT_EQ(count("Member_Account_FKJL", "Member_ID in ('1007', '1008')"), 0);
     // Points that are no number count as 0 and write no points row.
     EXPECT_EQ(scalar("select Integral_Add || '|' || Integral || '|' || bz from Member_Integral where Member_ID = '1001'")
                   .toString(),
               "120|120|导入会员时积分");
     EXPECT_EQ(count("Member_Integral"), 1);
-    EXPECT_EQ(scalar("select NR from Sys_Log order by id desc limit 1").toString(), "导入会员；导入成功4个，导入失败3个");
+    EXPECT_EQ(scalar("select NR from Sys_Log order by id desc limit 1").toString(), "导入会员；导入成功3个，导入失败5个");
 }
 
 TEST_F(MemberImportTest, AFailureAtThePointsStepLeavesNothingOfTheRow)
@@ -128,9 +137,9 @@ TEST_F(MemberImportTest, AFailureAtThePointsStepLeavesNothingOfTheRow)
         {"2002", "无积分", "", "", 300, "", "", "", "", "", "", "京B2"},
     });
     ASSERT_EQ(memo.size(), 4);
-    EXPECT_TRUE(memo[1].startsWith("导入会员：有积分失败，失败原因：")) << memo[1].toStdString();
+    EXPECT_TRUE(memo[1].startsWith("第2行：导入会员：有积分失败，失败原因：")) << memo[1].toStdString();
     EXPECT_TRUE(memo[1].contains("积分写入失败"));
-    EXPECT_EQ(memo[2], "导入会员：无积分成功");
+    EXPECT_EQ(memo[2], "第3行：导入会员：无积分成功");
     EXPECT_EQ(memo[3], "导入会员完成；导入成功1个，导入失败1个");
     EXPECT_EQ(count("Member", "Member_ID = '2001'"), 0);
     EXPECT_EQ(count("M_CarBasic", "M_ID = '2001'"), 0);
@@ -138,6 +147,40 @@ TEST_F(MemberImportTest, AFailureAtThePointsStepLeavesNothingOfTheRow)
     EXPECT_EQ(count("Member_Account_FKJL", "Member_ID = '2001'"), 0);
     EXPECT_EQ(count("Member", "Member_ID = '2002'"), 1);
     EXPECT_EQ(count("M_CarBasic", "M_ID = '2002'"), 1);
+}
+
+TEST_F(MemberImportTest, EscOrExitDuringTheImportStopsAfterTheCurrentRow)
+{
+    const QString path = m_dir.filePath("stop.xlsx");
+    ASSERT_TRUE(test::writeSheet(path, {{"会员卡号", "车主姓名", "卡内余额"}, {"3001", "甲", 100}, {"3002", "乙", 200},
+                                        {"3003", "丙", 300}}));
+    const struct {
+        const char *what;
+        std::function<void(QDialog &)> stop;
+    } cases[] = {
+        {"Esc", [](QDialog &w) { QTest::keyClick(&w, Qt::Key_Escape); }},
+        {"退出", [](QDialog &w) { QTest::mouseClick(child<QPushButton>(&w, "SpeedButton3"), Qt::LeftButton); }},
+    };
+    for (const auto &c : cases) {
+        exec("delete from Member where Member_ID like '300%'");
+        exec("delete from Member_Account where Member_ID like '300%'");
+        TF_M_InputMerber_New w;
+        w.show();
+        ui::seam::file(path);
+        QTest::mouseClick(child<QPushButton>(&w, "SpeedButton1"), Qt::LeftButton);
+        // Due at the first pause of the run, after its first row.
+        QTimer::singleShot(0, &w, [&] { c.stop(w); });
+        QTest::mouseClick(child<QPushButton>(&w, "SpeedButton2"), Qt::LeftButton);
+        EXPECT_EQ(child<QPlainTextEdit>(&w, "Memo1")->toPlainText().split(u'\n'),
+                  QStringList({"开始导入数据", "第2行：导入会员：甲成功", "导入已中止，第3行起未导入",
+                               "导入会员完成；导入成功1个，导入失败0个"}))
+            << c.what;
+        EXPECT_TRUE(w.isVisible()) << c.what;
+        EXPECT_EQ(child<QStackedWidget>(&w, "Notebook1")->currentIndex(), 1) << c.what;
+        EXPECT_EQ(count("Member", "Member_ID like '300%'"), 1) << c.what;
+        EXPECT_EQ(scalar("select sum(SS) from Member_Account where Member_ID like '300%'").toString(), "100.0000") << c.what;
+        EXPECT_EQ(scalar("select NR from Sys_Log order by id desc limit 1").toString(), "导入会员；导入成功1个，导入失败0个");
+    }
 }
 
 TEST_F(MemberImportTest, TheFirstEmptyCardEndsTheImport)

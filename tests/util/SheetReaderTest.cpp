@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include "SheetFile.h"
 #include <xlsxwriter.h>
 #include <zlib.h>
 
@@ -177,6 +178,14 @@ QString handBuiltXlsx(const QTemporaryDir &dir)
     return path;
 }
 
+QByteArray repeated(const QByteArray &cell, int times)
+{
+    QByteArray out;
+    for (int i = 0; i < times; ++i)
+        out += cell;
+    return out;
+}
+
 TEST(SheetReader, ValueTextsOfBothFormatsAgree)
 {
     QTemporaryDir dir;
@@ -349,6 +358,129 @@ TEST(SheetReader, RefusesWhatIsNoReadableWorkbook)
         EXPECT_FALSE(r.open(c.path, &error)) << c.path.toStdString();
         EXPECT_EQ(error, QString::fromUtf8(c.reason)) << c.path.toStdString();
         EXPECT_EQ(r.rowCount(), 0);
+    }
+}
+
+TEST(SheetReader, RefusesAWorkbookThatInflatesPastItsBounds)
+{
+    QTemporaryDir dir;
+    // About 1 MB of shared texts, inflated, in one body.
+    const QByteArray text = "同一个很长的文本";
+    const qint64 perMb = (1 << 20) / (text.size() + 15);
+    const QByteArray megabyte = repeated("<si><t>" + text + "</t></si>", int(perMb));
+    const test::PackedPart shared = test::packedSharedTexts("甲", 1);
+    const QByteArray row = repeated("<c t=\"s\"><v>0</v></c>", SheetReader::MaxColumns);
+    const test::PackedPart sheet = test::packedSheetRows(row, 3);
+    // Bounds just above this workbook: the sheet is its largest part.
+    const auto size = [](const test::PackedPart &p) { return p.head.size() + p.body.size() * p.times + p.tail.size(); };
+    SheetReader::Limits perPart;
+    perPart.partBytes = size(sheet);
+    SheetReader::Limits small = perPart;
+    small.totalBytes = 100;
+    for (const test::PackedPart &p : test::packedWorkbook(shared, sheet))
+        small.totalBytes += p.name.startsWith("xl/") ? size(p) : 0;
+    SheetReader::Limits fewRows;
+    fewRows.rows = 5;
+
+    const test::PackedPart bomb = {"xl/sharedStrings.xml", "<sst " + test::kMain + ">", megabyte, 490, "</sst>"};
+    test::PackedPart lyingBomb = bomb;
+    lyingBomb.declared = 1 << 20;
+    using test::packedWorkbook, test::packedSharedTexts, test::packedSheetRows;
+    const struct {
+        const char *what;
+        QList<test::PackedPart> parts;
+        SheetReader::Limits limits;
+        const char *reason; // "" when it reads
+    } cases[] = {
+        {"490 MB of shared texts, declared", packedWorkbook(bomb, sheet), {}, "工作簿解压后过大"},
+        {"490 MB of shared texts declared as 1 MB", packedWorkbook(lyingBomb, sheet), {}, "工作簿解压后过大"},
+        {"a sheet that inflates past what it declares",
+         packedWorkbook(shared, packedSheetRows("<c><v>1</v></c>", 1000, {}, 200)), {}, "工作簿解压后过大"},
+        {"a part at its bound", packedWorkbook(shared, sheet), small, ""},
+        {"a part past its bound", packedWorkbook(shared, packedSheetRows(row, 4)), perPart, "工作簿解压后过大"},
+        {"parts past the bound in all", packedWorkbook(packedSharedTexts("甲", 20), sheet), small, "工作簿解压后过大"},
+        {"as many shared texts as cells", packedWorkbook(packedSharedTexts("甲", 5 * 50), sheet), fewRows, ""},
+        {"more shared texts than cells", packedWorkbook(packedSharedTexts("甲", 5 * 50 + 1), sheet), fewRows,
+         "工作簿解压后过大"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString path = dir.filePath(QStringLiteral("bomb%1.xlsx").arg(++n));
+        ASSERT_TRUE(test::writePackedZip(path, c.parts));
+        EXPECT_LT(QFile(path).size(), 2 << 20) << c.what;
+        SheetReader r;
+        r.setLimits(c.limits);
+        QString error;
+        const bool read = r.open(path, &error);
+        EXPECT_EQ(error, QString::fromUtf8(c.reason)) << c.what;
+        EXPECT_EQ(read, !*c.reason) << c.what;
+        EXPECT_EQ(r.rowCount(), read ? 3 : 0) << c.what;
+        if (read)
+            EXPECT_EQ(r.cell(3, 1), "甲") << c.what;
+    }
+}
+
+// No bound on the ratio: a sheet of one text packs more than 200 to one and is read. The
+// full 65,535 x 50 sheet of it is in the sheet benchmark.
+TEST(SheetReader, ReadsASheetOfOneRepeatedText)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("same.xlsx");
+    const int rows = 2000;
+    test::PackedPart sheet = test::packedSheetRows({}, 20);
+    sheet.body = repeated("<row>" + repeated("<c t=\"s\"><v>0</v></c>", SheetReader::MaxColumns) + "</row>", rows / 20);
+    ASSERT_TRUE(test::writePackedZip(path, test::packedWorkbook(test::packedSharedTexts("同一文本", 1), sheet)));
+    EXPECT_GT(sheet.body.size() * sheet.times, QFile(path).size() * 200);
+    SheetReader r;
+    QString error;
+    ASSERT_TRUE(r.open(path, &error)) << error.toStdString();
+    EXPECT_EQ(r.rowCount(), rows);
+    EXPECT_EQ(r.columnCount(), SheetReader::MaxColumns);
+    EXPECT_EQ(r.cell(rows, SheetReader::MaxColumns), "同一文本");
+}
+
+TEST(SheetReader, RowsPastTheLastAreLeftOut)
+{
+    QTemporaryDir dir;
+    SheetReader::Limits three;
+    three.rows = 3;
+    const struct {
+        const char *what;
+        qint64 rows;
+        QByteArray after; // past the repeated rows
+        SheetReader::Limits limits;
+        bool leftOut;
+    } cases[] = {
+        {"65,535 rows", SheetReader::MaxRows, {}, {}, false},
+        {"a value in row 65,536", SheetReader::MaxRows, "<row><c><v>2</v></c></row>", {}, true},
+        {"row 65,536 only formatted", SheetReader::MaxRows, "<row><c s=\"1\"/></row>", {}, false},
+        {"a value in column 60 of row 65,536", SheetReader::MaxRows, "<row><c r=\"BH65536\"><v>2</v></c></row>", {}, false},
+        {"four rows read to three", 4, {}, three, true},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString path = dir.filePath(QStringLiteral("rows%1.xlsx").arg(++n));
+        const auto sheet = test::packedSheetRows("<c><v>1</v></c>", c.rows, c.after);
+        ASSERT_TRUE(test::writePackedZip(path, test::packedWorkbook(test::packedSharedTexts("甲", 1), sheet)));
+        SheetReader r;
+        r.setLimits(c.limits);
+        ASSERT_TRUE(r.open(path)) << c.what;
+        EXPECT_EQ(r.rowCount(), c.limits.rows < c.rows ? c.limits.rows : c.rows) << c.what;
+        EXPECT_EQ(r.cell(r.rowCount(), 1), "1") << c.what;
+        EXPECT_EQ(r.rowsLeftOut(), c.leftOut) << c.what;
+    }
+    // Both formats, read to fewer rows than they hold.
+    for (const QString &file : {fixture("values.xls"), valuesXlsx(dir)}) {
+        for (const int rows : {5, 12}) {
+            SheetReader r;
+            SheetReader::Limits limits;
+            limits.rows = rows;
+            r.setLimits(limits);
+            ASSERT_TRUE(r.open(file)) << file.toStdString();
+            EXPECT_EQ(r.rowCount(), rows) << file.toStdString();
+            EXPECT_EQ(r.cell(rows, 1), QString::fromUtf8(kValues[rows - 1].text)) << file.toStdString();
+            EXPECT_TRUE(r.rowsLeftOut()) << file.toStdString() << " " << rows;
+        }
     }
 }
 
