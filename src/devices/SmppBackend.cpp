@@ -2,11 +2,14 @@
 #include "devices/SmppPdu.h"
 #include "util/Settings.h"
 #include <QDeadlineTimer>
+#include <QLoggingCategory>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 
 namespace kv::devices {
+
+Q_LOGGING_CATEGORY(kvSms, "kv.sms")
 
 using namespace smpp;
 
@@ -82,8 +85,7 @@ public:
                 s.esmClass = p.esmClass;
                 s.dataCoding = p.dataCoding;
                 s.message = p.message;
-                const uint32_t seq = nextSeq();
-                const std::optional<Header> h = request(submitSm(seq, s), SubmitSmResp, seq);
+                const std::optional<Header> h = submitWithRetries(s);
                 fault = h ? submitFault(h->status) : SubmitFault::Session;
                 if (fault != SubmitFault::None)
                     break;
@@ -104,6 +106,8 @@ public:
         return out;
     }
 
+    void watch(SmsBackend::SessionWatch w) { m_watch = std::move(w); }
+
     void unbind()
     {
         if (m_bound) {
@@ -119,6 +123,72 @@ public:
     bool bound() const { return m_bound; }
 
 private:
+    static constexpr uint32_t Throttled = 0x58; // ESME_RTHROTTLED
+
+    // The centre limits the rate: wait and send the same message again, a bounded
+    // number of times, before it counts as not sent.
+    std::optional<Header> submitWithRetries(const Submit &s)
+    {
+        int wait = std::max(1, m_config.throttleWaitMs);
+        for (int attempt = 0;; ++attempt) {
+            const uint32_t seq = nextSeq();
+            const std::optional<Header> h = request(submitSm(seq, s), SubmitSmResp, seq);
+            if (!h || h->status != Throttled || attempt >= m_config.throttleRetries)
+                return h;
+            qCInfo(kvSms, "SMS centre throttled a submit; sending it again in %d ms", wait);
+            if (!pause(wait))
+                return std::nullopt;
+            wait = std::min(wait * 2, std::max(wait, m_config.throttleMaxWaitMs));
+        }
+    }
+
+    // Waits, answering what the centre sends meanwhile; false when the session ended.
+    bool pause(int ms)
+    {
+        m_waiting = true;
+        struct Done {
+            bool &w;
+            ~Done() { w = false; }
+        } done{m_waiting};
+        QDeadlineTimer deadline(ms);
+        while (!deadline.hasExpired()) {
+            if (m_socket->state() != QAbstractSocket::ConnectedState || !m_bound)
+                break;
+            m_socket->waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+            m_in.append(m_socket->readAll());
+            bool bad = false;
+            while (std::optional<QByteArray> in = takePdu(m_in, &bad))
+                serve(*in);
+            if (bad) {
+                qCWarning(kvSms, "SMS centre sent a PDU of impossible length; the session is closed");
+                dropped();
+                return false;
+            }
+        }
+        if (m_socket->state() != QAbstractSocket::ConnectedState || !m_bound) {
+            dropped();
+            return false;
+        }
+        return true;
+    }
+
+    // The session ended without our unbind: the next call binds again, and the status
+    // line says so meanwhile.
+    void dropped()
+    {
+        const bool was = m_bound;
+        m_bound = false;
+        m_timer->stop();
+        m_socket->abort();
+        m_in.clear();
+        if (was) {
+            m_wasDropped = true;
+            qCWarning(kvSms, "SMS centre ended the session");
+            if (m_watch)
+                m_watch(false);
+        }
+    }
+
     uint32_t nextSeq()
     {
         if (m_seq >= 0x7FFFFFFF)
@@ -158,6 +228,11 @@ private:
             if (code == smscode::Ok) {
                 m_bound = true;
                 m_timer->start();
+                if (m_wasDropped) {
+                    m_wasDropped = false;
+                    if (m_watch)
+                        m_watch(true);
+                }
             } else {
                 m_socket->abort();
             }
@@ -178,9 +253,9 @@ private:
         } done{m_waiting};
         m_socket->write(pdu);
         QDeadlineTimer deadline(m_config.timeoutMs);
+        bool bad = false;
         for (;;) {
             m_in.append(m_socket->readAll());
-            bool bad = false;
             while (std::optional<QByteArray> in = takePdu(m_in, &bad)) {
                 const Header h = header(*in);
                 if ((h.id == respId || h.id == GenericNack) && h.seq == seq)
@@ -192,9 +267,11 @@ private:
             m_socket->waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
         }
         // A lost answer leaves the session in doubt: start again at the next call.
-        m_bound = false;
-        m_timer->stop();
-        m_socket->abort();
+        if (bad)
+            qCWarning(kvSms, "SMS centre sent a PDU of impossible length; the session is closed");
+        else if (m_socket->state() == QAbstractSocket::ConnectedState)
+            qCWarning(kvSms, "SMS centre did not answer within %d ms", m_config.timeoutMs);
+        dropped();
         return std::nullopt;
     }
 
@@ -207,9 +284,8 @@ private:
         case Unbind:
             m_socket->write(headerOnly(UnbindResp, h.seq));
             m_socket->flush();
-            m_bound = false;
-            m_timer->stop();
-            m_socket->disconnectFromHost();
+            m_socket->waitForBytesWritten(500);
+            dropped();
             break;
         case DeliverSm: m_socket->write(deliverSmResp(h.seq)); break;
         default:
@@ -227,8 +303,10 @@ private:
         bool bad = false;
         while (std::optional<QByteArray> in = takePdu(m_in, &bad))
             serve(*in);
-        if (bad)
+        if (bad) {
+            qCWarning(kvSms, "SMS centre sent a PDU of impossible length; the session is closed");
             lost();
+        }
     }
 
     void keepAlive()
@@ -241,9 +319,7 @@ private:
     {
         if (m_waiting)
             return;
-        m_bound = false;
-        m_timer->stop();
-        m_socket->abort();
+        dropped();
     }
 
     SmppBackend::Config m_config;
@@ -257,6 +333,8 @@ private:
     uint8_t m_reference = 0;
     bool m_bound = false;
     bool m_waiting = false;
+    bool m_wasDropped = false;
+    SmsBackend::SessionWatch m_watch;
 };
 
 SmppBackend::Config SmppBackend::configFromSettings()
@@ -325,6 +403,14 @@ SmsSendOutcome SmppBackend::send(const QStringList &numbers, const QString &text
 int SmppBackend::changePassword(const QString &)
 {
     return smscode::NotSupported;
+}
+
+void SmppBackend::watchSession(SessionWatch watch)
+{
+    onSession([&] {
+        m_session->watch(std::move(watch));
+        return 0;
+    });
 }
 
 int SmppBackend::maxUserLength() const { return MaxSystemId; }

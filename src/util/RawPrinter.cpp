@@ -1,6 +1,9 @@
 #include "util/RawPrinter.h"
 #include <QFile>
 #include <cups/cups.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace kv::raw {
 
@@ -10,13 +13,30 @@ bool isPath(const QString &printer)
 }
 
 namespace {
+// No input or output processing, 8 data bits; the speed stays as the port is set up.
+bool makeRaw(int fd)
+{
+    termios t{};
+    if (tcgetattr(fd, &t) != 0)
+        return false;
+    cfmakeraw(&t);
+    return tcsetattr(fd, TCSANOW, &t) == 0;
+}
+
 bool printToPath(const QString &path, const QByteArray &data)
 {
     QFile f(path);
-    // Append: a device does not care, and a file sink keeps every job in order.
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+    // Append, so a file sink keeps every job in order; a device cannot seek to its end.
+    struct stat st{};
+    const bool device = ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISCHR(st.st_mode);
+    if (!f.open(QIODevice::WriteOnly | (device ? QIODevice::NotOpen : QIODevice::Append) | QIODevice::Unbuffered))
+        return false;
+    // A serial line as the system left it turns every 0A into 0D 0A, inside bit images too.
+    if (isatty(f.handle()) && !makeRaw(f.handle()))
         return false;
     const bool ok = f.write(data) == data.size();
+    if (ok && isatty(f.handle()))
+        tcdrain(f.handle());
     f.close();
     return ok;
 }

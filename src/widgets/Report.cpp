@@ -479,6 +479,9 @@ void Report::print()
 {
     Q_ASSERT(m_t);
     QString printer = m_t->printer;
+    // A queue that is not there would silently become the default queue: refuse it.
+    if (!printer.isEmpty() && !QPrinterInfo::availablePrinterNames().contains(printer))
+        throw ReportError(QStringLiteral("打印机不能使用：") + printer);
     if (printer.isEmpty())
         printer = QPrinterInfo::defaultPrinterName();
     if (seamState().on) {

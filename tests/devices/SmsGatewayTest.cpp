@@ -1,4 +1,5 @@
 #include "TestSmsCentre.h"
+#include "data/Session.h"
 #include "devices/MyThread.h"
 #include "devices/SmppBackend.h"
 #include "devices/SmsSimulator.h"
@@ -237,23 +238,87 @@ protected:
 
 TEST_F(Smpp, SubmitStatusesOfTheCentreGiveTheCodesAndTheUnsentNumbers)
 {
-    struct Case { uint32_t status; int code; QStringList failed; };
+    struct Case { uint32_t status; int code; QStringList failed; int tries; };
     const Case cases[] = {
-        {0x58, -1, {"13900139000", "13700137000"}}, // throttled: the rest stays unsent
-        {0x14, -1, {"13900139000", "13700137000"}}, // queue full
-        {0x01, 7035, {"13900139000", "13700137000"}},
-        {0x0B, 0, {"13900139000"}},
+        // Throttled every time: tried again up to the bound, then the rest stays unsent.
+        {0x58, -1, {"13900139000", "13700137000"}, 1 + 3},
+        {0x14, -1, {"13900139000", "13700137000"}, 1}, // queue full
+        {0x01, 7035, {"13900139000", "13700137000"}, 1},
+        {0x0B, 0, {"13900139000"}, 1},
     };
     for (const Case &c : cases) {
         TestSmsCentre::Script s;
         s.submitStatus.insert("13900139000", c.status);
-        start(s);
+        SmppBackend::Config config;
+        config.throttleRetries = 3;
+        config.throttleWaitMs = 10;
+        config.throttleMaxWaitMs = 20;
+        start(s, config);
         ASSERT_EQ(gateway->SkInit(centre->server(), "shop", "secret"), 0);
         QStringList failed;
         EXPECT_EQ(gateway->SkMultiSend("13800138000;13900139000;13700137000", "会员您好", failed), c.code)
             << std::hex << c.status;
         EXPECT_EQ(failed, c.failed) << std::hex << c.status;
+        int tries = 0;
+        for (const smpp::Submit &m : centre->submits())
+            tries += m.dest == "13900139000";
+        EXPECT_EQ(tries, c.tries) << std::hex << c.status;
         TearDown();
+    }
+}
+
+TEST_F(Smpp, AGroupSendToACentreThatLimitsTheRateWaitsAndSendsEveryMessage)
+{
+    TestSmsCentre::Script s;
+    s.throttlePerSecond = 10;
+    start(s); // the shipped pauses
+    ASSERT_EQ(gateway->SkInit(centre->server(), "shop", "secret"), 0);
+    QStringList numbers;
+    for (int i = 0; i < 25; ++i)
+        numbers << QStringLiteral("1380013%1").arg(i, 4, 10, QLatin1Char('0'));
+    QStringList failed;
+    EXPECT_EQ(gateway->SkMultiSend(numbers.join(u';'), "会员您好", failed), 0);
+    EXPECT_TRUE(failed.isEmpty()) << failed.join(u',').toStdString();
+    QStringList accepted;
+    for (const QByteArray &d : centre->accepted())
+        accepted << QString::fromLatin1(d);
+    EXPECT_EQ(accepted, numbers); // each once, in order
+    EXPECT_GT(centre->throttled(), 0);
+    EXPECT_EQ(centre->binds().size(), 1);
+}
+
+TEST_F(Smpp, TheLoginStatusLineSaysWhenTheCentreEndsTheSessionAndWhenASendSignsInAgain)
+{
+    struct Case { const char *name; void (TestSmsCentre::*end)(); };
+    const Case cases[] = {{"unbind", &TestSmsCentre::unbindSessions}, {"close", &TestSmsCentre::dropSessions}};
+    for (const Case &c : cases) {
+        centre = std::make_unique<TestSmsCentre>();
+        SmppBackend::Config config;
+        config.timeoutMs = 3000;
+        installSmsGateway(std::make_unique<SmppBackend>(config));
+        data::SmsSession &sms = data::smsSession();
+        sms = data::SmsSession{};
+        sms.SmsServer = centre->server();
+        sms.SmsUser = "shop";
+        sms.SmsPassword = "secret";
+        sms.AutoSignIn = true;
+        QObject statusBar;
+        QStringList shown;
+        ASSERT_TRUE(startLoginSignIn(&statusBar, [&](const QString &t) { shown << t; }));
+        waitForLoginSignIn();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 5000)) << c.name;
+        EXPECT_EQ(shown.last(), "短信用户登录成功") << c.name;
+
+        (centre.get()->*c.end)();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown.last() == sessionDroppedStatusText(); }, 5000)) << c.name;
+        QStringList failed;
+        EXPECT_EQ(smsGateway().SkMultiSend("13800138000", "你好", failed), 0) << c.name;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown.last() == "短信用户登录成功"; }, 5000)) << c.name;
+        EXPECT_EQ(centre->binds().size(), 2) << c.name;
+
+        installSmsGateway(std::make_unique<SmsSimulator>(SmsSimulator::Config()));
+        data::smsSession() = data::SmsSession{};
+        centre.reset();
     }
 }
 
