@@ -47,6 +47,8 @@ public:
     void start()
     {
         m_socket = new QTcpSocket(this);
+        // The socket holds no more than a few PDUs; the rest waits in the kernel.
+        m_socket->setReadBufferSize(4 * MaxPduSize);
         m_timer = new QTimer(this);
         m_timer->setInterval(std::max(1000, m_config.enquireLinkMs));
         connect(m_timer, &QTimer::timeout, this, [this] { keepAlive(); });
@@ -155,11 +157,7 @@ private:
             if (m_socket->state() != QAbstractSocket::ConnectedState || !m_bound)
                 break;
             m_socket->waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
-            m_in.append(m_socket->readAll());
-            bool bad = false;
-            while (std::optional<QByteArray> in = takePdu(m_in, &bad))
-                serve(*in);
-            if (bad) {
+            if (pump([this](const QByteArray &in) { serve(in); return false; }) == Pump::Bad) {
                 qCWarning(kvSms, "SMS centre sent a PDU of impossible length; the session is closed");
                 dropped();
                 return false;
@@ -255,13 +253,19 @@ private:
         QDeadlineTimer deadline(m_config.timeoutMs);
         bool bad = false;
         for (;;) {
-            m_in.append(m_socket->readAll());
-            while (std::optional<QByteArray> in = takePdu(m_in, &bad)) {
-                const Header h = header(*in);
-                if ((h.id == respId || h.id == GenericNack) && h.seq == seq)
-                    return h;
-                serve(*in);
-            }
+            std::optional<Header> answer;
+            const Pump p = pump([&](const QByteArray &in) {
+                const Header h = header(in);
+                if ((h.id == respId || h.id == GenericNack) && h.seq == seq) {
+                    answer = h;
+                    return true;
+                }
+                serve(in);
+                return false;
+            });
+            if (answer)
+                return answer;
+            bad = p == Pump::Bad;
             if (bad || m_socket->state() != QAbstractSocket::ConnectedState || deadline.hasExpired())
                 break;
             m_socket->waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
@@ -273,6 +277,27 @@ private:
             qCWarning(kvSms, "SMS centre did not answer within %d ms", m_config.timeoutMs);
         dropped();
         return std::nullopt;
+    }
+
+    enum class Pump { Quiet, Stopped, Bad };
+    // Hands each whole PDU that has come to f until f answers true, taking the socket's
+    // bytes in pieces no larger than what the PDU being read may still need, so no more
+    // than one PDU's cap is ever held here.
+    template <class F> Pump pump(F f)
+    {
+        for (;;) {
+            bool bad = false;
+            while (std::optional<QByteArray> in = takePdu(m_in, &bad)) {
+                if (f(*in))
+                    return Pump::Stopped;
+            }
+            if (bad)
+                return Pump::Bad;
+            const QByteArray piece = m_socket->read(MaxPduSize - m_in.size());
+            if (piece.isEmpty())
+                return Pump::Quiet;
+            m_in.append(piece);
+        }
     }
 
     // A PDU the centre sent on its own.
@@ -299,11 +324,7 @@ private:
     {
         if (m_waiting)
             return;
-        m_in.append(m_socket->readAll());
-        bool bad = false;
-        while (std::optional<QByteArray> in = takePdu(m_in, &bad))
-            serve(*in);
-        if (bad) {
+        if (pump([this](const QByteArray &in) { serve(in); return false; }) == Pump::Bad) {
             qCWarning(kvSms, "SMS centre sent a PDU of impossible length; the session is closed");
             lost();
         }

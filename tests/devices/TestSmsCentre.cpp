@@ -48,6 +48,10 @@ public:
                 }
                 if (script.silentBind)
                     break;
+                if (!script.bindReply.isEmpty()) {
+                    s->write(script.bindReply);
+                    break;
+                }
                 uint32_t status = 0;
                 if (!script.accounts.contains(b->systemId))
                     status = 0x0F;

@@ -20,6 +20,7 @@ public:
         int dropAtSubmit = -1;                    // close without answering that submit (0-based)
         bool silentBind = false;                  // never answer a bind
         int throttlePerSecond = 0;                // more submits within a second: ESME_RTHROTTLED
+        QByteArray bindReply;                     // when set: these bytes answer a bind, as they are
     };
 
     TestSmsCentre();
