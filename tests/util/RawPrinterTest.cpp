@@ -1,9 +1,13 @@
 #include "util/RawPrinter.h"
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -77,6 +81,62 @@ TEST(RawPrinter, ATerminalPrinterGetsItsBytesUnchangedAndKeepsItsSpeed)
     // The next job goes out the same way.
     ASSERT_TRUE(kv::raw::print(line.path(), job, QStringLiteral("Member print")));
     EXPECT_EQ(line.received().toHex(' ').toStdString(), job.toHex(' ').toStdString());
+}
+
+// Printer names as the settings may hold them: each is refused, or takes the job, within a
+// second, and the reason of a refusal is in the log.
+TEST(RawPrinter, HostilePrinterNamesAreRefusedAtOnceAndLogged)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString file = dir.filePath(QStringLiteral("sink.bin"));
+    struct Case {
+        const char *name;
+        QString printer;
+        bool prints;
+    };
+    const Case cases[] = {
+        {"empty", QString(), false},
+        {"blanks and a line break", QStringLiteral(" \r\n\t"), false},
+        {"a pipe nobody reads", fifo, false},
+        {"a directory", dir.path(), false},
+        {"a path in no folder", dir.filePath(QStringLiteral("no/such/printer")), false},
+        {"a path past any length", QStringLiteral("/") + QString(100000, u'x'), false},
+        {"a NUL inside", QStringLiteral("/dev/null") + QChar(0) + QStringLiteral("x"), false},
+        {"a queue that is not there", QStringLiteral("kv-no-such-queue"), false},
+        {"a queue with control characters", QStringLiteral("kv\x01\x1b[2Jqueue"), false},
+        {"a queue name past any length", QString(100000, u'q'), false},
+        {"a queue name of options", QStringLiteral("-o raw -P x"), false},
+        {"the null device", QStringLiteral("/dev/null"), true},
+        {"a plain file", file, true},
+    };
+    for (const Case &c : cases) {
+        QStringList log;
+        static QStringList *s_log;
+        s_log = &log;
+        const QtMessageHandler old = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &ctx, const QString &m) {
+            if (ctx.category && QByteArray(ctx.category) == "kv.printer")
+                *s_log << m;
+        });
+        QElapsedTimer t;
+        t.start();
+        const bool printed = kv::raw::print(c.printer, QByteArray("\x1b\x40job\x0a", 6), QStringLiteral("Member print"));
+        const qint64 ms = t.elapsed();
+        qInstallMessageHandler(old);
+        EXPECT_EQ(printed, c.prints) << c.name;
+        EXPECT_LT(ms, 1000) << c.name;
+        if (!c.prints) {
+            ASSERT_EQ(log.size(), 1) << c.name;
+            EXPECT_LE(log.first().size(), 400) << c.name;
+            for (QChar ch : log.first())
+                EXPECT_NE(ch.category(), QChar::Other_Control) << c.name;
+        }
+    }
+    QFile sink(file);
+    ASSERT_TRUE(sink.open(QIODevice::ReadOnly));
+    EXPECT_EQ(sink.readAll(), QByteArray("\x1b\x40job\x0a", 6));
 }
 
 } // namespace
