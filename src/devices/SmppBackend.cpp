@@ -112,11 +112,13 @@ public:
 
     void unbind()
     {
-        if (m_bound) {
+        // Ours: not a session the centre ended, whatever its answer.
+        const bool was = m_bound;
+        m_bound = false;
+        if (was) {
             const uint32_t seq = nextSeq();
             request(headerOnly(Unbind, seq), UnbindResp, seq);
         }
-        m_bound = false;
         m_timer->stop();
         m_socket->abort();
         m_in.clear();

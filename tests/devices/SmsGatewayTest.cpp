@@ -449,7 +449,10 @@ TEST_F(Smpp, TheLoginStatusLineSaysWhenTheCentreEndsTheSessionAndWhenASendSignsI
         EXPECT_TRUE(QTest::qWaitFor([&] { return shown.last() == "短信用户登录成功"; }, 5000)) << c.name;
         EXPECT_EQ(centre->binds().size(), 2) << c.name;
 
+        // Our own unbind, when the gateway is replaced, is no session the centre ended.
         installSmsGateway(std::make_unique<SmsSimulator>(SmsSimulator::Config()));
+        QTest::qWait(50);
+        EXPECT_EQ(shown.last(), "短信用户登录成功") << c.name;
         data::smsSession() = data::SmsSession{};
         centre.reset();
     }
