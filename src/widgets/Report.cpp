@@ -404,8 +404,9 @@ void Report::loadFromText(const QByteArray &xml, const QString &name)
 {
     auto t = plainTemplateText(xml) ? parse(xml) : std::nullopt;
     if (!t) {
-        qWarning().noquote() << "template" << name << "refused:" << xml.size() << "bytes, not a template within"
-                             << MaxTemplateBytes << "bytes without a document type";
+        qWarning().noquote() << "template" << name << "of" << xml.size()
+                             << "bytes refused: not one of ours (at most" << MaxTemplateBytes
+                             << "bytes, no document type, numbers 0 to 10000)";
         throw ReportError(QString::fromUtf8(Unreadable) + name);
     }
     m_t = std::make_unique<ReportTemplate>(*t);
