@@ -1,9 +1,12 @@
 #include "devices/CallerId.h"
 #include "devices/CallerModem.h"
 #include "util/Settings.h"
+#include <QLoggingCategory>
 #include <cstring>
 
 namespace kv::devices {
+
+Q_LOGGING_CATEGORY(kvCallerIdInput, "kv.callerid")
 
 namespace {
 std::unique_ptr<CallerIdBox> &box()
@@ -30,9 +33,18 @@ bool parseNmbr(const QString &line, QString &number)
     const qsizetype eq = t.indexOf(u'=');
     if (eq < 0 || t.left(eq).trimmed().compare(QLatin1String("NMBR"), Qt::CaseInsensitive) != 0)
         return false;
-    number = t.mid(eq + 1).trimmed();
-    if (number == QLatin1String("P") || number == QLatin1String("O"))
-        number.clear();
+    const QString raw = t.mid(eq + 1).trimmed();
+    number.clear();
+    if (raw == QLatin1String("P") || raw == QLatin1String("O"))
+        return true;
+    // Only what a phone number holds goes on to the lookup, the record and the notice.
+    for (QChar c : raw) {
+        if ((c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'*' || c == u'#')
+            number.append(c);
+    }
+    if (number.size() != raw.size())
+        qCWarning(kvCallerIdInput, "caller-ID report with characters a number does not hold; kept %s",
+                  qPrintable(number.left(16)));
     number = number.left(16);
     return true;
 }

@@ -57,7 +57,8 @@ private:
 void putNumber(const QString &number, char buffer[17]);
 
 // The number of one modem report line: the text after "NMBR =", empty for a withheld
-// ("P") or unavailable ("O") number, at most 16 characters; false for any other line.
+// ("P") or unavailable ("O") number, at most 16 characters, of which only digits and
+// "+-*#" are kept (anything else is logged); false for any other line.
 bool parseNmbr(const QString &line, QString &number);
 
 // Builds the box Sys_Setup.ini [CallerID] asks for: Backend "simulator" (its calls from

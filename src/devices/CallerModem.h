@@ -24,6 +24,13 @@ public:
     int SW_GetCount() override { return int(m_lines.size()); }
     int SW_ReceiveCID(int line, char buffer[17]) override;
 
+    // Longest line held while its end has not come; a longer one is dropped whole.
+    static constexpr int MaxLine = 4096;
+    // Calls kept for the poll on one line; a flood beyond them is left out.
+    static constexpr int MaxQueuedCalls = 32;
+    // Bytes of an unfinished line held for a line.
+    qsizetype pendingBytes(int line) const;
+
 private:
     struct Line {
         QString path;
@@ -31,10 +38,13 @@ private:
         QByteArray pending;
         QQueue<QString> calls;
         QElapsedTimer lastOpen;
+        bool skipping = false;    // inside a line that was too long
+        bool overflowing = false; // calls are being left out
     };
     void open(Line &l);
     void close(Line &l);
     void read(Line &l);
+    void takeLines(Line &l);
     std::vector<Line> m_lines;
     QStringList m_init;
     int m_reopenMs;

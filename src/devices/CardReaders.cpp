@@ -5,8 +5,11 @@
 #include "util/Gbk.h"
 #include "util/Settings.h"
 #include "util/StringCipher.h"
+#include <QLoggingCategory>
 
 namespace kv::devices {
+
+Q_LOGGING_CATEGORY(kvCard, "kv.card")
 
 namespace {
 const char Sle4442Default[] = "ffffff";
@@ -43,7 +46,14 @@ QString cardNumberText(const QByteArray &bytes, char end)
         ++from;
     while (to > from && isBlankOrControl(b.at(to - 1)))
         --to;
-    return gbk::decode(b.mid(from, to - from));
+    // Control bytes inside a number (a NUL among them) would reach the member lookup and
+    // the database as they are: they are no part of any number.
+    QByteArray number = b.mid(from, to - from);
+    const qsizetype before = number.size();
+    number.removeIf([](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+    if (number.size() != before)
+        qCWarning(kvCard, "card number with control characters inside; they are left out");
+    return gbk::decode(number);
 }
 
 CardReaders::CardReaders(std::unique_ptr<Sle4442Library> sle4442, std::unique_ptr<MifareLibrary> mifare)

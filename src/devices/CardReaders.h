@@ -29,7 +29,7 @@ private:
 };
 
 // The card number in the bytes read: up to the first end byte, without leading and
-// trailing blanks and control characters.
+// trailing blanks and control characters, and without control characters inside.
 QString cardNumberText(const QByteArray &bytes, char end);
 
 // Builds the readers [IC] Backend asks for ("simulator": the simulator of

@@ -26,6 +26,15 @@ void MyThread::run()
     const QString text = signInStatusText(code, units);
     if (!text.isEmpty() && m_receiver && m_report)
         QMetaObject::invokeMethod(m_receiver, [report = m_report, text] { report(text); }, Qt::QueuedConnection);
+    if (code == 0 && m_receiver && m_report) {
+        // A session the centre ends later must not go on reading as signed in.
+        QPointer<QObject> receiver = m_receiver;
+        g.watchSession([receiver, report = m_report](bool bound) {
+            const QString status = bound ? signInStatusText(0, std::nullopt) : sessionDroppedStatusText();
+            if (receiver)
+                QMetaObject::invokeMethod(receiver, [report, status] { report(status); }, Qt::QueuedConnection);
+        });
+    }
 }
 
 QString signInStatusText(int code, std::optional<int> units)
@@ -39,6 +48,11 @@ QString signInStatusText(int code, std::optional<int> units)
     case 7011: return QStringLiteral("短信用户登录失败:密码错误！");
     default: return {};
     }
+}
+
+QString sessionDroppedStatusText()
+{
+    return QStringLiteral("短信用户已断开:短信中心关闭了连接，发送时将重新登录");
 }
 
 bool startLoginSignIn(QObject *receiver, MyThread::Report report)

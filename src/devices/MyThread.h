@@ -26,6 +26,9 @@ private:
 // cannot tell), 7010 and 7011 their failures, anything else nothing.
 QString signInStatusText(int code, std::optional<int> units);
 
+// The status line while the centre has ended the signed-in session.
+QString sessionDroppedStatusText();
+
 // Starts MyThread when the session's account is set and it signs in at start. The
 // gateway is reserved at once, so any send made meanwhile waits for the sign-in.
 bool startLoginSignIn(QObject *receiver, MyThread::Report report);

@@ -1,10 +1,13 @@
 #include "devices/PoleDisplay.h"
 #include "util/Settings.h"
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QSerialPort>
 #include <memory>
 
 namespace kv::devices {
+
+Q_LOGGING_CATEGORY(kvPole, "kv.poledisplay")
 
 namespace {
 std::unique_ptr<QSerialPort> &port()
@@ -37,9 +40,16 @@ bool PoleDisplayOpen(int portNumber, int baud)
     }();
     Q_UNUSED(closesAtExit);
     auto p = std::make_unique<QSerialPort>();
-    p->setPortName(settings::serialPortPath(portNumber));
-    if (!p->open(QIODevice::ReadWrite))
+    const QString path = settings::serialPortPath(portNumber);
+    p->setPortName(path);
+    if (!p->open(QIODevice::ReadWrite)) {
+        QString shown = path.left(200);
+        for (QChar &c : shown)
+            if (c.category() == QChar::Other_Control)
+                c = u'?';
+        qCWarning(kvPole).noquote() << "pole display on COM" << portNumber << shown << "not opened:" << p->errorString();
         return false;
+    }
     p->setBaudRate(baud);
     p->setDataBits(QSerialPort::Data8);
     p->setParity(QSerialPort::NoParity);

@@ -2,11 +2,14 @@
 #include "devices/SmppPdu.h"
 #include "util/Settings.h"
 #include <QDeadlineTimer>
+#include <QLoggingCategory>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 
 namespace kv::devices {
+
+Q_LOGGING_CATEGORY(kvSms, "kv.sms")
 
 using namespace smpp;
 
@@ -44,6 +47,8 @@ public:
     void start()
     {
         m_socket = new QTcpSocket(this);
+        // The socket holds no more than a few PDUs; the rest waits in the kernel.
+        m_socket->setReadBufferSize(4 * MaxPduSize);
         m_timer = new QTimer(this);
         m_timer->setInterval(std::max(1000, m_config.enquireLinkMs));
         connect(m_timer, &QTimer::timeout, this, [this] { keepAlive(); });
@@ -82,8 +87,7 @@ public:
                 s.esmClass = p.esmClass;
                 s.dataCoding = p.dataCoding;
                 s.message = p.message;
-                const uint32_t seq = nextSeq();
-                const std::optional<Header> h = request(submitSm(seq, s), SubmitSmResp, seq);
+                const std::optional<Header> h = submitWithRetries(s);
                 fault = h ? submitFault(h->status) : SubmitFault::Session;
                 if (fault != SubmitFault::None)
                     break;
@@ -104,13 +108,17 @@ public:
         return out;
     }
 
+    void watch(SmsBackend::SessionWatch w) { m_watch = std::move(w); }
+
     void unbind()
     {
-        if (m_bound) {
+        // Ours: not a session the centre ended, whatever its answer.
+        const bool was = m_bound;
+        m_bound = false;
+        if (was) {
             const uint32_t seq = nextSeq();
             request(headerOnly(Unbind, seq), UnbindResp, seq);
         }
-        m_bound = false;
         m_timer->stop();
         m_socket->abort();
         m_in.clear();
@@ -119,6 +127,68 @@ public:
     bool bound() const { return m_bound; }
 
 private:
+    static constexpr uint32_t Throttled = 0x58; // ESME_RTHROTTLED
+
+    // The centre limits the rate: wait and send the same message again, a bounded
+    // number of times, before it counts as not sent.
+    std::optional<Header> submitWithRetries(const Submit &s)
+    {
+        int wait = std::max(1, m_config.throttleWaitMs);
+        for (int attempt = 0;; ++attempt) {
+            const uint32_t seq = nextSeq();
+            const std::optional<Header> h = request(submitSm(seq, s), SubmitSmResp, seq);
+            if (!h || h->status != Throttled || attempt >= m_config.throttleRetries)
+                return h;
+            qCInfo(kvSms, "SMS centre throttled a submit; sending it again in %d ms", wait);
+            if (!pause(wait))
+                return std::nullopt;
+            wait = std::min(wait * 2, std::max(wait, m_config.throttleMaxWaitMs));
+        }
+    }
+
+    // Waits, answering what the centre sends meanwhile; false when the session ended.
+    bool pause(int ms)
+    {
+        m_waiting = true;
+        struct Done {
+            bool &w;
+            ~Done() { w = false; }
+        } done{m_waiting};
+        QDeadlineTimer deadline(ms);
+        while (!deadline.hasExpired()) {
+            if (m_socket->state() != QAbstractSocket::ConnectedState || !m_bound)
+                break;
+            m_socket->waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+            if (pump([this](const QByteArray &in) { serve(in); return false; }) == Pump::Bad) {
+                qCWarning(kvSms, "SMS centre sent a PDU of impossible length; the session is closed");
+                dropped();
+                return false;
+            }
+        }
+        if (m_socket->state() != QAbstractSocket::ConnectedState || !m_bound) {
+            dropped();
+            return false;
+        }
+        return true;
+    }
+
+    // The session ended without our unbind: the next call binds again, and the status
+    // line says so meanwhile.
+    void dropped()
+    {
+        const bool was = m_bound;
+        m_bound = false;
+        m_timer->stop();
+        m_socket->abort();
+        m_in.clear();
+        if (was) {
+            m_wasDropped = true;
+            qCWarning(kvSms, "SMS centre ended the session");
+            if (m_watch)
+                m_watch(false);
+        }
+    }
+
     uint32_t nextSeq()
     {
         if (m_seq >= 0x7FFFFFFF)
@@ -158,6 +228,11 @@ private:
             if (code == smscode::Ok) {
                 m_bound = true;
                 m_timer->start();
+                if (m_wasDropped) {
+                    m_wasDropped = false;
+                    if (m_watch)
+                        m_watch(true);
+                }
             } else {
                 m_socket->abort();
             }
@@ -178,24 +253,53 @@ private:
         } done{m_waiting};
         m_socket->write(pdu);
         QDeadlineTimer deadline(m_config.timeoutMs);
+        bool bad = false;
         for (;;) {
-            m_in.append(m_socket->readAll());
-            bool bad = false;
-            while (std::optional<QByteArray> in = takePdu(m_in, &bad)) {
-                const Header h = header(*in);
-                if ((h.id == respId || h.id == GenericNack) && h.seq == seq)
-                    return h;
-                serve(*in);
-            }
+            std::optional<Header> answer;
+            const Pump p = pump([&](const QByteArray &in) {
+                const Header h = header(in);
+                if ((h.id == respId || h.id == GenericNack) && h.seq == seq) {
+                    answer = h;
+                    return true;
+                }
+                serve(in);
+                return false;
+            });
+            if (answer)
+                return answer;
+            bad = p == Pump::Bad;
             if (bad || m_socket->state() != QAbstractSocket::ConnectedState || deadline.hasExpired())
                 break;
             m_socket->waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
         }
         // A lost answer leaves the session in doubt: start again at the next call.
-        m_bound = false;
-        m_timer->stop();
-        m_socket->abort();
+        if (bad)
+            qCWarning(kvSms, "SMS centre sent a PDU of impossible length; the session is closed");
+        else if (m_socket->state() == QAbstractSocket::ConnectedState)
+            qCWarning(kvSms, "SMS centre did not answer within %d ms", m_config.timeoutMs);
+        dropped();
         return std::nullopt;
+    }
+
+    enum class Pump { Quiet, Stopped, Bad };
+    // Hands each whole PDU that has come to f until f answers true, taking the socket's
+    // bytes in pieces no larger than what the PDU being read may still need, so no more
+    // than one PDU's cap is ever held here.
+    template <class F> Pump pump(F f)
+    {
+        for (;;) {
+            bool bad = false;
+            while (std::optional<QByteArray> in = takePdu(m_in, &bad)) {
+                if (f(*in))
+                    return Pump::Stopped;
+            }
+            if (bad)
+                return Pump::Bad;
+            const QByteArray piece = m_socket->read(MaxPduSize - m_in.size());
+            if (piece.isEmpty())
+                return Pump::Quiet;
+            m_in.append(piece);
+        }
     }
 
     // A PDU the centre sent on its own.
@@ -207,9 +311,8 @@ private:
         case Unbind:
             m_socket->write(headerOnly(UnbindResp, h.seq));
             m_socket->flush();
-            m_bound = false;
-            m_timer->stop();
-            m_socket->disconnectFromHost();
+            m_socket->waitForBytesWritten(500);
+            dropped();
             break;
         case DeliverSm: m_socket->write(deliverSmResp(h.seq)); break;
         default:
@@ -223,12 +326,10 @@ private:
     {
         if (m_waiting)
             return;
-        m_in.append(m_socket->readAll());
-        bool bad = false;
-        while (std::optional<QByteArray> in = takePdu(m_in, &bad))
-            serve(*in);
-        if (bad)
+        if (pump([this](const QByteArray &in) { serve(in); return false; }) == Pump::Bad) {
+            qCWarning(kvSms, "SMS centre sent a PDU of impossible length; the session is closed");
             lost();
+        }
     }
 
     void keepAlive()
@@ -241,9 +342,7 @@ private:
     {
         if (m_waiting)
             return;
-        m_bound = false;
-        m_timer->stop();
-        m_socket->abort();
+        dropped();
     }
 
     SmppBackend::Config m_config;
@@ -257,6 +356,8 @@ private:
     uint8_t m_reference = 0;
     bool m_bound = false;
     bool m_waiting = false;
+    bool m_wasDropped = false;
+    SmsBackend::SessionWatch m_watch;
 };
 
 SmppBackend::Config SmppBackend::configFromSettings()
@@ -325,6 +426,14 @@ SmsSendOutcome SmppBackend::send(const QStringList &numbers, const QString &text
 int SmppBackend::changePassword(const QString &)
 {
     return smscode::NotSupported;
+}
+
+void SmppBackend::watchSession(SessionWatch watch)
+{
+    onSession([&] {
+        m_session->watch(std::move(watch));
+        return 0;
+    });
 }
 
 int SmppBackend::maxUserLength() const { return MaxSystemId; }

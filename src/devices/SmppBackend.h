@@ -11,7 +11,8 @@ class SmppSession;
 // What the SMS centre's command status means to the callers. A bind: 0, 7010 (bad
 // system id), 7011 (bad password), else -1. A submit: the number is refused (it goes
 // into the failed list), the content is refused (7035), or the send cannot go on (-1:
-// throttled, queue full, bind lost, anything else that concerns the session).
+// throttled past the retries, queue full, bind lost, anything else that concerns the
+// session).
 int bindStatusCode(uint32_t status);
 enum class SubmitFault { None, Number, Content, Session };
 SubmitFault submitFault(uint32_t status);
@@ -29,6 +30,11 @@ public:
         int destNpi = 1;
         int enquireLinkMs = 30000;
         int timeoutMs = 10000;
+        // A throttled submit is sent again after a pause that doubles from throttleWaitMs
+        // up to throttleMaxWaitMs, at most throttleRetries times.
+        int throttleRetries = 5;
+        int throttleWaitMs = 250;
+        int throttleMaxWaitMs = 2000;
     };
     static Config configFromSettings();
 
@@ -42,6 +48,7 @@ public:
     int changePassword(const QString &password) override;
     int maxUserLength() const override;
     int maxPasswordLength() const override;
+    void watchSession(SessionWatch watch) override;
 
     // Ends the bind (unbind) and closes the connection.
     void unbind();

@@ -10,7 +10,7 @@ extern "C" {
 namespace kv::devices::smpp {
 
 namespace {
-constexpr int MaxPdu = 4096;
+constexpr int MaxPdu = MaxPduSize;
 
 uint32_t be32(const char *p)
 {

@@ -20,6 +20,9 @@ inline constexpr uint32_t EnquireLink = 0x00000015;
 inline constexpr uint32_t EnquireLinkResp = 0x80000015;
 inline constexpr uint32_t GenericNack = 0x80000000;
 
+// Longest PDU either side may send; a longer length field ends the session.
+inline constexpr int MaxPduSize = 4096;
+
 // Longest system_id and password a bind carries.
 inline constexpr int MaxSystemId = 15;
 inline constexpr int MaxPassword = 8;

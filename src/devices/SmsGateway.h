@@ -2,6 +2,7 @@
 #include <QString>
 #include <QStringList>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -49,6 +50,10 @@ public:
     // Longest account name and password the transport can carry (0: no limit).
     virtual int maxUserLength() const { return 0; }
     virtual int maxPasswordLength() const { return 0; }
+    // Told, on any thread, when the centre ends a signed-in session (false) and when a
+    // later call signs in again (true). A transport without a session never calls it.
+    using SessionWatch = std::function<void(bool bound)>;
+    virtual void watchSession(SessionWatch) {}
 };
 
 // The SMS gateway client: one sign-in per process, then every call acts for that
@@ -74,6 +79,8 @@ public:
     int SkInitReserved(const QString &servers, const QString &user, const QString &password);
 
     bool signedIn() const;
+    // The transport's session changes, for a status line (replaces the previous watch).
+    void watchSession(SmsBackend::SessionWatch watch) { m_backend->watchSession(std::move(watch)); }
     int maxUserLength() const { return m_backend->maxUserLength(); }
     int maxPasswordLength() const { return m_backend->maxPasswordLength(); }
     SmsBackend &backend() { return *m_backend; }

@@ -8,8 +8,11 @@
 #include "remote/WriteBack.h"
 #include "util/Settings.h"
 #include "util/StringCipher.h"
+#include <QLoggingCategory>
 
 namespace kv::remote {
+
+Q_LOGGING_CATEGORY(kvRemote, "kv.remote")
 
 namespace {
 enum : qint32 {
@@ -114,6 +117,16 @@ bool TRmoClient::connectLocked()
     return true;
 }
 
+void TRmoClient::logFault(const RemoteError &e) const
+{
+    // One line of the log, whatever the peer put into its text.
+    QString why = e.message().left(1000);
+    for (QChar &c : why)
+        if (c.category() == QChar::Other_Control)
+            c = u' ';
+    qCWarning(kvRemote).noquote() << "relay" << Host << Port << (isOpen() ? "answered:" : "connection closed:") << why;
+}
+
 template <class F> auto TRmoClient::exchange(F &&f)
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -125,9 +138,10 @@ template <class F> auto TRmoClient::exchange(F &&f)
     }
     try {
         return f();
-    } catch (const RemoteError &) {
+    } catch (const RemoteError &e) {
         if (!isOpen())
             Connected = false;
+        logFault(e);
         throw;
     }
 }
@@ -163,10 +177,15 @@ std::shared_ptr<data::MemoryResult> TRmoClient::RemoteQuery(const QString &sql)
         return readBytes(readLength());
     });
     // Read from memory: no file of the result is ever written.
-    UnpackStream(file);
-    auto result = readPersistedRecordset(file);
-    result->sql = sql;
-    return result;
+    try {
+        UnpackStream(file);
+        auto result = readPersistedRecordset(file);
+        result->sql = sql;
+        return result;
+    } catch (const RemoteError &e) {
+        logFault(e);
+        throw;
+    }
 }
 
 bool TRmoClient::RemoteQuery(data::TMyADOQuery &dataset, const QString &sql)

@@ -78,6 +78,7 @@ private:
     // was one. A failure closes the socket and marks the client disconnected.
     template <class F> auto exchange(F &&f);
     bool connectLocked();
+    void logFault(const class RemoteError &e) const;
     void reconnectEnded();
     void beforePost(data::MemoryResult &r);
     void beforeDelete(data::MemoryResult &r);

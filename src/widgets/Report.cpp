@@ -2,6 +2,7 @@
 #include "util/AppPaths.h"
 #include "util/Dialogs.h"
 #include "util/Money.h"
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
@@ -35,7 +36,7 @@ double number(const QXmlStreamAttributes &a, const char *name, double def, bool 
         return def;
     bool good = false;
     const double d = v.toDouble(&good);
-    if (!good || d < 0 || d > ReportTemplate::Limit)
+    if (!good || !(d >= 0 && d <= ReportTemplate::Limit)) // NaN too
         *ok = false;
     return good ? d : def;
 }
@@ -54,6 +55,26 @@ int alignment(QStringView v)
     else if (v == u"right")
         h = Qt::AlignRight;
     return h | Qt::AlignVCenter;
+}
+
+// Largest template file read; ours are a few kilobytes.
+constexpr qint64 MaxTemplateBytes = 1024 * 1024;
+
+// Within the size, and without a document type: ours never has one, and its entities are
+// how a small file expands past any size.
+bool plainTemplateText(const QByteArray &xml)
+{
+    if (xml.size() > MaxTemplateBytes)
+        return false;
+    QXmlStreamReader r(xml);
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.tokenType() == QXmlStreamReader::DTD)
+            return false;
+        if (r.isStartElement())
+            return true;
+    }
+    return false;
 }
 
 // Reads the template; nullopt when the text is not a template of ours.
@@ -571,14 +592,19 @@ void Report::load(const QString &relativePath)
     QFile f(path);
     if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly))
         throw ReportError(QString::fromUtf8(Missing) + relativePath);
-    loadFromText(f.readAll(), relativePath);
+    // One byte past the cap is enough to refuse it.
+    loadFromText(f.read(MaxTemplateBytes + 1), relativePath);
 }
 
 void Report::loadFromText(const QByteArray &xml, const QString &name)
 {
-    auto t = parse(xml);
-    if (!t)
+    auto t = plainTemplateText(xml) ? parse(xml) : std::nullopt;
+    if (!t) {
+        qWarning().noquote() << "template" << name << "of" << xml.size()
+                             << "bytes refused: not one of ours (at most" << MaxTemplateBytes
+                             << "bytes, no document type, numbers 0 to 10000)";
         throw ReportError(QString::fromUtf8(Unreadable) + name);
+    }
     m_t = std::make_unique<ReportTemplate>(*t);
     m_name = name;
     m_vars.clear();
@@ -693,6 +719,9 @@ void Report::print()
 {
     Q_ASSERT(m_t);
     QString printer = m_t->printer;
+    // A queue that is not there would silently become the default queue: refuse it.
+    if (!printer.isEmpty() && !QPrinterInfo::availablePrinterNames().contains(printer))
+        throw ReportError(QStringLiteral("打印机不能使用：") + printer);
     if (printer.isEmpty())
         printer = QPrinterInfo::defaultPrinterName();
     if (seamState().on) {

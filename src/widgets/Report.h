@@ -133,7 +133,8 @@ public:
     QList<ReportPage> pages() const;
     void paint(QPagedPaintDevice &device) const;
 
-    // Prints at once on the template's printer, else the default printer. Throws ReportError.
+    // Prints at once on the template's printer, else the default printer; a named printer
+    // that is not installed is refused ("打印机不能使用："), never replaced. Throws ReportError.
     void print();
     // The print preview, a modal window through the dialog seam; the operator prints from it.
     void preview(QWidget *parent = nullptr);

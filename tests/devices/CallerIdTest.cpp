@@ -4,6 +4,7 @@
 #include "FakeModem.h"
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 #include <fcntl.h>
@@ -110,6 +111,84 @@ TEST_F(CallerIdTest, ModemOverAPseudoTerminal)
     again.send("NMBR = 13900000000\r\n");
     EXPECT_EQ(receive(box, 0, number), 1);
     EXPECT_EQ(number, "13900000000");
+}
+
+// Writes bytes to the modem end as the line takes them, polling the box meanwhile; what the
+// box answered, the most it held of an unfinished line and the time its polls took.
+struct Fed {
+    QStringList calls;
+    qsizetype maxPending = 0;
+    qint64 busyMs = 0;
+};
+void feed(FakeModem &modem, CallerModem &box, const QByteArray &bytes, Fed &out)
+{
+    QElapsedTimer busy;
+    auto poll = [&] {
+        char buffer[17];
+        busy.start();
+        int r;
+        while ((r = box.SW_ReceiveCID(0, buffer)) == 1)
+            out.calls << QString::fromLatin1(buffer);
+        out.busyMs += busy.elapsed();
+        out.maxPending = std::max(out.maxPending, box.pendingBytes(0));
+    };
+    qsizetype sent = 0;
+    const QDeadlineTimer deadline(10000);
+    while (sent < bytes.size() && !deadline.hasExpired()) {
+        const ssize_t n = ::write(modem.master, bytes.constData() + sent, size_t(std::min<qsizetype>(1024, bytes.size() - sent)));
+        if (n > 0)
+            sent += n;
+        QThread::msleep(2);
+        poll();
+    }
+    // Until the line has been quiet for a moment.
+    for (int quiet = 0; quiet < 15; ++quiet) {
+        const qsizetype before = out.calls.size();
+        QThread::msleep(20);
+        poll();
+        if (out.calls.size() != before)
+            quiet = 0;
+    }
+}
+
+TEST_F(CallerIdTest, HostileBytesOnTheLineAreBoundedAndLeaveItWorking)
+{
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        QStringList calls;
+    };
+    const QByteArray flood = QByteArray("NMBR = 1\r\n").repeated(100);
+    const Case cases[] = {
+        {"a line past the cap with a report at its end", QByteArray(10000, 'A') + "NMBR = 13800138000\r\n", {}},
+        {"a number past the cap", "NMBR = " + QByteArray(10000, '1') + "\r\n", {}},
+        {"control characters and an escape sequence",
+         QByteArray("NMBR = 138\x07\x1b[2J0013\x00" "8000\r\n", 28), {"138200138000"}},
+        {"markup", "NMBR = <b>139</b><img src=x>\r\n", {"139"}},
+        {"bytes above ASCII", "NMBR = \xff\xfe" "139\r\n", {"139"}},
+        {"carriage returns alone end lines", "NMBR = 1\rNMBR = 2\r", {"1", "2"}},
+        {"a report without a number", "NMBR\r\nNMBR =\r\n=\r\n", {""}},
+        {"a report cut off", "NMBR = 1390", {}},
+        {"a flood of reports", flood,
+         QStringList(CallerModem::MaxQueuedCalls, QStringLiteral("1"))},
+    };
+    for (const Case &c : cases) {
+        FakeModem modem;
+        ASSERT_FALSE(modem.slave.isEmpty());
+        pointAt(modem);
+        CallerModem box({link}, {}, 0);
+        box.SW_Init();
+        Fed fed;
+        feed(modem, box, c.bytes, fed);
+        EXPECT_EQ(fed.calls, c.calls) << c.name;
+        EXPECT_LE(fed.maxPending, CallerModem::MaxLine) << c.name;
+        EXPECT_LT(fed.busyMs, 1000) << c.name;
+        // The next real report is read as it stands.
+        Fed next;
+        feed(modem, box, "\r\nNMBR = 13900000000\r\n", next);
+        ASSERT_FALSE(next.calls.isEmpty()) << c.name;
+        EXPECT_EQ(next.calls.last(), "13900000000") << c.name;
+    }
 }
 
 TEST_F(CallerIdTest, NoPortMeansNoLineAndTheSimulatorHandsOutItsCalls)

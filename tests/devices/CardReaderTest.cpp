@@ -5,6 +5,7 @@
 #include "util/Dialogs.h"
 #include "util/Settings.h"
 #include "util/StringCipher.h"
+#include <QElapsedTimer>
 #include <QFile>
 
 using namespace kv;
@@ -144,6 +145,48 @@ TEST_F(CardReaderTest, MifareCases)
         if (c.ok || c.message != std::string_view("打开读卡器失败！"))
             EXPECT_TRUE(cards->calls.endsWith("rf_reset 10") || cards->calls.endsWith("rf_beep 10"));
         EXPECT_EQ(ui::seam::pending(), 0);
+    }
+}
+
+// Whatever a card holds, the number read is bounded by its field, holds no control
+// character and comes back at once.
+TEST_F(CardReaderTest, HostileCardContentsGiveABoundedPrintableNumber)
+{
+    struct Case {
+        const char *name;
+        QByteArray memory; // what the card's number field holds
+        const char *sle4442; // the number read from an SLE4442 card
+        const char *mifare;  // from a Mifare block
+    };
+    const Case cases[] = {
+        {"control characters inside", QByteArray("12\x01\x1b[2J34\x7f" "5", 11), "12[2J345", "12[2J345"},
+        {"a NUL inside", QByteArray("123\0" "456", 7), "123", "123456"},
+        {"all FF", QByteArray(32, '\xff'), "????????????????????", ""}, // no GBK character
+        {"all NUL", QByteArray(32, '\0'), "", ""},
+        {"longer than the field", QByteArray(300, '7'), "77777777777777777777", "7777777777777777"},
+        {"a cut GBK character", QByteArray("88\x81", 3), "88?", "88?"},
+        {"GBK text", QByteArray("\xbb\xe1\xd4\xb1" "01", 6), "会员01", "会员01"},
+        {"markup", QByteArray("<b>9</b>", 8), "<b>9</b>", "<b>9</b>"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        QByteArray sle = c.memory.left(20);
+        sle.append(QByteArray(20 - sle.size(), '\0'));
+        cards->memory.replace(32, 20, sle);
+        QByteArray block = c.memory.left(16);
+        block.append(QByteArray(16 - block.size(), '\xff'));
+        cards->blocks[1] = block;
+        QElapsedTimer t;
+        t.start();
+        QString no;
+        EXPECT_TRUE(read4442(no));
+        EXPECT_EQ(no, QString::fromUtf8(c.sle4442));
+        EXPECT_TRUE(readMifare(no));
+        EXPECT_EQ(no, QString::fromUtf8(c.mifare));
+        for (QChar ch : no)
+            EXPECT_GE(ch.unicode(), 0x20);
+        EXPECT_LT(t.elapsed(), 1000);
     }
 }
 

@@ -2,6 +2,9 @@
 #include "TestDb.h"
 #include "util/Dialogs.h"
 #include "util/Settings.h"
+#include <QElapsedTimer>
+#include <QFile>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -94,6 +97,53 @@ TEST_F(PoleDisplayTest, PortsAndFailures)
     EXPECT_FALSE(PoleDisplayOpen(4, 2400));
     EXPECT_FALSE(PoleDisplayShow(2, Money::fromInt(1)));
     EXPECT_FALSE(PoleDisplayClear());
+    EXPECT_TRUE(received(200).isEmpty());
+    EXPECT_TRUE(ui::seam::shown().isEmpty());
+}
+
+// Port names as the settings may hold them: none opens a port, none writes a byte to a
+// file that is not a serial line, and each answers within a second.
+TEST_F(PoleDisplayTest, HostilePortNamesOpenNothingAndAnswerAtOnce)
+{
+    const QString file = programDir() + QStringLiteral("/not-a-port");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("kept");
+    }
+    const QString fifo = programDir() + QStringLiteral("/pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString cases[] = {
+        QString(),
+        QStringLiteral(" \r\n"),
+        file,
+        fifo,
+        programDir(),
+        QStringLiteral("/dev/null"),
+        QStringLiteral("/") + QString(100000, u'x'),
+        QStringLiteral("../../") + file,
+        QStringLiteral("tty\x01\x1b[2J"),
+        QStringLiteral("/dev/null") + QChar(0) + m_path,
+    };
+    static QStringList log;
+    const QtMessageHandler old = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &c, const QString &m) {
+        if (c.category && QByteArray(c.category) == "kv.poledisplay")
+            log << m;
+    });
+    for (const QString &path : cases) {
+        log.clear();
+        usePort(5, path);
+        QElapsedTimer t;
+        t.start();
+        EXPECT_FALSE(PoleDisplayOpen(5, 2400)) << path.left(80).toStdString();
+        EXPECT_FALSE(PoleDisplayShow(2, Money::fromInt(1)));
+        EXPECT_LT(t.elapsed(), 1000) << path.left(80).toStdString();
+        EXPECT_EQ(log.size(), 1) << path.left(80).toStdString();
+    }
+    qInstallMessageHandler(old);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("kept"));
     EXPECT_TRUE(received(200).isEmpty());
     EXPECT_TRUE(ui::seam::shown().isEmpty());
 }

@@ -171,6 +171,23 @@ TEST_F(ReceiptFrameTest, ReceiptChoiceFollowsTheLayoutKey)
     ui::seam::clear();
     EXPECT_FALSE(printReceipt(w));
     EXPECT_EQ(ui::seam::messages(), QStringList{"报表模板文件不存在：report/Card_T0.rmf"});
+
+    // A template whose printer is not installed prints nowhere else, and the operator is told.
+    QFile t1(paths::programFile(QStringLiteral("report/Card_T1.rmf")));
+    ASSERT_TRUE(t1.open(QIODevice::ReadOnly));
+    QByteArray xml = t1.readAll();
+    t1.close();
+    ASSERT_TRUE(xml.contains(R"(printer="")"));
+    xml.replace(R"(printer="")", R"(printer="kv-no-such-queue")");
+    ASSERT_TRUE(t1.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    t1.write(xml);
+    t1.close();
+    settings::write(settings::printLayout(4), 1);
+    ui::seam::clear();
+    widgets::reportseam::clear();
+    EXPECT_FALSE(printReceipt(w));
+    EXPECT_EQ(ui::seam::messages(), QStringList{"打印机不能使用：kv-no-such-queue"});
+    EXPECT_TRUE(widgets::reportseam::runs().isEmpty());
 }
 
 // ---- pictures ---------------------------------------------------------------------------

@@ -1,8 +1,11 @@
 #include "TestSmsCentre.h"
+#include "data/Session.h"
 #include "devices/MyThread.h"
 #include "devices/SmppBackend.h"
 #include "devices/SmsSimulator.h"
+#include <QElapsedTimer>
 #include <QTest>
+#include <mutex>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -214,6 +217,77 @@ TEST(SmppStatus, CommandStatusesMapToTheGatewayCodes)
     }
 }
 
+// A PDU as bytes: the length field as given (not necessarily the true one), then the rest.
+QByteArray rawPdu(uint32_t length, uint32_t id, uint32_t status, uint32_t seq, const QByteArray &body = {})
+{
+    QByteArray b;
+    for (uint32_t v : {length, id, status, seq})
+        b.append(char(v >> 24)).append(char(v >> 16)).append(char(v >> 8)).append(char(v));
+    return b + body;
+}
+
+TEST(SmppPdu, HostileBytesAreTakenApartWithinTheCap)
+{
+    struct Case {
+        const char *name;
+        QByteArray buffer;
+        bool taken;
+        bool bad;
+        qsizetype left; // bytes still held
+    };
+    const QByteArray good = smpp::headerOnly(smpp::EnquireLink, 7);
+    const Case cases[] = {
+        {"nothing", {}, false, false, 0},
+        {"three bytes of a length", QByteArray("\x00\x00\x00", 3), false, false, 3},
+        {"length 0", rawPdu(0, smpp::EnquireLink, 0, 1), false, true, 0},
+        {"length below a header", rawPdu(15, smpp::EnquireLink, 0, 1), false, true, 0},
+        {"length past the cap", rawPdu(4097, smpp::DeliverSm, 0, 1), false, true, 0},
+        {"length of all ones", rawPdu(0xFFFFFFFF, smpp::DeliverSm, 0, 1), false, true, 0},
+        {"length with the sign bit", rawPdu(0x80000010, smpp::DeliverSm, 0, 1), false, true, 0},
+        {"a header cut off", good.left(10), false, false, 10},
+        {"a PDU at the cap", rawPdu(4096, smpp::DeliverSm, 0, 1, QByteArray(4080, '\x01')), true, false, 0},
+        {"a PDU and a piece of the next", good + good.left(5), true, false, 5},
+    };
+    for (const Case &c : cases) {
+        QByteArray buf = c.buffer;
+        bool bad = false;
+        const std::optional<QByteArray> pdu = smpp::takePdu(buf, &bad);
+        EXPECT_EQ(pdu.has_value(), c.taken) << c.name;
+        EXPECT_EQ(bad, c.bad) << c.name;
+        EXPECT_EQ(buf.size(), c.left) << c.name;
+        if (pdu)
+            EXPECT_LE(pdu->size(), smpp::MaxPduSize) << c.name;
+    }
+    // Bodies that lie: each is refused or read within its fields, never past the bytes.
+    const QByteArray submit = smpp::submitSm(3, smpp::Submit{0, 0, "10086", 1, 1, "13800138000", 0, 8, "\x4f\x60"});
+    QByteArray longSm = submit;
+    longSm[longSm.size() - 3] = char(0xFE); // sm_length 254 with two bytes behind it
+    QByteArray unterminated = rawPdu(0, smpp::BindTransmitter, 0, 1, QByteArray(200, 'A'));
+    unterminated[3] = char(unterminated.size());
+    const struct {
+        const char *name;
+        QByteArray pdu;
+    } bodies[] = {
+        {"a submit cut short", submit.left(submit.size() - 6)},
+        {"sm_length past the end", longSm},
+        {"a string without its end", unterminated},
+        {"control characters", rawPdu(0, smpp::BindTransmitter, 0, 1, QByteArray("\x01\x1b\x07\x00\x7f\x00", 6))},
+        {"a bind read as a submit", smpp::bindTransmitter(1, smpp::Bind{"shop", "secret"})},
+    };
+    for (const auto &b : bodies) {
+        const QElapsedTimer t = [] { QElapsedTimer e; e.start(); return e; }();
+        if (const std::optional<smpp::Submit> m = smpp::parseSubmitSm(b.pdu)) {
+            EXPECT_LE(m->message.size(), 254) << b.name;
+            EXPECT_LE(m->dest.size(), 20) << b.name;
+        }
+        if (const std::optional<smpp::Bind> m = smpp::parseBindTransmitter(b.pdu)) {
+            EXPECT_LE(m->systemId.size(), smpp::MaxSystemId) << b.name;
+            EXPECT_LE(m->password.size(), smpp::MaxPassword) << b.name;
+        }
+        EXPECT_LT(t.elapsed(), 1000) << b.name;
+    }
+}
+
 class Smpp : public ::testing::Test {
 protected:
     void start() { start(TestSmsCentre::Script(), SmppBackend::Config()); }
@@ -237,23 +311,150 @@ protected:
 
 TEST_F(Smpp, SubmitStatusesOfTheCentreGiveTheCodesAndTheUnsentNumbers)
 {
-    struct Case { uint32_t status; int code; QStringList failed; };
+    struct Case { uint32_t status; int code; QStringList failed; int tries; };
     const Case cases[] = {
-        {0x58, -1, {"13900139000", "13700137000"}}, // throttled: the rest stays unsent
-        {0x14, -1, {"13900139000", "13700137000"}}, // queue full
-        {0x01, 7035, {"13900139000", "13700137000"}},
-        {0x0B, 0, {"13900139000"}},
+        // Throttled every time: tried again up to the bound, then the rest stays unsent.
+        {0x58, -1, {"13900139000", "13700137000"}, 1 + 3},
+        {0x14, -1, {"13900139000", "13700137000"}, 1}, // queue full
+        {0x01, 7035, {"13900139000", "13700137000"}, 1},
+        {0x0B, 0, {"13900139000"}, 1},
     };
     for (const Case &c : cases) {
         TestSmsCentre::Script s;
         s.submitStatus.insert("13900139000", c.status);
-        start(s);
+        SmppBackend::Config config;
+        config.throttleRetries = 3;
+        config.throttleWaitMs = 10;
+        config.throttleMaxWaitMs = 20;
+        start(s, config);
         ASSERT_EQ(gateway->SkInit(centre->server(), "shop", "secret"), 0);
         QStringList failed;
         EXPECT_EQ(gateway->SkMultiSend("13800138000;13900139000;13700137000", "会员您好", failed), c.code)
             << std::hex << c.status;
         EXPECT_EQ(failed, c.failed) << std::hex << c.status;
+        int tries = 0;
+        for (const smpp::Submit &m : centre->submits())
+            tries += m.dest == "13900139000";
+        EXPECT_EQ(tries, c.tries) << std::hex << c.status;
         TearDown();
+    }
+}
+
+// Messages of the kv.sms category, from any thread.
+class SmsLog {
+public:
+    SmsLog() { s_self = this; m_old = qInstallMessageHandler(handler); }
+    ~SmsLog() { qInstallMessageHandler(m_old); s_self = nullptr; }
+    QStringList lines() const { std::lock_guard l(m_mutex); return m_lines; }
+
+private:
+    static void handler(QtMsgType, const QMessageLogContext &c, const QString &text)
+    {
+        if (s_self && c.category && QByteArray(c.category) == "kv.sms") {
+            std::lock_guard l(s_self->m_mutex);
+            s_self->m_lines << text;
+        }
+    }
+    static inline SmsLog *s_self = nullptr;
+    QtMessageHandler m_old;
+    mutable std::mutex m_mutex;
+    QStringList m_lines;
+};
+
+TEST_F(Smpp, AHostileAnswerToTheBindEndsTheSignInAtOnceAndIsLogged)
+{
+    struct Case {
+        const char *name;
+        QByteArray reply;
+        int code;
+        const char *logged; // part of a log line, or nothing
+    };
+    const QByteArray ok = smpp::bindTransmitterResp(1, 0, "smsc");
+    QByteArray flood;
+    for (int i = 0; i < 200; ++i)
+        flood += smpp::headerOnly(smpp::EnquireLink, 5000 + i);
+    const Case cases[] = {
+        {"length of all ones", rawPdu(0xFFFFFFFF, smpp::BindTransmitterResp, 0, 1), -1, "impossible length"},
+        {"length below a header", rawPdu(8, smpp::BindTransmitterResp, 0, 1), -1, "impossible length"},
+        {"length past the cap", rawPdu(100000, smpp::BindTransmitterResp, 0, 1, QByteArray(5000, 'x')), -1,
+         "impossible length"},
+        {"a refusal as generic_nack", rawPdu(16, smpp::GenericNack, 0x03, 1), -1, nullptr},
+        {"an unbind instead of the answer", smpp::headerOnly(smpp::Unbind, 9), -1, nullptr},
+        {"the answer of another request first", smpp::bindTransmitterResp(77, 0x0E, "x") + ok, 0, nullptr},
+        {"keep-alives before the answer", flood + ok, 0, nullptr},
+        {"an answer with control characters and no string end",
+         rawPdu(16 + 40, smpp::BindTransmitterResp, 0, 1, QByteArray(40, '\x1b')), 0, nullptr},
+    };
+    for (const Case &c : cases) {
+        SmsLog log;
+        TestSmsCentre::Script s;
+        s.bindReply = c.reply;
+        start(s);
+        QElapsedTimer t;
+        t.start();
+        EXPECT_EQ(gateway->SkInit(centre->server(), "shop", "secret"), c.code) << c.name;
+        EXPECT_LT(t.elapsed(), 1000) << c.name;
+        if (c.logged)
+            EXPECT_TRUE(log.lines().join('\n').contains(QLatin1String(c.logged))) << c.name;
+        TearDown();
+    }
+}
+
+TEST_F(Smpp, AGroupSendToACentreThatLimitsTheRateWaitsAndSendsEveryMessage)
+{
+    TestSmsCentre::Script s;
+    s.throttlePerSecond = 10;
+    start(s); // the shipped pauses
+    ASSERT_EQ(gateway->SkInit(centre->server(), "shop", "secret"), 0);
+    QStringList numbers;
+    for (int i = 0; i < 25; ++i)
+        numbers << QStringLiteral("1380013%1").arg(i, 4, 10, QLatin1Char('0'));
+    QStringList failed;
+    EXPECT_EQ(gateway->SkMultiSend(numbers.join(u';'), "会员您好", failed), 0);
+    EXPECT_TRUE(failed.isEmpty()) << failed.join(u',').toStdString();
+    QStringList accepted;
+    for (const QByteArray &d : centre->accepted())
+        accepted << QString::fromLatin1(d);
+    EXPECT_EQ(accepted, numbers); // each once, in order
+    EXPECT_GT(centre->throttled(), 0);
+    EXPECT_EQ(centre->binds().size(), 1);
+}
+
+TEST_F(Smpp, TheLoginStatusLineSaysWhenTheCentreEndsTheSessionAndWhenASendSignsInAgain)
+{
+    struct Case { const char *name; void (TestSmsCentre::*end)(); };
+    const Case cases[] = {{"unbind", &TestSmsCentre::unbindSessions}, {"close", &TestSmsCentre::dropSessions}};
+    for (const Case &c : cases) {
+        centre = std::make_unique<TestSmsCentre>();
+        SmppBackend::Config config;
+        config.timeoutMs = 3000;
+        installSmsGateway(std::make_unique<SmppBackend>(config));
+        data::SmsSession &sms = data::smsSession();
+        sms = data::SmsSession{};
+        sms.SmsServer = centre->server();
+        sms.SmsUser = "shop";
+        sms.SmsPassword = "secret";
+        sms.AutoSignIn = true;
+        QObject statusBar;
+        QStringList shown;
+        ASSERT_TRUE(startLoginSignIn(&statusBar, [&](const QString &t) { shown << t; }));
+        waitForLoginSignIn();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 5000)) << c.name;
+        EXPECT_EQ(shown.last(), "短信用户登录成功") << c.name;
+
+        (centre.get()->*c.end)();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown.last() == sessionDroppedStatusText(); }, 5000)) << c.name;
+        QStringList failed;
+        EXPECT_EQ(smsGateway().SkMultiSend("13800138000", "你好", failed), 0) << c.name;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown.last() == "短信用户登录成功"; }, 5000)) << c.name;
+        EXPECT_EQ(centre->binds().size(), 2) << c.name;
+
+        // Our own unbind, when the gateway is replaced, is no session the centre ended.
+        installSmsGateway(std::make_unique<SmsSimulator>(SmsSimulator::Config()));
+        QTest::qWait(50);
+        EXPECT_EQ(shown.last(), "短信用户登录成功") << c.name;
+        data::smsSession() = data::SmsSession{};
+        centre.reset();
     }
 }
 

@@ -48,6 +48,10 @@ public:
                 }
                 if (script.silentBind)
                     break;
+                if (!script.bindReply.isEmpty()) {
+                    s->write(script.bindReply);
+                    break;
+                }
                 uint32_t status = 0;
                 if (!script.accounts.contains(b->systemId))
                     status = 0x0F;
@@ -70,7 +74,25 @@ public:
                     s->abort();
                     return;
                 }
-                s->write(submitSmResp(h.seq, script.submitStatus.value(m->dest, 0), QByteArray::number(index + 1)));
+                uint32_t status = script.submitStatus.value(m->dest, 0);
+                if (status == 0 && script.throttlePerSecond > 0) {
+                    if (!clock.isValid())
+                        clock.start();
+                    while (!window.isEmpty() && clock.elapsed() - window.first() >= 1000)
+                        window.removeFirst();
+                    if (window.size() >= script.throttlePerSecond)
+                        status = 0x58;
+                    else
+                        window.append(clock.elapsed());
+                }
+                {
+                    std::lock_guard l(mutex);
+                    if (status == 0)
+                        acceptedDests.append(m->dest);
+                    else if (status == 0x58)
+                        ++throttledCount;
+                }
+                s->write(submitSmResp(h.seq, status, QByteArray::number(index + 1)));
                 break;
             }
             case EnquireLink: s->write(headerOnly(EnquireLinkResp, h.seq)); break;
@@ -95,6 +117,10 @@ public:
     QList<Submit> submits;
     QList<uint32_t> commands;
     int enquireAnswers = 0;
+    QElapsedTimer clock;
+    QList<qint64> window; // times of the submits accepted within the last second
+    QList<QByteArray> acceptedDests;
+    int throttledCount = 0;
 };
 
 TestSmsCentre::TestSmsCentre() : TestSmsCentre(Script()) {}
@@ -144,6 +170,35 @@ void TestSmsCentre::sendEnquireLink()
     QMetaObject::invokeMethod(m_worker, [w = m_worker] {
         for (QTcpSocket *s : w->clients)
             s->write(headerOnly(EnquireLink, ++w->seq));
+    });
+}
+
+QList<QByteArray> TestSmsCentre::accepted() const
+{
+    std::lock_guard l(m_worker->mutex);
+    return m_worker->acceptedDests;
+}
+
+int TestSmsCentre::throttled() const
+{
+    std::lock_guard l(m_worker->mutex);
+    return m_worker->throttledCount;
+}
+
+void TestSmsCentre::unbindSessions()
+{
+    QMetaObject::invokeMethod(m_worker, [w = m_worker] {
+        for (QTcpSocket *s : w->clients)
+            s->write(headerOnly(Unbind, ++w->seq));
+    });
+}
+
+void TestSmsCentre::dropSessions()
+{
+    QMetaObject::invokeMethod(m_worker, [w = m_worker] {
+        const QList<QTcpSocket *> all = w->clients; // each abort takes itself off the list
+        for (QTcpSocket *s : all)
+            s->abort();
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "devices/SmppPdu.h"
+#include <QElapsedTimer>
 #include <QMap>
 #include <QThread>
 #include <mutex>
@@ -18,6 +19,8 @@ public:
         QMap<QByteArray, uint32_t> submitStatus; // destination → command status
         int dropAtSubmit = -1;                    // close without answering that submit (0-based)
         bool silentBind = false;                  // never answer a bind
+        int throttlePerSecond = 0;                // more submits within a second: ESME_RTHROTTLED
+        QByteArray bindReply;                     // when set: these bytes answer a bind, as they are
     };
 
     TestSmsCentre();
@@ -31,6 +34,12 @@ public:
     int enquireLinkAnswers() const;   // answers to the centre's own enquire_link
     // Sends an enquire_link to every connected client.
     void sendEnquireLink();
+    // Destinations of the submits answered with success, in order.
+    QList<QByteArray> accepted() const;
+    int throttled() const; // submits answered ESME_RTHROTTLED
+    // Ends every session: with an unbind of the centre's own, or by closing the connection.
+    void unbindSessions();
+    void dropSessions();
 
 private:
     class Worker;

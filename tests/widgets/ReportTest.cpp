@@ -156,6 +156,22 @@ TEST_F(ReportTest, PrintAndPreviewAreRecordedAndWrittenAsPdf)
     EXPECT_EQ(ui::seam::shown().last().text, QStringLiteral("PrintPreview"));
 }
 
+TEST_F(ReportTest, APrinterThatIsNotInstalledIsRefusedNotReplaced)
+{
+    QByteArray xml = Small;
+    xml.replace(R"(margin="2"/>)", R"(margin="2" printer="kv-no-such-queue"/>)");
+    Report r;
+    r.loadFromText(xml, QStringLiteral("report/Card0.rmf"));
+    QString error;
+    try {
+        r.print();
+    } catch (const ReportError &e) {
+        error = e.text();
+    }
+    EXPECT_EQ(error, QStringLiteral("打印机不能使用：kv-no-such-queue"));
+    EXPECT_TRUE(reportseam::runs().isEmpty());
+}
+
 TEST_F(ReportTest, FilledConsumptionRollShowsEveryValue)
 {
     test::installDefaultTemplates();

@@ -1,0 +1,142 @@
+#include "util/RawPrinter.h"
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// A serial receipt printer stood in for by a pseudo-terminal: what the program writes to
+// the terminal end arrives at the other end as the line carries it.
+class PseudoTerminal {
+public:
+    PseudoTerminal()
+    {
+        m_master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0)
+            return;
+        m_path = QString::fromLocal8Bit(ptsname(m_master));
+        // Held open so the line stays up between the jobs.
+        m_slave = open(ptsname(m_master), O_RDWR | O_NOCTTY);
+    }
+    ~PseudoTerminal()
+    {
+        if (m_slave >= 0)
+            close(m_slave);
+        if (m_master >= 0)
+            close(m_master);
+    }
+    bool ok() const { return m_slave >= 0; }
+    QString path() const { return m_path; }
+    int slave() const { return m_slave; }
+    // Everything that arrives until the line is quiet for a moment.
+    QByteArray received() const
+    {
+        QByteArray out;
+        pollfd p{m_master, POLLIN, 0};
+        while (poll(&p, 1, 300) > 0) {
+            char buf[4096];
+            const ssize_t n = read(m_master, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            out.append(buf, int(n));
+        }
+        return out;
+    }
+
+private:
+    int m_master = -1;
+    int m_slave = -1;
+    QString m_path;
+};
+
+TEST(RawPrinter, ATerminalPrinterGetsItsBytesUnchangedAndKeepsItsSpeed)
+{
+    PseudoTerminal line;
+    ASSERT_TRUE(line.ok());
+    // As a port is found: output processing on (LF becomes CR LF), 19200 baud.
+    termios t{};
+    ASSERT_EQ(tcgetattr(line.slave(), &t), 0);
+    t.c_oflag |= OPOST | ONLCR;
+    cfsetospeed(&t, B19200);
+    cfsetispeed(&t, B19200);
+    ASSERT_EQ(tcsetattr(line.slave(), TCSANOW, &t), 0);
+
+    // Text lines, then a bit image whose data holds 0A and 0D bytes.
+    const QByteArray job = QByteArray("\x1b\x40\x0a" "Line\x0a", 7)
+                           + QByteArray("\x1b\x2a\x21\x03\x00\x0a\x0d\x0a\x00\x0a\xff\x0a\x0a", 14);
+    ASSERT_TRUE(kv::raw::print(line.path(), job, QStringLiteral("Member print")));
+    EXPECT_EQ(line.received().toHex(' ').toStdString(), job.toHex(' ').toStdString());
+
+    ASSERT_EQ(tcgetattr(line.slave(), &t), 0);
+    EXPECT_EQ(t.c_oflag & OPOST, 0u);
+    EXPECT_EQ(cfgetospeed(&t), speed_t(B19200));
+    // The next job goes out the same way.
+    ASSERT_TRUE(kv::raw::print(line.path(), job, QStringLiteral("Member print")));
+    EXPECT_EQ(line.received().toHex(' ').toStdString(), job.toHex(' ').toStdString());
+}
+
+// Printer names as the settings may hold them: each is refused, or takes the job, within a
+// second, and the reason of a refusal is in the log.
+TEST(RawPrinter, HostilePrinterNamesAreRefusedAtOnceAndLogged)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString file = dir.filePath(QStringLiteral("sink.bin"));
+    struct Case {
+        const char *name;
+        QString printer;
+        bool prints;
+    };
+    const Case cases[] = {
+        {"empty", QString(), false},
+        {"blanks and a line break", QStringLiteral(" \r\n\t"), false},
+        {"a pipe nobody reads", fifo, false},
+        {"a directory", dir.path(), false},
+        {"a path in no folder", dir.filePath(QStringLiteral("no/such/printer")), false},
+        {"a path past any length", QStringLiteral("/") + QString(100000, u'x'), false},
+        {"a NUL inside", QStringLiteral("/dev/null") + QChar(0) + QStringLiteral("x"), false},
+        {"a queue that is not there", QStringLiteral("kv-no-such-queue"), false},
+        {"a queue with control characters", QStringLiteral("kv\x01\x1b[2Jqueue"), false},
+        {"a queue name past any length", QString(100000, u'q'), false},
+        {"a queue name of options", QStringLiteral("-o raw -P x"), false},
+        {"the null device", QStringLiteral("/dev/null"), true},
+        {"a plain file", file, true},
+    };
+    for (const Case &c : cases) {
+        QStringList log;
+        static QStringList *s_log;
+        s_log = &log;
+        const QtMessageHandler old = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &ctx, const QString &m) {
+            if (ctx.category && QByteArray(ctx.category) == "kv.printer")
+                *s_log << m;
+        });
+        QElapsedTimer t;
+        t.start();
+        const bool printed = kv::raw::print(c.printer, QByteArray("\x1b\x40job\x0a", 6), QStringLiteral("Member print"));
+        const qint64 ms = t.elapsed();
+        qInstallMessageHandler(old);
+        EXPECT_EQ(printed, c.prints) << c.name;
+        EXPECT_LT(ms, 1000) << c.name;
+        if (!c.prints) {
+            ASSERT_EQ(log.size(), 1) << c.name;
+            EXPECT_LE(log.first().size(), 400) << c.name;
+            for (QChar ch : log.first())
+                EXPECT_NE(ch.category(), QChar::Other_Control) << c.name;
+        }
+    }
+    QFile sink(file);
+    ASSERT_TRUE(sink.open(QIODevice::ReadOnly));
+    EXPECT_EQ(sink.readAll(), QByteArray("\x1b\x40job\x0a", 6));
+}
+
+} // namespace
