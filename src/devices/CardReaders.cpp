@@ -1,10 +1,10 @@
 #include "devices/CardReaders.h"
+#include "devices/CardSettings.h"
 #include "devices/CardSimulator.h"
 #include "devices/PcscCard.h"
 #include "util/Dialogs.h"
 #include "util/Gbk.h"
 #include "util/Settings.h"
-#include "util/StringCipher.h"
 
 namespace kv::devices {
 
@@ -22,7 +22,7 @@ QString cardPassword(const char *factoryDefault)
 {
     QString pwd;
     try {
-        pwd = DecipherOrPlain(settings::read(settings::IC_ICPWD), settings::cipherKey()).trimmed();
+        pwd = cardPasswordReading(settings::read(settings::IC_ICPWD)).trimmed();
     } catch (const std::exception &) {
         pwd.clear();
     }
