@@ -5,6 +5,7 @@
 #include "data/TDM.h"
 #include "util/Settings.h"
 #include "util/StringCipher.h"
+#include <QCoreApplication>
 #include <QDir>
 
 namespace kv::admin {
@@ -15,7 +16,9 @@ MailAccount readMailAccount()
     a.host = settings::read(settings::Mail_Host);
     a.port = settings::read(settings::Mail_Port);
     a.user = settings::read(settings::Mail_User);
-    a.password = DecipherOrPlain(settings::read(settings::Mail_Pass), settings::cipherKey());
+    const QString stored = settings::read(settings::Mail_Pass);
+    a.password = DecipherOrPlain(stored, settings::cipherKey());
+    a.plainReading = PlainReading(stored, settings::cipherKey());
     a.caFile = settings::read(settings::Mail_CaFile);
     return a;
 }
@@ -25,6 +28,9 @@ void writeMailAccount(const MailAccount &a)
     settings::write(settings::Mail_Host, a.host.trimmed());
     settings::write(settings::Mail_Port, a.port);
     settings::write(settings::Mail_User, a.user.trimmed());
+    const MailAccount stored = readMailAccount();
+    if (a.password == stored.password && a.plainReading == stored.plainReading)
+        return;
     settings::write(settings::Mail_Pass, a.password.isEmpty() ? QString() : EncipherText(a.password, settings::cipherKey()));
 }
 
@@ -42,6 +48,10 @@ TEmail *NewBackupMail(const QString &file, const QString &toAddress)
     const MailAccount a = readMailAccount();
     auto *mail = new TEmail(a.host, a.port, a.user, a.password, toAddress, file);
     mail->setCaFile(a.caFile);
+    mail->setPlainReading(a.plainReading);
+    QObject::connect(mail, &TEmail::plainPasswordWorked, qApp, [](const QString &password) {
+        settings::write(settings::Mail_Pass, EncipherText(password, settings::cipherKey()));
+    });
     return mail;
 }
 

@@ -1,7 +1,12 @@
 #include "admin/TEmail.h"
 #include "admin/Zipx.h"
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QUuid>
+#include <cstdlib>
 #include <curl/curl.h>
 
 namespace kv::admin {
@@ -24,6 +29,52 @@ QStringList recipients(const QString &toAddress)
     return out;
 }
 
+// "Date:" as the mail format writes it: English names whatever the desk's language.
+QByteArray dateHeader(const QDateTime &now)
+{
+    const int offset = now.offsetFromUtc() / 60;
+    const QByteArray zone = QByteArray(offset < 0 ? "-" : "+")
+                            + QByteArray::number(std::abs(offset) / 60).rightJustified(2, '0')
+                            + QByteArray::number(std::abs(offset) % 60).rightJustified(2, '0');
+    return "Date: " + QLocale::c().toString(now, QStringLiteral("ddd, d MMM yyyy HH:mm:ss")).toLatin1() + ' ' + zone;
+}
+
+// A Message-ID unique to this mail, on the sender's domain (the host when it has none).
+QByteArray messageIdHeader(const QString &user, const QString &host)
+{
+    const int at = user.lastIndexOf(u'@');
+    QString domain = at >= 0 ? user.mid(at + 1) : host;
+    domain.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9.-]")));
+    if (domain.isEmpty())
+        domain = QStringLiteral("localhost");
+    return "Message-ID: <" + QUuid::createUuid().toByteArray(QUuid::Id128) + '.'
+           + QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + '@' + domain.toLatin1() + '>';
+}
+
+// Our sentence for a failure of the library.
+QString failureText(CURLcode rc)
+{
+    switch (rc) {
+    case CURLE_LOGIN_DENIED:
+        return TEmail::loginRefusedText();
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+        return TEmail::untrustedText();
+    case CURLE_USE_SSL_FAILED:
+        return TEmail::noStartTlsText();
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+        return TEmail::unreachableText();
+    default:
+        return TEmail::otherFailureText();
+    }
+}
+
 // Nothing in an address may end a command line.
 bool cleanAddress(const QString &a)
 {
@@ -42,7 +93,7 @@ TEmail::TEmail(const QString &host, int port, const QString &user, const QString
 void TEmail::run()
 {
     static const bool init = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    QString reason;
+    QString reason, detail;
     if (!init)
         reason = QStringLiteral("无法初始化邮件组件");
     else if (m_host.isEmpty() || m_user.isEmpty())
@@ -53,26 +104,33 @@ void TEmail::run()
         reason = QStringLiteral("备份文件不存在：") + m_fileName;
     if (reason.isEmpty()) {
         const QString packed = ZipxPack(m_fileName);
-        reason = send(packed);
+        Outcome out = send(packed, m_password);
+        if (out.code == CURLE_LOGIN_DENIED && !m_plainReading.isNull() && m_plainReading != m_password) {
+            out = send(packed, m_plainReading);
+            if (out.code == CURLE_OK)
+                emit plainPasswordWorked(m_plainReading);
+        }
+        reason = out.reason;
+        detail = out.detail;
         // Only the packed copy goes; the backup itself always stays.
         if (packed != m_fileName)
             QFile::remove(packed);
     }
-    emit reported(reason.isEmpty(), reason);
+    emit reported(reason.isEmpty(), reason, detail);
 }
 
-QString TEmail::send(const QString &attachment) const
+TEmail::Outcome TEmail::send(const QString &attachment, const QString &password) const
 {
     const QStringList to = recipients(m_toAddress);
     if (!cleanAddress(m_user))
-        return QStringLiteral("邮箱账号无效");
+        return {-1, QStringLiteral("邮箱账号无效"), {}};
     for (const QString &a : to)
         if (!cleanAddress(a))
-            return QStringLiteral("接收邮箱地址无效：") + a;
+            return {-1, QStringLiteral("接收邮箱地址无效：") + a, {}};
 
     CURL *curl = curl_easy_init();
     if (!curl)
-        return QStringLiteral("无法初始化邮件组件");
+        return {-1, QStringLiteral("无法初始化邮件组件"), {}};
     char errors[CURL_ERROR_SIZE] = {0};
     const bool implicitTls = m_port == 465;
     const QByteArray url = (implicitTls ? QStringLiteral("smtps://%1:%2") : QStringLiteral("smtp://%1:%2"))
@@ -80,7 +138,7 @@ QString TEmail::send(const QString &attachment) const
                                .arg(m_port > 0 ? m_port : 25)
                                .toUtf8();
     const QByteArray user = m_user.toUtf8();
-    const QByteArray pass = m_password.toUtf8();
+    const QByteArray pass = password.toUtf8();
     const QByteArray from = "<" + user + ">";
     const QByteArray ca = QFile::encodeName(m_caFile);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errors);
@@ -110,8 +168,12 @@ QString TEmail::send(const QString &attachment) const
     curl_slist *headers = nullptr;
     const QByteArray fromHeader = "From: " + from;
     const QByteArray subjectHeader = "Subject: " + encodedWord(subject());
+    const QByteArray date = dateHeader(QDateTime::currentDateTime());
+    const QByteArray messageId = messageIdHeader(m_user, m_host);
+    headers = curl_slist_append(headers, date.constData());
     headers = curl_slist_append(headers, fromHeader.constData());
     headers = curl_slist_append(headers, toHeader.constData());
+    headers = curl_slist_append(headers, messageId.constData());
     headers = curl_slist_append(headers, subjectHeader.constData());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
 
@@ -131,14 +193,17 @@ QString TEmail::send(const QString &attachment) const
     curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime);
 
     const CURLcode rc = curl_easy_perform(curl);
-    QString reason;
-    if (rc != CURLE_OK)
-        reason = QString::fromUtf8(errors[0] ? errors : curl_easy_strerror(rc));
+    Outcome out;
+    out.code = rc;
+    if (rc != CURLE_OK) {
+        out.reason = failureText(rc);
+        out.detail = QString::fromUtf8(errors[0] ? errors : curl_easy_strerror(rc));
+    }
     curl_mime_free(mime);
     curl_slist_free_all(headers);
     curl_slist_free_all(rcpt);
     curl_easy_cleanup(curl);
-    return reason;
+    return out;
 }
 
 } // namespace kv::admin

@@ -18,19 +18,44 @@ public:
     void setCaFile(const QString &path) { m_caFile = path; }
     // How long a connection attempt may take.
     void setConnectTimeoutSeconds(int s) { m_connectTimeout = s; }
+    // The stored password as it stands, when an older installation may have written it
+    // in plain text: tried once, only after the server refused the first password.
+    void setPlainReading(const QString &password) { m_plainReading = password; }
 
     static QString subject() { return QStringLiteral("Ondrel软件管理软件数据备份"); }
     static QString body() { return QStringLiteral("数据备份文件在附件中，请及时下载！"); }
 
+    // What the operator reads when the mail did not go, by cause (the library's own
+    // text goes behind the details button).
+    static QString loginRefusedText() { return QStringLiteral("邮件服务器拒绝了邮箱账号或密码，请检查邮箱设置。"); }
+    static QString untrustedText()
+    {
+        return QStringLiteral("邮件服务器的证书不受信任，为保护邮箱密码，邮件没有发送。");
+    }
+    static QString noStartTlsText()
+    {
+        return QStringLiteral("邮件服务器不支持加密连接（STARTTLS），为保护邮箱密码，邮件没有发送。");
+    }
+    static QString unreachableText() { return QStringLiteral("无法连接邮件服务器，请检查服务器地址、端口和网络。"); }
+    static QString otherFailureText() { return QStringLiteral("邮件服务器没有接收这封邮件。"); }
+
 signals:
-    // Once the server accepted the mail (ok) or why it did not (reason, for the screen).
-    void reported(bool ok, const QString &reason);
+    // Once the server accepted the mail (ok) or why it did not: reason is ours, for the
+    // screen; detail the mail library's own text.
+    void reported(bool ok, const QString &reason, const QString &detail);
+    // The plain reading of the stored password got in: store it enciphered.
+    void plainPasswordWorked(const QString &password);
 
 protected:
     void run() override;
 
 private:
-    QString send(const QString &attachment) const; // "" when accepted
+    struct Outcome {
+        int code = 0;   // the library's result, 0 when accepted
+        QString reason; // ours, "" when accepted
+        QString detail; // the library's text
+    };
+    Outcome send(const QString &attachment, const QString &password) const;
 
     const QString m_host;
     const int m_port;
@@ -39,6 +64,7 @@ private:
     const QString m_toAddress;
     const QString m_fileName;
     QString m_caFile;
+    QString m_plainReading;
     int m_connectTimeout = 15;
 };
 

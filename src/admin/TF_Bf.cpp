@@ -36,8 +36,8 @@ TF_Bf::TF_Bf(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TF_Bf>(
         if (!dir.isEmpty())
             edit->setText(dir);
     };
-    connect(ui->SpeedButton1, &QPushButton::clicked, this, [=] { chooseFolder(ui->AdvEdit1); });
-    connect(ui->SpeedButton2, &QPushButton::clicked, this, [=] { chooseFolder(ui->AdvEdit2); });
+    connect(ui->SpeedButton1, &QPushButton::clicked, this, [this, chooseFolder] { chooseFolder(ui->AdvEdit1); });
+    connect(ui->SpeedButton2, &QPushButton::clicked, this, [this, chooseFolder] { chooseFolder(ui->AdvEdit2); });
     connect(ui->Button1, &QPushButton::clicked, this, &TF_Bf::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TF_Bf::Button2Click);
     connect(ui->Button3, &QPushButton::clicked, this, &TF_Bf::Button3Click);
@@ -105,11 +105,11 @@ void TF_Bf::Button3Click()
     }
     TEmail *mail = NewBackupMail(file, ui->AdvEdit8->text());
     // The answer comes when the server has it; the window may be closed by then.
-    connect(mail, &TEmail::reported, qApp, [](bool ok, const QString &reason) {
+    connect(mail, &TEmail::reported, qApp, [](bool ok, const QString &reason, const QString &detail) {
         if (ok)
             ui::message(QStringLiteral("邮件已经发送，请稍后查看邮箱！"), Info);
         else
-            ui::message(QStringLiteral("邮件发送失败：") + reason, Info, ui::Icon::Warning);
+            ui::message(QStringLiteral("邮件发送失败：") + reason, detail, Info, ui::Icon::Warning, nullptr);
     });
     mail->start();
 }

@@ -115,6 +115,7 @@ void LoginService::loadSmsSettings()
     const bool row = !q.Eof();
     sms.SmsUser = row ? text("SMS_Name") : QString();
     sms.SmsPassword = row ? DecipherOrPlain(text("SMS_Pass"), settings::cipherKey()) : QString();
+    sms.SmsPasswordPlain = row ? PlainReading(text("SMS_Pass"), settings::cipherKey()) : QString();
     sms.SmsNetwork = row && q.hasField(QStringLiteral("net")) ? q.FieldByName(QStringLiteral("net")).AsInteger() : 0;
     sms.SmsOnBirthday = row && flag("hysr");
     sms.SmsOnConsume = row && flag("hyxf");

@@ -1,6 +1,7 @@
 #include "app/TF_DataServer.h"
 #include "data/ConnectionString.h"
 #include "data/DbError.h"
+#include "data/PrivateServer.h"
 #include "data/TDM.h"
 #include "ui_TF_DataServer.h"
 #include <QProcess>
@@ -156,6 +157,18 @@ void TF_DataServer::probed(const data::ProbeResult &r)
         m_timer.stop();
         accept();
     } else if (r.refused) {
+        // An older installation's plain password may also read as enciphered: the
+        // stored text as it stands is tried once (the start-up then stores it enciphered).
+        const QString plain = data::TDM::PlainPasswordReading(m_password);
+        if (!plain.isNull()) {
+            m_password = plain;
+            data::ConnectionSettings s;
+            s.server = m_server;
+            s.password = m_password;
+            s.database = QString::fromLatin1(data::MaintenanceDatabase);
+            m_probe->start(s);
+            return;
+        }
         giveUp(QStringLiteral("数据库拒绝了登录：") + r.error);
     }
 }

@@ -27,6 +27,9 @@ Session &session();
 struct SmsSession {
     QString SmsUser;
     QString SmsPassword; // deciphered
+    // SMS_Pass as it stands when it may also be an older plain password (null when not):
+    // the sign-in tries it once after the gateway refused SmsPassword.
+    QString SmsPasswordPlain;
     QString SmsServer;   // Sys_Setup.ini [SMS] Net
     int SmsNetwork = 0;
     bool SmsOnBirthday = false;

@@ -100,12 +100,31 @@ void TDM::openShared(const ConnectionSettings &s)
     m_current = s;
 }
 
+QString TDM::PlainPasswordReading(const QString &password)
+{
+    const QString stored = settings::read(settings::Server_S_Pass);
+    const QString plain = PlainReading(stored, settings::cipherKey());
+    if (plain.isNull() || plain == password || DecipherText(stored, settings::cipherKey()) != password)
+        return {};
+    return plain;
+}
+
 bool TDM::OpenMaster(const QString &server, const QString &password, QString *error)
 {
+    const QString master = QString::fromLatin1(MaintenanceDatabase);
     try {
-        openShared(withDatabase(server, password, QString::fromLatin1(MaintenanceDatabase)));
+        openShared(withDatabase(server, password, master));
         return true;
     } catch (const DbError &e) {
+        const QString plain = PlainPasswordReading(password);
+        if (!plain.isNull()) {
+            try {
+                openShared(withDatabase(server, plain, master));
+                settings::write(settings::Server_S_Pass, EncipherText(plain, settings::cipherKey()));
+                return true;
+            } catch (const DbError &) {
+            }
+        }
         if (error)
             *error = e.message();
         return false;
@@ -157,9 +176,12 @@ void TDM::createDatabase(const ConnectionSettings &master)
 
 void TDM::OpenShopDatabase(const QString &server, const QString &password)
 {
-    const ConnectionSettings master = withDatabase(server, password, QString::fromLatin1(MaintenanceDatabase));
+    ConnectionSettings master = withDatabase(server, password, QString::fromLatin1(MaintenanceDatabase));
     if (!sharedConnection().isOpen() || m_current.database != master.database || m_current.server != server)
         openShared(master);
+    else
+        master.password = m_current.password; // the reading that got in
+
     bool missing = false;
     {
         TMyADOQuery basic(sharedConnection());
@@ -170,7 +192,7 @@ void TDM::OpenShopDatabase(const QString &server, const QString &password)
     }
     if (missing)
         createDatabase(master);
-    openShared(withDatabase(server, password, QString::fromLatin1(DatabaseName)));
+    openShared(withDatabase(server, master.password, QString::fromLatin1(DatabaseName)));
     attachShared();
 }
 

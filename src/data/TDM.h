@@ -85,9 +85,16 @@ public:
     // DbError when that file cannot be written and the cluster records no port.
     static bool GetPort(QString &server, QString &password, QString &port);
     // Opens the shared connection on the maintenance database; false with the error text.
+    // A password that is the deciphered reading of S_Pass is followed, when it fails, by
+    // the stored text as it stands (an older installation's plain "888888" also reads as
+    // enciphered); when that one gets in, S_Pass is written back enciphered at once.
     bool OpenMaster(const QString &server, const QString &password, QString *error = nullptr);
+    // That second reading of S_Pass for this password, or a null text when there is none.
+    static QString PlainPasswordReading(const QString &password);
     // Once a server answers: creates the shop database from the template when it is
     // missing, opens the shared connection on it and builds the helper. Throws DbError.
+    // While the shared connection is open on that server's maintenance database, the
+    // password that opened it is used.
     void OpenShopDatabase(const QString &server, const QString &password);
 
     QSqlDatabase ADOConnection1() const;

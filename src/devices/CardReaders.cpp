@@ -1,4 +1,5 @@
 #include "devices/CardReaders.h"
+#include "devices/CardSettings.h"
 #include "devices/CardSimulator.h"
 #include "devices/PcscCard.h"
 #include "util/Dialogs.h"
@@ -25,7 +26,7 @@ QString cardPassword(const char *factoryDefault)
 {
     QString pwd;
     try {
-        pwd = DecipherOrPlain(settings::read(settings::IC_ICPWD), settings::cipherKey()).trimmed();
+        pwd = cardPasswordReading(settings::read(settings::IC_ICPWD)).trimmed();
     } catch (const std::exception &) {
         pwd.clear();
     }

@@ -10,9 +10,19 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QRegularExpressionValidator>
 
 namespace kv::devices {
+
+QString cardPasswordReading(const QString &stored)
+{
+    static const auto hasCodeForm = [](const QString &text) {
+        static const QRegularExpression code(QStringLiteral("^(?:[0-9A-Fa-f]{6}|[0-9A-Fa-f]{12})$"));
+        return code.match(text.trimmed()).hasMatch();
+    };
+    return ReadingOfForm(stored, settings::cipherKey(), +hasCodeForm);
+}
 
 CardGroup readCardGroup()
 {
@@ -21,7 +31,7 @@ CardGroup readCardGroup()
     g.kind = settings::read(settings::IC_IClx);
     g.port = settings::read(settings::IC_ICdk);
     try {
-        g.password = DecipherOrPlain(settings::read(settings::IC_ICPWD), settings::cipherKey());
+        g.password = cardPasswordReading(settings::read(settings::IC_ICPWD));
     } catch (const std::exception &) {
         g.password.clear();
     }

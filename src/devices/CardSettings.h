@@ -17,6 +17,10 @@ struct CardGroup {
 
 // This desk's copy, the password deciphered (empty when it cannot be read).
 CardGroup readCardGroup();
+// The card password as stored, read the one way that gives a card's code (6 or 12 hex
+// digits): an older installation's plain "888888" also has the cipher's form, and every
+// wrong code uses up one of a card's few attempts, so a card never gets both readings.
+QString cardPasswordReading(const QString &stored);
 // The length rule of the kind's password while the reader is on; refuses naming Edit1.
 void checkCardGroup(const CardGroup &g);
 // The check, then the card columns of Sys_Parameter; runs inside the caller's transaction.

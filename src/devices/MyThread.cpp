@@ -1,12 +1,32 @@
 #include "devices/MyThread.h"
 #include "data/Session.h"
 #include "devices/SmsGateway.h"
+#include "data/TMyADOQuery.h"
+#include "util/Settings.h"
+#include "util/StringCipher.h"
+#include <QCoreApplication>
 #include <QPointer>
 
 namespace kv::devices {
 
 namespace {
 QPointer<MyThread> g_running;
+
+// The plain reading got in: it is the password from now on, stored enciphered.
+void keepPlainPassword(const QString &plain)
+{
+    data::SmsSession &s = data::smsSession();
+    s.SmsPassword = plain;
+    s.SmsPasswordPlain.clear();
+    try {
+        data::TMyADOQuery q;
+        q.setSql(QStringLiteral("update SMS_SYS set SMS_Pass=:v0"));
+        q.setParams({EncipherText(plain, settings::cipherKey())});
+        q.ExecSQL();
+    } catch (const std::exception &e) {
+        qWarning("SMS password not stored again: %s", e.what());
+    }
+}
 }
 
 MyThread::MyThread(QString server, QString user, QString password, QObject *receiver, Report report)
@@ -19,7 +39,20 @@ MyThread::MyThread(QString server, QString user, QString password, QObject *rece
 void MyThread::run()
 {
     SmsGateway &g = smsGateway();
-    const int code = g.SkInitReserved(m_server, m_user.trimmed(), m_password.trimmed());
+    const bool secondReading = !m_plainReading.isNull() && m_plainReading.trimmed() != m_password.trimmed();
+    if (secondReading)
+        g.reserveSignIn(); // no send slips in between the two sign-ins
+    int code = g.SkInitReserved(m_server, m_user.trimmed(), m_password.trimmed());
+    if (secondReading) {
+        if (code == smscode::WrongPassword) {
+            code = g.SkInitReserved(m_server, m_user.trimmed(), m_plainReading.trimmed());
+            if (code == smscode::Ok)
+                QMetaObject::invokeMethod(qApp, [plain = m_plainReading] { keepPlainPassword(plain); },
+                                          Qt::QueuedConnection);
+        } else {
+            g.cancelReservation();
+        }
+    }
     std::optional<int> units;
     if (code == 0 && g.SkQueryAccu(units) != 0)
         units.reset();
@@ -65,6 +98,7 @@ bool startLoginSignIn(QObject *receiver, MyThread::Report report)
     SmsGateway &g = smsGateway();
     g.reserveSignIn();
     auto *t = new MyThread(s.SmsServer, s.SmsUser, s.SmsPassword, receiver, std::move(report));
+    t->setPlainReading(s.SmsPasswordPlain);
     g_running = t;
     t->start();
     return true;

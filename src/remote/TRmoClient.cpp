@@ -1,4 +1,5 @@
 #include "remote/TRmoClient.h"
+#include <type_traits>
 #include "data/MemoryResult.h"
 #include "data/SqlText.h"
 #include "data/TMyADOQuery.h"
@@ -99,10 +100,16 @@ bool TRmoClient::connectLocked()
             return false;
         }
         if (!LoginUser.isEmpty()) {
+            // The last login was dropped before any answer: the relay refused it.
+            if (m_loginUnanswered && !m_plainTried && !LoginPlainReading.isNull() && LoginPlainReading != LoginPassword) {
+                m_plainTried = true;
+                LoginPassword = LoginPlainReading;
+            }
             QByteArray login;
             putInt(login, Login);
             putText(login, LoginUser + QStringLiteral("||") + LoginPassword);
             write(login);
+            m_loginUnanswered = true;
         }
     } catch (const RemoteError &) {
         close();
@@ -136,14 +143,39 @@ template <class F> auto TRmoClient::exchange(F &&f)
         if (!connectLocked())
             throw RemoteError(NoServer);
     }
+    const auto answered = [this] {
+        if (!m_loginUnanswered)
+            return;
+        m_loginUnanswered = false;
+        if (m_plainTried && LoginPassword == LoginPlainReading && PlainLoginWorked) {
+            LoginPlainReading.clear();
+            PlainLoginWorked(LoginPassword);
+        }
+    };
+    const auto run = [&] {
+        if constexpr (std::is_void_v<decltype(f())>) {
+            f();
+            answered();
+        } else {
+            auto result = f();
+            answered();
+            return result;
+        }
+    };
     try {
-        return f();
+        return run();
     } catch (const RemoteError &e) {
         if (!isOpen())
             Connected = false;
         logFault(e);
-        throw;
+        // Dropped before answering the first message after the login: the login was
+        // refused, so the statement never ran; the other reading goes once.
+        const bool retry = !isOpen() && m_loginUnanswered && !m_plainTried && !LoginPlainReading.isNull()
+                           && LoginPlainReading != LoginPassword;
+        if (!retry || !connectLocked())
+            throw;
     }
+    return run();
 }
 
 int TRmoClient::RemoteExec(const QString &sql)
@@ -357,7 +389,12 @@ std::unique_ptr<data::RemoteClient> makeClient(const QString &host, int port)
     c->Host = host;
     c->Port = quint16(port);
     c->LoginUser = settings::read(settings::Remote_User);
-    c->LoginPassword = DecipherOrPlain(settings::read(settings::Remote_Pass), settings::cipherKey());
+    const QString stored = settings::read(settings::Remote_Pass);
+    c->LoginPassword = DecipherOrPlain(stored, settings::cipherKey());
+    c->LoginPlainReading = PlainReading(stored, settings::cipherKey());
+    c->PlainLoginWorked = [](const QString &password) {
+        settings::write(settings::Remote_Pass, EncipherText(password, settings::cipherKey()));
+    };
     c->DatabaseKind = settings::read(settings::Remote_DatabaseKind);
     return std::unique_ptr<data::RemoteClient>(c.release());
 }

@@ -6,6 +6,7 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 namespace kv::data {
@@ -41,6 +42,12 @@ public:
     QString Host;
     quint16 Port = 0;
     QString LoginUser, LoginPassword;
+    // The stored password as it stands when it may also be an older plain one (null when
+    // not). The relay answers no login: one it refuses closes the connection before any
+    // answer, and only then is this reading sent, once; the first answer after it calls
+    // PlainLoginWorked (which stores it enciphered).
+    QString LoginPlainReading;
+    std::function<void(const QString &password)> PlainLoginWorked;
     QString DatabaseKind;
     bool AutoApply = true;
     std::atomic<bool> Connected{false}, Reconnecting{false};
@@ -88,6 +95,9 @@ private:
     QTimer m_keepAlive;
     QPointer<TConnthread> m_thread;
     std::atomic<bool> m_everConnected{false};
+    // A login was sent and nothing has been answered since.
+    bool m_loginUnanswered = false;
+    bool m_plainTried = false;
 };
 
 // Installs the factory that makes a client for a helper created on a port.

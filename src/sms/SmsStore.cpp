@@ -42,6 +42,7 @@ SmsSettings SmsStore::load()
         return s;
     s.SMS_Name = q.FieldByName("SMS_Name").AsString();
     s.SMS_Pass = DecipherOrPlain(q.FieldByName("SMS_Pass").AsString(), settings::cipherKey());
+    s.SMS_PassPlain = PlainReading(q.FieldByName("SMS_Pass").AsString(), settings::cipherKey());
     s.net = q.FieldByName("net").AsInteger();
     s.hysr = q.FieldByName("hysr").AsBoolean();
     s.hyjf = q.FieldByName("hyjf").AsBoolean();

@@ -11,6 +11,8 @@ namespace kv::sms {
 struct SmsSettings {
     QString SMS_Name;
     QString SMS_Pass; // deciphered
+    // The stored text itself when it may also be an older plain password, else null.
+    QString SMS_PassPlain;
     int net = 0;
     bool hysr = false, hyjf = false, hyxf = false, dhjf = false, Auto_dl = false;
     QString hysr_nr, hyjf_nr, hyxf_nr, dhjf_nr;

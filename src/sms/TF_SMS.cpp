@@ -133,6 +133,8 @@ void TF_SMS::FormCreate()
     const QSignalBlocker b1(ui->CheckBox1), b2(ui->CheckBox2), b3(ui->CheckBox3), b4(ui->CheckBox4);
     ui->AdvEdit1->setText(s.SMS_Name);
     ui->AdvEdit2->setText(s.SMS_Pass);
+    m_loadedPass = s.SMS_Pass.trimmed();
+    m_plainPass = s.SMS_PassPlain.trimmed();
     ui->AdvComboBox1->setCurrentIndex(s.net == 1 ? 1 : 0);
     ui->CheckBox1->setChecked(s.Auto_dl);
     ui->CheckBox2->setChecked(s.hysr);
@@ -156,7 +158,7 @@ void TF_SMS::addNumbers(const QStringList &numbers)
 void TF_SMS::Button1Click()
 {
     const QString name = ui->AdvEdit1->text().trimmed();
-    const QString pass = ui->AdvEdit2->text().trimmed();
+    QString pass = ui->AdvEdit2->text().trimmed();
     const auto refuse = [this](const QString &text, QLineEdit *field) {
         tell(text, this);
         field->setFocus();
@@ -177,7 +179,16 @@ void TF_SMS::Button1Click()
 
     const int net = ui->AdvComboBox1->currentIndex() == 1 ? 1 : 0;
     const QString servers = settings::read(net == 1 ? settings::SMS_NetList1 : settings::SMS_NetList0);
-    const int code = g.SkInit(servers, name, pass);
+    int code = g.SkInit(servers, name, pass);
+    // The stored password untouched may be an older plain one that also reads as
+    // enciphered: that reading goes once, after the refusal; the save below keeps it.
+    if (code == devices::smscode::WrongPassword && pass == m_loadedPass && !m_plainPass.isEmpty() && m_plainPass != pass) {
+        code = g.SkInit(servers, name, m_plainPass);
+        if (code == devices::smscode::Ok) {
+            pass = m_plainPass;
+            ui->AdvEdit2->setText(pass);
+        }
+    }
     if (code == devices::smscode::Ok)
         tell(QStringLiteral("登录成功！"), this);
     else if (code == devices::smscode::UnknownAccount)

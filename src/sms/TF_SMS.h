@@ -54,6 +54,8 @@ private:
     void openLog();
     std::unique_ptr<Ui::TF_SMS> ui;
     QString m_memberText;
+    // The password as loaded, and the stored text's plain reading (null when none).
+    QString m_loadedPass, m_plainPass;
 };
 
 } // namespace kv::sms

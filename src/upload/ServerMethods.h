@@ -8,12 +8,15 @@ namespace kv::upload {
 // refused login, or the server's own error text.
 class RemoteError : public std::runtime_error {
 public:
-    explicit RemoteError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit RemoteError(const QString &message, bool loginRefused = false)
+        : std::runtime_error(message.toStdString()), m_message(message), m_loginRefused(loginRefused) {}
     const QString &message() const { return m_message; }
+    // The server refused the login (HTTP 401 or 403).
+    bool loginRefused() const { return m_loginRefused; }
 
 private:
     QString m_message;
+    bool m_loginRefused = false;
 };
 
 // The remote methods of the upload server's class TServerMethods1, parameters in the

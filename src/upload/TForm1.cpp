@@ -147,7 +147,8 @@ bool TForm1::FormCreate(const QString &input)
     ui->Edit2->setText(settings::read(settings::Android_Port));
     ui->Edit3->setText(settings::read(settings::Android_Time));
     ui->Edit6->setText(settings::read(settings::Android_User));
-    ui->Edit7->setText(DecipherOrPlain(settings::read(settings::Android_Pass), settings::cipherKey()));
+    m_loadedPass = DecipherOrPlain(settings::read(settings::Android_Pass), settings::cipherKey());
+    ui->Edit7->setText(m_loadedPass);
     ui->CheckBox2->setChecked(settings::read(settings::Android_spxx));
     ui->CheckBox3->setChecked(settings::read(settings::Android_kcxx));
     ui->CheckBox4->setChecked(settings::read(settings::Android_rk));
@@ -278,8 +279,13 @@ void TForm1::Button1Click()
     settings::write(settings::Android_ServerIP, ui->Edit1->text().trimmed());
     settings::write(settings::Android_Port, ui->Edit2->text().trimmed());
     settings::write(settings::Android_User, ui->Edit6->text().trimmed());
+    // Unchanged, the stored text stays as it is: it may be an older plain password that the
+    // connect below still has to try as such.
     const QString pass = ui->Edit7->text();
-    settings::write(settings::Android_Pass, pass.isEmpty() ? QString() : EncipherText(pass, settings::cipherKey()));
+    if (pass != m_loadedPass) {
+        settings::write(settings::Android_Pass, pass.isEmpty() ? QString() : EncipherText(pass, settings::cipherKey()));
+        m_loadedPass = pass;
+    }
     if (Load_Server())
         ui::message(QStringLiteral("保存成功，请重启本软件！"), Caption, ui::Icon::Information, this);
     else

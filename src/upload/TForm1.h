@@ -88,6 +88,7 @@ private:
 
     std::unique_ptr<Ui::TForm1> ui;
     Tdm &m_dm;
+    QString m_loadedPass; // the server password as the window read it
     QTimer m_timer1;
     QTimer m_animation;
     QList<QIcon> m_frames;

@@ -124,12 +124,13 @@ QJsonArray TServerMethods1Client::call(const QString &method, const QJsonArray &
         throw RemoteError(QStringLiteral("服务器要求转到其他地址：")
                           + printable(url.resolved(target).toString(QUrl::RemoveUserInfo), 300));
 
+    const bool refused = status == 401 || status == 403;
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(answer, &parseError);
     if (doc.isObject()) {
         const QJsonObject o = doc.object();
         if (o.contains(QStringLiteral("error")))
-            throw RemoteError(text(o.value(QStringLiteral("error"))));
+            throw RemoteError(text(o.value(QStringLiteral("error"))), refused);
         if (error == QNetworkReply::NoError && status >= 200 && status < 300) {
             const QJsonValue result = o.value(QStringLiteral("result"));
             if (result.isArray() && result.toArray().size() >= answers)
@@ -137,8 +138,8 @@ QJsonArray TServerMethods1Client::call(const QString &method, const QJsonArray &
         }
     }
     if (error != QNetworkReply::NoError)
-        throw RemoteError(errorText);
-    throw RemoteError(QStringLiteral("服务器应答无效"));
+        throw RemoteError(errorText, refused);
+    throw RemoteError(QStringLiteral("服务器应答无效"), refused);
 }
 
 QString TServerMethods1Client::EchoString(const QString &Value)

@@ -24,8 +24,24 @@ ServerAddress Tdm::address() const
 bool Tdm::Open()
 {
     Close();
+    if (!m_connector)
+        return false;
+    ServerAddress a = address();
     try {
-        m_server = m_connector ? m_connector(address()) : nullptr;
+        m_server = m_connector(a);
+    } catch (const RemoteError &e) {
+        m_server.reset();
+        const QString plain = PlainReading(settings::read(settings::Android_Pass), settings::cipherKey());
+        if (e.loginRefused() && !plain.isNull() && plain != a.password) {
+            a.password = plain;
+            try {
+                m_server = m_connector(a);
+                if (m_server)
+                    settings::write(settings::Android_Pass, EncipherText(plain, settings::cipherKey()));
+            } catch (const std::exception &) {
+                m_server.reset();
+            }
+        }
     } catch (const std::exception &) {
         m_server.reset();
     }
@@ -42,7 +58,9 @@ std::shared_ptr<ServerMethods> Tdm::httpConnect(const ServerAddress &a)
     TServerMethods1Client probe(a, ProbeTimeoutMs);
     try {
         probe.EchoString(QStringLiteral("Fernhop"));
-    } catch (const RemoteError &) {
+    } catch (const RemoteError &e) {
+        if (e.loginRefused())
+            throw;
         return nullptr;
     }
     return std::make_shared<TServerMethods1Client>(a, CallTimeoutMs);

@@ -20,14 +20,18 @@ public:
     QString HostName;
     QString Port;
 
-    // Opens con1 with the server login of the settings; false on any failure.
+    // Opens con1 with the server login of the settings; false on any failure. A stored
+    // password that may also be an older plain one is tried as it stands once, only after
+    // the server refused its deciphered reading; when that gets in, it is stored
+    // enciphered. A connector says "refused" by throwing RemoteError::loginRefused.
     bool Open();
     void Close();
     bool Connected() const { return m_server != nullptr; }
     std::shared_ptr<ServerMethods> server() const { return m_server; }
     ServerAddress address() const;
 
-    // The real connection: the REST client, checked with one EchoString call.
+    // The real connection: the REST client, checked with one EchoString call; a refused
+    // login is thrown, any other failure answers null.
     static std::shared_ptr<ServerMethods> httpConnect(const ServerAddress &a);
 
 private:

@@ -96,4 +96,22 @@ QString DecipherOrPlain(const QString &stored, const QString &key)
     return IsEnciphered(stored, key) ? DecipherText(stored, key) : stored;
 }
 
+QString PlainReading(const QString &stored, const QString &key)
+{
+    return IsEnciphered(stored, key) ? stored : QString();
+}
+
+QString ReadingOfForm(const QString &stored, const QString &key, bool (*hasForm)(const QString &))
+{
+    if (IsEnciphered(stored, key)) {
+        const QString deciphered = DecipherText(stored, key);
+        if (hasForm(deciphered))
+            return deciphered;
+        if (hasForm(stored))
+            return stored;
+        return deciphered;
+    }
+    return stored;
+}
+
 } // namespace kv

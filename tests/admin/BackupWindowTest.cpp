@@ -7,8 +7,13 @@
 #include "SmtpStub.h"
 #include "util/Dialogs.h"
 #include "util/Settings.h"
+#include "util/StringCipher.h"
+#include "admin/BackupWindows.h"
+#include "admin/TEmail.h"
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
+#include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -100,6 +105,64 @@ TEST_F(BackupWindowTest, SaveAndTestSaysSentOnlyOnceTheServerHasTheMail)
     child<QLineEdit>(&w, "AdvEdit2")->setText(dir.filePath("missing"));
     QTest::mouseClick(child<QPushButton>(&w, "Button3"), Qt::LeftButton);
     EXPECT_EQ(ui::seam::messages(), QStringList({"备份数据库失败！"}));
+}
+
+TEST_F(BackupWindowTest, AFailedTestMailSaysWhyInChineseWithTheLibrarysTextBehindDetails)
+{
+    test::SmtpStub stub(true); // its certificate is not trusted: no CaFile set
+    admin::TF_Bf w;
+    child<QCheckBox>(&w, "CheckBox3")->setChecked(true);
+    child<QLineEdit>(&w, "AdvEdit2")->setText(dir.path());
+    child<QLineEdit>(&w, "AdvEdit8")->setText("boss@example.com");
+    child<QLineEdit>(&w, "AdvEdit4")->setText("127.0.0.1");
+    child<QLineEdit>(&w, "AdvEdit5")->setText(QString::number(stub.serverPort()));
+    child<QLineEdit>(&w, "AdvEdit6")->setText("shop@example.com");
+    child<QLineEdit>(&w, "AdvEdit7")->setText("pw");
+    QTest::mouseClick(child<QPushButton>(&w, "Button3"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !ui::seam::shown().isEmpty(); }, 20000));
+    const ui::Shown shown = ui::seam::shown().last();
+    EXPECT_EQ(shown.text, QStringLiteral("邮件发送失败：") + admin::TEmail::untrustedText());
+    EXPECT_EQ(shown.caption, QStringLiteral("系统信息"));
+    EXPECT_FALSE(shown.detail.isEmpty());
+    EXPECT_TRUE(stub.message.isEmpty());
+}
+
+TEST_F(BackupWindowTest, AnOlderPlainMailPasswordIsTriedAfterARefusalAndThenStoredEnciphered)
+{
+    test::SmtpStub stub(true);
+    stub.acceptPassword = "888888";
+    settings::write(settings::Mail_CaFile, test::certPath("smtp-stub.crt"));
+    settings::write(settings::Mail_Host, QStringLiteral("127.0.0.1"));
+    settings::write(settings::Mail_Port, int(stub.serverPort()));
+    settings::write(settings::Mail_User, QStringLiteral("shop@example.com"));
+    settings::write(settings::Mail_Pass, QStringLiteral("888888")); // as an older installation kept it
+    admin::TF_Bf w;
+    child<QCheckBox>(&w, "CheckBox3")->setChecked(true);
+    child<QLineEdit>(&w, "AdvEdit2")->setText(dir.path());
+    child<QLineEdit>(&w, "AdvEdit8")->setText("boss@example.com");
+    // Saving the window unchanged keeps both readings of the stored password.
+    QTest::mouseClick(child<QPushButton>(&w, "Button3"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !ui::seam::messages().isEmpty(); }, 20000));
+    EXPECT_EQ(ui::seam::messages(), QStringList({"邮件已经发送，请稍后查看邮箱！"}));
+    EXPECT_EQ(stub.logins, 2);
+    const QString stored = settings::read(settings::Mail_Pass);
+    EXPECT_NE(stored, "888888");
+    EXPECT_EQ(DecipherText(stored, settings::cipherKey()), "888888");
+
+    // From now on the first reading is the right one.
+    ui::seam::clear();
+    test::SmtpStub again(true);
+    again.acceptPassword = "888888";
+    settings::write(settings::Mail_Port, int(again.serverPort()));
+    ASSERT_EQ(backups().size(), 1);
+    QPointer<admin::TEmail> mail = admin::NewBackupMail(dir.filePath(backups()[0]), QStringLiteral("boss@example.com"));
+    mail->start();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return mail.isNull();
+    }, 20000));
+    EXPECT_FALSE(again.message.isEmpty());
+    EXPECT_EQ(again.logins, 1);
 }
 
 TEST_F(BackupWindowTest, TheExitBackupAddsTheExtensionOnlyWhenMissing)

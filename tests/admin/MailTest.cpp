@@ -8,6 +8,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QPointer>
+#include <QRegularExpression>
+#include <cstdlib>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QSslSocket>
@@ -27,14 +29,21 @@ struct Report {
     bool done = false;
     bool ok = false;
     QString reason;
+    QString detail;
+    QStringList plainWorked; // passwords the mail asked to store enciphered
 };
 
 Report sendAndWait(TEmail *mail)
 {
     Report r;
     QEventLoop loop;
-    QObject::connect(mail, &TEmail::reported, &loop, [&](bool ok, const QString &reason) {
-        r = {true, ok, reason};
+    QObject::connect(mail, &TEmail::plainPasswordWorked, &loop, [&](const QString &p) { r.plainWorked << p; },
+                     Qt::QueuedConnection);
+    QObject::connect(mail, &TEmail::reported, &loop, [&](bool ok, const QString &reason, const QString &detail) {
+        r.done = true;
+        r.ok = ok;
+        r.reason = reason;
+        r.detail = detail;
         loop.quit();
     }, Qt::QueuedConnection);
     QPointer<TEmail> guard(mail);
@@ -42,7 +51,7 @@ Report sendAndWait(TEmail *mail)
     QTimer::singleShot(30000, &loop, &QEventLoop::quit);
     loop.exec();
     // Let the thread end and free itself.
-    QTest::qWaitFor([&] {
+    (void)QTest::qWaitFor([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return guard.isNull();
     }, 10000);
@@ -64,10 +73,10 @@ protected:
         f.open(QIODevice::ReadOnly);
         content = f.readAll();
     }
-    TEmail *mail(int port)
+    TEmail *mail(int port, const QString &password = QStringLiteral("s3cret-pass"))
     {
         auto *m = new TEmail(QStringLiteral("127.0.0.1"), port, QStringLiteral("shop@example.com"),
-                             QStringLiteral("s3cret-pass"), QStringLiteral("boss@example.com; keeper@example.com"), backup);
+                             password, QStringLiteral("boss@example.com; keeper@example.com"), backup);
         m->setCaFile(certPath("smtp-stub.crt"));
         m->setConnectTimeoutSeconds(5);
         return m;
@@ -89,6 +98,7 @@ TEST_F(MailTest, TheServerGetsThePackedBackupOverStartTls)
     EXPECT_FALSE(stub.plainText.contains("AUTH"));
     EXPECT_TRUE(stub.secureText.contains("RCPT TO:<keeper@example.com>"));
     EXPECT_TRUE(stub.message.contains("Subject: =?UTF-8?B?" + QStringLiteral("Ondrel软件管理软件数据备份").toUtf8().toBase64()));
+    EXPECT_TRUE(r.plainWorked.isEmpty());
 
     // The attachment inflates to the backup.
     const int name = stub.message.indexOf("filename=\"2024_3_5_9_7.Dat.zipx\"");
@@ -131,6 +141,115 @@ TEST_F(MailTest, AnUnreachableHostIsReportedAndTheBackupKept)
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.reason.isEmpty());
     EXPECT_EQ(filesLeft(), QStringList{QStringLiteral("2024_3_5_9_7.Dat")});
+}
+
+// The header lines of the message, up to the first blank line.
+QList<QByteArray> headerLines(const QByteArray &message)
+{
+    return message.left(message.indexOf("\r\n\r\n")).split('\n');
+}
+QByteArray header(const QByteArray &message, const QByteArray &name)
+{
+    QByteArray found;
+    int count = 0;
+    for (const QByteArray &line : headerLines(message))
+        if (line.startsWith(name + ": ")) {
+            found = line.mid(name.size() + 2).trimmed();
+            ++count;
+        }
+    EXPECT_LE(count, 1) << name.constData();
+    return found;
+}
+
+TEST_F(MailTest, TheMailCarriesItsDateAndAMessageIdOfItsOwn)
+{
+    QByteArray ids[2];
+    for (QByteArray &id : ids) {
+        SmtpStub stub(true);
+        const Report r = sendAndWait(mail(stub.serverPort()));
+        ASSERT_TRUE(r.ok) << r.reason.toStdString();
+        const QByteArray date = header(stub.message, "Date");
+        ASSERT_FALSE(date.isEmpty()) << stub.message.left(600).constData();
+        const QDateTime sent = QDateTime::fromString(QString::fromLatin1(date), Qt::RFC2822Date);
+        ASSERT_TRUE(sent.isValid()) << date.constData();
+        EXPECT_LT(std::abs(sent.secsTo(QDateTime::currentDateTime())), 120) << date.constData();
+        // English names and a numeric zone, whatever the desk's language.
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^(Mon|Tue|Wed|Thu|Fri|Sat|Sun), \\d{1,2} "
+                                                      "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
+                                                      "\\d{4} \\d\\d:\\d\\d:\\d\\d [+-]\\d{4}$"))
+                        .match(QString::fromLatin1(date))
+                        .hasMatch())
+            << date.constData();
+        id = header(stub.message, "Message-ID");
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^<[^<>@\\s]+@example\\.com>$")).match(QString::fromLatin1(id)).hasMatch())
+            << id.constData();
+    }
+    EXPECT_NE(ids[0], ids[1]);
+}
+
+TEST_F(MailTest, EachCauseOfFailureReadsAsOurOwnSentence)
+{
+    struct Case {
+        const char *name;
+        bool startTls;   // the server offers STARTTLS
+        bool trustStub;  // its certificate is trusted
+        bool reachable;
+        const char *password;
+        QString reason;
+    } cases[] = {
+        {"login refused", true, true, true, "wrong", TEmail::loginRefusedText()},
+        {"certificate not trusted", true, false, true, "s3cret-pass", TEmail::untrustedText()},
+        {"no STARTTLS", false, true, true, "s3cret-pass", TEmail::noStartTlsText()},
+        {"server unreachable", true, true, false, "s3cret-pass", TEmail::unreachableText()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SmtpStub stub(c.startTls);
+        stub.acceptPassword = "s3cret-pass";
+        TEmail *m = mail(c.reachable ? stub.serverPort() : pg::freePort(), QString::fromLatin1(c.password));
+        if (!c.trustStub)
+            m->setCaFile(QString());
+        const Report r = sendAndWait(m);
+        ASSERT_TRUE(r.done);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.reason, c.reason);
+        // The library's words stay behind the details button.
+        EXPECT_FALSE(r.detail.isEmpty());
+        EXPECT_FALSE(r.reason.contains(r.detail));
+        EXPECT_TRUE(r.plainWorked.isEmpty());
+        EXPECT_EQ(filesLeft(), QStringList{QStringLiteral("2024_3_5_9_7.Dat")});
+    }
+}
+
+TEST_F(MailTest, AStoredPasswordThatReadsTwoWaysIsTriedPlainOnlyAfterARefusal)
+{
+    struct Case {
+        const char *name;
+        const char *accepted;  // the password the server takes
+        bool ok;
+        int logins;            // passwords the server was offered
+        QStringList toStore;   // what the mail asks to keep enciphered
+    } cases[] = {
+        {"the deciphered reading", "qu", true, 1, {}},
+        {"the plain reading", "888888", true, 2, {"888888"}},
+        {"neither", "other", false, 2, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SmtpStub stub(true);
+        stub.acceptPassword = c.accepted;
+        // "888888" as stored deciphers to "qu".
+        TEmail *m = mail(stub.serverPort(), QStringLiteral("qu"));
+        m->setPlainReading(QStringLiteral("888888"));
+        const Report r = sendAndWait(m);
+        ASSERT_TRUE(r.done);
+        EXPECT_EQ(r.ok, c.ok) << r.reason.toStdString();
+        EXPECT_EQ(stub.logins, c.logins);
+        EXPECT_EQ(r.plainWorked, c.toStore);
+        EXPECT_EQ(stub.message.isEmpty(), !c.ok);
+        if (!c.ok)
+            EXPECT_EQ(r.reason, TEmail::loginRefusedText());
+    }
 }
 
 } // namespace

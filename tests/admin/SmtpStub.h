@@ -29,10 +29,15 @@ public:
     QByteArray secureText;  // everything received after it
     QByteArray message;     // the DATA part
     QByteArray user, password;
+    QByteArray acceptPassword; // when set, any other password is refused
+    int logins = 0;            // passwords offered
 
 protected:
     void incomingConnection(qintptr fd) override
     {
+        m_buffer.clear();
+        m_inData = false;
+        m_step = 0;
         auto *s = new QSslSocket(this);
         s->setSocketDescriptor(fd);
         s->setLocalCertificate(m_cert);
@@ -76,7 +81,11 @@ private:
         } else if (m_step == 2) {
             password = QByteArray::fromBase64(line);
             m_step = 0;
-            s->write("235 ok\r\n");
+            ++logins;
+            if (!acceptPassword.isEmpty() && password != acceptPassword)
+                s->write("535 5.7.8 Authentication credentials invalid\r\n");
+            else
+                s->write("235 ok\r\n");
         } else if (cmd == "EHLO") {
             s->write(m_tls && !s->isEncrypted() ? "250-stub\r\n250-STARTTLS\r\n250 AUTH LOGIN\r\n"
                                                 : "250-stub\r\n250 AUTH LOGIN\r\n");

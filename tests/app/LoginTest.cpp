@@ -11,6 +11,7 @@
 #include "app/MainStartup.h"
 #include "app/TForm1.h"
 #include "devices/MyThread.h"
+#include "devices/SmsSimulator.h"
 #include "devices/SmsGateway.h"
 #include "util/Settings.h"
 #include "util/StringCipher.h"
@@ -196,6 +197,48 @@ TEST_F(Login, TheGatewaySignInAfterTheLoginShowsTheBalanceOnTheStatusBar)
     exec("update SMS_SYS set Auto_dl=0");
     ASSERT_EQ(logIn("admin", "", true), LoginService::Result::Ok);
     EXPECT_FALSE(StartSmsSignIn(w));
+}
+
+TEST_F(Login, AnOlderPlainSmsPasswordIsTriedOnceAfterTheGatewayRefusedItsDecipheredReading)
+{
+    settings::write(settings::SMS_Backend, "simulator");
+    const QString enciphered = EncipherText("888888", settings::cipherKey());
+    struct Case {
+        const char *name;
+        QString stored;
+        const char *account; // the gateway's password
+        const char *status;
+        int signIns;
+        QString storedAfter; // "" = enciphered 888888 anew
+    } cases[] = {
+        {"plain, right", "888888", "888888", "短信用户登录成功", 2, ""},
+        {"enciphered, right", enciphered, "888888", "短信用户登录成功", 1, enciphered},
+        {"plain, wrong", "888888", "other", "短信用户登录失败:密码错误！", 2, "888888"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        IniFile ini = settings::open(settings::Ini::Sys_Setup);
+        ini.writeString("SMS_Simulator", "Accounts", QStringLiteral("shop:") + QLatin1String(c.account));
+        devices::installSmsGateway(devices::backendFromSettings());
+        auto &sim = static_cast<devices::SmsSimulator &>(devices::smsGateway().backend());
+        exec("update SMS_SYS set SMS_Name='shop', SMS_Pass=:v0, Auto_dl=1", {c.stored});
+        ASSERT_EQ(logIn("admin", "", true), LoginService::Result::Ok);
+        TForm1 w;
+        ASSERT_TRUE(StartSmsSignIn(w));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !w.statusPanel(4)->text().isEmpty(); }, 5000));
+        EXPECT_TRUE(w.statusPanel(4)->text().startsWith(QString::fromUtf8(c.status))) << w.statusPanel(4)->text().toStdString();
+        devices::waitForLoginSignIn();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(sim.callLog().filter("SkInit").size(), c.signIns);
+        const QString after = scalar("select SMS_Pass from SMS_SYS").toString();
+        if (c.storedAfter.isEmpty()) {
+            EXPECT_NE(after, "888888");
+            EXPECT_EQ(DecipherText(after, settings::cipherKey()), "888888");
+            EXPECT_EQ(smsSession().SmsPassword, "888888");
+        } else {
+            EXPECT_EQ(after, c.storedAfter);
+        }
+    }
 }
 
 // The window, driven as an operator drives it.

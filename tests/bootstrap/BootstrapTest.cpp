@@ -325,6 +325,54 @@ TEST_F(Bootstrap, PlainPasswordLeftByAnOlderInstallationIsAccepted)
     EXPECT_TRUE(sharedConnection().isOpen());
 }
 
+TEST_F(Bootstrap, APlainPasswordOfHexDigitsGetsInAndIsStoredEncipheredAtOnce)
+{
+    // "888888" has the cipher's form too (it deciphers to "qu"); an older installation
+    // kept it as it stands.
+    startServer();
+    {
+        QSqlDatabase db = makeConnection("alter", master());
+        ASSERT_TRUE(db.open());
+        TMyADOQuery q(db);
+        q.execDirect("alter role sa password '888888'", false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("alter");
+    ASSERT_FALSE(DecipherOrPlain("888888", settings::cipherKey()) == "888888");
+    const struct {
+        const char *name;
+        bool running;
+        QStringList modals;
+    } cases[] = {
+        {"server running", true, {}},
+        {"server started by the wait dialog", false, {"F_DataServer"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::seam::clear();
+        if (!c.running) {
+            ASSERT_EQ(runServerTool(m_server, {"--stop"}), 0);
+            runWaitDialog();
+        }
+        settings::write(settings::Server_S_Pass, QStringLiteral("888888"));
+        EXPECT_TRUE(create());
+        EXPECT_EQ(modalsShown(), c.modals);
+        EXPECT_TRUE(ui::seam::messages().isEmpty()) << ui::seam::messages().join('|').toStdString();
+        EXPECT_TRUE(sharedConnection().isOpen());
+        EXPECT_TRUE(m_dm->ConnectionString().contains("Password=888888;")) << "Fernhop gets the password that works";
+        const QString stored = settings::read(settings::Server_S_Pass);
+        EXPECT_TRUE(IsEnciphered(stored, settings::cipherKey()));
+        EXPECT_EQ(DecipherText(stored, settings::cipherKey()), "888888");
+        delete m_dm;
+        m_dm = nullptr;
+        QSqlDatabase::database(QString::fromLatin1(SharedConnection), false).close();
+    }
+    // Stored enciphered, it stays as it is.
+    const QString stored = settings::read(settings::Server_S_Pass);
+    EXPECT_TRUE(create());
+    EXPECT_EQ(settings::read(settings::Server_S_Pass), stored);
+}
+
 TEST_F(Bootstrap, BrokenPasswordSettingSaysWhyAndOffersTheServerDialog)
 {
     startServer();

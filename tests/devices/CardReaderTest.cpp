@@ -208,4 +208,42 @@ TEST_F(CardReaderTest, MifareUsesTheSectorAndBlockOfTheSettingsAndClosesTheOldHa
     EXPECT_EQ(cards->openHandles, 1);
 }
 
+TEST_F(CardReaderTest, AStoredCodeIsReadTheOneWayThatGivesACode)
+{
+    // An older installation kept the code in plain text, and plain hex digits also have
+    // the cipher's form; a card must get its code, and only once.
+    struct Case {
+        const char *name;
+        int kind;
+        QString stored;
+        QByteArray cardCode; // the code or key the card holds
+    } cases[] = {
+        {"plain SLE4442 code", 0, QStringLiteral("888888"), QByteArray::fromHex("888888")},
+        {"enciphered SLE4442 code", 0, EncipherText("888888", settings::cipherKey()), QByteArray::fromHex("888888")},
+        {"plain Mifare key", 1, QStringLiteral("888888888888"), QByteArray::fromHex("888888888888")},
+        {"enciphered Mifare key", 1, EncipherText("a0a1a2a3a4a5", settings::cipherKey()), QByteArray::fromHex("a0a1a2a3a4a5")},
+        {"plain Mifare key that deciphers to text", 1, QStringLiteral("a0a1a2a3a4a5"), QByteArray::fromHex("a0a1a2a3a4a5")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        settings::write(settings::IC_ICPWD, c.stored);
+        QString no;
+        if (c.kind == 0) {
+            cards->code = c.cardCode;
+            cards->setSle4442Number("0000123");
+            EXPECT_TRUE(read4442(no));
+            EXPECT_EQ(no, "0000123");
+            EXPECT_EQ(cards->calls.count("csc_4442 3"), 1);
+            EXPECT_EQ(cards->attempts, 3) << "the right code went, the first time";
+        } else {
+            cards->keyA = c.cardCode;
+            cards->setMifareNumber(1, "0000456");
+            EXPECT_TRUE(readMifare(no));
+            EXPECT_EQ(no, "0000456");
+            EXPECT_EQ(cards->calls.count("rf_authentication 0 0"), 1);
+        }
+    }
+}
+
 } // namespace

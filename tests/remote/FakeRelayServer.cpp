@@ -287,6 +287,8 @@ void FakeRelayServer::serve(int fd)
                 {
                     QMutexLocker l(&m_mutex);
                     m_logins << msg.text;
+                    if (!m_requiredLogin.isEmpty() && msg.text != m_requiredLogin)
+                        return;
                 }
                 break;
             case 1: {

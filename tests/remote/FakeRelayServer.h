@@ -33,6 +33,13 @@ public:
     std::atomic<int> dropEvery{0};
     std::atomic<bool> oversize{false};
     std::atomic<bool> binary{false};
+    // When set, a login that is not this text ("user||password") is refused: the
+    // connection is closed without an answer.
+    void requireLogin(const QString &login)
+    {
+        QMutexLocker l(&m_mutex);
+        m_requiredLogin = login;
+    }
     // Numeric columns sent as currency.
     QSet<QString> currencyColumns;
 
@@ -56,6 +63,7 @@ private:
     mutable QMutex m_mutex;
     QList<Message> m_messages;
     QStringList m_logins;
+    QString m_requiredLogin;
     std::atomic<int> m_protocolErrors{0}, m_connections{0};
 };
 

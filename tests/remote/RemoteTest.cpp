@@ -443,6 +443,46 @@ TEST_F(RemoteTest, TheLoginGoesOnlyWhenSetAndComesFromTheSettings)
     EXPECT_EQ(fake->logins(), QStringList{QStringLiteral("relay||p|w")});
 }
 
+TEST_F(RemoteTest, AnOlderPlainPasswordIsSentOnceAfterTheRelayDroppedTheLoginAndThenStoredEnciphered)
+{
+    settings::write(settings::Remote_User, QStringLiteral("relay"));
+    const QString enciphered = EncipherText(QStringLiteral("888888"), settings::cipherKey());
+    struct Case {
+        const char *name;
+        QString stored;
+        const char *accepted;
+        bool ok;
+        QStringList logins;
+        QString storedAfter; // "" = enciphered 888888 anew
+    } cases[] = {
+        // "888888" as an older installation stored it; it also deciphers to "qu".
+        {"plain, right", "888888", "relay||888888", true, {"relay||qu", "relay||888888"}, ""},
+        {"enciphered, right", enciphered, "relay||888888", true, {"relay||888888"}, enciphered},
+        {"plain, wrong", "888888", "relay||other", false, {"relay||qu", "relay||888888"}, "888888"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fake->clear();
+        fake->requireLogin(QString::fromLatin1(c.accepted));
+        settings::write(settings::Remote_Pass, c.stored);
+        {
+            data::TRmoHelper h(fake->port());
+            if (c.ok)
+                EXPECT_NO_THROW(h.Exec("select 1"));
+            else
+                EXPECT_ANY_THROW(h.Exec("select 1"));
+            EXPECT_EQ(fake->logins(), c.logins);
+        }
+        const QString after = settings::read(settings::Remote_Pass);
+        if (c.storedAfter.isEmpty()) {
+            EXPECT_NE(after, "888888");
+            EXPECT_EQ(DecipherText(after, settings::cipherKey()), "888888");
+        } else {
+            EXPECT_EQ(after, c.storedAfter);
+        }
+    }
+}
+
 TEST_F(RemoteTest, APeerWithoutTheWelcomeIsNotUsed)
 {
     fake->helloAnswer = 1000;

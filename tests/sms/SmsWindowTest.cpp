@@ -138,6 +138,38 @@ TEST_F(SmsWindow, ASignInStoresTheAccountEncipheredAndTheServerList)
     EXPECT_EQ(w<QLineEdit>(g, "AdvEdit2")->echoMode(), QLineEdit::Password);
 }
 
+TEST_F(SmsWindow, AnOlderPlainPasswordIsTriedOnceAfterARefusalAndThenStoredEnciphered)
+{
+    devices::SmsSimulator::Config c;
+    c.accounts = {{"shop", "888888"}};
+    auto s = std::make_unique<devices::SmsSimulator>(c);
+    sim = s.get();
+    devices::installSmsGateway(std::move(s));
+    // "888888" as an older installation stored it; it also deciphers to "qu".
+    exec("update SMS_SYS set SMS_Name='shop', SMS_Pass='888888'");
+    TF_SMS f;
+    f.FormCreate();
+    click(f, "Button1");
+    EXPECT_EQ(seam::messages(), QStringList{"登录成功！"});
+    EXPECT_EQ(sim->callLog().filter("SkInit").size(), 2);
+    const QString stored = scalar("select SMS_Pass from SMS_SYS").toString();
+    EXPECT_NE(stored, "888888");
+    EXPECT_EQ(DecipherText(stored, settings::cipherKey()), "888888");
+    EXPECT_EQ(data::smsSession().SmsPassword, "888888");
+
+    // A password the operator typed is never tried another way.
+    seam::clear();
+    exec("update SMS_SYS set SMS_Pass='888888'");
+    TF_SMS g;
+    g.FormCreate();
+    type(g, "AdvEdit2", "wrong");
+    const int before = sim->callLog().filter("SkInit").size();
+    click(g, "Button1");
+    EXPECT_EQ(seam::messages(), QStringList{"密码错误，请重新输入！"});
+    EXPECT_EQ(sim->callLog().filter("SkInit").size(), before + 1);
+    EXPECT_EQ(scalar("select SMS_Pass from SMS_SYS").toString(), "888888");
+}
+
 TEST_F(SmsWindow, EmptyAccountOrPasswordIsRefusedBeforeTheGateway)
 {
     TF_SMS f;

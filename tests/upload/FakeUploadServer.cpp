@@ -116,6 +116,8 @@ void FakeUploadServer::handle(QTcpSocket *s, const QByteArray &head, const QByte
 
 FakeUploadServer::Reply FakeUploadServer::replyFor(const Call &c) const
 {
+    if (!m_authorization.isEmpty() && c.authorization != m_authorization)
+        return {401, QByteArray()};
     if (m_replies.contains(c.method))
         return m_replies.value(c.method);
     // Unset methods answer success with an empty text, shaped as the real server does:

@@ -31,6 +31,8 @@ public:
     void answer(const QString &method, const QJsonArray &result);
     // {"error": text} with HTTP status 500.
     void fail(const QString &method, const QString &text);
+    // Every call without exactly this Authorization header is refused with 401.
+    void requireAuthorization(const QByteArray &header) { m_authorization = header; }
     // A bare HTTP status with no body (401 for a refused login, for instance).
     void status(const QString &method, int httpStatus);
     // Any answer: status, extra header lines ("Location: …") and body as given.
@@ -56,6 +58,7 @@ private:
     QTcpServer m_server;
     QList<Call> m_calls;
     QHash<QString, Reply> m_replies;
+    QByteArray m_authorization;
 };
 
 } // namespace kv::test

@@ -462,6 +462,50 @@ TEST_F(UploadTest, SavingTheServerWritesTheAddressAndTheLoginEnciphered)
     EXPECT_EQ(fake.calls().last().authorization, "Basic " + QByteArray("desk:top secret").toBase64());
 }
 
+TEST_F(UploadTest, AnOlderPlainServerPasswordIsTriedOnceAfterARefusalAndThenStoredEnciphered)
+{
+    const QString enciphered = EncipherText(QStringLiteral("888888"), settings::cipherKey());
+    struct Case {
+        const char *name;
+        QString stored;
+        QByteArray accepted; // the login the server takes
+        const char *logged;
+        int echoes;          // connection checks the server saw
+        QString storedAfter; // "" = enciphered 888888 anew
+    } cases[] = {
+        {"plain, right", "888888", "shop:888888", "连接服务器成功！", 2, ""},
+        {"enciphered, right", enciphered, "shop:888888", "连接服务器成功！", 1, enciphered},
+        {"plain, wrong", "888888", "shop:other", "连接失败，请检查IP和端口号是否正确！", 2, "888888"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.clear();
+        fake.requireAuthorization("Basic " + c.accepted.toBase64());
+        // "888888" as an older installation stored it; it also deciphers to "qu".
+        settings::write(settings::Android_Pass, c.stored);
+        auto f = makeForm();
+        EXPECT_EQ(log(*f).value(0), QString::fromUtf8(c.logged));
+        EXPECT_EQ(fake.callsOf("EchoString").size(), c.echoes);
+        const QString after = settings::read(settings::Android_Pass);
+        if (c.storedAfter.isEmpty()) {
+            EXPECT_NE(after, u"888888");
+            EXPECT_EQ(DecipherText(after, settings::cipherKey()), u"888888");
+        } else {
+            EXPECT_EQ(after, c.storedAfter);
+        }
+    }
+    // Saving the server unchanged keeps what is stored.
+    fake.clear();
+    settings::write(settings::Android_Pass, QStringLiteral("888888"));
+    fake.requireAuthorization("Basic " + QByteArray("shop:888888").toBase64());
+    auto f = makeForm();
+    settings::write(settings::Android_Pass, QStringLiteral("888888"));
+    ui::seam::clear();
+    child<QPushButton>(*f, "Button1")->click();
+    EXPECT_EQ(ui::seam::messages(), QStringList{QStringLiteral("保存成功，请重启本软件！")});
+    EXPECT_EQ(DecipherText(settings::read(settings::Android_Pass), settings::cipherKey()), u"888888");
+}
+
 TEST_F(UploadTest, ClearingAndTheMobileLoginShowTheServersAnswer)
 {
     auto f = makeForm();

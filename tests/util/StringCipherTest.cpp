@@ -36,6 +36,29 @@ TEST(StringCipher, TextsAndForms)
     EXPECT_EQ(kv::DecipherOrPlain(a, "qumbit"), QStringLiteral("密码ab12"));
 }
 
+TEST(StringCipher, AValueOfHexDigitsReadsBothWays)
+{
+    // Plain "888888" has the cipher's form: it deciphers to "qu".
+    EXPECT_EQ(kv::DecipherOrPlain("888888", "qumbit"), "qu");
+    const auto isSix = [](const QString &t) { return t.size() == 6; };
+    struct Case {
+        QString stored;
+        QString plainReading; // null: none
+        QString ofSixCharacters;
+    } cases[] = {
+        {"888888", "888888", "888888"},
+        {"sa-Pass!", QString(), "sa-Pass!"},
+        {kv::encipherBytes("123456", "qumbit", 0x42), kv::encipherBytes("123456", "qumbit", 0x42), "123456"},
+        {"", QString(), ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        EXPECT_EQ(kv::PlainReading(c.stored, "qumbit"), c.plainReading);
+        EXPECT_EQ(kv::PlainReading(c.stored, "qumbit").isNull(), c.plainReading.isNull());
+        EXPECT_EQ(kv::ReadingOfForm(c.stored, "qumbit", +isSix), c.ofSixCharacters);
+    }
+}
+
 TEST(ReadBrandText, MissingOrInvalidFileGivesEmpty)
 {
     QTemporaryDir dir;
