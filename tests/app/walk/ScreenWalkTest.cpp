@@ -143,43 +143,6 @@ void tender(QWidget *sale, const char *radio)
 
 
 // ---------------------------------------------------------------------------------------
-// Faults of windows that are being mended on other branches. A failure that matches a line
-// here is reported but does not fail the walk; a line that no longer matches anything fails
-// it, so the list is emptied as those mends arrive. Keep it short: a new fault never goes here.
-struct KnownFault {
-    const char *form;
-    const char *failure; // the start of the failure text
-};
-const KnownFault KnownFaults[] = {
-    // The four reports have no button or menu entry wired yet.
-    {"TF_R_Hyxftj", "button AdvShapeButton1"}, {"TF_R_Hyxftj", "did not open"},
-    {"TF_R_Hyxffx", "button AdvShapeButton3"}, {"TF_R_Hyxffx", "did not open"},
-    {"TF_R_Ygtc", "button AdvShapeButton4"}, {"TF_R_Ygtc", "did not open"},
-    {"TF_jbjl", "button AdvShapeButton5"}, {"TF_jbjl", "did not open"},
-    {"", "no entry reaches the form TF_R_Hyxftj"}, {"", "no entry reaches the form TF_R_Hyxffx"},
-    {"", "no entry reaches the form TF_R_Ygtc"}, {"", "no entry reaches the form TF_jbjl"},
-    // List windows leave half their width empty and squeeze their search fields.
-    {"TF_Member_Basic", "grid "}, {"TF_Member_Basic", "narrower"},
-    {"TF_Member_Temp", "grid "}, {"TF_Member_Temp", "narrower"},
-    {"TF_Set_Provide", "grid "},
-    {"TF_Stock_Beginning", "grid "}, {"TF_Stock_Beginning", "narrower"},
-    {"TFspChange", "grid "}, {"TFspChange", "narrower"},
-    {"TF_Stock_Select", "grid "}, {"TF_Stock_Select", "narrower"},
-    {"TF_B_Product", "grid "}, {"TF_B_Product", "narrower"},
-    {"TF_B_Services", "grid "}, {"TF_B_Services", "narrower"},
-    {"TF_B_Package", "grid "},
-    {"TF_B_Member_Type", "grid "},
-    {"TF_B_Staff", "grid "}, {"TF_B_Staff", "narrower"},
-    {"TF_B_Bed", "grid "},
-    // The sale window's footers show the sums of its hidden columns.
-    {"TF_Consumption_Hyxf", "words not in Chinese: zjf tje"},
-    // Home and F12 are taken by the field that has the focus.
-    {"TForm1", "F12 does not"}, {"TForm1", "Home does not"}, {"TF_Consumption_Hyxf", "Home in AdvEdit1"},
-    // Enter on a focused button does not press it; Enter in a field presses another button.
-    {"TF_PartBeginAdd", "Enter in Button1"}, {"TF_Consumption_Hyxf", "Enter in AdvEdit10"},
-};
-
-// ---------------------------------------------------------------------------------------
 // What the screen may say in ASCII letters: the words the windows' own texts carry.
 
 bool allowedWord(const QString &w)
@@ -240,6 +203,7 @@ protected:
         QFile::setPermissions(m_runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
         pointAtTestCluster();
+        shipTemplates();
         createShop();
         // The daily reminder would open by itself two seconds after the start.
         settings::write(settings::F_Everyday_Everyday, false);
@@ -267,6 +231,16 @@ protected:
         QFile ini(dir.filePath(QStringLiteral("MSDE/VeskSQLServer.ini")));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write(QStringLiteral("[MSSQLServer\\SuperSocketNetLib\\Tcp]\nTcpPort=%1\n").arg(c.port).toUtf8());
+    }
+
+    // The receipt templates the program folder ships with.
+    void shipTemplates()
+    {
+        QDir dir(programDir());
+        ASSERT_TRUE(dir.mkpath(QStringLiteral("report")));
+        const QDir shipped(QStringLiteral(KV_SOURCE_DIR "/resources/report"));
+        for (const QString &f : shipped.entryList({QStringLiteral("*.rmf")}, QDir::Files))
+            ASSERT_TRUE(QFile::copy(shipped.filePath(f), dir.filePath(QStringLiteral("report/") + f))) << f.toStdString();
     }
 
     QSqlDatabase shopConnection(const QString &name, const QString &database)
@@ -411,6 +385,14 @@ protected:
                      c->setChecked(true);
                  if (auto *c = w->findChild<QComboBox *>(QStringLiteral("AdvComboBox6")))
                      c->setCurrentIndex(3);
+             }},
+            {"TF_ReportDesign", "报表设计 - 会员消费小票（76毫米小票）", "TF_S_Print", Via::Button, "Label6", Qt::Key_unknown,
+             [](QWidget *w) {
+                 // The sale receipt on the 76 mm roll: its template opens in the designer.
+                 if (auto *c = w->findChild<QAbstractButton *>(QStringLiteral("CheckBox6")))
+                     c->setChecked(true);
+                 if (auto *c = w->findChild<QComboBox *>(QStringLiteral("AdvComboBox6")))
+                     c->setCurrentIndex(0);
              }},
             {"TF_Log", "查看日志", "TF_System", Via::Button, "AdvShapeButton7"},
             {"TF_Set_Initialization", "系统初始化", "TF_System", Via::Button, "AdvShapeButton8"},
@@ -677,14 +659,8 @@ protected:
     void fail(const Row &row, const QString &what)
     {
         const QString line = QStringLiteral("%1 \"%2\": %3").arg(t(row.form), row.caption ? t(row.caption) : QString(), what);
-        if (m_failures.contains(line) || m_failures.contains(QStringLiteral("(known) ") + line))
+        if (m_failures.contains(line))
             return; // the same fault seen again, on another page of the window
-        for (const KnownFault &k : KnownFaults)
-            if (t(k.form) == t(row.form) && what.startsWith(t(k.failure))) {
-                m_known.insert(&k);
-                m_failures << QStringLiteral("(known) ") + line;
-                return;
-            }
         m_failures << line;
         ADD_FAILURE() << line.toStdString();
     }
@@ -1299,9 +1275,6 @@ protected:
         if (!m_unasked.isEmpty())
             ADD_FAILURE() << "windows opened that no entry asked for: " << m_unasked.join(QStringLiteral(", ")).toStdString();
         EXPECT_EQ(m_exitCode, 0) << "Esc in the main window does not end the program";
-        for (const KnownFault &k : KnownFaults)
-            EXPECT_TRUE(m_known.contains(&k)) << k.form << ": \"" << k.failure
-                                              << "\" passes now; take it off the list of known faults";
         std::cout << "screens: " << m_pngDir.toStdString() << "\n";
         for (const QString &f : m_failures)
             std::cout << "  " << f.toStdString() << "\n";
@@ -1405,7 +1378,6 @@ protected:
     QSet<QString> m_reached;
     QStringList m_unasked;
     QStringList m_failures;
-    QSet<const KnownFault *> m_known;
 };
 
 } // namespace
