@@ -10,6 +10,7 @@
 #include "util/StringCipher.h"
 #include "widgets/ErrorBox.h"
 #include <QApplication>
+#include <QFileInfo>
 #include <QKeyEvent>
 
 namespace kv::app {
@@ -28,7 +29,10 @@ TF_SelectSQL::TF_SelectSQL(bool isDefault, const QString &port, data::TDM *dm, Q
         ui->AdvComboBox3->setCurrentText(QStringLiteral("127.0.0.1"));
         ui->AdvEdit2->setText(port);
     }
-    ui->AdvComboBox3->setEnabled(false);
+    // Another desk's shared server is typed here as "IP,PORT".
+    const QString remote = data::configuredRemoteServer();
+    if (!remote.isEmpty())
+        ui->AdvComboBox3->setCurrentText(remote);
     connect(ui->Button1, &QPushButton::clicked, this, &TF_SelectSQL::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_probe, &data::ConnectProbe::finished, this, &TF_SelectSQL::probed);
@@ -46,6 +50,8 @@ TF_SelectSQL::~TF_SelectSQL()
 QString TF_SelectSQL::server() const
 {
     const QString s = ui->AdvComboBox3->currentText().trimmed();
+    if (s.contains(u',')) // "IP,PORT" typed whole
+        return s;
     return ui->AdvEdit2->isHidden() ? s : s + u',' + ui->AdvEdit2->text().trimmed();
 }
 
@@ -85,12 +91,21 @@ void TF_SelectSQL::Button1Click()
 {
     if (connecting())
         return;
+    // The password goes to another desk only inside TLS, to the server whose certificate
+    // that desk handed out.
+    if (data::isRemoteServer(server()) && !QFileInfo(data::sharedCertificatePath()).isFile()) {
+        ui::message(QStringLiteral("连接其它电脑上的数据库，需要先把那台电脑 MSDE 文件夹中的证书文件 share.crt "
+                                   "复制到本机的“%1”。").arg(data::sharedCertificatePath()),
+                    QStringLiteral("连接失败"), ui::Icon::Warning, this);
+        ui->AdvComboBox3->setFocus();
+        return;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     ui->Button1->setEnabled(false);
     data::ConnectionSettings s;
     s.server = server();
     s.password = password();
-    s.database = QString::fromLatin1(data::MaintenanceDatabase);
+    s.database = data::TDM::maintenanceDatabaseFor(s.server);
     m_probe->start(s);
 }
 
