@@ -99,8 +99,8 @@ bool ConnectionSettings::remote() const
 {
     const QString s = server.trimmed();
     const int comma = s.indexOf(u',');
-    if (comma <= 0)
-        return false; // "(LOCAL)", a bare host or a socket folder
+    if (comma <= 0 || s.startsWith(u'/'))
+        return false; // "(LOCAL)", a bare host, or a socket folder of this machine
     bool ok = false;
     const int p = s.mid(comma + 1).trimmed().toInt(&ok);
     if (!ok || p <= 0 || p > 65535)

@@ -1253,6 +1253,40 @@ int runWithInput(const QString &exe, const QStringList &args, const QByteArray &
 }
 } // namespace
 
+// Only the folder's own cluster is reached through its socket; any other address with a
+// port is another desk's server, reached inside TLS with the holding desk's certificate.
+TEST_F(Bootstrap, AddressesOfOtherServersAreRemoteAndNeedTheSharedCertificate)
+{
+    const int own = port();
+    struct Case { QString server; bool remote; };
+    const Case cases[] = {{"127.0.0.1," + QString::number(own), false},
+                          {"127.0.0.1," + QString::number(own + 1), true},
+                          {"192.168.1.20,6000", true},
+                          {"(LOCAL)", false},
+                          {"/var/run/postgresql,5432", false},
+                          {"127.0.0.1,abc", false}};
+    for (const Case &c : cases) {
+        ConnectionSettings s;
+        s.server = c.server;
+        EXPECT_EQ(s.remote(), c.remote) << c.server.toStdString();
+        const auto tls = s.tlsParameters();
+        if (c.remote) {
+            ASSERT_EQ(tls.size(), 2) << c.server.toStdString();
+            EXPECT_EQ(tls[0].second, "verify-ca");
+            EXPECT_EQ(QFile::decodeName(tls[1].second), programDir() + "/MSDE/share.crt");
+            EXPECT_EQ(TDM::maintenanceDatabaseFor(c.server), "Drassel_Car_Beauty");
+        } else {
+            EXPECT_TRUE(tls.isEmpty()) << c.server.toStdString();
+        }
+    }
+    // A folder that holds a cluster is the holding desk: it never takes S_Name for another.
+    settings::write(settings::Server_S_Name, "127.0.0.1," + QString::number(own + 1));
+    EXPECT_TRUE(configuredRemoteServer().isEmpty());
+    QString server, password, p;
+    TDM::GetPort(server, password, p);
+    EXPECT_EQ(server, "127.0.0.1," + QString::number(own));
+}
+
 // Unshared, the private server has no TCP port: nobody can fill its connections.
 TEST_F(Bootstrap, UnsharedServerAnswersOnItsSocketOnly)
 {
@@ -1316,6 +1350,18 @@ TEST_F(Desk, ASharedServerTakesASecondDeskOverTlsOnly)
         ASSERT_EQ(ui::seam::messages().size(), 1);
         EXPECT_TRUE(ui::seam::messages()[0].contains("share.crt")) << ui::seam::messages()[0].toStdString();
         EXPECT_TRUE(settings::read(settings::Server_S_Name).isEmpty());
+    }
+    {
+        // A certificate that is not the holding desk's: the desk does not log in.
+        ASSERT_TRUE(QFile::copy(otherCert, b.path() + "/MSDE/share.crt"));
+        ConnectionSettings s;
+        s.server = remote;
+        s.password = password;
+        s.database = "Drassel_Car_Beauty";
+        const ProbeResult r = probeConnection(s);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.error.contains("certificate verify failed")) << r.error.toStdString();
+        QFile::remove(b.path() + "/MSDE/share.crt");
     }
     ASSERT_TRUE(QFile::copy(deskA + "/MSDE/share.crt", b.path() + "/MSDE/share.crt"));
     settings::write(settings::Server_S_Name, remote);
