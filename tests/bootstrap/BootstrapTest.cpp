@@ -1,3 +1,4 @@
+#include "admin/BackupService.h"
 #include "app/DatabaseStartup.h"
 #include "app/TF_DataServer.h"
 #include "app/TF_LinkData.h"
@@ -1395,6 +1396,11 @@ TEST_F(Desk, ASharedServerTakesASecondDeskOverTlsOnly)
     }
     // A save on desk B is seen on desk A.
     ASSERT_TRUE(saveLogLine("from desk B"));
+    // Desk B's backup goes the same way: inside TLS, to the server whose certificate it holds.
+    EXPECT_NO_THROW(admin::BackupDatabase(sharedConnection(), b.path() + "/b.Dat"));
+    ASSERT_TRUE(QFile::remove(b.path() + "/MSDE/share.crt"));
+    ASSERT_TRUE(QFile::copy(otherCert, b.path() + "/MSDE/share.crt"));
+    EXPECT_THROW(admin::BackupDatabase(sharedConnection(), b.path() + "/c.Dat"), DbError);
     paths::setProgramDir(deskA);
     a = makeConnection("desk_a", own);
     ASSERT_TRUE(a.open());
