@@ -133,8 +133,12 @@ void TF_SelectSQL::probed(const data::ProbeResult &r)
 void TF_SelectSQL::failed(const QString &text, bool refused)
 {
     // The operator reads a sentence of ours; the client library's words sit behind it.
-    const QString sentence = refused ? QStringLiteral("数据库服务器拒绝了登录，请检查数据库密码。")
-                                     : QStringLiteral("无法连接到数据库服务器，请检查数据服务是否已经启动。");
+    const bool certificate = text.contains(QLatin1String("certificate"), Qt::CaseInsensitive)
+                             || text.contains(QLatin1String("SSL"));
+    const QString sentence = certificate ? QStringLiteral("服务器的证书与本机 MSDE 文件夹中的 share.crt 不符，或服务器没有共享，"
+                                                          "没有连接。请从共享数据库的电脑重新复制 share.crt。")
+                             : refused   ? QStringLiteral("数据库服务器拒绝了登录，请检查数据库密码。")
+                                         : QStringLiteral("无法连接到数据库服务器，请检查数据服务是否已经启动。");
     widgets::showError(data::DbError(text).withUserText(sentence), this, QStringLiteral("连接失败"));
     if (ui->AdvComboBox3->isEnabled())
         ui->AdvComboBox3->setFocus();

@@ -1362,6 +1362,16 @@ TEST_F(Desk, ASharedServerTakesASecondDeskOverTlsOnly)
         const ProbeResult r = probeConnection(s);
         EXPECT_FALSE(r.ok);
         EXPECT_TRUE(r.error.contains("certificate verify failed")) << r.error.toStdString();
+        // "选择服务器" says so in words of ours.
+        ui::seam::clear();
+        TF_SelectSQL d(false, QString::number(shared), nullptr);
+        d.findChild<QComboBox *>("AdvComboBox3")->setCurrentText(remote);
+        d.findChild<QLineEdit *>("AdvEdit1")->setText(password);
+        QTest::mouseClick(d.findChild<QPushButton *>("Button1"), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !d.connecting(); }, 10000));
+        ASSERT_EQ(ui::seam::messages().size(), 1);
+        EXPECT_TRUE(ui::seam::messages()[0].startsWith(QStringLiteral("服务器的证书与本机"))) << ui::seam::messages()[0].toStdString();
+        EXPECT_TRUE(settings::read(settings::Server_S_Name).isEmpty());
         QFile::remove(b.path() + "/MSDE/share.crt");
     }
     ASSERT_TRUE(QFile::copy(deskA + "/MSDE/share.crt", b.path() + "/MSDE/share.crt"));
