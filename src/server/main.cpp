@@ -360,8 +360,14 @@ int share()
     kv::settings::write(kv::settings::Server_S_Pass, kv::EncipherText(password, kv::settings::cipherKey()));
     protectSettings();
     const QStringList subnets = kv::pg::machineSubnets();
-    if (subnets.isEmpty() || !kv::pg::writeHba(dir, owner.name, subnets, &error))
+    if (subnets.isEmpty() || !kv::pg::writeHba(dir, owner.name, subnets, &error)) {
+        // Not shared: the server comes back on its socket, with the new password.
+        QFile::remove(newKey);
+        QFile::remove(newCrt);
+        if (wasRunning)
+            startAgain();
         return fail(error.isEmpty() ? QStringLiteral("the machine has no network address") : error);
+    }
     QFile::remove(key);
     QFile::remove(crt);
     QFile::rename(newKey, key);
