@@ -12,7 +12,7 @@ packages=(
   libsmpp34-dev
   libpcsclite-dev pcscd libccid libacsccid1 vsmartcard-vpcd
   libgtest-dev libgmock-dev
-  unzip poppler-utils python3-xlwt
+  unzip poppler-utils python3-xlwt openssl
   fonts-noto-cjk
 )
 

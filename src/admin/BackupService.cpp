@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -26,6 +27,19 @@ struct ToolLogin {
           database(db.databaseName()),
           pass(host, port, user, db.password())
     {
+        // A remote server's connection goes inside TLS with its certificate checked; the
+        // tools follow the same settings.
+        for (const QString &option : db.connectOptions().split(u';', Qt::SkipEmptyParts)) {
+            const QString key = option.section(u'=', 0, 0).trimmed();
+            QString value = option.section(u'=', 1).trimmed();
+            if (value.size() >= 2 && value.startsWith(u'\'') && value.endsWith(u'\''))
+                value = value.mid(1, value.size() - 2).replace(QStringLiteral("\\'"), QStringLiteral("'"))
+                            .replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+            if (key == QLatin1String("sslmode"))
+                tls.insert(QStringLiteral("PGSSLMODE"), value);
+            else if (key == QLatin1String("sslrootcert"))
+                tls.insert(QStringLiteral("PGSSLROOTCERT"), value);
+        }
     }
     QStringList args() const
     {
@@ -37,6 +51,7 @@ struct ToolLogin {
     QString user;
     QString database;
     pg::PassFile pass;
+    QHash<QString, QString> tls;
 };
 
 // Runs a tool with an argument list; its exit code 0, or throws with its complaint.
@@ -47,6 +62,8 @@ void runTool(const ToolLogin &login, const QString &name, const QStringList &arg
     env.insert(QStringLiteral("PGPASSFILE"), login.pass.path());
     env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("5"));
     env.insert(QStringLiteral("PGCLIENTENCODING"), QStringLiteral("UTF8"));
+    for (auto it = login.tls.cbegin(); it != login.tls.cend(); ++it)
+        env.insert(it.key(), it.value());
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::SeparateChannels);
     p.setStandardOutputFile(QProcess::nullDevice());

@@ -25,8 +25,8 @@ void showWaitFailure(const TF_DataServer &wait, QWidget *parent)
 
 ServerWait Run_MSDE(data::TDM &dm, bool isDefault, const QString &password, const QString &server, QWidget *parent)
 {
-    if (isDefault)
-        return ServerWait::Unavailable;
+    if (isDefault || data::isRemoteServer(server))
+        return ServerWait::Unavailable; // only this folder's own server is started here
     QString program;
     if (!data::PrivateServer::running()) {
         if (!data::PrivateServer::installed())
@@ -46,7 +46,9 @@ ServerWait Run_MSDE(data::TDM &dm, bool isDefault, const QString &password, cons
 
 bool firstStartInstalls()
 {
-    return data::PrivateServer::installed() && !data::folderHoldsCluster();
+    // A folder set to another desk's server never makes a server of its own.
+    return data::PrivateServer::installed() && !data::folderHoldsCluster()
+           && data::configuredRemoteServer().isEmpty();
 }
 
 ServerWait InstallAndRun_MSDE(data::TDM &dm, QString &server, QString &password, QString &port, QWidget *parent)

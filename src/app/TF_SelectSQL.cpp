@@ -10,6 +10,7 @@
 #include "util/StringCipher.h"
 #include "widgets/ErrorBox.h"
 #include <QApplication>
+#include <QFileInfo>
 #include <QKeyEvent>
 
 namespace kv::app {
@@ -28,7 +29,10 @@ TF_SelectSQL::TF_SelectSQL(bool isDefault, const QString &port, data::TDM *dm, Q
         ui->AdvComboBox3->setCurrentText(QStringLiteral("127.0.0.1"));
         ui->AdvEdit2->setText(port);
     }
-    ui->AdvComboBox3->setEnabled(false);
+    // Another desk's shared server is typed here as "IP,PORT".
+    const QString remote = data::configuredRemoteServer();
+    if (!remote.isEmpty())
+        ui->AdvComboBox3->setCurrentText(remote);
     connect(ui->Button1, &QPushButton::clicked, this, &TF_SelectSQL::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_probe, &data::ConnectProbe::finished, this, &TF_SelectSQL::probed);
@@ -46,6 +50,8 @@ TF_SelectSQL::~TF_SelectSQL()
 QString TF_SelectSQL::server() const
 {
     const QString s = ui->AdvComboBox3->currentText().trimmed();
+    if (s.contains(u',')) // "IP,PORT" typed whole
+        return s;
     return ui->AdvEdit2->isHidden() ? s : s + u',' + ui->AdvEdit2->text().trimmed();
 }
 
@@ -85,12 +91,21 @@ void TF_SelectSQL::Button1Click()
 {
     if (connecting())
         return;
+    // The password goes to another desk only inside TLS, to the server whose certificate
+    // that desk handed out.
+    if (data::isRemoteServer(server()) && !QFileInfo(data::sharedCertificatePath()).isFile()) {
+        ui::message(QStringLiteral("连接其它电脑上的数据库，需要先把那台电脑 MSDE 文件夹中的证书文件 share.crt "
+                                   "复制到本机的“%1”。").arg(data::sharedCertificatePath()),
+                    QStringLiteral("连接失败"), ui::Icon::Warning, this);
+        ui->AdvComboBox3->setFocus();
+        return;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     ui->Button1->setEnabled(false);
     data::ConnectionSettings s;
     s.server = server();
     s.password = password();
-    s.database = QString::fromLatin1(data::MaintenanceDatabase);
+    s.database = data::TDM::maintenanceDatabaseFor(s.server);
     m_probe->start(s);
 }
 
@@ -118,8 +133,12 @@ void TF_SelectSQL::probed(const data::ProbeResult &r)
 void TF_SelectSQL::failed(const QString &text, bool refused)
 {
     // The operator reads a sentence of ours; the client library's words sit behind it.
-    const QString sentence = refused ? QStringLiteral("数据库服务器拒绝了登录，请检查数据库密码。")
-                                     : QStringLiteral("无法连接到数据库服务器，请检查数据服务是否已经启动。");
+    const bool certificate = text.contains(QLatin1String("certificate"), Qt::CaseInsensitive)
+                             || text.contains(QLatin1String("SSL"));
+    const QString sentence = certificate ? QStringLiteral("服务器的证书与本机 MSDE 文件夹中的 share.crt 不符，或服务器没有共享，"
+                                                          "没有连接。请从共享数据库的电脑重新复制 share.crt。")
+                             : refused   ? QStringLiteral("数据库服务器拒绝了登录，请检查数据库密码。")
+                                         : QStringLiteral("无法连接到数据库服务器，请检查数据服务是否已经启动。");
     widgets::showError(data::DbError(text).withUserText(sentence), this, QStringLiteral("连接失败"));
     if (ui->AdvComboBox3->isEnabled())
         ui->AdvComboBox3->setFocus();

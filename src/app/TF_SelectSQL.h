@@ -8,8 +8,9 @@ namespace kv::app {
 
 namespace Ui { class TF_SelectSQL; }
 
-// "选择服务器": the last resort when no server answers; only the password (and the
-// private instance's port) can be changed. The connection is tried on a thread of its
+// "选择服务器": the last resort when no server answers: the password, the private
+// instance's port, or another desk's shared server typed as "IP,PORT" (which needs that
+// desk's share.crt in this folder's MSDE folder). The connection is tried on a thread of its
 // own, so the window never hangs on an address that does not answer.
 class TF_SelectSQL : public QDialog {
     Q_OBJECT

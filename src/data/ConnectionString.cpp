@@ -2,6 +2,8 @@
 #include "server/PgTools.h"
 #include "util/AppPaths.h"
 #include "util/IniFile.h"
+#include "util/Settings.h"
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 
@@ -65,10 +67,55 @@ int privateServerPort()
 
 QString privateServerSocket(int port)
 {
-    if (port <= 0 || privateServerPort() != port)
+    // Only a cluster of this folder that answers on that port: a folder without one
+    // (a second desk's) reaches the address over TCP.
+    if (port <= 0 || !folderHoldsCluster() || privateServerPort() != port)
         return {};
     // Never the TCP port: while our server is down another program may hold it.
     return pg::socketFolder(clusterFolder());
+}
+
+QString sharedCertificatePath()
+{
+    return paths::programFile(QStringLiteral("MSDE/share.crt"));
+}
+
+bool isRemoteServer(const QString &server)
+{
+    ConnectionSettings s;
+    s.server = server.trimmed();
+    return s.remote();
+}
+
+QString configuredRemoteServer()
+{
+    if (folderHoldsCluster())
+        return {};
+    const QString name = settings::read(settings::Server_S_Name).trimmed();
+    return isRemoteServer(name) ? name : QString();
+}
+
+bool ConnectionSettings::remote() const
+{
+    const QString s = server.trimmed();
+    const int comma = s.indexOf(u',');
+    if (comma <= 0 || s.startsWith(u'/'))
+        return false; // "(LOCAL)", a bare host, or a socket folder of this machine
+    bool ok = false;
+    const int p = s.mid(comma + 1).trimmed().toInt(&ok);
+    if (!ok || p <= 0 || p > 65535)
+        return false;
+    return privateServerSocket(p).isEmpty();
+}
+
+QList<QPair<QByteArray, QByteArray>> ConnectionSettings::tlsParameters() const
+{
+    if (!remote())
+        return {};
+    // verify-ca: the shared server's certificate is its own root, so only the copy the
+    // holding desk handed out passes; a missing file fails the connection, never falls
+    // back to clear text.
+    return {{"sslmode", "verify-ca"}, {"sslrootcert", QFile::encodeName(sharedCertificatePath())}};
 }
 
 int ConnectionSettings::port() const
@@ -146,7 +193,13 @@ void ConnectionSettings::applyTo(QSqlDatabase &db) const
     db.setPassword(password);
     db.setDatabaseName(database);
     // Short: an address that accepts and never answers must not hold a window long.
-    db.setConnectOptions(QStringLiteral("connect_timeout=2"));
+    QString options = QStringLiteral("connect_timeout=2");
+    for (const auto &[key, value] : tlsParameters()) {
+        QString v = QFile::decodeName(value);
+        v.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("\\'"));
+        options += u';' + QString::fromLatin1(key) + QStringLiteral("='") + v + u'\'';
+    }
+    db.setConnectOptions(options);
 }
 
 QSqlDatabase makeConnection(const QString &name, const ConnectionSettings &s)

@@ -1,5 +1,7 @@
 #pragma once
 #include <QSqlDatabase>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 namespace kv::data {
@@ -19,6 +21,12 @@ struct ConnectionSettings {
     // The host to connect to: the private server's socket folder for its own address.
     QString host() const;
     int port() const;
+    // Another desk's shared server ("IP,PORT" that this folder's own cluster does not
+    // serve): reached only inside TLS, its certificate checked against share.crt.
+    bool remote() const;
+    // The libpq settings that go with the address: for a remote server sslmode
+    // verify-ca and the certificate file; empty otherwise.
+    QList<QPair<QByteArray, QByteArray>> tlsParameters() const;
     QString toString() const;
     static ConnectionSettings parse(const QString &text);
     // Applies the settings to a QPSQL connection (not opened).
@@ -41,6 +49,18 @@ int privateServerPort();
 // server connects there, never to the TCP port, so the password only ever reaches our
 // own server; the connection string keeps its text.
 QString privateServerSocket(int port);
+
+// The holding desk's certificate, copied into this folder's MSDE folder: the one root a
+// remote server's certificate is checked against.
+QString sharedCertificatePath();
+
+// True when the address names a server with a port that this folder's own cluster does
+// not serve (another desk's shared server, or another folder's on this machine).
+bool isRemoteServer(const QString &server);
+
+// The server this folder is set to in SysSetup.ini [Server] S_Name when that is a remote
+// one and the folder holds no cluster of its own; "" otherwise.
+QString configuredRemoteServer();
 
 // Adds (or replaces) a named QPSQL connection with these settings.
 QSqlDatabase makeConnection(const QString &name, const ConnectionSettings &s);

@@ -194,6 +194,10 @@ QByteArray conninfoOf(const QSqlDatabase &db)
         parts << QStringLiteral("user=") + quote(db.userName());
     if (!db.password().isEmpty())
         parts << QStringLiteral("password=") + quote(db.password());
+    // The address's own settings (TLS to a remote server); the timeout below wins.
+    const QString options = db.connectOptions();
+    if (!options.isEmpty())
+        parts << QString(options).replace(u';', u' ');
     parts << QStringLiteral("connect_timeout=5 client_encoding=UTF8 application_name='Kelvorin list count'");
     return parts.join(u' ').toUtf8();
 }

@@ -1,4 +1,5 @@
 #include "data/PrivateServer.h"
+#include <vector>
 #include "data/DbError.h"
 #include "data/TDM.h"
 #include "util/AppPaths.h"
@@ -167,16 +168,23 @@ ProbeResult probeConnection(const ConnectionSettings &s)
 {
     const QByteArray host = s.host().toUtf8(), port = QByteArray::number(s.port()), user = s.user.toUtf8(),
                      pass = s.password.toUtf8(), db = s.database.toUtf8();
-    const char *keys[] = {"host", "port", "user", "password", "dbname", "connect_timeout", nullptr};
-    const char *vals[] = {host.constData(), port.constData(), user.constData(), pass.constData(), db.constData(),
-                          "2", nullptr};
+    std::vector<const char *> keys{"host", "port", "user", "password", "dbname", "connect_timeout"};
+    std::vector<const char *> vals{host.constData(), port.constData(), user.constData(), pass.constData(),
+                                   db.constData(), "2"};
+    const auto tls = s.tlsParameters(); // a remote server: inside TLS only
+    for (const auto &[key, value] : tls) {
+        keys.push_back(key.constData());
+        vals.push_back(value.constData());
+    }
+    keys.push_back(nullptr);
+    vals.push_back(nullptr);
     ProbeResult r;
     // Asked first: a server still starting up refuses logins for a moment, which is no
     // refusal of this one.
     const char *pingKeys[] = {"host", "port", "dbname", "connect_timeout", nullptr};
     const char *pingVals[] = {host.constData(), port.constData(), db.constData(), "2", nullptr};
     const bool accepting = PQpingParams(pingKeys, pingVals, 0) == PQPING_OK;
-    PGconn *conn = PQconnectdbParams(keys, vals, 0);
+    PGconn *conn = PQconnectdbParams(keys.data(), vals.data(), 0);
     r.ok = conn && PQstatus(conn) == CONNECTION_OK;
     if (!r.ok) {
         r.error = serverText(QString::fromUtf8(conn ? PQerrorMessage(conn) : "out of memory"));

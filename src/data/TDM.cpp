@@ -59,6 +59,13 @@ QSqlDatabase TDM::ADOConnection1() const
 bool TDM::GetPort(QString &server, QString &password, QString &port)
 {
     password = DecipherOrPlain(settings::read(settings::Server_S_Pass), settings::cipherKey());
+    // A folder set to another desk's shared server goes there first (and only there).
+    const QString remote = configuredRemoteServer();
+    if (!remote.isEmpty()) {
+        server = remote;
+        port = remote.section(u',', 1).trimmed();
+        return false;
+    }
     const QString file = portFilePath();
     IniFile ini(file);
     const QString section = QStringLiteral("MSSQLServer\\SuperSocketNetLib\\Tcp");
@@ -109,9 +116,15 @@ QString TDM::PlainPasswordReading(const QString &password)
     return plain;
 }
 
+QString TDM::maintenanceDatabaseFor(const QString &server)
+{
+    // A shared server lets other desks into the shop's database alone.
+    return QString::fromLatin1(isRemoteServer(server) ? DatabaseName : MaintenanceDatabase);
+}
+
 bool TDM::OpenMaster(const QString &server, const QString &password, QString *error)
 {
-    const QString master = QString::fromLatin1(MaintenanceDatabase);
+    const QString master = maintenanceDatabaseFor(server);
     try {
         openShared(withDatabase(server, password, master));
         return true;
@@ -176,7 +189,7 @@ void TDM::createDatabase(const ConnectionSettings &master)
 
 void TDM::OpenShopDatabase(const QString &server, const QString &password)
 {
-    ConnectionSettings master = withDatabase(server, password, QString::fromLatin1(MaintenanceDatabase));
+    ConnectionSettings master = withDatabase(server, password, maintenanceDatabaseFor(server));
     if (!sharedConnection().isOpen() || m_current.database != master.database || m_current.server != server)
         openShared(master);
     else
@@ -227,7 +240,8 @@ bool TDM::Reconnect(QString *error)
         } catch (const DbError &e) {
             why = e.message();
         }
-        if (!isDefault && PrivateServer::installed()) {
+        // A remote server is the holding desk's to start, never ours.
+        if (!isDefault && PrivateServer::installed() && !isRemoteServer(server)) {
             const StartWatch watch;
             QElapsedTimer waited;
             waited.start();

@@ -84,6 +84,9 @@ public:
     // its port file gets the file again, with the port the cluster records. Throws
     // DbError when that file cannot be written and the cluster records no port.
     static bool GetPort(QString &server, QString &password, QString &port);
+    // The database a first connection opens: the server's maintenance database, or the
+    // shop's own on a remote shared server.
+    static QString maintenanceDatabaseFor(const QString &server);
     // Opens the shared connection on the maintenance database; false with the error text.
     // A password that is the deciphered reading of S_Pass is followed, when it fails, by
     // the stored text as it stands (an older installation's plain "888888" also reads as

@@ -10,6 +10,8 @@
 #include <csignal>
 #include <fcntl.h>
 #include <grp.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <libpq-fe.h>
 #include <netinet/in.h>
 #include <pwd.h>
@@ -215,26 +217,80 @@ bool initCluster(const InitOptions &o, const Account &as, QString *error)
         return false;
     }
     QFile::remove(log);
-    if (o.peerSuperuser) {
-        // Only the superuser's own account reaches it, through the socket; the rest log in
-        // by password.
-        const QByteArray hba = QStringLiteral(
-            "# TYPE  DATABASE  USER  ADDRESS  METHOD\n"
-            "local   all   \"%1\"   peer\n"
-            "local   all   all   scram-sha-256\n"
-            "host    all   all   127.0.0.1/32   scram-sha-256\n"
-            "host    all   all   ::1/128   scram-sha-256\n").arg(o.superUser).toUtf8();
-        const QString path = o.dataDir + QStringLiteral("/pg_hba.conf");
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(hba) != hba.size()) {
-            if (error) *error = QStringLiteral("cannot write ") + path;
-            return false;
-        }
-        f.close();
-        ::chmod(QFile::encodeName(path).constData(), 0600);
-        chownTo(path, as);
-    }
+    if (o.peerSuperuser && !writeHba(o.dataDir, o.superUser, {}, error))
+        return false;
     return true;
+}
+
+bool writeHba(const QString &dataDir, const QString &superUser, const QStringList &sharedSubnets, QString *error)
+{
+    // Only the superuser's own account reaches it, through the socket; the rest log in by
+    // password. Shared, other desks reach the shop's database alone, inside TLS only,
+    // from the subnets of the machine's own addresses.
+    QString hba = QStringLiteral("# TYPE  DATABASE  USER  ADDRESS  METHOD\n"
+                                 "local   all   \"%1\"   peer\n"
+                                 "local   all   all   scram-sha-256\n").arg(superUser);
+    if (sharedSubnets.isEmpty()) {
+        hba += QStringLiteral("host    all   all   127.0.0.1/32   scram-sha-256\n"
+                              "host    all   all   ::1/128   scram-sha-256\n");
+    } else {
+        for (const QString &net : sharedSubnets)
+            hba += QStringLiteral("hostssl \"Drassel_Car_Beauty\"   sa   %1   scram-sha-256\n").arg(net);
+    }
+    const QByteArray text = hba.toUtf8();
+    const QString path = dataDir + QStringLiteral("/pg_hba.conf");
+    const Account owner = ownerOf(dataDir);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const bool ok = fd >= 0 && ::write(fd, text.constData(), size_t(text.size())) == text.size();
+    if (fd >= 0) {
+        ::fchmod(fd, 0600);
+        if (::getuid() == 0)
+            (void)!::fchown(fd, owner.uid, owner.gid);
+        ::close(fd);
+    }
+    if (!ok && error)
+        *error = QStringLiteral("cannot write ") + path;
+    return ok;
+}
+
+QStringList machineSubnets()
+{
+    QStringList out;
+    ifaddrs *list = nullptr;
+    if (::getifaddrs(&list) != 0)
+        return out;
+    for (ifaddrs *i = list; i; i = i->ifa_next) {
+        if (!i->ifa_addr || !i->ifa_netmask || !(i->ifa_flags & IFF_UP))
+            continue;
+        const int family = i->ifa_addr->sa_family;
+        unsigned char addr[16] = {}, mask[16] = {};
+        int bytes = 0;
+        if (family == AF_INET) {
+            bytes = 4;
+            std::memcpy(addr, &reinterpret_cast<sockaddr_in *>(i->ifa_addr)->sin_addr, 4);
+            std::memcpy(mask, &reinterpret_cast<sockaddr_in *>(i->ifa_netmask)->sin_addr, 4);
+        } else if (family == AF_INET6) {
+            bytes = 16;
+            std::memcpy(addr, &reinterpret_cast<sockaddr_in6 *>(i->ifa_addr)->sin6_addr, 16);
+            std::memcpy(mask, &reinterpret_cast<sockaddr_in6 *>(i->ifa_netmask)->sin6_addr, 16);
+        } else {
+            continue;
+        }
+        int prefix = 0;
+        for (int b = 0; b < bytes; ++b) {
+            addr[b] &= mask[b];
+            for (int bit = 7; bit >= 0 && (mask[b] >> bit & 1); --bit)
+                ++prefix;
+        }
+        char text[INET6_ADDRSTRLEN] = {};
+        if (!::inet_ntop(family, addr, text, sizeof text))
+            continue;
+        const QString net = QString::fromLatin1(text) + u'/' + QString::number(prefix);
+        if (!out.contains(net))
+            out << net;
+    }
+    ::freeifaddrs(list);
+    return out;
 }
 
 QString socketFolder(const QString &dataDir)
@@ -333,6 +389,25 @@ bool runAsSuperuser(const QString &socketDir, int port, const QString &superUser
                     const QStringList &statements, QString *error)
 {
     return superuserAs(socketDir, port, superUser, as, [&](PGconn *) { return statements; }, error);
+}
+
+bool setShopPassword(const QString &socketDir, int port, const QString &superUser, const Account &as,
+                     const QString &role, const QString &password, QString *error)
+{
+    return superuserAs(socketDir, port, superUser, as, [&](PGconn *conn) -> QStringList {
+        const QByteArray r = role.toUtf8(), pw = password.toUtf8();
+        char *verifier = PQencryptPasswordConn(conn, pw.constData(), r.constData(), "scram-sha-256");
+        if (!verifier)
+            return {QStringLiteral("select 1/0")};
+        char *literal = PQescapeLiteral(conn, verifier, std::strlen(verifier));
+        char *ident = PQescapeIdentifier(conn, r.constData(), static_cast<size_t>(r.size()));
+        const QStringList out{QStringLiteral("ALTER ROLE %1 PASSWORD %2")
+                                  .arg(QString::fromUtf8(ident), QString::fromUtf8(literal))};
+        PQfreemem(ident);
+        PQfreemem(literal);
+        PQfreemem(verifier);
+        return out;
+    }, error);
 }
 
 bool createShopRole(const QString &socketDir, int port, const QString &superUser, const Account &as,

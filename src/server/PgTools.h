@@ -61,6 +61,13 @@ struct InitOptions {
 // initdb with UTF-8, the C.UTF-8 locale and scram passwords over TCP.
 bool initCluster(const InitOptions &o, const Account &as, QString *error);
 
+// Writes the cluster's pg_hba.conf (mode 0600): the superuser by peer on the socket, the
+// rest by scram password; with subnets, other desks reach only the shop's database as sa,
+// inside TLS only (hostssl), from those subnets, and no plain TCP line remains.
+bool writeHba(const QString &dataDir, const QString &superUser, const QStringList &sharedSubnets, QString *error);
+// The networks ("a.b.c.d/len", IPv6 too) of the machine's own addresses, loopback included.
+QStringList machineSubnets();
+
 // The socket folder of a cluster: "Socket" beside its data folder. Only the server's
 // account may enter it (mode 0700), so what answers there is our server.
 QString socketFolder(const QString &dataDir);
@@ -78,6 +85,10 @@ bool runAsSuperuser(const QString &socketDir, int port, const QString &superUser
 // connections, and is no superuser. The password reaches the server only as a scram verifier.
 bool createShopRole(const QString &socketDir, int port, const QString &superUser, const Account &as,
                     const QString &role, const QString &password, QString *error);
+
+// Gives the shop's login a new password (as a scram verifier only).
+bool setShopPassword(const QString &socketDir, int port, const QString &superUser, const Account &as,
+                     const QString &role, const QString &password, QString *error);
 
 // The port the cluster's own configuration gives (postgresql.auto.conf over
 // postgresql.conf), else the one a running server wrote to postmaster.pid, else the

@@ -1,8 +1,10 @@
 // The private database server of the program folder: a PostgreSQL cluster in MSDE/Data,
-// served on the socket folder beside it (MSDE/Socket) and 127.0.0.1, on the instance's port.
+// served on the socket folder beside it (MSDE/Socket), on the instance's port.
 //   VeskSQLServer            run the server (until it is stopped)
 //   VeskSQLServer --install  create the instance when it is missing
 //   VeskSQLServer --stop     stop a running server
+//   VeskSQLServer --share    let the shop's other desks in (TLS only), with a new sa password
+//   VeskSQLServer --unshare  back to this machine's socket alone
 #include "util/AppPaths.h"
 #include "util/IniFile.h"
 #include "server/PgTools.h"
@@ -14,12 +16,16 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -231,6 +237,174 @@ int install()
     }
 }
 
+bool sharedCluster(const QString &dir) { return QFile::exists(dir + QStringLiteral("/server.key")); }
+
+// A line typed on standard input, not echoed on a terminal.
+QString readSecretLine(const char *prompt)
+{
+    std::fprintf(stderr, "%s", prompt);
+    std::fflush(stderr);
+    termios old {};
+    const bool tty = ::isatty(0) && ::tcgetattr(0, &old) == 0;
+    if (tty) {
+        termios quiet = old;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        ::tcsetattr(0, TCSANOW, &quiet);
+    }
+    QByteArray line;
+    char c = 0;
+    while (::read(0, &c, 1) == 1 && c != '\n' && line.size() < 1024)
+        line += c;
+    if (tty) {
+        ::tcsetattr(0, TCSANOW, &old);
+        std::fprintf(stderr, "\n");
+    }
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return QString::fromUtf8(line);
+}
+
+// Runs a temporary server on the socket only, for the statements of a change.
+template <typename F>
+bool withSocketServer(const QString &dir, F &&body, QString *error)
+{
+    const kv::pg::Account owner = kv::pg::ownerOf(dir);
+    const QString socket = kv::pg::socketFolder(dir);
+    if (!kv::pg::prepareSocketFolder(socket, owner)) {
+        *error = QStringLiteral("cannot make the socket folder ") + socket;
+        return false;
+    }
+    const int port = kv::pg::clusterPort(dir) > 0 ? kv::pg::clusterPort(dir) : kv::pg::freePort();
+    const pid_t pid = kv::pg::spawn(kv::pg::tool(QStringLiteral("postgres")),
+                                    {QStringLiteral("-D"), dir, QStringLiteral("-p"), QString::number(port),
+                                     QStringLiteral("-c"), QStringLiteral("listen_addresses="),
+                                     QStringLiteral("-c"), QStringLiteral("unix_socket_directories=") + socket},
+                                    owner, msdeDir() + QStringLiteral("/VeskSQLServer.log"));
+    if (pid < 0 || !waitStarted(pid, socket, port)) {
+        kv::pg::stopCluster(dir);
+        *error = QStringLiteral("the server did not start; see VeskSQLServer.log");
+        return false;
+    }
+    const bool ok = body(socket, port, owner);
+    kv::pg::stopCluster(dir);
+    ::waitpid(pid, nullptr, 0);
+    return ok;
+}
+
+// Stops a running server for a change of its settings; true when it ran.
+bool stopForChange(const QString &dir)
+{
+    if (kv::pg::runningPid(dir) == 0)
+        return false;
+    kv::pg::stopCluster(dir);
+    return true;
+}
+
+void startAgain()
+{
+    QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
+}
+
+QString sharedCertificate() { return msdeDir() + QStringLiteral("/share.crt"); }
+
+// Lets the other desks of the shop in: on the machine's addresses, TLS only, scram, the
+// shop's database alone from the machine's own subnets, and a new sa password.
+int share()
+{
+    kv::paths::setProgramDir(QFileInfo(msdeDir()).absolutePath());
+    const QString dir = dataDir();
+    if (!hasCluster(dir))
+        return fail(QStringLiteral("the instance is not installed (run VeskSQLServer --install)"));
+    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    if (openssl.isEmpty())
+        return failWith(kv::pg::install_exit::NoServerPrograms, QStringLiteral("the openssl program is missing"));
+    const QString password = readSecretLine("New password for sa: ");
+    if (password.size() < 8)
+        return fail(QStringLiteral("the password needs at least 8 characters; nothing was changed"));
+    if (readSecretLine("Type it again: ") != password)
+        return fail(QStringLiteral("the two passwords differ; nothing was changed"));
+
+    const kv::pg::Account owner = kv::pg::ownerOf(dir);
+    const bool wasRunning = stopForChange(dir);
+    const QString key = dir + QStringLiteral("/server.key"), crt = dir + QStringLiteral("/server.crt");
+    const QString newKey = key + QStringLiteral(".new"), newCrt = crt + QStringLiteral(".new");
+    QFile::remove(newKey);
+    QFile::remove(newCrt);
+    const int rc = kv::pg::run(openssl,
+                               {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                                QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-sha256"),
+                                QStringLiteral("-days"), QStringLiteral("3650"), QStringLiteral("-subj"),
+                                QStringLiteral("/CN=Kelvorin shared database"), QStringLiteral("-keyout"), newKey,
+                                QStringLiteral("-out"), newCrt},
+                               owner, msdeDir() + QStringLiteral("/VeskSQLServer.log"));
+    ::chmod(QFile::encodeName(newKey).constData(), 0600);
+    if (rc != 0 || !QFile::exists(newKey) || !QFile::exists(newCrt)) {
+        QFile::remove(newKey);
+        QFile::remove(newCrt);
+        if (wasRunning)
+            startAgain();
+        return fail(QStringLiteral("the certificate could not be made; see VeskSQLServer.log"));
+    }
+    QString error;
+    const bool changed = withSocketServer(dir, [&](const QString &socket, int port, const kv::pg::Account &as) {
+        return kv::pg::setShopPassword(socket, port, owner.name, as, QStringLiteral("sa"), password, &error);
+    }, &error);
+    if (!changed) {
+        QFile::remove(newKey);
+        QFile::remove(newCrt);
+        if (wasRunning)
+            startAgain();
+        return fail(QStringLiteral("the password of sa was not changed: ") + error);
+    }
+    // The server has the new password: the desk must read it from now on.
+    kv::settings::write(kv::settings::Server_S_Pass, kv::EncipherText(password, kv::settings::cipherKey()));
+    protectSettings();
+    const QStringList subnets = kv::pg::machineSubnets();
+    if (subnets.isEmpty() || !kv::pg::writeHba(dir, owner.name, subnets, &error)) {
+        // Not shared: the server comes back on its socket, with the new password.
+        QFile::remove(newKey);
+        QFile::remove(newCrt);
+        if (wasRunning)
+            startAgain();
+        return fail(error.isEmpty() ? QStringLiteral("the machine has no network address") : error);
+    }
+    QFile::remove(key);
+    QFile::remove(crt);
+    QFile::rename(newKey, key);
+    QFile::rename(newCrt, crt);
+    QFile::remove(sharedCertificate());
+    if (!QFile::copy(crt, sharedCertificate()))
+        return fail(QStringLiteral("cannot write ") + sharedCertificate());
+    QFile::setPermissions(sharedCertificate(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                   | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    if (wasRunning)
+        startAgain();
+    std::printf("VeskSQLServer: shared on port %d for %s; copy %s to the MSDE folder of each other desk\n",
+                kv::pg::clusterPort(dir), subnets.join(QStringLiteral(", ")).toLocal8Bit().constData(),
+                sharedCertificate().toLocal8Bit().constData());
+    return 0;
+}
+
+// Back to the socket alone.
+int unshare()
+{
+    kv::paths::setProgramDir(QFileInfo(msdeDir()).absolutePath());
+    const QString dir = dataDir();
+    if (!hasCluster(dir))
+        return fail(QStringLiteral("the instance is not installed (run VeskSQLServer --install)"));
+    const bool wasRunning = stopForChange(dir);
+    QString error;
+    if (!kv::pg::writeHba(dir, kv::pg::ownerOf(dir).name, {}, &error))
+        return fail(error);
+    QFile::remove(dir + QStringLiteral("/server.key"));
+    QFile::remove(dir + QStringLiteral("/server.crt"));
+    QFile::remove(sharedCertificate());
+    if (wasRunning)
+        startAgain();
+    std::printf("VeskSQLServer: no longer shared\n");
+    return 0;
+}
+
 int stop()
 {
     const QString dir = dataDir();
@@ -272,11 +446,21 @@ int serve()
     sigemptyset(&sa.sa_mask);
     for (int sig : {SIGTERM, SIGINT, SIGHUP})
         ::sigaction(sig, &sa, nullptr);
-    const pid_t pid = kv::pg::spawn(kv::pg::tool(QStringLiteral("postgres")),
-                                    {QStringLiteral("-D"), dir, QStringLiteral("-p"), QString::number(port),
-                                     QStringLiteral("-c"), QStringLiteral("listen_addresses=127.0.0.1"),
-                                     QStringLiteral("-c"), QStringLiteral("unix_socket_directories=") + socket},
-                                    owner, msdeDir() + QStringLiteral("/VeskSQLServer.log"));
+    // Nothing of this machine needs TCP to it, so by default it has no TCP port at all
+    // (no one can fill its connections); shared, it takes other desks, inside TLS only.
+    QStringList args{QStringLiteral("-D"), dir, QStringLiteral("-p"), QString::number(port),
+                     QStringLiteral("-c"), QStringLiteral("unix_socket_directories=") + socket};
+    if (sharedCluster(dir))
+        args << QStringLiteral("-c") << QStringLiteral("listen_addresses=*") << QStringLiteral("-c")
+             << QStringLiteral("ssl=on") << QStringLiteral("-c") << QStringLiteral("ssl_cert_file=server.crt")
+             << QStringLiteral("-c") << QStringLiteral("ssl_key_file=server.key") << QStringLiteral("-c")
+             << QStringLiteral("password_encryption=scram-sha-256") << QStringLiteral("-c")
+             << QStringLiteral("authentication_timeout=10s") << QStringLiteral("-c")
+             << QStringLiteral("max_connections=300");
+    else
+        args << QStringLiteral("-c") << QStringLiteral("listen_addresses=");
+    const pid_t pid = kv::pg::spawn(kv::pg::tool(QStringLiteral("postgres")), args, owner,
+                                    msdeDir() + QStringLiteral("/VeskSQLServer.log"));
     if (pid < 0)
         return fail(QStringLiteral("cannot start postgres"));
     g_child = pid;
@@ -296,5 +480,13 @@ int main(int argc, char **argv)
         return install();
     if (args.contains(QStringLiteral("--stop")))
         return stop();
+    try {
+        if (args.contains(QStringLiteral("--share")))
+            return share();
+        if (args.contains(QStringLiteral("--unshare")))
+            return unshare();
+    } catch (const kv::IniWriteError &e) {
+        return failWith(kv::pg::install_exit::NotWritable, QStringLiteral("cannot write ") + e.path());
+    }
     return serve();
 }

@@ -1,3 +1,4 @@
+#include "admin/BackupService.h"
 #include "app/DatabaseStartup.h"
 #include "app/TF_DataServer.h"
 #include "app/TF_LinkData.h"
@@ -32,7 +33,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QTcpServer>
+#include <QTemporaryDir>
+#include <libpq-fe.h>
 #include <QTest>
 #include <QThread>
 #include <arpa/inet.h>
@@ -95,6 +99,17 @@ QString failingServerPrograms(const QString &dir)
     return serverProgramsWith(dir, "echo \"2026-01-01 00:00:00.000 UTC [$$] LOG:  starting PostgreSQL 15 (stand-in)\" >&2\n"
                                    "echo \"2026-01-01 00:00:00.001 UTC [$$] FATAL:  could not map anonymous shared memory: "
                                    "Cannot allocate memory\" >&2\n"
+                                   "sleep 8\n");
+}
+
+// A server that finds its TCP port taken on every address it is to listen on (a shared
+// server's, since an unshared one has no TCP port), as postgres logs it.
+QString portTakenServerPrograms(const QString &dir)
+{
+    return serverProgramsWith(dir, "echo \"2026-01-01 00:00:00.000 UTC [$$] LOG:  starting PostgreSQL 15 (stand-in)\" >&2\n"
+                                   "echo \"2026-01-01 00:00:00.001 UTC [$$] LOG:  could not bind IPv4 address "
+                                   "\\\"127.0.0.1\\\": Address already in use\" >&2\n"
+                                   "echo \"2026-01-01 00:00:00.002 UTC [$$] FATAL:  could not create any TCP/IP sockets\" >&2\n"
                                    "sleep 8\n");
 }
 
@@ -415,9 +430,8 @@ TEST_F(Bootstrap, BrokenPasswordSettingSaysWhyAndOffersTheServerDialog)
 
 TEST_F(Bootstrap, PortTakenByAnotherProgramSaysSoAndOffersTheServerDialog)
 {
-    // Another program holds the port: it accepts connections and never answers.
-    QTcpServer squatter;
-    ASSERT_TRUE(squatter.listen(QHostAddress("127.0.0.1"), quint16(port())));
+    // Another program holds the port the server is to listen on.
+    EnvValue bin("KV_PG_BINDIR", QFile::encodeName(portTakenServerPrograms(programDir() + "/taken")));
     runWaitDialog();
     ui::seam::modal([](QDialog *d) {
         QTest::mouseClick(d->findChild<QPushButton *>("Button1"), Qt::LeftButton);
@@ -440,9 +454,12 @@ TEST_F(Bootstrap, ServerDialogShowsTheServerAndPortOfThePrivateInstance)
 {
     TF_SelectSQL d(false, "5999", nullptr);
     EXPECT_EQ(d.findChild<QComboBox *>("AdvComboBox3")->currentText(), "127.0.0.1");
-    EXPECT_FALSE(d.findChild<QComboBox *>("AdvComboBox3")->isEnabled());
     EXPECT_EQ(d.findChild<QLineEdit *>("AdvEdit2")->text(), "5999");
     EXPECT_EQ(d.server(), "127.0.0.1,5999");
+    // Another desk's shared server is typed whole.
+    ASSERT_TRUE(d.findChild<QComboBox *>("AdvComboBox3")->isEnabled());
+    d.findChild<QComboBox *>("AdvComboBox3")->setCurrentText("127.0.0.1,6001");
+    EXPECT_EQ(d.server(), "127.0.0.1,6001");
     TF_SelectSQL local(true, "", nullptr);
     EXPECT_TRUE(local.findChild<QLineEdit *>("AdvEdit2")->isHidden());
     EXPECT_EQ(local.server(), "(LOCAL)");
@@ -615,8 +632,8 @@ TEST_F(Desk, LinkWindowSaysWhyTheServerWouldNotStart)
 {
     start();
     stopServer();
-    QTcpServer squatter; // another program took the port meanwhile
-    ASSERT_TRUE(squatter.listen(QHostAddress("127.0.0.1"), quint16(port())));
+    // Another program took the port meanwhile.
+    EnvValue bin("KV_PG_BINDIR", QFile::encodeName(portTakenServerPrograms(programDir() + "/taken")));
     ui::seam::clear();
     app::TF_LinkData link(&dm());
     QTest::mouseClick(link.findChild<QPushButton *>("Button1"), Qt::LeftButton);
@@ -1198,4 +1215,219 @@ TEST_F(FirstStart, LeavingTheWaitDialogDuringTheInstallLeavesAWholeInstance)
     q.Open();
     EXPECT_EQ(q.Fields(0).AsInteger(), 42);
     q.Close();
+}
+
+namespace {
+// Whether anything answers on the TCP port of this machine's loopback address.
+bool answersOnTcp(int port)
+{
+    const QByteArray p = QByteArray::number(port);
+    const char *keys[] = {"host", "port", "dbname", "connect_timeout", nullptr};
+    const char *vals[] = {"127.0.0.1", p.constData(), "postgres", "2", nullptr};
+    return PQpingParams(keys, vals, 0) != PQPING_NO_RESPONSE;
+}
+
+// A connection to the shared server from this machine's loopback address as another desk
+// would make it; "" when it got in, else the client library's text.
+QString tcpLogin(int port, const QString &password, const QByteArray &sslmode, const QString &rootCert = {})
+{
+    const QByteArray p = QByteArray::number(port), pw = password.toUtf8(), root = QFile::encodeName(rootCert);
+    const char *keys[] = {"host", "port", "dbname", "user", "password", "sslmode", "sslrootcert", "connect_timeout", nullptr};
+    const char *vals[] = {"127.0.0.1", p.constData(), "Drassel_Car_Beauty", "sa", pw.constData(), sslmode.constData(),
+                          root.isEmpty() ? nullptr : root.constData(), "5", nullptr};
+    PGconn *c = PQconnectdbParams(keys, vals, 0);
+    const QString error = PQstatus(c) == CONNECTION_OK ? QString() : QString::fromUtf8(PQerrorMessage(c));
+    PQfinish(c);
+    return error;
+}
+
+int runWithInput(const QString &exe, const QStringList &args, const QByteArray &input)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(exe, args);
+    p.waitForStarted();
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    return p.exitCode();
+}
+} // namespace
+
+// Only the folder's own cluster is reached through its socket; any other address with a
+// port is another desk's server, reached inside TLS with the holding desk's certificate.
+TEST_F(Bootstrap, AddressesOfOtherServersAreRemoteAndNeedTheSharedCertificate)
+{
+    const int own = port();
+    struct Case { QString server; bool remote; };
+    const Case cases[] = {{"127.0.0.1," + QString::number(own), false},
+                          {"127.0.0.1," + QString::number(own + 1), true},
+                          {"192.168.1.20,6000", true},
+                          {"(LOCAL)", false},
+                          {"/var/run/postgresql,5432", false},
+                          {"127.0.0.1,abc", false}};
+    for (const Case &c : cases) {
+        ConnectionSettings s;
+        s.server = c.server;
+        EXPECT_EQ(s.remote(), c.remote) << c.server.toStdString();
+        const auto tls = s.tlsParameters();
+        if (c.remote) {
+            ASSERT_EQ(tls.size(), 2) << c.server.toStdString();
+            EXPECT_EQ(tls[0].second, "verify-ca");
+            EXPECT_EQ(QFile::decodeName(tls[1].second), programDir() + "/MSDE/share.crt");
+            EXPECT_EQ(TDM::maintenanceDatabaseFor(c.server), "Drassel_Car_Beauty");
+        } else {
+            EXPECT_TRUE(tls.isEmpty()) << c.server.toStdString();
+        }
+    }
+    // A folder that holds a cluster is the holding desk: it never takes S_Name for another.
+    settings::write(settings::Server_S_Name, "127.0.0.1," + QString::number(own + 1));
+    EXPECT_TRUE(configuredRemoteServer().isEmpty());
+    QString server, password, p;
+    TDM::GetPort(server, password, p);
+    EXPECT_EQ(server, "127.0.0.1," + QString::number(own));
+}
+
+// Unshared, the private server has no TCP port: nobody can fill its connections.
+TEST_F(Bootstrap, UnsharedServerAnswersOnItsSocketOnly)
+{
+    startServer();
+    EXPECT_FALSE(answersOnTcp(port()));
+    QSqlDatabase db = makeConnection("socket", master());
+    EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
+    db.close();
+}
+
+// The desk holding the server shares it; a second program folder on the same machine,
+// set to that server, logs in over TCP inside TLS, and the two see each other's saves and
+// locks.
+TEST_F(Desk, ASharedServerTakesASecondDeskOverTlsOnly)
+{
+    const QString deskA = programDir();
+    const QString password = "Shop-shared-2026";
+    // Typed twice; two different texts change nothing.
+    EXPECT_NE(runWithInput(m_server, {"--share"}, "Shop-shared-2026\nShop-shared-2027\n"), 0);
+    EXPECT_FALSE(QFile::exists(deskA + "/MSDE/share.crt"));
+    ASSERT_EQ(runWithInput(m_server, {"--share"}, (password + "\n" + password + "\n").toUtf8()), 0);
+    ASSERT_TRUE(QFile::exists(deskA + "/MSDE/share.crt"));
+    EXPECT_EQ(DecipherOrPlain(settings::read(settings::Server_S_Pass), settings::cipherKey()), password);
+    start(); // desk A: its own server, through its socket, with the new password
+    const int shared = port();
+    EXPECT_TRUE(answersOnTcp(shared));
+    // Desk A's operator: the name's lock is held over there.
+    ConnectionSettings own = master();
+    own.database = "Drassel_Car_Beauty";
+    m_window.reset();
+    QSqlDatabase::database(QString::fromLatin1(SharedConnection), false).close();
+    QSqlDatabase a = makeConnection("desk_a", own);
+    ASSERT_TRUE(a.open());
+    ASSERT_EQ(test::claimSessionLock(a, "admin"), 0);
+
+    // Without TLS, or with another certificate, nobody gets in.
+    EXPECT_TRUE(tcpLogin(shared, password, "disable").contains("no encryption")) << tcpLogin(shared, password, "disable").toStdString();
+    QTemporaryDir other;
+    const QString otherCert = other.path() + "/other.crt";
+    ASSERT_EQ(QProcess::execute("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=other",
+                                            "-keyout", other.path() + "/other.key", "-out", otherCert}), 0);
+    EXPECT_FALSE(tcpLogin(shared, password, "verify-ca", otherCert).isEmpty());
+    EXPECT_TRUE(tcpLogin(shared, password, "verify-ca", deskA + "/MSDE/share.crt").isEmpty());
+
+    // Desk B: its own program folder, its server program but no cluster.
+    QTemporaryDir b;
+    QDir().mkpath(b.path() + "/MSDE");
+    ASSERT_TRUE(QFile::copy(KV_SERVER_EXE, b.path() + "/MSDE/VeskSQLServer"));
+    // Set up from a copy of the first folder: its port file names the same port.
+    IniFile(b.path() + "/MSDE/VeskSQLServer.ini").writeInteger("MSSQLServer\\SuperSocketNetLib\\Tcp", "TcpPort", shared);
+    paths::setProgramDir(b.path());
+    const QString remote = "127.0.0.1," + QString::number(shared);
+    {
+        // "选择服务器" refuses the remote server until the holding desk's certificate is here.
+        ui::seam::clear();
+        TF_SelectSQL d(false, QString::number(shared), nullptr);
+        d.findChild<QComboBox *>("AdvComboBox3")->setCurrentText(remote);
+        d.findChild<QLineEdit *>("AdvEdit1")->setText(password);
+        QTest::mouseClick(d.findChild<QPushButton *>("Button1"), Qt::LeftButton);
+        EXPECT_FALSE(d.connecting());
+        ASSERT_EQ(ui::seam::messages().size(), 1);
+        EXPECT_TRUE(ui::seam::messages()[0].contains("share.crt")) << ui::seam::messages()[0].toStdString();
+        EXPECT_TRUE(settings::read(settings::Server_S_Name).isEmpty());
+    }
+    {
+        // A certificate that is not the holding desk's: the desk does not log in.
+        ASSERT_TRUE(QFile::copy(otherCert, b.path() + "/MSDE/share.crt"));
+        ConnectionSettings s;
+        s.server = remote;
+        s.password = password;
+        s.database = "Drassel_Car_Beauty";
+        const ProbeResult r = probeConnection(s);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.error.contains("certificate verify failed")) << r.error.toStdString();
+        // "选择服务器" says so in words of ours.
+        ui::seam::clear();
+        TF_SelectSQL d(false, QString::number(shared), nullptr);
+        d.findChild<QComboBox *>("AdvComboBox3")->setCurrentText(remote);
+        d.findChild<QLineEdit *>("AdvEdit1")->setText(password);
+        QTest::mouseClick(d.findChild<QPushButton *>("Button1"), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !d.connecting(); }, 10000));
+        ASSERT_EQ(ui::seam::messages().size(), 1);
+        EXPECT_TRUE(ui::seam::messages()[0].startsWith(QStringLiteral("服务器的证书与本机"))) << ui::seam::messages()[0].toStdString();
+        EXPECT_TRUE(settings::read(settings::Server_S_Name).isEmpty());
+        QFile::remove(b.path() + "/MSDE/share.crt");
+    }
+    ASSERT_TRUE(QFile::copy(deskA + "/MSDE/share.crt", b.path() + "/MSDE/share.crt"));
+    settings::write(settings::Server_S_Name, remote);
+    settings::write(settings::Server_S_Pass, EncipherText(password, settings::cipherKey()));
+    EXPECT_FALSE(app::firstStartInstalls());
+
+    // Desk B starts: the same operator is refused while desk A holds the name.
+    ui::seam::clear();
+    ui::seam::modal([&](QDialog *d) {
+        EXPECT_EQ(d->objectName(), "F_Login") << ui::seam::messages().join('\n').toStdString();
+        if (d->objectName() != "F_Login")
+            return int(QDialog::Rejected);
+        QTest::mouseClick(d->findChild<QPushButton *>("RzBmpButton1"), Qt::LeftButton);
+        EXPECT_EQ(ui::seam::messages(), QStringList{QStringLiteral("请选择其它用户，该用户已经登录！")});
+        a.close(); // desk A's program ends
+        EXPECT_TRUE(QTest::qWaitFor([&] { QTest::mouseClick(d->findChild<QPushButton *>("RzBmpButton1"), Qt::LeftButton);
+                                          return d->result() == QDialog::Accepted; }, 5000));
+        return d->result();
+    });
+    m_window = std::make_unique<app::TForm1>();
+    m_window->exitProcess = [](int code) { throw test::ProcessEnded{code}; };
+    m_window->FormCreate();
+    ASSERT_TRUE(sharedConnection().isOpen());
+    EXPECT_EQ(session().CurrentUser, "admin");
+    EXPECT_FALSE(QFileInfo::exists(b.path() + "/MSDE/Data")); // no server of its own
+    {
+        TMyADOQuery q;
+        q.setSql("select ssl from pg_stat_ssl where pid = pg_backend_pid()");
+        q.Open();
+        EXPECT_TRUE(q.Fields(0).AsBoolean());
+    }
+    // A save on desk B is seen on desk A.
+    ASSERT_TRUE(saveLogLine("from desk B"));
+    // Desk B's backup goes the same way: inside TLS, to the server whose certificate it holds.
+    EXPECT_NO_THROW(admin::BackupDatabase(sharedConnection(), b.path() + "/b.Dat"));
+    ASSERT_TRUE(QFile::remove(b.path() + "/MSDE/share.crt"));
+    ASSERT_TRUE(QFile::copy(otherCert, b.path() + "/MSDE/share.crt"));
+    EXPECT_THROW(admin::BackupDatabase(sharedConnection(), b.path() + "/c.Dat"), DbError);
+    paths::setProgramDir(deskA);
+    a = makeConnection("desk_a", own);
+    ASSERT_TRUE(a.open());
+    {
+        TMyADOQuery q(a);
+        q.setSql("select count(*) from Sys_Log where NR = :v0");
+        q.setParams({QStringLiteral("from desk B")});
+        q.Open();
+        EXPECT_EQ(q.Fields(0).AsInteger(), 1);
+    }
+    a.close();
+    m_window.reset();
+    QSqlDatabase::database(QString::fromLatin1(SharedConnection), false).close();
+
+    // Unshared again: no TCP port, and the certificate is gone.
+    ASSERT_EQ(runServerTool(m_server, {"--unshare"}), 0);
+    EXPECT_FALSE(QFile::exists(deskA + "/MSDE/share.crt"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pg::waitReady(pg::socketFolder(QFileInfo(deskA + "/MSDE/Data").canonicalFilePath()), shared, 100); }, 20000));
+    EXPECT_FALSE(answersOnTcp(shared));
 }

@@ -227,6 +227,11 @@ protected:
         ASSERT_TRUE(test::readClusterInfo(&c));
         QDir dir(programDir());
         ASSERT_TRUE(dir.mkpath(QStringLiteral("MSDE/Data")));
+        // The folder holds "its" cluster, so the address goes to the socket.
+        QFile version(dir.filePath(QStringLiteral("MSDE/Data/PG_VERSION")));
+        ASSERT_TRUE(version.open(QIODevice::WriteOnly));
+        version.write("15\n");
+        version.close();
         ASSERT_TRUE(QFile::link(c.host, dir.filePath(QStringLiteral("MSDE/Socket"))));
         QFile ini(dir.filePath(QStringLiteral("MSDE/VeskSQLServer.ini")));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
