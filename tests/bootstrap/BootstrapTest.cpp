@@ -18,6 +18,7 @@
 #include "util/SettingsWrite.h"
 #include "util/StringCipher.h"
 #include "app/MainTimers.h"
+#include "EnvValue.h"
 #include "TestDb.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -53,6 +54,7 @@ using namespace kv;
 using namespace kv::data;
 using kv::app::TF_DataServer;
 using kv::app::TF_SelectSQL;
+using kv::test::EnvValue;
 
 namespace {
 int runServerTool(const QString &exe, const QStringList &args)
@@ -97,27 +99,6 @@ QString failingServerPrograms(const QString &dir)
                                    "Cannot allocate memory\" >&2\n"
                                    "sleep 8\n");
 }
-
-// Sets an environment variable for the life of the object.
-class EnvValue {
-public:
-    EnvValue(const char *name, const QByteArray &value) : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~EnvValue()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 
 const QByteArray MarkedTemplate = "create table Users (U_Name text);\n"
                                   "create table restored_marker (x integer);\ninsert into restored_marker values (42);\n";
