@@ -100,6 +100,16 @@ QString failingServerPrograms(const QString &dir)
                                    "sleep 8\n");
 }
 
+// The windows shown so far, by name, in order.
+QStringList modalsShown()
+{
+    QStringList out;
+    for (const ui::Shown &s : ui::seam::shown())
+        if (s.kind == ui::Shown::Modal)
+            out << s.text;
+    return out;
+}
+
 const QByteArray MarkedTemplate = "create table Users (U_Name text);\n"
                                   "create table restored_marker (x integer);\ninsert into restored_marker values (42);\n";
 } // namespace
@@ -191,14 +201,6 @@ protected:
         q.Close();
         db.close();
         return n;
-    }
-    QStringList modalsShown() const
-    {
-        QStringList out;
-        for (const ui::Shown &s : ui::seam::shown())
-            if (s.kind == ui::Shown::Modal)
-                out << s.text;
-        return out;
     }
 
     QString m_server;
@@ -989,14 +991,6 @@ protected:
     {
         m_dm = new TDM;
         return app::DataModuleCreate(*m_dm, nullptr);
-    }
-    QStringList modalsShown() const
-    {
-        QStringList out;
-        for (const ui::Shown &s : ui::seam::shown())
-            if (s.kind == ui::Shown::Modal)
-                out << s.text;
-        return out;
     }
     // A small file system over a folder, holding a copy of the server's program; read-only
     // when asked. Taken away again with the object.
