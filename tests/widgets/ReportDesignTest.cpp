@@ -1,5 +1,6 @@
 #include "widgets/TF_ReportDesign.h"
 #include "ReceiptSupport.h"
+#include "ReportUiTest.h"
 #include "TestDb.h"
 #include "util/AppPaths.h"
 #include "util/Dialogs.h"
@@ -22,21 +23,19 @@ namespace {
 
 const QString Roll = QStringLiteral("report/Consumption0.rmf");
 
-class ReportDesignTest : public test::UiTest {
+class ReportDesignTest : public test::ReportUiTest {
 protected:
     void SetUp() override
     {
-        UiTest::SetUp();
+        ReportUiTest::SetUp();
         // Every message must be expected here, with its text.
         ui::seam::setStrict([](const QString &complaint) { ADD_FAILURE() << complaint.toStdString(); });
-        reportseam::install();
         test::installDefaultTemplates();
     }
     void TearDown() override
     {
         EXPECT_EQ(ui::seam::pending(), 0);
-        reportseam::uninstall();
-        UiTest::TearDown();
+        ReportUiTest::TearDown();
     }
 
     template <class T> static T *child(QWidget &w, const char *name)

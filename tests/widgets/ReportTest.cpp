@@ -1,5 +1,6 @@
 #include "widgets/Report.h"
 #include "ReceiptSupport.h"
+#include "ReportUiTest.h"
 #include "TestDb.h"
 #include "util/AppPaths.h"
 #include "util/Dialogs.h"
@@ -12,18 +13,8 @@ using namespace kv::widgets;
 
 namespace {
 
-class ReportTest : public test::UiTest {
+class ReportTest : public test::ReportUiTest {
 protected:
-    void SetUp() override
-    {
-        UiTest::SetUp();
-        reportseam::install();
-    }
-    void TearDown() override
-    {
-        reportseam::uninstall();
-        UiTest::TearDown();
-    }
     void writeFile(const QString &relative, const QByteArray &data)
     {
         QDir(programDir()).mkpath(QFileInfo(relative).path());
