@@ -20,4 +20,14 @@ protected:
     }
 };
 
+// The service lines of a consumption roll (its dataset 1): each row name, price, count,
+// total and staff.
+inline widgets::ReportDataset serviceLines(const QList<QStringList> &rows)
+{
+    widgets::ReportDataset d;
+    d.fields = {"s_name", "dj", "sl", "zje", "tcbz"};
+    d.rows = rows;
+    return d;
+}
+
 } // namespace kv::test

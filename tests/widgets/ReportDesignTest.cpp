@@ -153,10 +153,7 @@ TEST_F(ReportDesignTest, EditsOfTheSaleRollAreSavedAndPrinted)
     r.load(Roll);
     r.setVariable(QStringLiteral("会员姓名"), QStringLiteral("王五"));
     r.setVariable(QStringLiteral("车牌号码"), QStringLiteral("粤B12345"));
-    ReportDataset services;
-    services.fields = {"s_name", "dj", "sl", "zje", "tcbz"};
-    services.rows = {{"洗车", "30", "2", "60", "小李"}, {"打蜡", "100", "1", "100", "小王"}};
-    r.setDataset(1, services);
+    r.setDataset(1, test::serviceLines({{"洗车", "30", "2", "60", "小李"}, {"打蜡", "100", "1", "100", "小王"}}));
     r.print();
     ASSERT_EQ(reportseam::runs().size(), 1);
     const ReportPage &p = reportseam::runs()[0].pages[0];

@@ -173,10 +173,7 @@ TEST_F(ReportTest, FilledConsumptionRollShowsEveryValue)
     r.setVariable(QStringLiteral("消费总额"), QStringLiteral("160.00元"));
     r.setVariable(QStringLiteral("找零金额"), QStringLiteral("找零金额：40.00元"));
     r.setVariable(QStringLiteral("车牌号码"), QStringLiteral("粤B12345"));
-    ReportDataset services;
-    services.fields = {"s_name", "dj", "sl", "zje", "tcbz"};
-    services.rows = {{"精致洗车", "30", "2", "60", "小李"}, {"打蜡", "100", "1", "100", "小王"}};
-    r.setDataset(1, services);
+    r.setDataset(1, test::serviceLines({{"精致洗车", "30", "2", "60", "小李"}, {"打蜡", "100", "1", "100", "小王"}}));
     const QList<ReportPage> pages = r.pages();
     ASSERT_EQ(pages.size(), 1);
     const QStringList texts = pages[0].textList();
@@ -378,10 +375,8 @@ TEST_F(ReportTest, SaleRollPrintsALongServiceNameAndRemarkWhole)
     const QString remark25 = remark.left(25);
     r.setVariable(QStringLiteral("备注"), remark25);
     r.setVariable(QStringLiteral("操作员"), QStringLiteral("管理员"));
-    ReportDataset services;
-    services.fields = {"s_name", "dj", "sl", "zje", "tcbz"};
-    services.rows = {{service, "30", "2", "60", "小李、小王、小张"}, {"打蜡", "100", "1", "100", "小王"}};
-    r.setDataset(1, services);
+    r.setDataset(1, test::serviceLines({{service, "30", "2", "60", "小李、小王、小张"},
+                                        {"打蜡", "100", "1", "100", "小王"}}));
     const QList<ReportPage> pages = r.pages();
     ASSERT_EQ(pages.size(), 1);
     const ReportPage &p = pages[0];
