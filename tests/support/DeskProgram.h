@@ -4,37 +4,48 @@
 #include "data/SavePattern.h"
 #include "data/TMyADOQuery.h"
 #include "data/TRmoHelper.h"
+#include <QCoreApplication>
 #include <QStringList>
 #include <cstdio>
 
 namespace kv::test {
 
 // The frame of a desk program, a process of its own that a race test starts with
-// <server> <database> as its first arguments: the shared connection, made the program's
-// global helper while the frame lives.
+// <server> <database> as its first arguments: the application and the shared connection,
+// made the program's global helper while the frame lives.
 class DeskProgram {
 public:
-    explicit DeskProgram(const QStringList &args)
+    // `fewest` and `most` bound the arguments, the program's own name among them (-1: no
+    // bound above).
+    DeskProgram(int &argc, char **argv, int fewest, int most = -1) : m_app(argc, argv), m_args(m_app.arguments())
     {
-        data::ConnectionSettings s;
-        s.server = args.value(1);
-        s.database = args.value(2);
-        m_db = data::makeConnection(QString::fromLatin1(data::SharedConnection), s);
-        m_open = m_db.open();
-        if (m_open) {
-            m_helper.setConnection(m_db);
-            data::TRmoHelper::setGlobal(&m_helper);
+        if (m_args.size() < fewest || (most >= 0 && m_args.size() > most)) {
+            m_failure = 2;
+            return;
         }
+        data::ConnectionSettings s;
+        s.server = m_args[1];
+        s.database = m_args[2];
+        m_db = data::makeConnection(QString::fromLatin1(data::SharedConnection), s);
+        if (!m_db.open()) {
+            m_failure = 3;
+            return;
+        }
+        m_helper.setConnection(m_db);
+        data::TRmoHelper::setGlobal(&m_helper);
     }
     ~DeskProgram()
     {
-        if (m_open)
+        if (m_failure == 0)
             data::TRmoHelper::setGlobal(nullptr);
     }
     DeskProgram(const DeskProgram &) = delete;
     DeskProgram &operator=(const DeskProgram &) = delete;
 
-    bool open() const { return m_open; }
+    // The program's exit code where it cannot run: 2 for wrong arguments, 3 where the
+    // connection failed; 0 once connected.
+    int failure() const { return m_failure; }
+    const QStringList &args() const { return m_args; }
     QSqlDatabase &db() { return m_db; }
     data::TRmoHelper &helper() { return m_helper; }
 
@@ -52,9 +63,11 @@ public:
     }
 
 private:
+    QCoreApplication m_app;
+    QStringList m_args;
     QSqlDatabase m_db;
     data::TRmoHelper m_helper;
-    bool m_open = false;
+    int m_failure = 0;
 };
 
 // A save's outcome as the race tests read it: "saved" or the refusal's text.

@@ -3,20 +3,16 @@
 // usage: kv_product_desk <server> <database> <code> <name>
 #include "catalogue/ProductStore.h"
 #include "DeskProgram.h"
-#include <QCoreApplication>
 
 using namespace kv;
 using namespace kv::data;
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() != 5)
-        return 2;
-    test::DeskProgram desk(args);
-    if (!desk.open())
-        return 3;
+    test::DeskProgram desk(argc, argv, 5, 5);
+    if (desk.failure())
+        return desk.failure();
+    const QStringList &args = desk.args();
     if (!desk.awaitStart(32343))
         return 4;
     catalogue::ProductRecord p;

@@ -4,20 +4,16 @@
 #include "data/Session.h"
 #include "members/PointsStore.h"
 #include "DeskProgram.h"
-#include <QCoreApplication>
 
 using namespace kv;
 using namespace kv::data;
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() != 5)
-        return 2;
-    test::DeskProgram desk(args);
-    if (!desk.open())
-        return 3;
+    test::DeskProgram desk(argc, argv, 5, 5);
+    if (desk.failure())
+        return desk.failure();
+    const QStringList &args = desk.args();
     session().CurrentUser = QStringLiteral("desk");
     if (!desk.awaitStart(32344))
         return 4;

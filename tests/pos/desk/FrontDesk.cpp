@@ -32,7 +32,6 @@
 #include "pos/VoidStore.h"
 #include "stock/DocumentStore.h"
 #include "DeskProgram.h"
-#include <QCoreApplication>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -98,13 +97,10 @@ members::Payment cash(Money amount)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() < 4)
-        return 2;
-    test::DeskProgram desk(args);
-    if (!desk.open())
-        return 3;
+    test::DeskProgram desk(argc, argv, 4);
+    if (desk.failure())
+        return desk.failure();
+    const QStringList &args = desk.args();
     QSqlDatabase &db = desk.db();
     TRmoHelper &helper = desk.helper();
     session().CurrentUser = args[3];

@@ -14,7 +14,6 @@
 #include "pos/VoidStore.h"
 #include "data/TDM.h"
 #include "DeskProgram.h"
-#include <QCoreApplication>
 #include <cstdio>
 
 using namespace kv;
@@ -23,13 +22,10 @@ using namespace kv::pos;
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() < 5)
-        return 2;
-    test::DeskProgram desk(args);
-    if (!desk.open())
-        return 3;
+    test::DeskProgram desk(argc, argv, 5);
+    if (desk.failure())
+        return desk.failure();
+    const QStringList &args = desk.args();
     QSqlDatabase &db = desk.db();
     TRmoHelper &helper = desk.helper();
     session().CurrentUser = args[3];
