@@ -26,7 +26,6 @@ int main(int argc, char **argv)
     if (desk.failure())
         return desk.failure();
     const QStringList &args = desk.args();
-    QSqlDatabase &db = desk.db();
     TRmoHelper &helper = desk.helper();
     session().CurrentUser = args[3];
     CheckoutInput in;
