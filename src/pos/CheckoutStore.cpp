@@ -4,6 +4,7 @@
 #include "data/Session.h"
 #include "data/TMyADOQuery.h"
 #include "pos/HeldBillStore.h"
+#include "pos/StoreSql.h"
 #include <QMap>
 #include <algorithm>
 
@@ -11,6 +12,7 @@ namespace kv::pos {
 
 using data::SaveRefused;
 using data::TMyADOQuery;
+using store::intArray;
 
 namespace {
 
@@ -19,14 +21,6 @@ const QString kHint = QStringLiteral("系统提示");
 QString money(Money m)
 {
     return m.toString();
-}
-
-QString intArray(const QVector<int> &values)
-{
-    QStringList parts;
-    for (int v : values)
-        parts << QString::number(v);
-    return u'{' + parts.join(u',') + u'}';
 }
 
 QString textArray(const QStringList &values)

@@ -2,11 +2,14 @@
 #include "data/SavePattern.h"
 #include "data/TMyADOQuery.h"
 #include "pos/SaleStore.h"
+#include "pos/StoreSql.h"
 
 namespace kv::pos::held {
 
 using data::SaveRefused;
 using data::TMyADOQuery;
+using store::exec;
+using store::intArray;
 
 namespace {
 
@@ -15,23 +18,6 @@ const QString kHint = QStringLiteral("系统提示");
 // The advisory lock class of the desks' claim numbers; the program's other classes are
 // 0x4B56 (upgrade) and 0x4B57 (checks).
 constexpr int ClaimClass = 0x4B58;
-
-QString intArray(const QVector<int> &values)
-{
-    QStringList parts;
-    for (int v : values)
-        parts << QString::number(v);
-    return u'{' + parts.join(u',') + u'}';
-}
-
-void exec(const QString &sql, const QVariantList &params)
-{
-    TMyADOQuery q;
-    q.setSql(sql);
-    for (int i = 0; i < params.size(); ++i)
-        q.setParam(QStringLiteral("v%1").arg(i), params[i]);
-    q.ExecSQL();
-}
 
 // The claim locks of this database.
 QString claimLocks()

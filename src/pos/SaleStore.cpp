@@ -2,25 +2,18 @@
 #include "data/SavePattern.h"
 #include "data/Session.h"
 #include "data/TMyADOQuery.h"
+#include "pos/StoreSql.h"
 
 namespace kv::pos::sale {
 
 using data::ListQuery;
 using data::SaveRefused;
 using data::TMyADOQuery;
+using store::exec;
 
 namespace {
 
 const QString kHint = QStringLiteral("系统提示");
-
-void exec(const QString &sql, const QVariantList &params)
-{
-    TMyADOQuery q;
-    q.setSql(sql);
-    for (int i = 0; i < params.size(); ++i)
-        q.setParam(QStringLiteral("v%1").arg(i), params[i]);
-    q.ExecSQL();
-}
 
 // The start of a text as a LIKE pattern: its own %, _ and \ escaped.
 QString prefixPattern(const QString &text)

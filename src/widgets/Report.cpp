@@ -160,6 +160,13 @@ QString numberText(double d)
     return QString::fromLatin1(buf, int(res.ptr - buf));
 }
 
+// Number attributes of the open element, in the order given.
+void writeNumbers(QXmlStreamWriter &w, std::initializer_list<std::pair<const char *, double>> numbers)
+{
+    for (const auto &[attribute, value] : numbers)
+        w.writeAttribute(QLatin1String(attribute), numberText(value));
+}
+
 // Applies a number format: "0", "0.0" … "0.0000" fix the decimals; anything else leaves the text.
 QString formatted(const QString &value, const QString &format)
 {
@@ -498,11 +505,7 @@ QByteArray writeReportTemplate(const ReportTemplate &t)
             switch (e.kind) {
             case ReportElement::Text: {
                 w.writeStartElement(QStringLiteral("text"));
-                w.writeAttribute(QStringLiteral("x"), numberText(e.x));
-                w.writeAttribute(QStringLiteral("y"), numberText(e.y));
-                w.writeAttribute(QStringLiteral("w"), numberText(e.w));
-                w.writeAttribute(QStringLiteral("h"), numberText(e.h));
-                w.writeAttribute(QStringLiteral("size"), numberText(e.size));
+                writeNumbers(w, {{"x", e.x}, {"y", e.y}, {"w", e.w}, {"h", e.h}, {"size", e.size}});
                 if (e.align & Qt::AlignHCenter)
                     w.writeAttribute(QStringLiteral("align"), QStringLiteral("center"));
                 else if (e.align & Qt::AlignRight)
@@ -520,17 +523,11 @@ QByteArray writeReportTemplate(const ReportTemplate &t)
             }
             case ReportElement::Line:
                 w.writeEmptyElement(QStringLiteral("line"));
-                w.writeAttribute(QStringLiteral("x1"), numberText(e.x));
-                w.writeAttribute(QStringLiteral("y1"), numberText(e.y));
-                w.writeAttribute(QStringLiteral("x2"), numberText(e.x2));
-                w.writeAttribute(QStringLiteral("y2"), numberText(e.y2));
+                writeNumbers(w, {{"x1", e.x}, {"y1", e.y}, {"x2", e.x2}, {"y2", e.y2}});
                 break;
             case ReportElement::Box:
                 w.writeEmptyElement(QStringLiteral("box"));
-                w.writeAttribute(QStringLiteral("x"), numberText(e.x));
-                w.writeAttribute(QStringLiteral("y"), numberText(e.y));
-                w.writeAttribute(QStringLiteral("w"), numberText(e.w));
-                w.writeAttribute(QStringLiteral("h"), numberText(e.h));
+                writeNumbers(w, {{"x", e.x}, {"y", e.y}, {"w", e.w}, {"h", e.h}});
                 break;
             }
         }

@@ -26,6 +26,17 @@ namespace {
 class BackupWindowTest : public AdminTest {
 protected:
     QStringList backups() const { return QDir(dir.path()).entryList({"*.Dat"}, QDir::Files); }
+    // The window set to back up into the folder and mail the copy through the stub.
+    void fillTestMail(admin::TF_Bf &w, const test::SmtpStub &stub)
+    {
+        child<QCheckBox>(&w, "CheckBox3")->setChecked(true);
+        child<QLineEdit>(&w, "AdvEdit2")->setText(dir.path());
+        child<QLineEdit>(&w, "AdvEdit8")->setText("boss@example.com");
+        child<QLineEdit>(&w, "AdvEdit4")->setText("127.0.0.1");
+        child<QLineEdit>(&w, "AdvEdit5")->setText(QString::number(stub.serverPort()));
+        child<QLineEdit>(&w, "AdvEdit6")->setText("shop@example.com");
+        child<QLineEdit>(&w, "AdvEdit7")->setText("pw");
+    }
     QTemporaryDir dir;
 };
 
@@ -84,13 +95,7 @@ TEST_F(BackupWindowTest, SaveAndTestSaysSentOnlyOnceTheServerHasTheMail)
     test::SmtpStub stub(true);
     settings::write(settings::Mail_CaFile, test::certPath("smtp-stub.crt"));
     admin::TF_Bf w;
-    child<QCheckBox>(&w, "CheckBox3")->setChecked(true);
-    child<QLineEdit>(&w, "AdvEdit2")->setText(dir.path());
-    child<QLineEdit>(&w, "AdvEdit8")->setText("boss@example.com");
-    child<QLineEdit>(&w, "AdvEdit4")->setText("127.0.0.1");
-    child<QLineEdit>(&w, "AdvEdit5")->setText(QString::number(stub.serverPort()));
-    child<QLineEdit>(&w, "AdvEdit6")->setText("shop@example.com");
-    child<QLineEdit>(&w, "AdvEdit7")->setText("pw");
+    fillTestMail(w, stub);
     QTest::mouseClick(child<QPushButton>(&w, "Button3"), Qt::LeftButton);
     EXPECT_TRUE(ui::seam::messages().isEmpty() || ui::seam::messages() == QStringList({"邮件已经发送，请稍后查看邮箱！"}));
     EXPECT_TRUE(QTest::qWaitFor([] { return !ui::seam::messages().isEmpty(); }, 20000));
@@ -111,13 +116,7 @@ TEST_F(BackupWindowTest, AFailedTestMailSaysWhyInChineseWithTheLibrarysTextBehin
 {
     test::SmtpStub stub(true); // its certificate is not trusted: no CaFile set
     admin::TF_Bf w;
-    child<QCheckBox>(&w, "CheckBox3")->setChecked(true);
-    child<QLineEdit>(&w, "AdvEdit2")->setText(dir.path());
-    child<QLineEdit>(&w, "AdvEdit8")->setText("boss@example.com");
-    child<QLineEdit>(&w, "AdvEdit4")->setText("127.0.0.1");
-    child<QLineEdit>(&w, "AdvEdit5")->setText(QString::number(stub.serverPort()));
-    child<QLineEdit>(&w, "AdvEdit6")->setText("shop@example.com");
-    child<QLineEdit>(&w, "AdvEdit7")->setText("pw");
+    fillTestMail(w, stub);
     QTest::mouseClick(child<QPushButton>(&w, "Button3"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([] { return !ui::seam::shown().isEmpty(); }, 20000));
     const ui::Shown shown = ui::seam::shown().last();

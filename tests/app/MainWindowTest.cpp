@@ -5,6 +5,7 @@
 #include "util/Settings.h"
 #include "app/SingleInstance.h"
 #include "app/TForm1.h"
+#include "EnvValue.h"
 #include "TestDb.h"
 #include "WindowTest.h"
 #include "data/MemberCardReader.h"
@@ -27,6 +28,7 @@
 
 using namespace kv;
 using kv::app::TForm1;
+using kv::test::EnvValue;
 
 class MainWindow : public test::UiTest {};
 
@@ -142,30 +144,6 @@ TEST_F(MainWindow, SecondCopyIsRefusedAndTheFirstKeepsItsLock)
 }
 
 namespace {
-// Sets an environment variable for the life of the object.
-class EnvValue {
-public:
-    EnvValue(const char *name, const QByteArray *value) : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-        if (value)
-            qputenv(name, *value);
-        else
-            qunsetenv(name);
-    }
-    ~EnvValue()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_old;
-};
-
 int folderMode(const QString &path)
 {
     struct stat st {};

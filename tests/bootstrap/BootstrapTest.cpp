@@ -19,6 +19,7 @@
 #include "util/SettingsWrite.h"
 #include "util/StringCipher.h"
 #include "app/MainTimers.h"
+#include "EnvValue.h"
 #include "TestDb.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -57,6 +58,7 @@ using namespace kv;
 using namespace kv::data;
 using kv::app::TF_DataServer;
 using kv::app::TF_SelectSQL;
+using kv::test::EnvValue;
 
 namespace {
 int runServerTool(const QString &exe, const QStringList &args)
@@ -113,26 +115,15 @@ QString portTakenServerPrograms(const QString &dir)
                                    "sleep 8\n");
 }
 
-// Sets an environment variable for the life of the object.
-class EnvValue {
-public:
-    EnvValue(const char *name, const QByteArray &value) : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~EnvValue()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_old;
-};
+// The windows shown so far, by name, in order.
+QStringList modalsShown()
+{
+    QStringList out;
+    for (const ui::Shown &s : ui::seam::shown())
+        if (s.kind == ui::Shown::Modal)
+            out << s.text;
+    return out;
+}
 
 const QByteArray MarkedTemplate = "create table Users (U_Name text);\n"
                                   "create table restored_marker (x integer);\ninsert into restored_marker values (42);\n";
@@ -225,14 +216,6 @@ protected:
         q.Close();
         db.close();
         return n;
-    }
-    QStringList modalsShown() const
-    {
-        QStringList out;
-        for (const ui::Shown &s : ui::seam::shown())
-            if (s.kind == ui::Shown::Modal)
-                out << s.text;
-        return out;
     }
 
     QString m_server;
@@ -1025,14 +1008,6 @@ protected:
     {
         m_dm = new TDM;
         return app::DataModuleCreate(*m_dm, nullptr);
-    }
-    QStringList modalsShown() const
-    {
-        QStringList out;
-        for (const ui::Shown &s : ui::seam::shown())
-            if (s.kind == ui::Shown::Modal)
-                out << s.text;
-        return out;
     }
     // A small file system over a folder, holding a copy of the server's program; read-only
     // when asked. Taken away again with the object.

@@ -2,6 +2,7 @@
 #include "devices/ReceiptChoice.h"
 #include "devices/TPosPrintBmp.h"
 #include "ReceiptSupport.h"
+#include "ReportUiTest.h"
 #include "TestDb.h"
 #include "util/AppPaths.h"
 #include "util/Dialogs.h"
@@ -16,19 +17,17 @@ using namespace kv::devices;
 
 namespace {
 
-class ReceiptFrameTest : public test::UiTest {
+class ReceiptFrameTest : public test::ReportUiTest {
 protected:
     void SetUp() override
     {
-        UiTest::SetUp();
+        ReportUiTest::SetUp();
         setReceiptClock(QDateTime(QDate(2026, 3, 1), QTime(9, 5, 7)));
-        widgets::reportseam::install();
     }
     void TearDown() override
     {
-        widgets::reportseam::uninstall();
         setReceiptClock(QDateTime());
-        UiTest::TearDown();
+        ReportUiTest::TearDown();
     }
     QString file(const QString &name) const { return programDir() + u'/' + name; }
     // A picture of black and white stripes one pixel wide.

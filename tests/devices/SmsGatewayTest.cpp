@@ -1,4 +1,5 @@
 #include "TestSmsCentre.h"
+#include "CategoryLog.h"
 #include "data/Session.h"
 #include "devices/MyThread.h"
 #include "devices/SmppBackend.h"
@@ -340,27 +341,6 @@ TEST_F(Smpp, SubmitStatusesOfTheCentreGiveTheCodesAndTheUnsentNumbers)
     }
 }
 
-// Messages of the kv.sms category, from any thread.
-class SmsLog {
-public:
-    SmsLog() { s_self = this; m_old = qInstallMessageHandler(handler); }
-    ~SmsLog() { qInstallMessageHandler(m_old); s_self = nullptr; }
-    QStringList lines() const { std::lock_guard l(m_mutex); return m_lines; }
-
-private:
-    static void handler(QtMsgType, const QMessageLogContext &c, const QString &text)
-    {
-        if (s_self && c.category && QByteArray(c.category) == "kv.sms") {
-            std::lock_guard l(s_self->m_mutex);
-            s_self->m_lines << text;
-        }
-    }
-    static inline SmsLog *s_self = nullptr;
-    QtMessageHandler m_old;
-    mutable std::mutex m_mutex;
-    QStringList m_lines;
-};
-
 TEST_F(Smpp, AHostileAnswerToTheBindEndsTheSignInAtOnceAndIsLogged)
 {
     struct Case {
@@ -386,7 +366,7 @@ TEST_F(Smpp, AHostileAnswerToTheBindEndsTheSignInAtOnceAndIsLogged)
          rawPdu(16 + 40, smpp::BindTransmitterResp, 0, 1, QByteArray(40, '\x1b')), 0, nullptr},
     };
     for (const Case &c : cases) {
-        SmsLog log;
+        test::CategoryLog log("kv.sms");
         TestSmsCentre::Script s;
         s.bindReply = c.reply;
         start(s);

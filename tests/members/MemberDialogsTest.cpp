@@ -1,3 +1,4 @@
+#include "DeskGate.h"
 #include "data/Session.h"
 #include "data/TDM.h"
 #include "data/TMyADOQuery.h"
@@ -331,15 +332,7 @@ TEST_F(MemberDialogsTest, TwoDesksAtOnceOnTwoConnectionsSpendThePointsOnce)
         ASSERT_TRUE(p->waitForStarted(10000));
         desks.push_back(std::move(p));
     }
-    auto waiting = [&] {
-        TMyADOQuery q(gate);
-        // Only this database's gate: other tests' desks wait at theirs meanwhile.
-        q.setSql("select count(*) from pg_locks where locktype = 'advisory' and classid = 32344 and objid = 1 "
-                 "and objsubid = 2 and not granted "
-                 "and database = (select oid from pg_database where datname = current_database())");
-        q.Open();
-        return q.Fields(0).AsInteger();
-    };
+    auto waiting = [&] { return test::desksAtGate(gate, 32344); };
     for (int tries = 0; waiting() < 2 && tries < 600; ++tries)
         QThread::msleep(50);
     ASSERT_EQ(waiting(), 2);

@@ -1,4 +1,5 @@
 #pragma once
+#include "DeskGate.h"
 #include "data/TMyADOQuery.h"
 #include <QProcess>
 #include <QStringList>
@@ -21,14 +22,7 @@ inline QStringList raceDesks(QSqlDatabase gate, const QList<QStringList> &desks)
         EXPECT_TRUE(p->waitForStarted(10000));
         running.push_back(std::move(p));
     }
-    auto waiting = [&] {
-        data::TMyADOQuery q(gate);
-        q.setSql(QStringLiteral("select count(*) from pg_locks where locktype = 'advisory' and classid = 32344 "
-                                "and objid = 1 and objsubid = 2 and not granted "
-                                "and database = (select oid from pg_database where datname = current_database())"));
-        q.Open();
-        return q.Fields(0).AsInteger();
-    };
+    auto waiting = [&] { return desksAtGate(gate, 32344); };
     for (int tries = 0; waiting() < int(desks.size()) && tries < 600; ++tries)
         QThread::msleep(50);
     EXPECT_EQ(waiting(), int(desks.size()));

@@ -1,4 +1,5 @@
 #pragma once
+#include "DeskGate.h"
 #include "data/TMyADOQuery.h"
 #include <QProcess>
 #include <QStringList>
@@ -75,15 +76,7 @@ public:
     }
 
 private:
-    int waiting()
-    {
-        data::TMyADOQuery q(m_gate);
-        q.setSql(QStringLiteral("select count(*) from pg_locks where locktype = 'advisory' and classid = 32344 "
-                                "and objid = 1 and objsubid = 2 and not granted "
-                                "and database = (select oid from pg_database where datname = current_database())"));
-        q.Open();
-        return q.Fields(0).AsInteger();
-    }
+    int waiting() { return desksAtGate(m_gate, 32344); }
     QSqlDatabase m_gate;
     std::vector<std::unique_ptr<QProcess>> m_desks;
 };

@@ -1,4 +1,5 @@
 #include "data/MemoryResult.h"
+#include "CategoryLog.h"
 #include "remote/PackStream.h"
 #include "remote/PersistedRecordset.h"
 #include "remote/RemoteError.h"
@@ -103,27 +104,6 @@ private:
     std::thread m_thread;
 };
 
-// Messages of the kv.remote category.
-class RemoteLog {
-public:
-    RemoteLog() { s_self = this; m_old = qInstallMessageHandler(handler); }
-    ~RemoteLog() { qInstallMessageHandler(m_old); s_self = nullptr; }
-    QString text() const { std::lock_guard l(m_mutex); return m_lines.join(u'\n'); }
-
-private:
-    static void handler(QtMsgType, const QMessageLogContext &c, const QString &text)
-    {
-        if (s_self && c.category && QByteArray(c.category) == "kv.remote") {
-            std::lock_guard l(s_self->m_mutex);
-            s_self->m_lines << text;
-        }
-    }
-    static inline RemoteLog *s_self = nullptr;
-    QtMessageHandler m_old;
-    mutable std::mutex m_mutex;
-    QStringList m_lines;
-};
-
 QByteArray packed(const QByteArray &plain)
 {
     QByteArray b = plain;
@@ -199,7 +179,7 @@ TEST(HostileRelay, EveryAnswerEndsWithinASecondAsAnErrorThatIsLogged)
         client->setTimeout(500);
         client->setKeepAliveInterval(3600000);
         ASSERT_TRUE(client->Connect("127.0.0.1", relay.port())) << c.name;
-        RemoteLog log;
+        test::CategoryLog log("kv.remote");
         QElapsedTimer t;
         t.start();
         bool refused = false;

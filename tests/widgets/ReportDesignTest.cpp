@@ -1,5 +1,6 @@
 #include "widgets/TF_ReportDesign.h"
 #include "ReceiptSupport.h"
+#include "ReportUiTest.h"
 #include "TestDb.h"
 #include "util/AppPaths.h"
 #include "util/Dialogs.h"
@@ -22,21 +23,19 @@ namespace {
 
 const QString Roll = QStringLiteral("report/Consumption0.rmf");
 
-class ReportDesignTest : public test::UiTest {
+class ReportDesignTest : public test::ReportUiTest {
 protected:
     void SetUp() override
     {
-        UiTest::SetUp();
+        ReportUiTest::SetUp();
         // Every message must be expected here, with its text.
         ui::seam::setStrict([](const QString &complaint) { ADD_FAILURE() << complaint.toStdString(); });
-        reportseam::install();
         test::installDefaultTemplates();
     }
     void TearDown() override
     {
         EXPECT_EQ(ui::seam::pending(), 0);
-        reportseam::uninstall();
-        UiTest::TearDown();
+        ReportUiTest::TearDown();
     }
 
     template <class T> static T *child(QWidget &w, const char *name)
@@ -154,10 +153,7 @@ TEST_F(ReportDesignTest, EditsOfTheSaleRollAreSavedAndPrinted)
     r.load(Roll);
     r.setVariable(QStringLiteral("会员姓名"), QStringLiteral("王五"));
     r.setVariable(QStringLiteral("车牌号码"), QStringLiteral("粤B12345"));
-    ReportDataset services;
-    services.fields = {"s_name", "dj", "sl", "zje", "tcbz"};
-    services.rows = {{"洗车", "30", "2", "60", "小李"}, {"打蜡", "100", "1", "100", "小王"}};
-    r.setDataset(1, services);
+    r.setDataset(1, test::serviceLines({{"洗车", "30", "2", "60", "小李"}, {"打蜡", "100", "1", "100", "小王"}}));
     r.print();
     ASSERT_EQ(reportseam::runs().size(), 1);
     const ReportPage &p = reportseam::runs()[0].pages[0];

@@ -1,4 +1,5 @@
 #include "widgets/Report.h"
+#include "ReportUiTest.h"
 #include "TestDb.h"
 #include "util/AppPaths.h"
 #include <QDir>
@@ -10,19 +11,7 @@ using namespace kv::widgets;
 
 namespace {
 
-class ReportHostileTest : public test::UiTest {
-protected:
-    void SetUp() override
-    {
-        UiTest::SetUp();
-        reportseam::install();
-    }
-    void TearDown() override
-    {
-        reportseam::uninstall();
-        UiTest::TearDown();
-    }
-};
+class ReportHostileTest : public test::ReportUiTest {};
 
 QByteArray templateWith(const QByteArray &prolog, const QByteArray &text, const QByteArray &page = "width=\"80\" height=\"0\"")
 {

@@ -1,5 +1,6 @@
 #include "widgets/Report.h"
 #include "ReceiptSupport.h"
+#include "ReportUiTest.h"
 #include "TestDb.h"
 #include "util/AppPaths.h"
 #include "util/Dialogs.h"
@@ -12,18 +13,8 @@ using namespace kv::widgets;
 
 namespace {
 
-class ReportTest : public test::UiTest {
+class ReportTest : public test::ReportUiTest {
 protected:
-    void SetUp() override
-    {
-        UiTest::SetUp();
-        reportseam::install();
-    }
-    void TearDown() override
-    {
-        reportseam::uninstall();
-        UiTest::TearDown();
-    }
     void writeFile(const QString &relative, const QByteArray &data)
     {
         QDir(programDir()).mkpath(QFileInfo(relative).path());
@@ -182,10 +173,7 @@ TEST_F(ReportTest, FilledConsumptionRollShowsEveryValue)
     r.setVariable(QStringLiteral("消费总额"), QStringLiteral("160.00元"));
     r.setVariable(QStringLiteral("找零金额"), QStringLiteral("找零金额：40.00元"));
     r.setVariable(QStringLiteral("车牌号码"), QStringLiteral("粤B12345"));
-    ReportDataset services;
-    services.fields = {"s_name", "dj", "sl", "zje", "tcbz"};
-    services.rows = {{"精致洗车", "30", "2", "60", "小李"}, {"打蜡", "100", "1", "100", "小王"}};
-    r.setDataset(1, services);
+    r.setDataset(1, test::serviceLines({{"精致洗车", "30", "2", "60", "小李"}, {"打蜡", "100", "1", "100", "小王"}}));
     const QList<ReportPage> pages = r.pages();
     ASSERT_EQ(pages.size(), 1);
     const QStringList texts = pages[0].textList();
@@ -387,10 +375,8 @@ TEST_F(ReportTest, SaleRollPrintsALongServiceNameAndRemarkWhole)
     const QString remark25 = remark.left(25);
     r.setVariable(QStringLiteral("备注"), remark25);
     r.setVariable(QStringLiteral("操作员"), QStringLiteral("管理员"));
-    ReportDataset services;
-    services.fields = {"s_name", "dj", "sl", "zje", "tcbz"};
-    services.rows = {{service, "30", "2", "60", "小李、小王、小张"}, {"打蜡", "100", "1", "100", "小王"}};
-    r.setDataset(1, services);
+    r.setDataset(1, test::serviceLines({{service, "30", "2", "60", "小李、小王、小张"},
+                                        {"打蜡", "100", "1", "100", "小王"}}));
     const QList<ReportPage> pages = r.pages();
     ASSERT_EQ(pages.size(), 1);
     const ReportPage &p = pages[0];

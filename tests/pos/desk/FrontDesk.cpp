@@ -20,7 +20,6 @@
 //   takeup <member> <tender> <total>  the member's held bill taken up and settled
 //   purchase | return                 the operator's staged document
 //   quit
-#include "data/ConnectionString.h"
 #include "data/SavePattern.h"
 #include "data/Session.h"
 #include "data/TDM.h"
@@ -32,7 +31,7 @@
 #include "pos/SaleStore.h"
 #include "pos/VoidStore.h"
 #include "stock/DocumentStore.h"
-#include <QCoreApplication>
+#include "DeskProgram.h"
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -98,19 +97,12 @@ members::Payment cash(Money amount)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() < 4)
-        return 2;
-    ConnectionSettings cs;
-    cs.server = args[1];
-    cs.database = args[2];
-    QSqlDatabase db = makeConnection(QString::fromLatin1(SharedConnection), cs);
-    if (!db.open())
-        return 3;
-    TRmoHelper helper;
-    helper.setConnection(db);
-    TRmoHelper::setGlobal(&helper);
+    test::DeskProgram desk(argc, argv, 4);
+    if (desk.failure())
+        return desk.failure();
+    const QStringList &args = desk.args();
+    QSqlDatabase &db = desk.db();
+    TRmoHelper &helper = desk.helper();
     session().CurrentUser = args[3];
     const QString op = args[3];
     TDM dm; // the log lines of voids and documents
@@ -135,12 +127,8 @@ int main(int argc, char **argv)
             break;
         if (c[0] == u"race") {
             c.removeFirst();
-            try {
-                execScript(db, QStringLiteral("select pg_advisory_lock_shared(32344, 1)"));
-                execScript(db, QStringLiteral("select pg_advisory_unlock_shared(32344, 1)"));
-            } catch (const DbError &) {
+            if (!desk.awaitStart(32344))
                 return 4;
-            }
         }
         if (c.isEmpty())
             continue;
@@ -280,10 +268,9 @@ int main(int argc, char **argv)
             q.setParams({op, baseLine});
             q.ExecSQL();
         }
-        std::printf("%s\n", o.saved() ? "saved" : o.text.toUtf8().constData());
+        test::printOutcome(o);
         std::fflush(stdout);
     }
     setDm(nullptr);
-    TRmoHelper::setGlobal(nullptr);
     return 0;
 }

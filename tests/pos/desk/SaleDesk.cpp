@@ -5,7 +5,6 @@
 //        [package row or bill]
 // held: takes up the member's held bill and settles it; claim: only takes it up, and the
 // claim ends with the process; remove: deletes the held bill.
-#include "data/ConnectionString.h"
 #include "data/SavePattern.h"
 #include "data/Session.h"
 #include "data/TMyADOQuery.h"
@@ -14,7 +13,7 @@
 #include "pos/HeldBillStore.h"
 #include "pos/VoidStore.h"
 #include "data/TDM.h"
-#include <QCoreApplication>
+#include "DeskProgram.h"
 #include <cstdio>
 
 using namespace kv;
@@ -23,19 +22,11 @@ using namespace kv::pos;
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() < 5)
-        return 2;
-    ConnectionSettings s;
-    s.server = args[1];
-    s.database = args[2];
-    QSqlDatabase db = makeConnection(QString::fromLatin1(SharedConnection), s);
-    if (!db.open())
-        return 3;
-    TRmoHelper helper;
-    helper.setConnection(db);
-    TRmoHelper::setGlobal(&helper);
+    test::DeskProgram desk(argc, argv, 5);
+    if (desk.failure())
+        return desk.failure();
+    const QStringList &args = desk.args();
+    TRmoHelper &helper = desk.helper();
     session().CurrentUser = args[3];
     CheckoutInput in;
     in.memberId = QStringLiteral("0000001");
@@ -46,12 +37,8 @@ int main(int argc, char **argv)
         in.picks = {{args.value(5).toInt(), 1, QString()}};
     else
         in.amounts = settle(SaleTender::Credit, Money::fromInt(10));
-    try {
-        execScript(db, QStringLiteral("select pg_advisory_lock_shared(32344, 1)"));
-        execScript(db, QStringLiteral("select pg_advisory_unlock_shared(32344, 1)"));
-    } catch (const DbError &) {
+    if (!desk.awaitStart(32344))
         return 4;
-    }
     in.packageUse = mode == QLatin1String("use");
     TDM dm; // the void's log line
     dm.attachShared(&helper);
@@ -78,7 +65,9 @@ int main(int argc, char **argv)
         });
     }
     setDm(nullptr);
-    std::printf("%s\n", nothingHeld ? "nothing held" : o.saved() ? "saved" : o.text.toUtf8().constData());
-    TRmoHelper::setGlobal(nullptr);
+    if (nothingHeld)
+        std::printf("nothing held\n");
+    else
+        test::printOutcome(o);
     return 0;
 }
