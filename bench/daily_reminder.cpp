@@ -118,8 +118,9 @@ int main(int argc, char **argv)
         kinds = kinds.mid(kinds.indexOf(QStringLiteral(" from (")) + 7);
         kinds.chop(QStringLiteral(") kinds").size());
         const double plain = timeBare(db, kinds);
-        std::printf("  %-34s %8.1f ms   bare first page %7.1f ms (x%.1f)   plain union %7.1f ms   goal < 500 ms%s\n",
+        std::printf("  %-34s %8.1f ms   bare first page %7.1f ms (x%.2f)   plain union %7.1f ms   "
+                    "goal < 300 ms and at most x1.2%s\n",
                     "open TF_Everyday", window, firstPage, firstPage > 0 ? window / firstPage : 0.0, plain,
-                    window >= 500 ? "  ** over **" : "");
+                    window >= 300 || window > 1.2 * firstPage ? "  ** over **" : "");
     });
 }
