@@ -109,17 +109,17 @@ QString TDM::PlainPasswordReading(const QString &password)
     return plain;
 }
 
-bool TDM::OpenMaster(const QString &server, const QString &password, QString *error)
+bool TDM::openEitherReading(const QString &server, const QString &password, const QString &database,
+                            QString *error)
 {
-    const QString master = QString::fromLatin1(MaintenanceDatabase);
     try {
-        openShared(withDatabase(server, password, master));
+        openShared(withDatabase(server, password, database));
         return true;
     } catch (const DbError &e) {
         const QString plain = PlainPasswordReading(password);
         if (!plain.isNull()) {
             try {
-                openShared(withDatabase(server, plain, master));
+                openShared(withDatabase(server, plain, database));
                 settings::write(settings::Server_S_Pass, EncipherText(plain, settings::cipherKey()));
                 return true;
             } catch (const DbError &) {
@@ -129,6 +129,19 @@ bool TDM::OpenMaster(const QString &server, const QString &password, QString *er
             *error = e.message();
         return false;
     }
+}
+
+bool TDM::OpenMaster(const QString &server, const QString &password, QString *error)
+{
+    return openEitherReading(server, password, QString::fromLatin1(MaintenanceDatabase), error);
+}
+
+bool TDM::OpenShopDirect(const QString &server, const QString &password)
+{
+    if (!openEitherReading(server, password, QString::fromLatin1(DatabaseName)))
+        return false;
+    attachShared();
+    return true;
 }
 
 void TDM::createDatabase(const ConnectionSettings &master)
