@@ -165,16 +165,24 @@ double bareRead(const QString &path)
         freexl_close(h);
         return ms(t);
     }
-    QProcess unzip;
-    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/worksheets/sheet1.xml")});
-    unzip.waitForFinished(120000);
-    const QByteArray xml = unzip.readAllStandardOutput();
+    // The parts the reader reads, inflated beforehand; only the walk is timed.
+    const char *const parts[] = {"xl/workbook.xml", "xl/_rels/workbook.xml.rels", "xl/sharedStrings.xml",
+                                 "xl/styles.xml", "xl/worksheets/sheet1.xml"};
+    QList<QByteArray> xml;
+    for (const char *part : parts) {
+        QProcess unzip;
+        unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QString::fromLatin1(part)});
+        unzip.waitForFinished(120000);
+        xml << unzip.readAllStandardOutput();
+    }
     t.restart();
-    QXmlStreamReader x(xml);
     qint64 tokens = 0;
-    while (!x.atEnd()) {
-        x.readNext();
-        ++tokens;
+    for (const QByteArray &bytes : std::as_const(xml)) {
+        QXmlStreamReader x(bytes);
+        while (!x.atEnd()) {
+            x.readNext();
+            ++tokens;
+        }
     }
     return tokens > 0 ? ms(t) : -1;
 }
@@ -197,7 +205,12 @@ int readChild(const QString &path)
                 read, cpu, r.rowCount(), r.columnCount(), peak);
     const double cpu1 = cpuMs();
     const double bare = bareRead(path);
-    std::printf("  bare parse of the same file, nothing kept: %.0f ms (%.0f ms CPU)\n", bare, cpuMs() - cpu1);
+    const double bareCpu = cpuMs() - cpu1;
+    const double goal = path.endsWith(QLatin1String(".xls")) ? 1.2 : 1.3;
+    std::printf("  bare parse of the same file, nothing kept: %.0f ms (%.0f ms CPU); read x%.2f of it (CPU x%.2f), "
+                "goal at most x%.1f%s\n",
+                bare, bareCpu, bare > 0 ? read / bare : 0.0, bareCpu > 0 ? cpu / bareCpu : 0.0, goal,
+                bare > 0 && cpu <= goal * bareCpu ? "" : "  ** over **");
     return 0;
 }
 
