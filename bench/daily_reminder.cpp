@@ -8,6 +8,7 @@
 #include "data/Session.h"
 #include "members/EverydayStore.h"
 #include "members/TF_Everyday.h"
+#include "widgets/DataGrid.h"
 #include "BenchMain.h"
 #include <QElapsedTimer>
 #include <cstdio>
@@ -107,6 +108,10 @@ int main(int argc, char **argv)
             w.show();
             run.app.processEvents();
             open.push_back(ms(t));
+            // The count runs after the first page; left running, it would share the
+            // server with the next opening, which a desk never does.
+            if (auto *grid = w.findChild<widgets::DataGrid *>(QStringLiteral("DBGridEh1")))
+                grid->model()->waitForCount();
             w.reject();
         }
         open.erase(open.begin());
