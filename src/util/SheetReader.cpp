@@ -308,7 +308,8 @@ Shown customFormat(const QString &code)
 }
 
 // Day 0 of the 1900 system, where day 60 is the 29 February 1900 the system invented.
-QDateTime fromSerial(double serial)
+// The day and time are plain values: no time zone is involved.
+std::pair<QDate, QTime> fromSerial(double serial)
 {
     double day = std::floor(serial);
     qint64 seconds = std::llround((serial - day) * 86400.0);
@@ -317,7 +318,25 @@ QDateTime fromSerial(double serial)
         seconds -= 86400;
     }
     const QDate base = day < 61 ? QDate(1899, 12, 31) : QDate(1899, 12, 30);
-    return QDateTime(base.addDays(qint64(day)), QTime(0, 0).addSecs(int(seconds)));
+    return {base.addDays(qint64(day)), QTime::fromMSecsSinceStartOfDay(int(seconds) * 1000)};
+}
+
+// A whole number written as numberText() writes it ("0", or no leading zero and at most
+// 15 digits): its value, and the text can be kept as it stands. Most cells are such.
+bool plainWholeNumber(QStringView t, double *value)
+{
+    const bool negative = t.startsWith(u'-');
+    const QStringView digits = negative ? t.mid(1) : t;
+    if (digits.isEmpty() || digits.size() > 15 || (digits.front() == u'0' && (digits.size() > 1 || negative)))
+        return false;
+    qint64 n = 0;
+    for (QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return false;
+        n = n * 10 + (c.unicode() - u'0');
+    }
+    *value = double(negative ? -n : n);
+    return true;
 }
 
 // Days from 1 January 1900 in the 1904 system to its own day 0.
@@ -420,9 +439,7 @@ QString SheetReader::valueText(const SheetValue &v)
             return v.text;
         if (!(v.number >= 0 && v.number < 2958466))
             return numberText(v.number);
-        const QDateTime t = fromSerial(v.number);
-        const QDate d = t.date();
-        const QTime h = t.time();
+        const auto [d, h] = fromSerial(v.number);
         // Written by hand: a sheet holds tens of thousands of dates.
         const auto two = [](QString &out, int n) { out.append(QChar(u'0' + n / 10)).append(QChar(u'0' + n % 10)); };
         QString out;
@@ -519,7 +536,14 @@ void SheetReader::set(int row, int column, const SheetValue &value)
 {
     if (row < 1 || column < 1 || row > m_limits.rows || column > MaxColumns)
         return;
-    Cell c{valueText(value), value.kind};
+    set(row, column, value.kind, valueText(value));
+}
+
+void SheetReader::set(int row, int column, SheetValue::Kind kind, const QString &text)
+{
+    if (row < 1 || column < 1 || row > m_limits.rows || column > MaxColumns)
+        return;
+    Cell c{text, kind};
     if (c.text.isEmpty() && c.kind != SheetValue::Text)
         return;
     if (m_rows.size() < row)
@@ -808,11 +832,16 @@ bool SheetReader::openXlsx(const QString &path, QString *error)
                 if (t.isValid())
                     v.number = double(QDate(1899, 12, 30).daysTo(t.date())) + t.time().msecsSinceStartOfDay() / 86400000.0;
             } else {
+                const Shown s = style >= 0 && style < styles.size() ? styles.at(style) : Shown::Number;
+                double d = 0;
+                if (s == Shown::Number && plainWholeNumber(value, &d)) {
+                    set(cellRow, col, SheetValue::Number, value);
+                    continue;
+                }
                 bool ok = false;
-                double d = value.trimmed().toDouble(&ok);
+                d = value.trimmed().toDouble(&ok);
                 if (!ok)
                     return fail(kDamaged);
-                const Shown s = style >= 0 && style < styles.size() ? styles.at(style) : Shown::Number;
                 if (s == Shown::Number) {
                     v = {SheetValue::Number, d, {}};
                 } else {
