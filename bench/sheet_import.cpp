@@ -1,5 +1,6 @@
 // Sheets at their largest: the time and peak memory to read a 65,535-row, 13-column sheet
-// in each format (goal under 3 s and 300 MB), each beside the bare parse of the same file;
+// in each format (goal under 3 s and 300 MB), each beside the bare parse of the same file
+// (goal at most 1.3 times it for .xlsx, 1.2 times for .xls);
 // a 65,535 x 50 sheet of one repeated text, which packs very tightly and is read; a small
 // workbook whose shared texts inflate to 490 MB, declared as such or as 1 MB, refused with
 // "工作簿解压后过大" (goal under 1 s and 300 MB); then 10,000 member rows imported through
