@@ -154,7 +154,9 @@ int main(int argc, char **argv)
             grid.model()->sort(0, Qt::DescendingOrder); // newest first, as the window opens it
             const double bareMoves = timed(
                 runs, {}, [&] { bare(db, literal(moves) + " order by Date_Time desc nulls first, rk desc limit 256"); });
-            const double openMoves = timed(runs, {}, [&] { grid.model()->open(moves, db); });
+            // Each opening alone: the count of the one before would share the server with it.
+            const double openMoves = timed(runs, [&] { grid.model()->waitForCount(); },
+                                           [&] { grid.model()->open(moves, db); });
             std::printf("movement query (产品变动查询, one month of %d movements)\n", movements);
             line("open (first page read)", openMoves, bareMoves, 100);
             std::printf("\n");
