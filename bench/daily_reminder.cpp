@@ -8,6 +8,7 @@
 #include "data/Session.h"
 #include "members/EverydayStore.h"
 #include "members/TF_Everyday.h"
+#include "widgets/DataGrid.h"
 #include "BenchMain.h"
 #include <QElapsedTimer>
 #include <cstdio>
@@ -107,6 +108,10 @@ int main(int argc, char **argv)
             w.show();
             run.app.processEvents();
             open.push_back(ms(t));
+            // The count runs after the first page; left running, it would share the
+            // server with the next opening, which a desk never does.
+            if (auto *grid = w.findChild<widgets::DataGrid *>(QStringLiteral("DBGridEh1")))
+                grid->model()->waitForCount();
             w.reject();
         }
         open.erase(open.begin());
@@ -118,8 +123,9 @@ int main(int argc, char **argv)
         kinds = kinds.mid(kinds.indexOf(QStringLiteral(" from (")) + 7);
         kinds.chop(QStringLiteral(") kinds").size());
         const double plain = timeBare(db, kinds);
-        std::printf("  %-34s %8.1f ms   bare first page %7.1f ms (x%.1f)   plain union %7.1f ms   goal < 500 ms%s\n",
+        std::printf("  %-34s %8.1f ms   bare first page %7.1f ms (x%.2f)   plain union %7.1f ms   "
+                    "goal < 300 ms and at most x1.2%s\n",
                     "open TF_Everyday", window, firstPage, firstPage > 0 ? window / firstPage : 0.0, plain,
-                    window >= 500 ? "  ** over **" : "");
+                    window >= 300 || window > 1.2 * firstPage ? "  ** over **" : "");
     });
 }

@@ -1,5 +1,6 @@
 // Sheets at their largest: the time and peak memory to read a 65,535-row, 13-column sheet
-// in each format (goal under 3 s and 300 MB), each beside the bare parse of the same file;
+// in each format (goal under 3 s and 300 MB), each beside the bare parse of the same file
+// (goal at most 1.3 times it for .xlsx, 1.2 times for .xls);
 // a 65,535 x 50 sheet of one repeated text, which packs very tightly and is read; a small
 // workbook whose shared texts inflate to 490 MB, declared as such or as 1 MB, refused with
 // "工作簿解压后过大" (goal under 1 s and 300 MB); then 10,000 member rows imported through
@@ -165,16 +166,24 @@ double bareRead(const QString &path)
         freexl_close(h);
         return ms(t);
     }
-    QProcess unzip;
-    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QStringLiteral("xl/worksheets/sheet1.xml")});
-    unzip.waitForFinished(120000);
-    const QByteArray xml = unzip.readAllStandardOutput();
+    // The parts the reader reads, inflated beforehand; only the walk is timed.
+    const char *const parts[] = {"xl/workbook.xml", "xl/_rels/workbook.xml.rels", "xl/sharedStrings.xml",
+                                 "xl/styles.xml", "xl/worksheets/sheet1.xml"};
+    QList<QByteArray> xml;
+    for (const char *part : parts) {
+        QProcess unzip;
+        unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QString::fromLatin1(part)});
+        unzip.waitForFinished(120000);
+        xml << unzip.readAllStandardOutput();
+    }
     t.restart();
-    QXmlStreamReader x(xml);
     qint64 tokens = 0;
-    while (!x.atEnd()) {
-        x.readNext();
-        ++tokens;
+    for (const QByteArray &bytes : std::as_const(xml)) {
+        QXmlStreamReader x(bytes);
+        while (!x.atEnd()) {
+            x.readNext();
+            ++tokens;
+        }
     }
     return tokens > 0 ? ms(t) : -1;
 }
@@ -197,7 +206,12 @@ int readChild(const QString &path)
                 read, cpu, r.rowCount(), r.columnCount(), peak);
     const double cpu1 = cpuMs();
     const double bare = bareRead(path);
-    std::printf("  bare parse of the same file, nothing kept: %.0f ms (%.0f ms CPU)\n", bare, cpuMs() - cpu1);
+    const double bareCpu = cpuMs() - cpu1;
+    const double goal = path.endsWith(QLatin1String(".xls")) ? 1.2 : 1.3;
+    std::printf("  bare parse of the same file, nothing kept: %.0f ms (%.0f ms CPU); read x%.2f of it (CPU x%.2f), "
+                "goal at most x%.1f%s\n",
+                bare, bareCpu, bare > 0 ? read / bare : 0.0, bareCpu > 0 ? cpu / bareCpu : 0.0, goal,
+                bare > 0 && cpu <= goal * bareCpu ? "" : "  ** over **");
     return 0;
 }
 

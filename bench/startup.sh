@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Start-up times of Kelvorin, from a copy of the built program folder:
 #   1. a first start: install the private server, start it through the wait dialog,
-#      create and restore the database, up to the first window (goal under 10 s);
-#   2. a start with the private server running, up to the first window (goal under 1 s).
+#      create and restore the database, up to the first window (goal under 5 s);
+#   2. a start with the private server running, up to the first window (goal under 300 ms).
 # Usage: bench/startup.sh [build folder]   (after scripts/setup.sh)
 set -euo pipefail
 build="${1:-$(cd "$(dirname "$0")/.." && pwd)/build}"
@@ -20,7 +20,7 @@ t0=$(date +%s%N)
 install_ms=$(ms "$t0")
 out=$("$work/Kelvorin/Kelvorin")
 first_ms=$(ms "$t0")
-echo "first start (install ${install_ms} ms, server start, create database): ${first_ms} ms to ${out}  (goal < 10000)"
+echo "first start (install ${install_ms} ms, server start, create database): ${first_ms} ms to ${out}  (goal < 5000)"
 
 runs=()
 for i in 1 2 3 4 5; do
@@ -30,4 +30,4 @@ for i in 1 2 3 4 5; do
 done
 sorted=$(printf '%s\n' "${runs[@]}" | sort -n)
 median=$(echo "$sorted" | sed -n 3p)
-echo "start with the server running: median ${median} ms of 5 (${runs[*]}) to ${out}  (goal < 1000)"
+echo "start with the server running: median ${median} ms of 5 (${runs[*]}) to ${out}  (goal < 300)"

@@ -1,6 +1,6 @@
 // The stock windows at size: 100,000 products and 1,000,000 stock movements. Prints the
 // stock query's open (first page read, goal under 50 ms and at most 5 times the bare
-// first-page query), a month's movement query (first page read, goal under 1 s), each
+// first-page query), a month's movement query (first page read, goal under 100 ms), each
 // beside the bare SQL of the same page, and a 50-line purchase save through the document
 // store (goal under 200 ms) beside the same writes sent as plain statements.
 //
@@ -154,9 +154,11 @@ int main(int argc, char **argv)
             grid.model()->sort(0, Qt::DescendingOrder); // newest first, as the window opens it
             const double bareMoves = timed(
                 runs, {}, [&] { bare(db, literal(moves) + " order by Date_Time desc nulls first, rk desc limit 256"); });
-            const double openMoves = timed(runs, {}, [&] { grid.model()->open(moves, db); });
+            // Each opening alone: the count of the one before would share the server with it.
+            const double openMoves = timed(runs, [&] { grid.model()->waitForCount(); },
+                                           [&] { grid.model()->open(moves, db); });
             std::printf("movement query (产品变动查询, one month of %d movements)\n", movements);
-            line("open (first page read)", openMoves, bareMoves, 1000);
+            line("open (first page read)", openMoves, bareMoves, 100);
             std::printf("\n");
 
             const auto stamp = [](int n) {

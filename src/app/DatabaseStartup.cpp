@@ -21,6 +21,13 @@ void showWaitFailure(const TF_DataServer &wait, QWidget *parent)
     }
     widgets::showError(data::DbError(wait.failureDetail()).withUserText(wait.failure()), parent);
 }
+// Later, when the database goes away, the operator hears it once.
+void watchConnection()
+{
+    data::ConnectionKeeper::setNotify([](const QString &text) {
+        ui::message(text, QStringLiteral("系统信息"), ui::Icon::Warning);
+    });
+}
 } // namespace
 
 ServerWait Run_MSDE(data::TDM &dm, bool isDefault, const QString &password, const QString &server, QWidget *parent)
@@ -71,6 +78,12 @@ bool DataModuleCreate(data::TDM &dm, QWidget *parent)
     try {
         QString server, password, port;
         bool isDefault = data::TDM::GetPort(server, password, port);
+        // Nearly every start finds the server up and the shop database there: one login
+        // straight into it. Only when that fails is the maintenance database asked.
+        if (dm.OpenShopDirect(server, password)) {
+            watchConnection();
+            return true;
+        }
         if (!dm.OpenMaster(server, password)) {
             // A program folder that brings its server but has none installed yet (its
             // first start) installs it, then goes on as at every start.
@@ -90,10 +103,7 @@ bool DataModuleCreate(data::TDM &dm, QWidget *parent)
             }
         }
         dm.OpenShopDatabase(server, password);
-        // Later, when the database goes away, the operator hears it once.
-        data::ConnectionKeeper::setNotify([](const QString &text) {
-            ui::message(text, QStringLiteral("系统信息"), ui::Icon::Warning);
-        });
+        watchConnection();
         return true;
     } catch (const std::exception &e) {
         const auto *db = dynamic_cast<const data::DbError *>(&e);

@@ -122,17 +122,17 @@ QString TDM::maintenanceDatabaseFor(const QString &server)
     return QString::fromLatin1(isRemoteServer(server) ? DatabaseName : MaintenanceDatabase);
 }
 
-bool TDM::OpenMaster(const QString &server, const QString &password, QString *error)
+bool TDM::openEitherReading(const QString &server, const QString &password, const QString &database,
+                            QString *error)
 {
-    const QString master = maintenanceDatabaseFor(server);
     try {
-        openShared(withDatabase(server, password, master));
+        openShared(withDatabase(server, password, database));
         return true;
     } catch (const DbError &e) {
         const QString plain = PlainPasswordReading(password);
         if (!plain.isNull()) {
             try {
-                openShared(withDatabase(server, plain, master));
+                openShared(withDatabase(server, plain, database));
                 settings::write(settings::Server_S_Pass, EncipherText(plain, settings::cipherKey()));
                 return true;
             } catch (const DbError &) {
@@ -142,6 +142,19 @@ bool TDM::OpenMaster(const QString &server, const QString &password, QString *er
             *error = e.message();
         return false;
     }
+}
+
+bool TDM::OpenMaster(const QString &server, const QString &password, QString *error)
+{
+    return openEitherReading(server, password, maintenanceDatabaseFor(server), error);
+}
+
+bool TDM::OpenShopDirect(const QString &server, const QString &password)
+{
+    if (!openEitherReading(server, password, QString::fromLatin1(DatabaseName)))
+        return false;
+    attachShared();
+    return true;
 }
 
 void TDM::createDatabase(const ConnectionSettings &master)

@@ -92,6 +92,11 @@ public:
     // the stored text as it stands (an older installation's plain "888888" also reads as
     // enciphered); when that one gets in, S_Pass is written back enciphered at once.
     bool OpenMaster(const QString &server, const QString &password, QString *error = nullptr);
+    // The start's first try: the shared connection opened straight on the shop database and
+    // the helper built, with the same two readings of the password as OpenMaster. False
+    // when the server does not answer, refuses the login or has no shop database yet; the
+    // caller then takes the long way (maintenance database, server start, create).
+    bool OpenShopDirect(const QString &server, const QString &password);
     // That second reading of S_Pass for this password, or a null text when there is none.
     static QString PlainPasswordReading(const QString &password);
     // Once a server answers: creates the shop database from the template when it is
@@ -198,6 +203,9 @@ signals:
 
 private:
     void createDatabase(const ConnectionSettings &master);
+    // The shared connection on that database, with the password or its second reading.
+    bool openEitherReading(const QString &server, const QString &password, const QString &database,
+                           QString *error = nullptr);
     ConnectionSettings m_current;
     std::unique_ptr<TRmoHelper> m_helper;
     TRmoHelper *m_externalHelper = nullptr;

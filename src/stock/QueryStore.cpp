@@ -17,12 +17,13 @@ QString bind(data::ListQuery &q, const QVariant &v)
     return QStringLiteral(":v%1").arg(q.params.size() - 1);
 }
 
-// ":vN and :vM" of the two days, bound in that order.
-QString between(data::ListQuery &q, const QDate &from, const QDate &to)
+// The stored time text on one of the days from `from` to `to`, both included: a plain
+// range on the text (the end is the day after), so the index on the time serves it.
+QString dayRange(data::ListQuery &q, const QString &column, const QDate &from, const QDate &to)
 {
     const QString a = bind(q, day(from));
-    const QString b = bind(q, day(to));
-    return a + QStringLiteral(" and ") + b;
+    const QString b = bind(q, day(to.addDays(1)));
+    return column + QStringLiteral(" >= ") + a + QStringLiteral(" and ") + column + QStringLiteral(" < ") + b;
 }
 } // namespace
 
@@ -49,8 +50,8 @@ data::ListQuery movementQuery(const MovementFilter &f)
         "P.P_Specification, C.Dj, C.Dj * abs(C.sl) as zje, C.U_Name, C.KC_sl, C.Chain_ID, C.Chain_Name, L.NoteName, "
         "case when C.sl <= 0 then abs(C.sl) else 0 end as OUT_SL, case when C.sl >= 0 then C.sl else 0 end as IN_SL "
         "from StockChange C join Product P on P.P_ID = C.P_ID left join Product_Lb L on L.Child_Num = P.Product_Lb "
-        "where left(C.Date_Time, 10) between ");
-    q.sql += between(q, f.from, f.to);
+        "where ");
+    q.sql += dayRange(q, QStringLiteral("C.Date_Time"), f.from, f.to);
     const QString chain = data::session().CurrentChainID;
     if (!chain.isEmpty() && chain != QStringLiteral("01"))
         q.sql += QStringLiteral(" and C.Chain_ID = ") + bind(q, chain);
@@ -106,7 +107,7 @@ namespace {
 // Purchases and returns in the date range, the supplier's name containing the text.
 QString purchaseWhere(data::ListQuery &q, const QDate &from, const QDate &to, const QString &supplier)
 {
-    QString w = QStringLiteral(" where C.zt in (2, 3) and left(C.Date_Time, 10) between ") + between(q, from, to);
+    QString w = QStringLiteral(" where C.zt in (2, 3) and ") + dayRange(q, QStringLiteral("C.Date_Time"), from, to);
     if (!supplier.isEmpty())
         w += QStringLiteral(" and B.Provide_Name ilike ") + bind(q, data::containsPattern(supplier));
     return w;

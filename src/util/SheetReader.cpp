@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <tuple>
 #include <freexl.h>
 #include <zlib.h>
 
@@ -36,7 +37,8 @@ public:
         } else if (m_method != 0 || m_rawSize != m_size) {
             return false;
         }
-        return open(QIODevice::ReadOnly);
+        // The XML reader keeps its own buffer: a second one here only copies.
+        return open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
     bool isSequential() const override { return true; }
     // Read to its end with exactly the declared size.
@@ -179,22 +181,51 @@ std::pair<int, int> cellRef(QStringView ref)
     return {row, col};
 }
 
+// What a cell's "t" holds: how its value is to be read.
+enum class Type { Plain, Shared, Inline, Boolean, Error, Date };
+Type typeOf(QStringView t)
+{
+    if (t == u"s")
+        return Type::Shared;
+    if (t == u"inlineStr" || t == u"str")
+        return Type::Inline;
+    if (t == u"b")
+        return Type::Boolean;
+    if (t == u"e")
+        return Type::Error;
+    if (t == u"d")
+        return Type::Date;
+    return Type::Plain; // "n" or none: a number
+}
+
 // The text of a <si> or <is> element: every <t> inside it, phonetic runs left out.
 QString richText(QXmlStreamReader &x)
 {
-    const QString end = x.name().toString();
     QString out;
-    int skip = 0;
+    int depth = 1, skip = 0; // skip: inside a phonetic run
     while (!x.atEnd()) {
-        x.readNext();
-        if (x.isStartElement() && x.name() == u"rPh")
-            ++skip;
-        else if (x.isEndElement() && x.name() == u"rPh")
-            --skip;
-        else if (x.isStartElement() && x.name() == u"t" && skip == 0)
-            out += x.readElementText();
-        else if (x.isEndElement() && x.name() == end)
+        switch (x.readNext()) {
+        case QXmlStreamReader::StartElement:
+            ++depth;
+            if (x.name() == u"rPh")
+                ++skip;
+            else if (skip == 0 && x.name() == u"t") {
+                // The usual <t> of one run: its text taken as it is, no copy appended.
+                if (out.isEmpty())
+                    out = x.readElementText();
+                else
+                    out += x.readElementText();
+                --depth;
+            }
             break;
+        case QXmlStreamReader::EndElement:
+            if (x.name() == u"rPh")
+                --skip;
+            if (--depth == 0)
+                return out;
+            break;
+        default: break;
+        }
     }
     return out;
 }
@@ -277,7 +308,8 @@ Shown customFormat(const QString &code)
 }
 
 // Day 0 of the 1900 system, where day 60 is the 29 February 1900 the system invented.
-QDateTime fromSerial(double serial)
+// The day and time are plain values: no time zone is involved.
+std::pair<QDate, QTime> fromSerial(double serial)
 {
     double day = std::floor(serial);
     qint64 seconds = std::llround((serial - day) * 86400.0);
@@ -286,7 +318,25 @@ QDateTime fromSerial(double serial)
         seconds -= 86400;
     }
     const QDate base = day < 61 ? QDate(1899, 12, 31) : QDate(1899, 12, 30);
-    return QDateTime(base.addDays(qint64(day)), QTime(0, 0).addSecs(int(seconds)));
+    return {base.addDays(qint64(day)), QTime::fromMSecsSinceStartOfDay(int(seconds) * 1000)};
+}
+
+// A whole number written as numberText() writes it ("0", or no leading zero and at most
+// 15 digits): its value, and the text can be kept as it stands. Most cells are such.
+bool plainWholeNumber(QStringView t, double *value)
+{
+    const bool negative = t.startsWith(u'-');
+    const QStringView digits = negative ? t.mid(1) : t;
+    if (digits.isEmpty() || digits.size() > 15 || (digits.front() == u'0' && (digits.size() > 1 || negative)))
+        return false;
+    qint64 n = 0;
+    for (QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return false;
+        n = n * 10 + (c.unicode() - u'0');
+    }
+    *value = double(negative ? -n : n);
+    return true;
 }
 
 // Days from 1 January 1900 in the 1904 system to its own day 0.
@@ -389,9 +439,7 @@ QString SheetReader::valueText(const SheetValue &v)
             return v.text;
         if (!(v.number >= 0 && v.number < 2958466))
             return numberText(v.number);
-        const QDateTime t = fromSerial(v.number);
-        const QDate d = t.date();
-        const QTime h = t.time();
+        const auto [d, h] = fromSerial(v.number);
         // Written by hand: a sheet holds tens of thousands of dates.
         const auto two = [](QString &out, int n) { out.append(QChar(u'0' + n / 10)).append(QChar(u'0' + n % 10)); };
         QString out;
@@ -488,7 +536,14 @@ void SheetReader::set(int row, int column, const SheetValue &value)
 {
     if (row < 1 || column < 1 || row > m_limits.rows || column > MaxColumns)
         return;
-    Cell c{valueText(value), value.kind};
+    set(row, column, value.kind, valueText(value));
+}
+
+void SheetReader::set(int row, int column, SheetValue::Kind kind, const QString &text)
+{
+    if (row < 1 || column < 1 || row > m_limits.rows || column > MaxColumns)
+        return;
+    Cell c{text, kind};
     if (c.text.isEmpty() && c.kind != SheetValue::Text)
         return;
     if (m_rows.size() < row)
@@ -719,12 +774,20 @@ bool SheetReader::openXlsx(const QString &path, QString *error)
             row = r > 0 ? r : row + 1;
             col = 0;
         } else if (x.name() == u"c") {
-            const QXmlStreamAttributes attributes = x.attributes();
-            const auto [r, c] = cellRef(attributes.value(QLatin1String("r")));
+            // Read where they stand: a sheet has hundreds of thousands of cells.
+            int c = 0, r = 0, style = 0;
+            Type type = Type::Plain;
+            for (const QXmlStreamAttribute &a : x.attributes()) {
+                const QStringView n = a.name();
+                if (n == u"r")
+                    std::tie(r, c) = cellRef(a.value());
+                else if (n == u"t")
+                    type = typeOf(a.value());
+                else if (n == u"s")
+                    style = a.value().toInt();
+            }
             col = c > 0 ? c : col + 1;
             const int cellRow = r > 0 ? r : row;
-            const QString type = attributes.value(QLatin1String("t")).toString();
-            const int style = attributes.value(QLatin1String("s")).toInt();
             QString value;
             bool hasValue = false;
             while (!x.atEnd()) {
@@ -746,19 +809,19 @@ bool SheetReader::openXlsx(const QString &path, QString *error)
                 break;
             }
             SheetValue v;
-            if (type == u"s") {
+            if (type == Type::Shared) {
                 bool ok = false;
                 const int i = value.toInt(&ok);
                 if (!ok || i < 0 || i >= shared.size())
                     return fail(kDamaged);
                 v = {SheetValue::Text, 0, shared.at(i)};
-            } else if (type == u"inlineStr" || type == u"str") {
+            } else if (type == Type::Inline) {
                 v = {SheetValue::Text, 0, value};
-            } else if (type == u"b") {
+            } else if (type == Type::Boolean) {
                 v = {SheetValue::Boolean, value.trimmed() == u"1" ? 1.0 : 0.0, {}};
-            } else if (type == u"e") {
+            } else if (type == Type::Error) {
                 v = {SheetValue::Error, 0, {}};
-            } else if (type == u"d") {
+            } else if (type == Type::Date) {
                 const QDateTime t = QDateTime::fromString(value.trimmed(), Qt::ISODate);
                 const Shown s = style >= 0 && style < styles.size() ? styles.at(style) : Shown::Number;
                 const bool withTime = value.contains(u'T');
@@ -769,11 +832,16 @@ bool SheetReader::openXlsx(const QString &path, QString *error)
                 if (t.isValid())
                     v.number = double(QDate(1899, 12, 30).daysTo(t.date())) + t.time().msecsSinceStartOfDay() / 86400000.0;
             } else {
+                const Shown s = style >= 0 && style < styles.size() ? styles.at(style) : Shown::Number;
+                double d = 0;
+                if (s == Shown::Number && plainWholeNumber(value, &d)) {
+                    set(cellRow, col, SheetValue::Number, value);
+                    continue;
+                }
                 bool ok = false;
-                double d = value.trimmed().toDouble(&ok);
+                d = value.trimmed().toDouble(&ok);
                 if (!ok)
                     return fail(kDamaged);
-                const Shown s = style >= 0 && style < styles.size() ? styles.at(style) : Shown::Number;
                 if (s == Shown::Number) {
                     v = {SheetValue::Number, d, {}};
                 } else {

@@ -73,6 +73,7 @@ private:
     bool openXls(const QString &path, QString *error);
     bool openXlsx(const QString &path, QString *error);
     void set(int row, int column, const SheetValue &value);
+    void set(int row, int column, SheetValue::Kind kind, const QString &text); // text as valueText writes it
     const Cell *at(int row, int column) const;
     QVector<QVector<Cell>> m_rows;
     Limits m_limits;

@@ -260,6 +260,45 @@ TEST_F(Bootstrap, StoppedServerIsStartedByTheWaitDialogAndTheDatabaseRestored)
     EXPECT_EQ(modalsShown().size(), 1); // server running: no dialog
 }
 
+// With the server up and the shop database there, a start logs in once, straight into the
+// shop database: the maintenance database is asked only when that login fails.
+TEST_F(Bootstrap, AStartWithTheDatabaseInPlaceLogsInOnceIntoIt)
+{
+    startServer();
+    ASSERT_TRUE(create()); // creates the shop database through the maintenance one
+    delete m_dm;
+    m_dm = nullptr;
+    ConnectionSettings shop = master();
+    shop.database = "Drassel_Car_Beauty";
+    QSqlDatabase look = makeConnection("look", shop);
+    ASSERT_TRUE(look.open());
+    // Logins into the maintenance database so far; a backend's count is in once it ended.
+    const auto logins = [&] {
+        TMyADOQuery q(look);
+        q.setSql("select coalesce(sessions, 0) from pg_stat_database where datname = 'postgres'");
+        q.Open();
+        return q.Fields(0).AsInteger();
+    };
+    int before = logins();
+    for (int i = 0; i < 20; ++i) { // the earlier logins' counts may still be on their way
+        QThread::msleep(100);
+        const int now = logins();
+        if (now == before && i >= 5)
+            break;
+        before = now;
+    }
+    ASSERT_TRUE(create());
+    EXPECT_EQ(sharedConnection().databaseName(), "Drassel_Car_Beauty");
+    EXPECT_TRUE(ui::seam::messages().isEmpty());
+    int after = before;
+    for (int i = 0; i < 15 && after == before; ++i) {
+        QThread::msleep(100);
+        after = logins();
+    }
+    EXPECT_EQ(after, before);
+    look.close();
+}
+
 TEST_F(Bootstrap, WaitDialogStartsTheServerAtOnce)
 {
     TF_DataServer wait(master().server, master().password, data::PrivateServer::programPath());

@@ -328,7 +328,8 @@ TEST_F(FreshInstallTest, ALoginBringsBackTheSearchIndexesAnOldDatabaseLacks)
 {
     TF_Proc first;
     login(first);
-    const char *const names[] = {"product_search", "member_consumption_chain_time_items", "m_carbasic_insurance"};
+    const char *const names[] = {"product_search", "member_consumption_chain_time_items", "m_carbasic_insurance",
+                                 "stockchange_time"};
     for (const char *n : names)
         exec(QStringLiteral("drop index %1").arg(QString::fromLatin1(n)));
     TF_Proc second;
@@ -336,6 +337,19 @@ TEST_F(FreshInstallTest, ALoginBringsBackTheSearchIndexesAnOldDatabaseLacks)
     EXPECT_TRUE(r.applied.isEmpty());
     for (const char *n : names)
         EXPECT_EQ(count("pg_indexes", "indexname = :v0", {QString::fromLatin1(n)}), 1) << n;
+}
+
+// A database that still carries the plain (Chain_ID, Date_Time) index beside the covering
+// one loses it at the next login: the planner picked it and read the table rows.
+TEST_F(FreshInstallTest, ALoginDropsTheDuplicateIndexOfConsumedItems)
+{
+    TF_Proc first;
+    login(first);
+    exec("create index member_consumption_chain_id_time on Member_Consumption (Chain_ID, Date_Time)");
+    TF_Proc second;
+    login(second);
+    EXPECT_EQ(count("pg_indexes", "indexname = 'member_consumption_chain_id_time'"), 0);
+    EXPECT_EQ(count("pg_indexes", "indexname = 'member_consumption_chain_time_items'"), 1);
 }
 
 // A step run again adds nothing that is there and fills only what it has just added.

@@ -396,3 +396,69 @@ TEST_F(StockQueryTest, DetailNeedsTheMovementRightAndShowsTheProductsMovements)
     QTest::keyClick(w.grid()->view(), Qt::Key_F4);
     EXPECT_EQ(codes, QStringList({"00002"}));
 }
+
+namespace {
+// The list's statement with its values written in, to count its rows or read its plan.
+QString written(const ListQuery &q)
+{
+    QString sql = q.sql;
+    for (int i = int(q.params.size()) - 1; i >= 0; --i) {
+        const QVariant &v = q.params[i];
+        sql.replace(QStringLiteral(":v%1").arg(i), v.typeId() == QMetaType::Int
+                                                      ? v.toString()
+                                                      : u'\'' + v.toString().replace(u'\'', u"''"_qs) + u'\'');
+    }
+    return sql;
+}
+} // namespace
+
+// Movements are picked by the day of their time text, both end days whole.
+TEST_F(StockQueryTest, TheDateRangeTakesBothEndDaysWhole)
+{
+    product("00001", "车蜡");
+    const char *const times[] = {"2026-03-09 23:59:59", "2026-03-10", "2026-03-10 00:00:00", "2026-03-15 12:00:00",
+                                 "2026-03-20 23:59:59", "2026-03-20", "2026-03-21 00:00:00", ""};
+    int n = 0;
+    for (const char *t : times)
+        exec("insert into StockChange (id, zt, Ztsm, P_ID, Dj, sl, Date_Time, DW_ID) values "
+             "(:v0, 2, '产品进货', '00001', 1, 1, :v1, 'G1')",
+             {QString::number(++n), QString::fromLatin1(t)});
+    queries::MovementFilter f;
+    f.from = QDate(2026, 3, 10);
+    f.to = QDate(2026, 3, 20);
+    const struct {
+        const char *what;
+        ListQuery q;
+    } cases[] = {{"movements", queries::movementQuery(f)},
+                 {"purchase detail", queries::purchaseDetail(f.from, f.to, QString(), QString())},
+                 {"purchase summary", queries::purchaseSummary(f.from, f.to, QString())}};
+    for (const auto &c : cases) {
+        const QString sum = c.q.key == u"dw_id" ? u"sum(tsl)::int"_qs : u"count(*)"_qs;
+        EXPECT_EQ(scalar(u"select %1 from (%2) t"_qs.arg(sum, written(c.q))).toInt(), 5) << c.what;
+    }
+    f.from = f.to = QDate(2026, 3, 9);
+    EXPECT_EQ(scalar(u"select count(*) from (%1) t"_qs.arg(written(queries::movementQuery(f)))).toInt(), 1);
+}
+
+// A month of movements out of a million must not read the whole table: the day range of
+// each stock list is one the index on the time can serve.
+TEST_F(StockQueryTest, TheDateRangeOfEachStockListIsServedByTheTimeIndex)
+{
+    queries::MovementFilter f;
+    f.from = QDate(2026, 3, 1);
+    f.to = QDate(2026, 3, 31);
+    f.text = QStringLiteral("蜡");
+    f.kinds = {2, 6};
+    const struct {
+        const char *what;
+        ListQuery q;
+    } cases[] = {{"movements", queries::movementQuery(f)},
+                 {"purchase detail", queries::purchaseDetail(f.from, f.to, u"商"_qs, u"蜡"_qs)},
+                 {"purchase summary", queries::purchaseSummary(f.from, f.to, u"商"_qs)}};
+    exec("set enable_seqscan = off");
+    for (const auto &c : cases) {
+        const QString plan = scalar(u"explain (format json) "_qs + written(c.q)).toString();
+        EXPECT_TRUE(plan.contains(u"\"Index Name\": \"stockchange_time\""_qs)) << c.what << "\n" << plan.toStdString();
+    }
+    exec("reset enable_seqscan");
+}

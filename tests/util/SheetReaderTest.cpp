@@ -257,6 +257,41 @@ TEST(SheetReader, HandBuiltWorkbook)
     EXPECT_EQ(r.kind(3, 1), SheetValue::Blank);
 }
 
+// Number cells as a sheet stores them: whatever their written form, the text is the one
+// the number itself gives, the plain whole numbers most cells hold included.
+TEST(SheetReader, StoredNumberFormsGiveTheNumbersText)
+{
+    const struct {
+        const char *stored, *text;
+    } cases[] = {
+        {"0", "0"}, {"-0", "0"}, {"007", "7"}, {"-42", "-42"}, {"123456789012345", "123456789012345"},
+        {"1234567890123456", "1234567890123460"}, {" 12 ", "12"}, {"12.0", "12"}, {"1e3", "1000"},
+        {"13800000001", "13800000001"}, {"-", nullptr}, {"1-2", nullptr},
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("n.xlsx");
+        writeZip(path, {
+            {"[Content_Types].xml", "<Types/>"},
+            {"xl/workbook.xml", "<workbook xmlns:r=\"r\"><sheets><sheet name=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+            {"xl/_rels/workbook.xml.rels",
+             "<Relationships><Relationship Id=\"rId1\" Type=\"worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+            {"xl/worksheets/sheet1.xml",
+             "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>" + QByteArray(c.stored) + "</v></c></row></sheetData></worksheet>"},
+        });
+        SheetReader r;
+        QString error;
+        const bool opened = r.open(path, &error);
+        if (!c.text) {
+            EXPECT_FALSE(opened) << c.stored; // no number: the workbook is damaged
+            continue;
+        }
+        ASSERT_TRUE(opened) << c.stored << ": " << error.toStdString();
+        EXPECT_EQ(r.cell(1, 1), QString::fromLatin1(c.text)) << c.stored;
+        EXPECT_EQ(r.kind(1, 1), SheetValue::Number) << c.stored;
+    }
+}
+
 TEST(SheetReader, NumberTextsInFull)
 {
     const struct {

@@ -7,8 +7,9 @@ CREATE INDEX IF NOT EXISTS member_account_user_time ON Member_Account (U_Name, D
 CREATE INDEX IF NOT EXISTS member_account_chain_time ON Member_Account (Chain_Name, Date_Time);
 CREATE INDEX IF NOT EXISTS member_consumption_user_time ON Member_Consumption (U_name, Date_Time);
 CREATE INDEX IF NOT EXISTS member_consumption_chain_time ON Member_Consumption (Chain_Name, Date_Time);
-CREATE INDEX IF NOT EXISTS member_consumption_chain_id_time ON Member_Consumption (Chain_ID, Date_Time);
 CREATE INDEX IF NOT EXISTS member_consumption_member_time ON Member_Consumption (Member_ID, Date_Time);
 CREATE INDEX IF NOT EXISTS stafftc_time ON StaffTC (Date_Time);
 CREATE INDEX IF NOT EXISTS member_join_date ON Member (Member_JoinDate);
 CREATE INDEX IF NOT EXISTS u_jbtj_chain_end ON U_Jbtj (Chain_ID, Rq_End);
+-- The stock movement query (newest first) and the purchase statistics read a range of days.
+CREATE INDEX IF NOT EXISTS stockchange_time ON StockChange (Date_Time);
