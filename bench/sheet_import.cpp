@@ -22,10 +22,12 @@
 #include "BenchSupport.h"
 #include "SheetFile.h"
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -300,27 +302,54 @@ int main(int argc, char **argv)
                         members, imported / 1000.0, q.Fields(0).AsInteger());
             q.Close();
 
-            // The same members and cars as plain statements, one transaction per row.
-            QSqlQuery m(db), c(db);
+            // The same rows as plain statements, one transaction per row: the member, its
+            // car, the opening balance's ledger and payment rows with the member's totals,
+            // and the opening points with the member's points.
+            QSqlQuery m(db), c(db), a(db), f(db), mm(db), p(db), mp(db);
             m.prepare(QStringLiteral("insert into Member (Member_ID, Member_Name, Member_Card_Type, Member_Money, "
-                                     "Member_JoinDate) values (?, ?, ?, ?, ?)"));
+                                     "Member_JoinDate) values (?, ?, ?, 0, ?)"));
             c.prepare(QStringLiteral("insert into M_CarBasic (M_CarNO, M_ID, bz) values (?, ?, '')"));
+            a.prepare(QStringLiteral("insert into Member_Account (Member_ID, Date_Time, Chain_ID, Chain_Name, YS, SS, "
+                                     "Card_Money, XJ, BZ, NR, U_Name, Consumption_ZT, Consumption_Integral) "
+                                     "values (?, ?, '', '', ?, ?, ?, ?, '导入会员时交费', '导入会员时交费', 'admin', 1, ?)"));
+            f.prepare(QStringLiteral("insert into Member_Account_FKJL (Member_ID, Date_Time, Chain_ID, Chain_Name, SS, "
+                                     "XJ, BZ, U_Name, NR, Consumption_ZT, Fk_zt) "
+                                     "values (?, ?, '', '', ?, ?, '导入会员时交费', 'admin', '导入会员时交费', 1, 0)"));
+            mm.prepare(QStringLiteral("update Member set Member_YS = coalesce(Member_YS, 0) + ?, "
+                                      "Member_SS = coalesce(Member_SS, 0) + ?, Member_Money = coalesce(Member_Money, 0) + ? "
+                                      "where Member_ID = ?"));
+            p.prepare(QStringLiteral("insert into Member_Integral (Member_ID, Date_Time, Integral_Add, Integral_Dec, "
+                                     "Integral, U_Name, bz) values (?, ?, ?, 0, ?, 'admin', '导入会员时积分')"));
+            mp.prepare(QStringLiteral("update Member set Member_Integral = coalesce(Member_Integral, 0) + ? "
+                                      "where Member_ID = ?"));
+            auto run = [](QSqlQuery &q, const QVariantList &values) {
+                for (const QVariant &v : values)
+                    q.addBindValue(v);
+                if (!q.exec())
+                    throw data::DbError::from(q.lastError(), q.lastQuery());
+            };
+            const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm"));
             t.restart();
             for (int r = 1; r <= members; ++r) {
                 db.transaction();
                 const QString card = QStringLiteral("B%1").arg(r);
-                m.addBindValue(card);
-                m.addBindValue(QStringLiteral("会员%1").arg(r));
-                m.addBindValue(QStringLiteral("金卡"));
-                m.addBindValue(QStringLiteral("0"));
-                m.addBindValue(QStringLiteral("2024-01-01"));
-                m.exec();
-                c.addBindValue(QStringLiteral("粤B%1").arg(r));
-                c.addBindValue(card);
-                c.exec();
+                const QString balance = QString::number((r % 1000) + 0.5, 'f', 1);
+                const int points = r % 500;
+                run(m, {card, QStringLiteral("会员%1").arg(r), QStringLiteral("金卡"), QStringLiteral("2024-01-01")});
+                run(c, {QStringLiteral("粤B%1").arg(r), card});
+                run(a, {card, now, balance, balance, balance, balance, points});
+                run(f, {card, now, balance, balance});
+                run(mm, {balance, balance, balance, card});
+                if (points != 0) {
+                    run(p, {card, now, points, points});
+                    run(mp, {points, card});
+                }
                 db.commit();
             }
-            std::printf("  bare: the member and car rows as plain statements: %.1f s\n", ms(t) / 1000.0);
+            const double bare = ms(t);
+            std::printf("  bare: the same member, car, ledger, payment and points rows as plain statements: %.1f s "
+                        "(program %.2fx; goal <= 2x)\n",
+                        bare / 1000.0, imported / bare);
             data::setDm(nullptr);
         }
         data::TRmoHelper::setGlobal(nullptr);

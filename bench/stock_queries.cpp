@@ -19,6 +19,7 @@
 #include "BenchMain.h"
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cstdio>
@@ -65,36 +66,41 @@ void stage()
     });
 }
 
-// The same writes as plain statements: per line the stock row locked and moved, the
-// movement row and the log line.
+// The same writes as plain statements, each prepared once by the driver for the save:
+// per line the stock row locked and moved, the movement row and the log line.
 void plainSave(QSqlDatabase db, int n)
 {
+    auto prepared = [&](const char *sql) {
+        QSqlQuery q(db);
+        if (!q.prepare(QString::fromUtf8(sql)))
+            throw DbError::from(q.lastError(), QString::fromUtf8(sql));
+        return q;
+    };
+    auto run = [](QSqlQuery &q, const QVariantList &values) {
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(QStringLiteral(":v%1").arg(i), values[i]);
+        if (!q.exec())
+            throw DbError::from(q.lastError(), q.lastQuery());
+    };
     execScript(db, QStringLiteral("begin"));
-    TMyADOQuery lines(db);
-    lines.setSql(QStringLiteral("select p_id, dj, sl from TempTable where U_Name = 'admin' order by id"));
-    lines.Open();
-    TMyADOQuery lock(db), move(db), row(db), log(db);
-    lock.setSql(QStringLiteral("select P_SL, P_CBJ from Stock where P_ID = :v0 and Chain_ID = '' for update"));
-    move.setSql(QStringLiteral("update Stock set P_CBJ = round((cast(:v1 as numeric) * cast(:v2 as numeric) + "
-                               "abs(P_SL * P_CBJ)) / (cast(:v2 as numeric) + abs(P_SL)), 4), "
-                               "P_SL = P_SL + cast(:v2 as numeric) where P_ID = :v0 and Chain_ID = ''"));
-    row.setSql(QStringLiteral("insert into StockChange (id, zt, Ztsm, P_ID, Dj, sl, cb, KC_sl, Date_Time, U_Name, "
-                              "Chain_ID, Chain_Name, DW_ID) select :v0, 2, '采购进货', P_ID, cast(:v1 as numeric), "
-                              "cast(:v2 as numeric), P_CBJ, P_SL, '2026-01-01 10:00:00', 'admin', '', '', '' "
-                              "from Stock where P_ID = :v3 and Chain_ID = ''"));
-    log.setSql(QStringLiteral("insert into Sys_Log (rq, U_Name, NR, Chain_ID) values ('2026-01-01 10:00:00', 'admin', :v0, '')"));
+    QSqlQuery lines(db);
+    lines.exec(QStringLiteral("select p_id, dj, sl from TempTable where U_Name = 'admin' order by id"));
+    QSqlQuery lock = prepared("select P_SL, P_CBJ from Stock where P_ID = :v0 and Chain_ID = '' for update");
+    QSqlQuery move = prepared("update Stock set P_CBJ = round((cast(:v1 as numeric) * cast(:v2 as numeric) + "
+                              "abs(P_SL * P_CBJ)) / (cast(:v2 as numeric) + abs(P_SL)), 4), "
+                              "P_SL = P_SL + cast(:v2 as numeric) where P_ID = :v0 and Chain_ID = ''");
+    QSqlQuery row = prepared("insert into StockChange (id, zt, Ztsm, P_ID, Dj, sl, cb, KC_sl, Date_Time, U_Name, "
+                             "Chain_ID, Chain_Name, DW_ID) select :v0, 2, '采购进货', P_ID, cast(:v1 as numeric), "
+                             "cast(:v2 as numeric), P_CBJ, P_SL, '2026-01-01 10:00:00', 'admin', '', '', '' "
+                             "from Stock where P_ID = :v3 and Chain_ID = ''");
+    QSqlQuery log = prepared("insert into Sys_Log (rq, U_Name, NR, Chain_ID) values ('2026-01-01 10:00:00', 'admin', :v0, '')");
     const QString id = QStringLiteral("P%1").arg(n);
-    for (; !lines.Eof(); lines.Next()) {
-        const QString code = lines.Fields(0).AsString(), dj = lines.Fields(1).AsString(), sl = lines.Fields(2).AsString();
-        lock.setParams({code});
-        lock.Open();
-        lock.Close();
-        move.setParams({code, dj, sl});
-        move.ExecSQL();
-        row.setParams({id, dj, sl, code});
-        row.ExecSQL();
-        log.setParams({QStringLiteral("产品进货:") + code + QStringLiteral(";单价") + dj + QStringLiteral("元;数量") + sl});
-        log.ExecSQL();
+    while (lines.next()) {
+        const QString code = lines.value(0).toString(), dj = lines.value(1).toString(), sl = lines.value(2).toString();
+        run(lock, {code});
+        run(move, {code, dj, sl});
+        run(row, {id, dj, sl, code});
+        run(log, {QStringLiteral("产品进货:") + code + QStringLiteral(";单价") + dj + QStringLiteral("元;数量") + sl});
     }
     execScript(db, QStringLiteral("delete from TempTable where U_Name = 'admin'; commit"));
 }
@@ -174,6 +180,8 @@ int main(int argc, char **argv)
             const double viaPlain = timed(runs * 3, stage, [&] { plainSave(db, ++n); });
             std::printf("purchase of %d lines\n", kLines);
             line("save through the document store", viaStore, viaPlain, 200, "plain statements");
+            std::printf("  %-34s %8s      goal at most x1.5 the plain statements%s\n", "", "",
+                        viaStore <= 1.5 * viaPlain ? "" : "  ** over **");
         }
     });
 }

@@ -1,5 +1,6 @@
 #include "admin/BackupService.h"
 #include "data/DbError.h"
+#include "data/TMyADOQuery.h"
 #include "server/PgTools.h"
 #include <QDir>
 #include <QFile>
@@ -142,6 +143,8 @@ void RestoreDatabase(const QSqlDatabase &db, const QString &file)
                          << QStringLiteral("drop schema public cascade; create schema public")
                          << QStringLiteral("-f") << script,
             QStringLiteral("恢复数据库失败"));
+    // Every table was made again: what this connection prepared refers to the old ones.
+    data::forgetPreparedStatements(db);
 }
 
 } // namespace kv::admin

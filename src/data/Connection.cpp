@@ -63,19 +63,6 @@ bool openConnection(QSqlDatabase &db)
     return db.open();
 }
 
-void shieldTransaction(const QSqlDatabase &db, const std::function<void()> &step)
-{
-    PGconn *c = pgHandle(db);
-    const bool open = c && PQstatus(c) == CONNECTION_OK && PQtransactionStatus(c) == PQTRANS_INTRANS;
-    if (open)
-        PQclear(PQexec(c, "SAVEPOINT kv_shield"));
-    step();
-    if (open) {
-        PQclear(PQexec(c, "ROLLBACK TO SAVEPOINT kv_shield"));
-        PQclear(PQexec(c, "RELEASE SAVEPOINT kv_shield"));
-    }
-}
-
 bool isConnectionLost(const QSqlDatabase &db, const DbError &e)
 {
     PGconn *c = pgHandle(db);

@@ -22,9 +22,6 @@ ConnectionIdentity connectionIdentity(const QSqlDatabase &db);
 // Opens the connection as a new generation; false with the error in db.lastError().
 bool openConnection(QSqlDatabase &db);
 
-// Runs step so that a statement failing in it cannot abort the transaction open on db.
-void shieldTransaction(const QSqlDatabase &db, const std::function<void()> &step);
-
 // True when the error means the connection itself is gone (server stopped, link cut).
 bool isConnectionLost(const QSqlDatabase &db, const DbError &e);
 // Checks an idle connection without a round trip: false when the server has closed it.

@@ -336,6 +336,8 @@ bool runStep(TF_Proc &proc, int step, bool record, QString *error)
             insert.ExecSQL();
         }
         tx.commit();
+        // The step may have changed the columns a prepared statement returns.
+        forgetPreparedStatements(db);
         return true;
     } catch (const DbError &e) {
         *error = e.message();
@@ -344,6 +346,8 @@ bool runStep(TF_Proc &proc, int step, bool record, QString *error)
     }
     for (const auto &[memo, script] : ranMemos)
         proc.setMemo(memo, script);
+    // Statements prepared inside the rolled-back step saw its columns.
+    forgetPreparedStatements(db);
     logLine(db, QStringLiteral("升级数据库第%1步失败：%2").arg(step).arg(*error));
     return false;
 }

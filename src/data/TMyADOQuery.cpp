@@ -4,6 +4,10 @@
 #include "data/TRmoHelper.h"
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
+#include <QDateTime>
+#include <QMutex>
+#include <QHash>
 #include <libpq-fe.h>
 
 namespace kv::data {
@@ -85,52 +89,220 @@ void beforeStatement(QSqlDatabase &db)
 {
     ConnectionKeeper::ensureOpen(db);
 }
-} // namespace
 
-void TMyADOQuery::prepareIfNeeded(bool prepare)
+PGconn *pgConn(const QSqlDatabase &db)
 {
-    const QString text = sqlText();
-    const ConnectionIdentity on = connectionIdentity(m_db);
-    if (!(on == m_prepareOn)) {
-        // Reopened since the last prepare: the server-side statement is gone, and the
-        // driver's attempt to free it fails on the new connection.
-        shieldTransaction(m_db, [this] { m_query = QSqlQuery(m_db); });
-        m_query.setForwardOnly(false);
-        m_query.setNumericalPrecisionPolicy(QSql::HighPrecision);
-        m_prepared.clear();
-        m_prepareOn = on;
-    }
-    if (!prepare || (text == m_prepared && !m_prepared.isEmpty()))
-        return;
-    m_prepared.clear();
-    // Qt's named placeholders: ours are the same ":name" tokens, found outside quotes.
-    if (!m_query.prepare(text))
-        throw ConnectionKeeper::translate(m_db, DbError::from(m_query.lastError(), text));
-    m_prepared = text;
+    if (!db.isValid() || !db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant h = db.driver()->handle();
+    return h.isValid() ? *static_cast<PGconn *const *>(h.data()) : nullptr;
 }
 
-void TMyADOQuery::bindAll()
+bool idle(const QSqlDatabase &db)
 {
-    for (const QString &name : paramNames())
-        m_query.bindValue(u':' + name, paramValue(name));
+    PGconn *c = pgConn(db);
+    return c && PQstatus(c) == CONNECTION_OK && PQtransactionStatus(c) == PQTRANS_IDLE;
+}
+
+// The statements prepared on each connection, by text. They live on the server as long
+// as the connection does, so a text is prepared once per opening and every later run is
+// a single EXECUTE. Another opening (a reconnect) starts with none: its server knows none.
+struct StatementCache {
+    ConnectionIdentity on;
+    QHash<QString, QString> names; // text -> server-side name
+    QStringList stale;             // names still on the server but no longer used
+};
+QMutex cacheMutex;
+QHash<QString, StatementCache> &caches()
+{
+    static QHash<QString, StatementCache> c;
+    return c;
+}
+quint64 nextStatement = 0;
+// Texts built from the operator's choices could pile up; past this many the cache starts
+// again at the next idle moment.
+constexpr int MaxStatements = 2000;
+
+StatementCache &cacheOf(const QSqlDatabase &db)
+{
+    StatementCache &c = caches()[db.connectionName()];
+    const ConnectionIdentity on = connectionIdentity(db);
+    if (!(c.on == on)) {
+        c.on = on;
+        c.names.clear();
+        c.stale.clear();
+    }
+    return c;
+}
+
+// Frees the names on the server in one round trip; only outside a transaction, where a
+// failing DEALLOCATE cannot abort anything. Errors are ignored: the names are unused.
+void freeOnServer(const QSqlDatabase &db, QStringList &names)
+{
+    if (names.isEmpty() || !idle(db))
+        return;
+    QString sql;
+    for (const QString &n : names)
+        sql += QStringLiteral("DEALLOCATE %1;").arg(n);
+    names.clear();
+    PQclear(PQexec(pgConn(db), sql.toUtf8().constData()));
+}
+
+struct Prepared {
+    QString name;
+    bool fresh = false; // prepared by this call
+};
+
+// The server-side statement for text, prepared now when this opening has none. Each
+// ":name" occurrence becomes a positional parameter of its own, as the driver's own
+// prepare does, so every occurrence takes its type from where it stands.
+Prepared preparedStatement(const QSqlDatabase &db, const QString &text, const QVector<sqltext::ParamRef> &refs)
+{
+    QMutexLocker lock(&cacheMutex);
+    StatementCache &c = cacheOf(db);
+    if (const auto it = c.names.constFind(text); it != c.names.constEnd())
+        return {*it, false};
+    if (c.names.size() >= MaxStatements && idle(db)) {
+        c.stale += c.names.values();
+        c.names.clear();
+    }
+    freeOnServer(db, c.stale);
+    QString body;
+    int from = 0;
+    for (int i = 0; i < refs.size(); ++i) {
+        body += QStringView(text).mid(from, refs[i].pos - from);
+        body += QStringLiteral("$%1").arg(i + 1);
+        from = refs[i].pos + refs[i].length;
+    }
+    body += QStringView(text).mid(from);
+    const QString name = QStringLiteral("kv_s%1").arg(++nextStatement);
+    try {
+        execScript(db, QStringLiteral("PREPARE %1 AS ").arg(name) + body);
+    } catch (const DbError &e) {
+        throw DbError(e.message(), text, e.sqlState());
+    }
+    c.names.insert(text, name);
+    return {name, true};
+}
+
+// A prepared statement whose result columns changed under it (the schema changed since):
+// its name is dropped, and freed on the server once that is safe.
+void dropStatement(const QSqlDatabase &db, const QString &text)
+{
+    QMutexLocker lock(&cacheMutex);
+    StatementCache &c = cacheOf(db);
+    const QString name = c.names.take(text);
+    if (!name.isEmpty())
+        c.stale << name;
+    freeOnServer(db, c.stale);
+}
+
+// Which bound values the driver sends as NULL.
+bool boundNull(const QVariant &v)
+{
+    if (v.isNull())
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return v.toString().isNull();
+    case QMetaType::QByteArray:
+        return v.toByteArray().isNull();
+    case QMetaType::QDate:
+        return !v.toDate().isValid();
+    case QMetaType::QTime:
+        return !v.toTime().isValid();
+    case QMetaType::QDateTime:
+        return !v.toDateTime().isValid();
+    default:
+        return false;
+    }
+}
+
+constexpr char ResultTypeChanged[] = "0A000"; // cached plan must not change result type
+} // namespace
+
+void forgetPreparedStatements(const QSqlDatabase &db)
+{
+    QMutexLocker lock(&cacheMutex);
+    StatementCache &c = cacheOf(db);
+    c.stale += c.names.values();
+    c.names.clear();
+    freeOnServer(db, c.stale);
+}
+
+int preparedStatementCount(const QSqlDatabase &db)
+{
+    QMutexLocker lock(&cacheMutex);
+    return int(cacheOf(db).names.size());
+}
+
+void TMyADOQuery::followConnection()
+{
+    const ConnectionIdentity on = connectionIdentity(m_db);
+    if (on == m_on)
+        return;
+    // Reopened: the old result belongs to the closed opening. Nothing is freed on the
+    // server (this query never prepares there), so no statement can fail here.
+    m_query = QSqlQuery(m_db);
+    m_query.setForwardOnly(false);
+    m_query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    m_on = on;
+}
+
+QString TMyADOQuery::executeText(const QString &name, const QVector<sqltext::ParamRef> &refs) const
+{
+    // The literals the driver itself would send for these values.
+    QString args;
+    QSqlField f;
+    for (const auto &r : refs) {
+        const QVariant v = paramValue(r.name);
+        f.setMetaType(v.metaType());
+        if (boundNull(v))
+            f.clear();
+        else
+            f.setValue(v);
+        if (!args.isEmpty())
+            args += u", "_qs;
+        args += m_db.driver()->formatValue(f);
+    }
+    return QStringLiteral("EXECUTE %1 (%2)").arg(name, args);
 }
 
 void TMyADOQuery::run()
 {
     beforeStatement(m_db);
+    followConnection();
     const QString text = sqlText();
-    if (paramNames().isEmpty()) {
+    const QVector<sqltext::ParamRef> refs = sqltext::findParams(text);
+    if (refs.isEmpty()) {
         // Nothing to bind: run it as it stands (PostgreSQL cannot prepare DDL).
-        prepareIfNeeded(false);
         if (!m_query.exec(text))
             throw ConnectionKeeper::translate(m_db, DbError::from(m_query.lastError(), text));
-        m_prepared.clear();
         return;
     }
-    prepareIfNeeded(true);
-    bindAll();
-    if (!m_query.exec())
-        throw ConnectionKeeper::translate(m_db, DbError::from(m_query.lastError(), m_prepared));
+    auto prepare = [&] {
+        try {
+            return preparedStatement(m_db, text, refs);
+        } catch (const DbError &e) {
+            throw ConnectionKeeper::translate(m_db, e);
+        }
+    };
+    const Prepared p = prepare();
+    if (m_query.exec(executeText(p.name, refs)))
+        return;
+    DbError e = DbError::from(m_query.lastError(), text);
+    if (!p.fresh && e.sqlState() == QLatin1String(ResultTypeChanged)) {
+        dropStatement(m_db, text);
+        // Outside a transaction nothing was aborted: prepare it again, once. Inside one the
+        // save has failed already; the next run prepares afresh.
+        if (idle(m_db)) {
+            const Prepared again = prepare();
+            if (m_query.exec(executeText(again.name, refs)))
+                return;
+            e = DbError::from(m_query.lastError(), text);
+        }
+    }
+    throw ConnectionKeeper::translate(m_db, e);
 }
 
 void TMyADOQuery::Open()
@@ -181,8 +353,7 @@ void TMyADOQuery::execDirect(const QString &sql, bool open)
 {
     beforeStatement(m_db);
     m_memory.reset();
-    prepareIfNeeded(false);
-    m_prepared.clear();
+    followConnection();
     if (!open) {
         try {
             execScript(m_db, sql);

@@ -1,6 +1,7 @@
 #pragma once
 #include "data/Connection.h"
 #include "data/DbError.h"
+#include "data/SqlText.h"
 #include "util/Money.h"
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -39,8 +40,9 @@ private:
 };
 
 // The query every window uses: close, set the text, set parameters (":v0", ":v1"… by
-// position in text order, or by name), then Open or ExecSQL. Statements are prepared
-// once and reused while the text stays the same. Errors throw DbError.
+// position in text order, or by name), then Open or ExecSQL. A statement with parameters
+// is prepared once per connection and text, whichever query object runs it, and every
+// later run is one EXECUTE. Errors throw DbError.
 class TMyADOQuery {
 public:
     explicit TMyADOQuery(QSqlDatabase db = sharedConnection());
@@ -88,20 +90,25 @@ public:
     void execDirect(const QString &sql, bool open);
 
 private:
-    void prepareIfNeeded(bool prepare);
+    void followConnection();
+    QString executeText(const QString &name, const QVector<sqltext::ParamRef> &refs) const;
     void run();
-    void bindAll();
     QSqlDatabase m_db;
     QSqlQuery m_query;
     QStringList m_sql;
-    QString m_prepared;
-    ConnectionIdentity m_prepareOn; // the opening of the connection the statement was prepared on
+    ConnectionIdentity m_on; // the opening of the connection m_query last ran on
     QVector<QPair<QString, QVariant>> m_params;
     bool m_active = false;
     int m_rowsAffected = 0;
     std::shared_ptr<MemoryResult> m_memory;
     friend class TRmoHelper;
 };
+
+// Forgets the statements prepared on db (freed on the server when it is outside a
+// transaction): after the schema changed under them (a restore, an upgrade step).
+void forgetPreparedStatements(const QSqlDatabase &db);
+// How many statements are prepared on db's current opening.
+int preparedStatementCount(const QSqlDatabase &db);
 
 // Runs a whole script on the connection in one round trip (libpq's simple protocol):
 // the statements run in one implicit transaction unless the script holds its own, and

@@ -143,8 +143,15 @@ TEST_F(BackupTest, RestoreBringsBackTheBackupBesideOtherDesks)
     QSqlQuery lock(busy);
     ASSERT_TRUE(lock.exec(QStringLiteral("select * from backup_probe for update")));
 
+    // A statement prepared before: the restore made its table again.
+    const QString probe = QStringLiteral("select * from backup_probe where id > :v0");
+    EXPECT_EQ(scalar(probe, {0}).toInt(), 2);
+    ASSERT_GT(data::preparedStatementCount(shared()), 0);
+
     RestoreDatabase(shared(), file);
 
+    EXPECT_EQ(data::preparedStatementCount(shared()), 0);
+    EXPECT_EQ(scalar(probe, {0}).toInt(), 1);
     EXPECT_EQ(scalar(QStringLiteral("select string_agg(id || v, ',') from backup_probe")).toString(),
               QStringLiteral("1备份前"));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from pg_tables where tablename = 'newer_table'")).toInt(), 0);

@@ -86,3 +86,115 @@ TEST_F(QueryTest, ReusedStatementSurvivesAReconnect)
     q.Open();
     EXPECT_EQ(q.Fields(0).AsInteger(), 0);
 }
+
+// The server's prepared statements of this connection (Qt's and ours alike).
+static int serverStatements()
+{
+    TMyADOQuery q;
+    q.setSql("select count(*) from pg_prepared_statements");
+    q.Open();
+    return q.Fields(0).AsInteger();
+}
+
+TEST_F(QueryTest, OneTextIsPreparedOncePerConnectionWhicheverQueryRunsIt)
+{
+    const QString text = "insert into q_t (name, amount) values (:v0, :v1)";
+    for (int i = 0; i < 3; ++i) {
+        TMyADOQuery q;
+        q.setSql(text);
+        q.setParams({QStringLiteral("n%1").arg(i), i});
+        EXPECT_EQ(q.ExecSQL(), 1);
+    }
+    TMyADOQuery held; // a query still alive holds nothing of its own on the server
+    held.setSql("select name from q_t where name = :v0 or name = :v0");
+    held.setParams({QStringLiteral("n1")});
+    held.Open();
+    EXPECT_EQ(held.FieldByName("name").AsString(), "n1");
+    EXPECT_EQ(preparedStatementCount(sharedConnection()), 2);
+    EXPECT_EQ(serverStatements(), 2);
+    EXPECT_EQ(count("q_t"), 3);
+
+    forgetPreparedStatements(sharedConnection());
+    EXPECT_EQ(preparedStatementCount(sharedConnection()), 0);
+    EXPECT_EQ(serverStatements(), 0);
+    held.Open(); // prepared again on its next run
+    EXPECT_EQ(held.FieldByName("name").AsString(), "n1");
+    EXPECT_EQ(serverStatements(), 1);
+}
+
+TEST_F(QueryTest, AfterAReconnectSavesPrepareAgainWithoutAbortingTheirTransaction)
+{
+    const QString text = "insert into q_t (name) values (:v0)";
+    TMyADOQuery q;
+    q.setSql(text);
+    q.setParams({QStringLiteral("before")});
+    q.ExecSQL();
+    QSqlDatabase db = sharedConnection();
+    db.close();
+    ASSERT_TRUE(db.open());
+    EXPECT_EQ(preparedStatementCount(db), 0); // the new opening's server knows none
+
+    helper().BeginTrans();
+    q.setParams({QStringLiteral("old query")});
+    q.ExecSQL();
+    TMyADOQuery fresh;
+    fresh.setSql(text);
+    fresh.setParams({QStringLiteral("new query")});
+    fresh.ExecSQL();
+    helper().CommitTrans();
+    EXPECT_EQ(count("q_t"), 3);
+    EXPECT_EQ(serverStatements(), 1);
+}
+
+TEST_F(QueryTest, AResultTypeChangedUnderAPreparedTextIsPreparedAgainOutsideATransaction)
+{
+    const QString text = "select * from q_t where id > :v0";
+    TMyADOQuery q;
+    q.setSql(text);
+    q.setParams({0});
+    q.Open();
+    EXPECT_EQ(q.FieldCount(), 4);
+    exec("alter table q_t add column extra integer default 7");
+    exec("insert into q_t (name) values ('x')");
+    q.Open();
+    EXPECT_EQ(q.FieldCount(), 5);
+    EXPECT_EQ(q.FieldByName("extra").AsInteger(), 7);
+
+    // Inside a transaction the failure has aborted it: the save fails whole, and the
+    // next run prepares afresh.
+    exec("alter table q_t drop column extra");
+    helper().BeginTrans();
+    TMyADOQuery other;
+    other.setSql(text);
+    other.setParams({0});
+    EXPECT_THROW(other.Open(), DbError);
+    helper().RollbackTrans();
+    other.Open();
+    EXPECT_EQ(other.FieldCount(), 4);
+    EXPECT_EQ(other.RecordCount(), 1);
+}
+
+TEST_F(QueryTest, BoundValuesKeepTheirMeaning)
+{
+    exec("create table q_v (t text, d date, n numeric(19,4), i integer)");
+    TMyADOQuery ins;
+    ins.setSql("insert into q_v (t, d, n, i) values (:t, :d, :n, :i)");
+    struct Row {
+        QVariant t, d, n, i;
+    };
+    const Row rows[] = {
+        {QStringLiteral("a'b\\c"), QDate(2026, 2, 28), QStringLiteral("-0.0001"), 5},
+        {QVariant(), QDate(), QVariant(), QVariant()},
+    };
+    for (const Row &r : rows) {
+        ins.setParam("t", r.t);
+        ins.setParam("d", r.d);
+        ins.setParam("n", r.n);
+        ins.setParam("i", r.i);
+        ins.ExecSQL();
+    }
+    EXPECT_EQ(scalar("select t from q_v where i = 5").toString(), "a'b\\c");
+    EXPECT_EQ(scalar("select d::text from q_v where i = 5").toString(), "2026-02-28");
+    EXPECT_EQ(scalar("select n::text from q_v where i = 5").toString(), "-0.0001");
+    EXPECT_EQ(count("q_v", "d is null and n is null and i is null"), 1);
+}

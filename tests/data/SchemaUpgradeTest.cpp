@@ -386,6 +386,8 @@ TEST_F(FreshInstallTest, StepsFillOnlyColumnsTheyJustAdded)
         EXPECT_EQ(scalar(read).toString(), c.changed);
         exec(QStringLiteral("alter table %1 drop column %2").arg(c.table, c.column));
         ApplyUpgradeStep(again, c.step);
+        // What was prepared before the step may return other columns now.
+        EXPECT_EQ(preparedStatementCount(again.database()), 0);
         EXPECT_EQ(scalar(read).toString(), c.filled);
     }
     // The card reader group is filled as a whole when IC comes back.

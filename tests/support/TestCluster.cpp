@@ -76,6 +76,11 @@ void stopNow(const QString &data)
         ::kill(pid, SIGKILL);
 }
 
+bool shopSettings()
+{
+    return qgetenv("KV_TEST_CLUSTER_SETTINGS") == "shop";
+}
+
 int fail(const QString &text)
 {
     std::fprintf(stderr, "test cluster: %s\n", text.toLocal8Bit().constData());
@@ -121,14 +126,15 @@ int startCluster()
     if (!pg::initCluster(o, account, &error))
         return fail(error);
     const int port = pg::freePort();
-    const pid_t pid = pg::spawn(pg::tool(QStringLiteral("postgres")),
-                                {QStringLiteral("-D"), data, QStringLiteral("-p"), QString::number(port),
-                                 QStringLiteral("-k"), sock, QStringLiteral("-c"), QStringLiteral("listen_addresses="),
-                                 QStringLiteral("-c"), QStringLiteral("fsync=off"),
-                                 QStringLiteral("-c"), QStringLiteral("synchronous_commit=off"),
-                                 QStringLiteral("-c"), QStringLiteral("full_page_writes=off"),
-                                 QStringLiteral("-c"), QStringLiteral("max_connections=300")},
-                                account, base + QStringLiteral("/server.log"));
+    QStringList args{QStringLiteral("-D"), data, QStringLiteral("-p"), QString::number(port),
+                     QStringLiteral("-k"), sock, QStringLiteral("-c"), QStringLiteral("listen_addresses=")};
+    // Tests throw the cluster away, so they skip the flushes; the write benchmarks can ask
+    // for the shop's private server as it runs (its launcher sets nothing else).
+    if (!shopSettings())
+        args << QStringLiteral("-c") << QStringLiteral("fsync=off") << QStringLiteral("-c")
+             << QStringLiteral("synchronous_commit=off") << QStringLiteral("-c") << QStringLiteral("full_page_writes=off")
+             << QStringLiteral("-c") << QStringLiteral("max_connections=300");
+    const pid_t pid = pg::spawn(pg::tool(QStringLiteral("postgres")), args, account, base + QStringLiteral("/server.log"));
     if (pid < 0 || !pg::waitReady(sock, port, 30000))
         return fail(QStringLiteral("the server did not start; see ") + base + QStringLiteral("/server.log"));
 
