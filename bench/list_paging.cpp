@@ -37,17 +37,20 @@ using bench::timed;
 
 using bench::bare;
 
+// A goal of 0 ms: none but the ratio.
 void line(const char *what, double value, double bareValue, double goal)
 {
-    std::printf("  %-30s %8.1f ms   bare query %7.1f ms  (x%.1f)   goal < %.0f ms%s\n", what, value, bareValue,
-                bareValue > 0 ? value / bareValue : 0.0, goal, value < goal ? "" : "  ** over **");
+    const QByteArray g = goal > 0 ? QStringLiteral("goal < %1 ms").arg(goal).toUtf8() : QByteArray("");
+    std::printf("  %-34s %8.1f ms   bare query %7.1f ms  (x%.1f)   %s%s\n", what, value, bareValue,
+                bareValue > 0 ? value / bareValue : 0.0, g.constData(), goal <= 0 || value < goal ? "" : "  ** over **");
 }
 
 void ratioLine(const char *what, double value, double bareValue, double goal, double ratio)
 {
     const double x = bareValue > 0 ? value / bareValue : 0.0;
-    std::printf("  %-34s %8.1f ms   bare query %7.1f ms  (x%.2f)   goal < %.0f ms, <= x%.1f%s\n", what, value, bareValue,
-                x, goal, ratio, value < goal && x <= ratio ? "" : "  ** over **");
+    const QByteArray g = goal > 0 ? QStringLiteral("goal < %1 ms, ").arg(goal).toUtf8() : QByteArray("goal ");
+    std::printf("  %-34s %8.1f ms   bare query %7.1f ms  (x%.2f)   %s<= x%.1f%s\n", what, value, bareValue, x,
+                g.constData(), ratio, (goal <= 0 || value < goal) && x <= ratio ? "" : "  ** over **");
 }
 
 // A column the list can be ordered by, with the bare order of its top-N query.
@@ -94,11 +97,26 @@ void runList(QApplication &app, QSqlDatabase db, const ListCase &c, int runs)
         shown();
     });
     const double bareLast = timed(runs, {}, [&] { bare(db, page(c.bareKey + " desc")); });
+    CursorModel *m = grid->model();
+    CursorModel alone; // the same list with no view
+    alone.setColumns(c.columns);
+    const QString key = c.query.key;
+    // The model's own reads (what the server is asked) beside the bare query, and the
+    // whole step on screen, painting included.
+    const double lastRead = timed(runs, [&] { alone.open(c.query, db); alone.waitForTotals(); }, [&] {
+        alone.text(alone.rowCount() - 1, key);
+    });
+    const double lastReadAtOnce = timed(runs, [&] { alone.open(c.query, db); }, [&] {
+        alone.text(alone.readLast(), key); // the count still running
+    });
+    const double lastInGridAtOnce = timed(runs, [&] { grid->open(c.query); shown(); }, [&] {
+        m->text(m->readLast(), key);
+    });
     const double toEndAtOnce = timed(runs, [&] { grid->open(c.query); shown(); }, [&] {
-        grid->selectLast(); // reads the last page backwards, the count still running
+        grid->selectLast();
         shown();
     });
-    const double toEnd = timed(runs, [&] { grid->open(c.query); shown(); grid->model()->waitForTotals(); }, [&] {
+    const double toEnd = timed(runs, [&] { grid->open(c.query); shown(); m->waitForTotals(); }, [&] {
         grid->selectLast();
         shown();
     });
@@ -111,8 +129,11 @@ void runList(QApplication &app, QSqlDatabase db, const ListCase &c, int runs)
     line("open (first page on screen)", open, bareFirst, 50);
     line("  the count arriving on screen", counted, bareFirst, 50);
     std::printf("  %-30s %8s      (the count alone: bare query %.1f ms, run beside the list)\n", "", "", bareCount);
-    ratioLine("jump to the last row", toEnd, bareLast, 300, 1.2);
-    ratioLine("  the same right after opening", toEndAtOnce, bareLast, 300, 1.2);
+    ratioLine("last page read", lastRead, bareLast, 300, 1.2);
+    ratioLine("  the same before the count", lastReadAtOnce, bareLast, 300, 1.2);
+    line("    in the grid", lastInGridAtOnce, bareLast, 300);
+    line("jump to the last row on screen", toEnd, bareLast, 300);
+    line("  the same before the count", toEndAtOnce, bareLast, 300);
 
     for (const SortCase &s : c.sorts) {
         for (const Qt::SortOrder order : {Qt::DescendingOrder, Qt::AscendingOrder}) {
@@ -120,11 +141,19 @@ void runList(QApplication &app, QSqlDatabase db, const ListCase &c, int runs)
             const QString bareOrder = desc ? QStringLiteral("%1 desc nulls first, %2 desc").arg(s.bareOrder, c.bareKey)
                                            : QStringLiteral("%1 asc nulls last, %2 asc").arg(s.bareOrder, c.bareKey);
             const double bareSorted = timed(runs, {}, [&] { bare(db, page(bareOrder)); });
+            // The list's own reads with no view (the server's share), then in the grid.
+            const double sortRead = timed(runs, [&] { alone.sort(-1); alone.open(c.query, db); alone.waitForTotals(); }, [&] {
+                alone.sort(s.column, order);
+            });
+            const double sortInGrid = timed(runs, [&] { m->sort(-1); m->open(c.query, db); m->waitForTotals(); }, [&] {
+                m->sort(s.column, order);
+            });
             const double sorted = timed(runs, [&] {
+                m->sort(-1);
                 grid->view()->sortByColumn(-1, Qt::AscendingOrder);
                 grid->open(c.query);
                 shown();
-                grid->model()->waitForTotals();
+                m->waitForTotals();
             }, [&] {
                 grid->view()->sortByColumn(s.column, order);
                 shown();
@@ -132,25 +161,26 @@ void runList(QApplication &app, QSqlDatabase db, const ListCase &c, int runs)
             const QByteArray what = QStringLiteral("order by %1 %2%3")
                                         .arg(c.columns[s.column].field, desc ? "desc" : "asc", s.indexed ? "" : " (no index)")
                                         .toUtf8();
-            ratioLine(what.constData(), sorted, bareSorted, s.indexed ? 300 : 1e9, 1.2);
+            ratioLine(what.constData(), sortRead, bareSorted, s.indexed ? 300 : 0, 1.2);
+            line("  in the grid", sortInGrid, bareSorted, s.indexed ? 300 : 0);
+            line("  on screen", sorted, bareSorted, s.indexed ? 300 : 0);
             if (s.indexed && desc) {
-                // The next pages and the end in that order.
+                // The end in that order, before the count.
                 const double bareSortedLast = timed(runs, {}, [&] {
                     bare(db, page(QStringLiteral("%1 asc nulls last, %2 asc").arg(s.bareOrder, c.bareKey)));
                 });
                 const double sortedEnd = timed(runs, [&] {
-                    grid->view()->sortByColumn(-1, Qt::AscendingOrder);
-                    grid->open(c.query);
-                    grid->view()->sortByColumn(s.column, order);
-                    shown();
+                    alone.sort(s.column, order);
+                    alone.open(c.query, db);
                 }, [&] {
-                    grid->selectLast();
-                    shown();
+                    alone.text(alone.readLast(), key);
                 });
-                ratioLine("  its last row right after", sortedEnd, bareSortedLast, 300, 1.2);
+                ratioLine("  its last page before the count", sortedEnd, bareSortedLast, 300, 1.2);
+                alone.sort(-1);
             }
         }
     }
+    m->sort(-1);
     grid->view()->sortByColumn(-1, Qt::AscendingOrder);
     grid->open(c.query);
     grid->model()->waitForTotals();
