@@ -1,7 +1,8 @@
 // Lists at any size: 100,000 products and 1,000,000 ledger rows (Member_Account). For
-// each list: the time to open it (first page on screen), to jump to its last row, and
-// to order it by a column title, each printed beside the bare indexed query that reads
-// the same page; then the program's peak memory.
+// each list: the time to open it (first page on screen) and to show its count, to jump
+// to its last row (also before the count), to order it by each column operators order
+// by most and by some others, and to jump by the scrollbar, each printed beside the
+// bare query that reads the same page; then the program's peak memory.
 //
 // Usage: kv_bench_lists [cluster info file] [products] [ledger rows]
 // The cluster info file is the one kv_test_cluster writes (default: $KV_TEST_CLUSTER);
@@ -18,7 +19,10 @@
 #include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QScrollBar>
 #include <QTableView>
+#include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -33,18 +37,35 @@ using bench::timed;
 
 using bench::bare;
 
+// A goal of 0 ms: none but the ratio.
 void line(const char *what, double value, double bareValue, double goal)
 {
-    std::printf("  %-30s %8.1f ms   bare query %7.1f ms  (x%.1f)   goal < %.0f ms%s\n", what, value, bareValue,
-                bareValue > 0 ? value / bareValue : 0.0, goal, value < goal ? "" : "  ** over **");
+    const QByteArray g = goal > 0 ? QStringLiteral("goal < %1 ms").arg(goal).toUtf8() : QByteArray("");
+    std::printf("  %-34s %8.1f ms   bare query %7.1f ms  (x%.1f)   %s%s\n", what, value, bareValue,
+                bareValue > 0 ? value / bareValue : 0.0, g.constData(), goal <= 0 || value < goal ? "" : "  ** over **");
 }
+
+void ratioLine(const char *what, double value, double bareValue, double goal, double ratio)
+{
+    const double x = bareValue > 0 ? value / bareValue : 0.0;
+    const QByteArray g = goal > 0 ? QStringLiteral("goal < %1 ms, ").arg(goal).toUtf8() : QByteArray("goal ");
+    std::printf("  %-34s %8.1f ms   bare query %7.1f ms  (x%.2f)   %s<= x%.1f%s\n", what, value, bareValue, x,
+                g.constData(), ratio, (goal <= 0 || value < goal) && x <= ratio ? "" : "  ** over **");
+}
+
+// A column the list can be ordered by, with the bare order of its top-N query.
+struct SortCase {
+    int column;
+    QString bareOrder; // the column as the bare query names it
+    bool indexed;      // one of the columns operators order by most
+};
 
 struct ListCase {
     const char *title;
     ListQuery query;
     QVector<GridColumn> columns;
-    QString bareFirst, bareLast, bareSorted; // the bare queries of the same pages
-    int sortColumn;
+    QString bareKey; // the key as the bare query names it
+    QVector<SortCase> sorts;
 };
 
 void runList(QApplication &app, QSqlDatabase db, const ListCase &c, int runs)
@@ -56,40 +77,49 @@ void runList(QApplication &app, QSqlDatabase db, const ListCase &c, int runs)
     grid->show();
     app.processEvents();
     auto shown = [&] { app.processEvents(); }; // the first page painted
+    auto page = [&](const QString &order) { return QStringLiteral("%1 order by %2 limit 256").arg(c.query.sql, order); };
 
-    const double bareFirst = timed(runs, {}, [&] { bare(db, c.bareFirst); });
+    const double bareFirst = timed(runs, {}, [&] { bare(db, page(c.bareKey)); });
     const double read = timed(runs, {}, [&] { grid->model()->open(c.query, db); });
     const double open = timed(runs, {}, [&] {
         grid->open(c.query);
         shown();
     });
-    const double bareLast = timed(runs, {}, [&] { bare(db, c.bareLast); });
-    // Right after opening the jump waits for the count, which runs beside the first page;
-    // an operator who looks at the list first finds it counted.
-    const double toEndAtOnce = timed(runs, [&] { grid->open(c.query); shown(); }, [&] {
-        grid->selectLast(); // waits for the count, then reads the last page backwards
+    const double bareCount = timed(runs, {}, [&] { bare(db, QStringLiteral("select count(*) from (%1) q").arg(c.query.sql)); });
+    // The count arriving adds every row to the view at once: it must cost the view
+    // nothing per row.
+    const double counted = timed(runs, [&] {
+        grid->open(c.query);
+        shown();
+        QThread::msleep(ulong(2 * bareCount + 50)); // the count is done, not yet shown
+    }, [&] {
+        grid->model()->waitForCount();
         shown();
     });
-    const double toEnd = timed(runs, [&] { grid->open(c.query); shown(); grid->model()->waitForTotals(); }, [&] {
+    const double bareLast = timed(runs, {}, [&] { bare(db, page(c.bareKey + " desc")); });
+    CursorModel *m = grid->model();
+    CursorModel alone; // the same list with no view
+    alone.setColumns(c.columns);
+    const QString key = c.query.key;
+    // The model's own reads (what the server is asked) beside the bare query, and the
+    // whole step on screen, painting included.
+    const double lastRead = timed(runs, [&] { alone.open(c.query, db); alone.waitForTotals(); }, [&] {
+        alone.text(alone.rowCount() - 1, key);
+    });
+    const double lastReadAtOnce = timed(runs, [&] { alone.open(c.query, db); }, [&] {
+        alone.text(alone.readLast(), key); // the count still running
+    });
+    const double lastInGridAtOnce = timed(runs, [&] { grid->open(c.query); shown(); }, [&] {
+        m->text(m->readLast(), key);
+    });
+    const double toEndAtOnce = timed(runs, [&] { grid->open(c.query); shown(); }, [&] {
         grid->selectLast();
         shown();
     });
-    const double bareCount = timed(runs, {}, [&] { bare(db, QStringLiteral("select count(*) from (%1) q").arg(c.query.sql)); });
-    const double bareSorted = timed(runs, {}, [&] { bare(db, c.bareSorted); });
-    const double sortedAtOnce = timed(runs, [&] { grid->view()->sortByColumn(-1, Qt::AscendingOrder); grid->open(c.query); shown(); }, [&] {
-        grid->view()->sortByColumn(c.sortColumn, Qt::DescendingOrder);
+    const double toEnd = timed(runs, [&] { grid->open(c.query); shown(); m->waitForTotals(); }, [&] {
+        grid->selectLast();
         shown();
     });
-    const double sorted = timed(runs, [&] {
-        grid->view()->sortByColumn(-1, Qt::AscendingOrder);
-        grid->open(c.query);
-        shown();
-        grid->model()->waitForTotals();
-    }, [&] {
-        grid->view()->sortByColumn(c.sortColumn, Qt::DescendingOrder);
-        shown();
-    });
-    grid->view()->sortByColumn(-1, Qt::AscendingOrder);
     grid->open(c.query);
     grid->model()->waitForTotals();
     const int rows = grid->model()->rowCount();
@@ -97,12 +127,82 @@ void runList(QApplication &app, QSqlDatabase db, const ListCase &c, int runs)
     line("open (first page read)", read, bareFirst, 50);
     std::printf("  %-30s %8s      goal at most x5 the bare query%s\n", "", "", read <= 5 * bareFirst ? "" : "  ** over **");
     line("open (first page on screen)", open, bareFirst, 50);
-    line("jump to the last row", toEnd, bareLast, 300);
-    line("  the same right after opening", toEndAtOnce, bareLast + bareCount, 300);
-    std::printf("  %-30s %8s      (bare: the last page plus the count, %.1f ms)\n", "", "", bareCount);
-    line("order by a column title", sorted, bareSorted, 300);
-    line("  the same right after opening", sortedAtOnce, bareSorted, 300);
-    std::printf("  %-30s %8s      (the count and sums run beside it)\n", "", "");
+    line("  the count arriving on screen", counted, bareFirst, 50);
+    std::printf("  %-30s %8s      (the count alone: bare query %.1f ms, run beside the list)\n", "", "", bareCount);
+    ratioLine("last page read", lastRead, bareLast, 300, 1.2);
+    ratioLine("  the same before the count", lastReadAtOnce, bareLast, 300, 1.2);
+    line("    in the grid", lastInGridAtOnce, bareLast, 300);
+    line("jump to the last row on screen", toEnd, bareLast, 300);
+    line("  the same before the count", toEndAtOnce, bareLast, 300);
+
+    for (const SortCase &s : c.sorts) {
+        for (const Qt::SortOrder order : {Qt::DescendingOrder, Qt::AscendingOrder}) {
+            const bool desc = order == Qt::DescendingOrder;
+            const QString bareOrder = desc ? QStringLiteral("%1 desc nulls first, %2 desc").arg(s.bareOrder, c.bareKey)
+                                           : QStringLiteral("%1 asc nulls last, %2 asc").arg(s.bareOrder, c.bareKey);
+            const double bareSorted = timed(runs, {}, [&] { bare(db, page(bareOrder)); });
+            // The list's own reads with no view (the server's share), then in the grid.
+            const double sortRead = timed(runs, [&] { alone.sort(-1); alone.open(c.query, db); alone.waitForTotals(); }, [&] {
+                alone.sort(s.column, order);
+            });
+            const double sortInGrid = timed(runs, [&] { m->sort(-1); m->open(c.query, db); m->waitForTotals(); }, [&] {
+                m->sort(s.column, order);
+            });
+            const double sorted = timed(runs, [&] {
+                m->sort(-1);
+                grid->view()->sortByColumn(-1, Qt::AscendingOrder);
+                grid->open(c.query);
+                shown();
+                m->waitForTotals();
+            }, [&] {
+                grid->view()->sortByColumn(s.column, order);
+                shown();
+            });
+            const QByteArray what = QStringLiteral("order by %1 %2%3")
+                                        .arg(c.columns[s.column].field, desc ? "desc" : "asc", s.indexed ? "" : " (no index)")
+                                        .toUtf8();
+            ratioLine(what.constData(), sortRead, bareSorted, s.indexed ? 300 : 0, 1.2);
+            line("  in the grid", sortInGrid, bareSorted, s.indexed ? 300 : 0);
+            line("  on screen", sorted, bareSorted, s.indexed ? 300 : 0);
+            if (s.indexed && desc) {
+                // The end in that order, before the count.
+                const double bareSortedLast = timed(runs, {}, [&] {
+                    bare(db, page(QStringLiteral("%1 asc nulls last, %2 asc").arg(s.bareOrder, c.bareKey)));
+                });
+                const double sortedEnd = timed(runs, [&] {
+                    alone.sort(s.column, order);
+                    alone.open(c.query, db);
+                }, [&] {
+                    alone.text(alone.readLast(), key);
+                });
+                ratioLine("  its last page before the count", sortedEnd, bareSortedLast, 300, 1.2);
+                alone.sort(-1);
+            }
+        }
+    }
+    m->sort(-1);
+    grid->view()->sortByColumn(-1, Qt::AscendingOrder);
+    grid->open(c.query);
+    grid->model()->waitForTotals();
+
+    // Scrollbar jumps to far rows, each measured; beside it the bare OFFSET query of
+    // the same row from the start.
+    std::vector<double> jumps, bareJumps;
+    for (int i = 1; i <= 20; ++i) {
+        const int r = int(qint64(rows) * ((i * 7919) % 20 + 0.5) / 20);
+        QElapsedTimer t;
+        t.start();
+        grid->view()->verticalScrollBar()->setValue(r);
+        grid->selectRow(r);
+        shown();
+        jumps.push_back(ms(t));
+        t.restart();
+        bare(db, page(c.bareKey) + QStringLiteral(" offset %1").arg(r));
+        bareJumps.push_back(ms(t));
+    }
+    std::printf("  %-34s median %.1f ms, max %.1f ms   bare offset query median %.1f ms   goal < 300 ms%s\n",
+                "scrollbar jump to a far row", bench::median(jumps), *std::max_element(jumps.begin(), jumps.end()),
+                bench::median(bareJumps), *std::max_element(jumps.begin(), jumps.end()) < 300 ? "" : "  ** over **");
 
     // Scrolling all over the list keeps only the pages near the view.
     QElapsedTimer t;
@@ -139,7 +239,6 @@ int main(int argc, char **argv)
             bench::SharedDesk desk(db);
 
             const ListQuery productList = catalogue::products::searchQuery(QString(), false);
-            const QString productBare = productList.sql;
             runList(app, db,
                     {"product list (TF_B_Product's query)", productList,
                      {{"P_ID", "产品编号", GridColumn::Text, 80}, {"P_Name", "产品名称", GridColumn::Text, 160},
@@ -147,8 +246,9 @@ int main(int argc, char **argv)
                       {"p_unit", "单位", GridColumn::Text, 50}, {"P_Specification", "规格", GridColumn::Text, 80},
                       {"p_p_price", "进价", GridColumn::Money, 70}, {"P_S_Price", "售价", GridColumn::Money, 70},
                       {"p_zt", "是否禁用", GridColumn::Check, 60}, {"p_bz", "备注", GridColumn::Text, 160}},
-                     productBare + " order by P.P_ID limit 256", productBare + " order by P.P_ID desc limit 256",
-                     productBare + " order by P.P_S_Price desc nulls first, P.P_ID desc limit 256", 7},
+                     "P.P_ID",
+                     {{1, "P.P_Name", true}, {7, "P.P_S_Price", true}, {6, "P.p_p_price", true}, {3, "P.P_TM", false},
+                      {2, "L.NoteName", false}}},
                     runs);
 
             const QString ledgerSql = QStringLiteral(
@@ -162,8 +262,9 @@ int main(int argc, char **argv)
                       {"XJ", "现金", GridColumn::Money, 70}, {"CZK", "储值卡", GridColumn::Money, 70},
                       {"DJ_ID", "单号", GridColumn::Text, 120}, {"BZ", "备注", GridColumn::Text, 100},
                       {"U_Name", "操作员", GridColumn::Text, 60}},
-                     ledgerSql + " order by id limit 256", ledgerSql + " order by id desc limit 256",
-                     ledgerSql + " order by YS desc nulls first, id desc limit 256", 3},
+                     "id",
+                     {{2, "Date_Time", true}, {1, "Member_ID", true}, {3, "YS", true}, {4, "SS", true},
+                      {6, "XJ", false}, {10, "U_Name", false}}},
                     runs);
             std::printf("  (the count and sums alone: bare query %.1f ms, run beside the list)\n\n",
                         timed(3, {}, [&] { bare(db, "select count(*), sum(YS), sum(SS) from Member_Account"); }));

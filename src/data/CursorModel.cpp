@@ -10,6 +10,7 @@
 #include <QtDebug>
 #include <libpq-fe.h>
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -409,59 +410,110 @@ CursorModel::Order CursorModel::currentOrder() const
     return {m_query.order.isEmpty() ? m_query.key : m_query.order, false, false};
 }
 
+namespace {
+// The conditions that read the rows after a bound in (order, key) order, one statement
+// each, in turn (this gives the one of `step` and how many there are): every one is a plain range or an IS NULL test that the index on
+// (order desc nulls first, key desc) serves in either direction, so a page never sorts
+// the whole list. Nulls come first when descending and last when ascending, so a
+// nullable order needs a second statement where the bound's side of the nulls ends.
+QString afterStep(Statement &st, const QString &order, bool nullable, const QString &key, bool desc,
+                  const CursorModel::Bound &b, bool inclusive, int step, int *steps)
+{
+    const QString op = desc ? (inclusive ? QStringLiteral("<=") : QStringLiteral("<"))
+                            : (inclusive ? QStringLiteral(">=") : QStringLiteral(">"));
+    *steps = 1;
+    if (order.compare(key, Qt::CaseInsensitive) == 0)
+        return QStringLiteral("%1 %2 %3").arg(key, op, st.ref(b.key));
+    if (!nullable || !b.orderNull) {
+        // A row comparison leaves the nulls out, which is right unless they follow.
+        if (nullable && !desc)
+            *steps = 2;
+        if (step == 1)
+            return QStringLiteral("%1 is null").arg(order);
+        return QStringLiteral("(%1, %2) %3 (%4, %5)").arg(order, key, op, st.ref(b.order), st.ref(b.key));
+    }
+    if (desc)
+        *steps = 2;
+    if (step == 1)
+        return QStringLiteral("%1 is not null").arg(order);
+    return QStringLiteral("%1 is null and %2 %3 %4").arg(order, key, op, st.ref(b.key));
+}
+} // namespace
+
+bool CursorModel::seeksInOneStep(const Order &o, const Bound &b, bool desc) const
+{
+    return !o.nullable || o.field.compare(m_query.key, Qt::CaseInsensitive) == 0 || desc != b.orderNull;
+}
+
 CursorModel::Page CursorModel::fetch(const ListQuery &q, const Order &o, const Bound *from, bool inclusive,
                                      bool reverse, int limit, int offset, QStringList *fields) const
 {
     checkName(q.key);
     checkName(o.field);
-    Statement st = numbered(q);
     const bool desc = o.desc != reverse;
-    QString sql = QStringLiteral("select * from (%1) kv_q").arg(st.text);
-    if (from)
-        sql += QStringLiteral(" where ") + afterClause(st, o.field, o.nullable, q.key, desc, *from, inclusive);
-    sql += QStringLiteral(" order by ") + orderClause(o.field, o.nullable, q.key, desc);
-    if (offset > 0)
-        sql += QStringLiteral(" offset %1").arg(offset);
-    sql += QStringLiteral(" limit %1").arg(limit);
-    st.text = sql;
-    const Result r = runOn(m_db, st);
-    const PGresult *res = r.get();
-    const int width = PQnfields(res);
-    if (fields && fields->isEmpty())
-        for (int i = 0; i < width; ++i)
-            *fields << QString::fromUtf8(PQfname(res, i));
-    int orderAt = -1, keyAt = -1;
-    for (int i = 0; i < width; ++i) {
-        const QByteArray name(PQfname(res, i));
-        if (name.compare(o.field.toUtf8(), Qt::CaseInsensitive) == 0)
-            orderAt = i;
-        if (name.compare(q.key.toUtf8(), Qt::CaseInsensitive) == 0)
-            keyAt = i;
-    }
     Page page;
-    const int n = PQntuples(res);
-    page.rows.reserve(n);
-    for (int t = 0; t < n; ++t) {
-        const int at = reverse ? n - 1 - t : t;
-        QStringList row;
-        row.reserve(width);
-        for (int i = 0; i < width; ++i)
-            row << value(res, at, i);
-        page.rows.append(std::move(row));
-    }
-    auto bound = [&](int at) {
-        Bound b;
-        if (orderAt >= 0) {
-            b.orderNull = PQgetisnull(res, at, orderAt);
-            b.order = QByteArray(PQgetvalue(res, at, orderAt), PQgetlength(res, at, orderAt));
+    QVector<QStringList> rows; // in the order read
+    Bound firstRead, lastRead;
+    int steps = 1;
+    for (int step = 0; step < steps && rows.size() < limit; ++step) {
+        Statement st = numbered(q);
+        QString sql = QStringLiteral("select * from (%1) kv_q").arg(st.text);
+        if (from) {
+            sql += QStringLiteral(" where ") + afterStep(st, o.field, o.nullable, q.key, desc, *from, inclusive, step, &steps);
+            // An offset counts over one statement only; the callers skip rows by offset
+            // only where one statement reads them all.
+            Q_ASSERT(offset == 0 || steps == 1);
         }
-        if (keyAt >= 0)
-            b.key = QByteArray(PQgetvalue(res, at, keyAt), PQgetlength(res, at, keyAt));
-        return b;
-    };
-    if (n > 0) {
-        page.first = bound(reverse ? n - 1 : 0);
-        page.last = bound(reverse ? 0 : n - 1);
+        sql += QStringLiteral(" order by ") + orderClause(o.field, o.nullable, q.key, desc);
+        if (offset > 0 && step == 0)
+            sql += QStringLiteral(" offset %1").arg(offset);
+        sql += QStringLiteral(" limit %1").arg(limit - rows.size());
+        st.text = sql;
+        const Result r = runOn(m_db, st);
+        const PGresult *res = r.get();
+        const int width = PQnfields(res);
+        if (fields && fields->isEmpty())
+            for (int i = 0; i < width; ++i)
+                *fields << QString::fromUtf8(PQfname(res, i));
+        int orderAt = -1, keyAt = -1;
+        for (int i = 0; i < width; ++i) {
+            const QByteArray name(PQfname(res, i));
+            if (name.compare(o.field.toUtf8(), Qt::CaseInsensitive) == 0)
+                orderAt = i;
+            if (name.compare(q.key.toUtf8(), Qt::CaseInsensitive) == 0)
+                keyAt = i;
+        }
+        auto bound = [&](int at) {
+            Bound b;
+            if (orderAt >= 0) {
+                b.orderNull = PQgetisnull(res, at, orderAt);
+                b.order = QByteArray(PQgetvalue(res, at, orderAt), PQgetlength(res, at, orderAt));
+            }
+            if (keyAt >= 0)
+                b.key = QByteArray(PQgetvalue(res, at, keyAt), PQgetlength(res, at, keyAt));
+            return b;
+        };
+        const int n = PQntuples(res);
+        if (n == 0)
+            continue;
+        if (rows.isEmpty())
+            firstRead = bound(0);
+        lastRead = bound(n - 1);
+        rows.reserve(rows.size() + n);
+        for (int t = 0; t < n; ++t) {
+            QStringList row;
+            row.reserve(width);
+            for (int i = 0; i < width; ++i)
+                row << value(res, t, i);
+            rows.append(std::move(row));
+        }
+    }
+    if (reverse)
+        std::reverse(rows.begin(), rows.end());
+    page.rows = std::move(rows);
+    if (!page.rows.isEmpty()) {
+        page.first = reverse ? lastRead : firstRead;
+        page.last = reverse ? firstRead : lastRead;
     }
     return page;
 }
@@ -475,6 +527,7 @@ void CursorModel::close()
     m_fields.clear();
     m_sums.clear();
     m_total = -1;
+    m_provisional = false;
     m_sumsKnown = false;
     ++m_generation;
     cancelTotals();
@@ -509,6 +562,7 @@ void CursorModel::open(const ListQuery &query, QSqlDatabase db)
     ++m_generation;
     cancelTotals();
     m_open = true;
+    m_provisional = false;
     const int got = int(first.rows.size());
     if (got < m_pageSize) {
         // The whole list is here: count and sums need no query.
@@ -585,8 +639,52 @@ void CursorModel::applyTotals(const Totals &t)
         emit totalsChanged();
         return;
     }
-    if (m_total >= 0 || t.count < 0)
-        return; // no count: the list goes on page by page
+    if (m_total >= 0 && !m_provisional)
+        return;
+    if (t.count < 0) {
+        // No count: the list goes on page by page, the end no longer placed by a guess.
+        if (m_provisional) {
+            dropTail();
+            emit totalsChanged();
+        }
+        return;
+    }
+    if (m_provisional) {
+        // The end was placed at an estimate: move it (and every page read from it) to
+        // its counted place, adding or taking away rows in the gap before it.
+        m_provisional = false;
+        const int tail = tailStart();
+        const int count = int(std::max<qint64>(t.count, m_total - tail));
+        const int delta = count - m_total;
+        auto shifted = [&] {
+            std::map<int, Page> pages;
+            for (auto &[at, page] : m_pages) {
+                page.fromEnd = false;
+                pages.emplace(at >= tail ? at + delta : at, std::move(page));
+            }
+            m_pages = std::move(pages);
+        };
+        if (delta > 0) {
+            beginInsertRows({}, tail, tail + delta - 1);
+            shifted();
+            m_total = count;
+            endInsertRows();
+        } else if (delta < 0) {
+            const int from = tail + delta;
+            beginRemoveRows({}, from, tail - 1);
+            // Pages read from the start that reach past the counted place of the end
+            // hold rows of the end again: they go and are read anew when shown.
+            for (auto it = m_pages.begin(); it != m_pages.end();)
+                it = !it->second.fromEnd && it->first + int(it->second.rows.size()) > from ? m_pages.erase(it) : std::next(it);
+            shifted();
+            m_total = count;
+            endRemoveRows();
+        }
+        emit totalsChanged();
+        if (delta != 0)
+            emit endMoved();
+        return;
+    }
     const int loaded = loadedEnd();
     const int total = int(std::max<qint64>(t.count, loaded));
     m_more = false;
@@ -600,13 +698,113 @@ void CursorModel::applyTotals(const Totals &t)
     emit totalsChanged();
 }
 
+void CursorModel::dropTail()
+{
+    // Back to the rows read from the start, the list unended.
+    const int head = loadedEnd();
+    beginRemoveRows({}, head, m_total - 1);
+    for (auto it = m_pages.begin(); it != m_pages.end();)
+        it = it->first >= head ? m_pages.erase(it) : std::next(it);
+    m_total = -1;
+    m_provisional = false;
+    m_more = true;
+    endRemoveRows();
+}
+
+CursorModel::Bound CursorModel::boundOf(const QStringList &row, const Order &o) const
+{
+    Bound b;
+    const QString order = row.value(fieldIndex(o.field));
+    b.orderNull = order.isNull();
+    b.order = order.toUtf8();
+    b.key = row.value(fieldIndex(m_query.key)).toUtf8();
+    return b;
+}
+
+int CursorModel::estimatedCount() const
+{
+    try {
+        Statement st = numbered(m_query);
+        st.text = QStringLiteral("explain select * from (%1) kv_q").arg(st.text);
+        const Result r = runOn(m_db, st);
+        if (PQntuples(r.get()) > 0) {
+            static const QRegularExpression rows(QStringLiteral(" rows=(\\d+)"));
+            const QRegularExpressionMatch m = rows.match(QString::fromUtf8(PQgetvalue(r.get(), 0, 0)));
+            if (m.hasMatch())
+                return int(std::min<qint64>(m.captured(1).toLongLong(), std::numeric_limits<int>::max() / 2));
+        }
+    } catch (const DbError &e) {
+        qWarning() << "list estimate:" << e.message();
+    }
+    return 0;
+}
+
+int CursorModel::readLast()
+{
+    if (!m_open)
+        return -1;
+    if (m_total >= 0)
+        return m_total - 1; // the page itself is read (backwards) when the row is shown
+    const Order o = currentOrder();
+    Page tail;
+    try {
+        tail = fetch(m_query, o, nullptr, false, true, m_pageSize, 0, nullptr);
+    } catch (const DbError &e) {
+        qWarning() << "list end:" << e.message();
+        waitForCount();
+        return m_total - 1;
+    }
+    const int loaded = loadedEnd();
+    const int keyAt = fieldIndex(m_query.key);
+    // Does the end reach back into the rows read from the start? Then the list is whole.
+    int overlap = -1;
+    if (!tail.rows.isEmpty())
+        for (const auto &[at, page] : m_pages) {
+            for (int i = 0; i < page.rows.size() && overlap < 0; ++i)
+                if (page.rows[i].value(keyAt) == tail.rows.first().value(keyAt))
+                    overlap = at + i;
+            if (overlap >= 0 || at + int(page.rows.size()) >= loaded)
+                break;
+        }
+    if (overlap >= 0 || tail.rows.size() < m_pageSize) {
+        const int total = std::max(loaded, overlap >= 0 ? overlap + int(tail.rows.size()) : loaded);
+        m_more = false;
+        if (total > loaded) {
+            const int skip = loaded - overlap;
+            Page rest;
+            rest.rows = tail.rows.mid(skip);
+            rest.first = boundOf(rest.rows.first(), o);
+            rest.last = tail.last;
+            beginInsertRows({}, loaded, total - 1);
+            m_total = total;
+            place(loaded, std::move(rest), loaded);
+            endInsertRows();
+        } else {
+            m_total = total;
+        }
+        emit totalsChanged();
+        return m_total - 1;
+    }
+    const int total = std::max(estimatedCount(), loaded + int(tail.rows.size()));
+    tail.fromEnd = true;
+    beginInsertRows({}, loaded, total - 1);
+    m_total = total;
+    m_provisional = true;
+    m_more = false;
+    place(total - int(tail.rows.size()), std::move(tail), total - 1);
+    endInsertRows();
+    return m_total - 1;
+}
+
 void CursorModel::waitForCount()
 {
-    if (!m_open || m_total >= 0)
+    if (!m_open || (m_total >= 0 && !m_provisional))
         return;
     QFuture<Totals> f = m_watcher.future();
     if (f.resultCount() > 0 || !f.isFinished())
         applyTotals(f.resultAt(0)); // waits for the count alone
+    if (m_provisional)
+        dropTail(); // the count failed: the end's place is not known
     if (m_total < 0) {
         // The count failed: read on to the end.
         while (canFetchMore())
@@ -681,6 +879,15 @@ void CursorModel::place(int start, Page &&page, int near)
     }
 }
 
+int CursorModel::tailStart() const
+{
+    int start = totalCount();
+    for (const auto &[at, page] : m_pages)
+        if (page.fromEnd)
+            start = std::min(start, at);
+    return start;
+}
+
 const CursorModel::Page *CursorModel::load(int r)
 {
     if (!m_open || r < 0 || r >= rowCount())
@@ -694,26 +901,63 @@ const CursorModel::Page *CursorModel::load(int r)
     const auto prev = next == m_pages.begin() ? m_pages.end() : std::prev(next);
     const int gapStart = prev == m_pages.end() ? 0 : prev->first + int(prev->second.rows.size());
     const int gapEnd = next == m_pages.end() ? rowCount() : next->first;
-    const int gap = gapEnd - gapStart;
-    if (gap <= 0)
+    if (gapEnd - gapStart <= 0)
         return nullptr;
     const Order o = currentOrder();
+    // Until the count comes the rows read backwards from the end stand at a guessed place
+    // (see readLast): a page is placed from the start or from the end, never mixing them.
+    const bool inTail = m_provisional
+        && (r >= tailStart() || (next != m_pages.end() && next->second.fromEnd && gapEnd - r <= r - gapStart));
+    const bool prevUsable = prev != m_pages.end() && (!m_provisional || prev->second.fromEnd == inTail);
+    const bool nextUsable = next != m_pages.end() && (!m_provisional || next->second.fromEnd == inTail);
     try {
         int start;
         Page page;
-        if (prev != m_pages.end() && r - gapStart < m_pageSize) {
-            page = fetch(m_query, o, &prev->second.last, false, false, std::min(gap, m_pageSize + (r - gapStart)), 0, nullptr);
+        if (prevUsable && r - gapStart < m_pageSize) {
+            page = fetch(m_query, o, &prev->second.last, false, false,
+                         std::min(gapEnd - gapStart, m_pageSize + (r - gapStart)), 0, nullptr);
             start = gapStart;
-        } else if (next != m_pages.end() && gapEnd - r <= m_pageSize) {
-            page = fetch(m_query, o, &next->second.first, false, true, std::min(gap, m_pageSize), 0, nullptr);
-            start = gapEnd - int(page.rows.size());
-        } else if (next == m_pages.end() && m_total >= 0 && m_total - r <= m_pageSize) {
-            page = fetch(m_query, o, nullptr, false, true, std::min(gap, m_pageSize), 0, nullptr);
+        } else if (nextUsable && gapEnd - r <= m_pageSize) {
+            page = fetch(m_query, o, &next->second.first, false, true, std::min(gapEnd - gapStart, m_pageSize), 0, nullptr);
             start = gapEnd - int(page.rows.size());
         } else {
+            // A jump: the page around the row, reached by skipping from whichever known
+            // place is nearest (the start, the end, or a page held on either side), so a
+            // jump never skips more than half the list.
             start = std::max(gapStart, r - r % m_pageSize);
-            page = fetch(m_query, o, nullptr, false, false, std::min(m_pageSize, gapEnd - start), start, nullptr);
+            const int size = std::min(m_pageSize, gapEnd - start);
+            const int end = start + size;
+            const bool desc = o.desc;
+            enum From { Start, End, Prev, Next } from = Start;
+            int skip = start;
+            auto consider = [&](From f, int n) {
+                if (n >= 0 && n < skip) {
+                    from = f;
+                    skip = n;
+                }
+            };
+            if (inTail) {
+                from = End;
+                skip = rowCount() - end;
+            } else if (m_provisional) {
+                // rows before the guessed tail: from the start only
+            } else {
+                consider(End, rowCount() - end);
+            }
+            if (prevUsable && seeksInOneStep(o, prev->second.last, desc))
+                consider(Prev, start - gapStart);
+            if (nextUsable && seeksInOneStep(o, next->second.first, !desc))
+                consider(Next, gapEnd - end);
+            switch (from) {
+            case Start: page = fetch(m_query, o, nullptr, false, false, size, start, nullptr); break;
+            case End: page = fetch(m_query, o, nullptr, false, true, size, rowCount() - end, nullptr); break;
+            case Prev: page = fetch(m_query, o, &prev->second.last, false, false, size, start - gapStart, nullptr); break;
+            case Next: page = fetch(m_query, o, &next->second.first, false, true, size, gapEnd - end, nullptr); break;
+            }
+            if (from == End || from == Next)
+                start = end - int(page.rows.size());
         }
+        page.fromEnd = inTail;
         place(start, std::move(page), r);
     } catch (const DbError &e) {
         // The list keeps what it holds; the row shows empty.
@@ -972,6 +1216,10 @@ void CursorModel::sort(int column, Qt::SortOrder order)
     m_pages.clear();
     if (!first.rows.isEmpty())
         m_pages.emplace(0, std::move(first));
+    if (m_provisional) {
+        m_total = -1; // the count still runs; the end placed by the guess is gone
+        m_provisional = false;
+    }
     if (m_total < 0)
         m_more = true;
     endResetModel();

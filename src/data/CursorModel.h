@@ -34,7 +34,8 @@ QString columnText(GridColumn::Kind kind, const QString &stored);
 // The rows of a list, read a page at a time as the view reaches them, so a list of any
 // length opens as fast as its first page: pages follow each other by keyset (the rows
 // after the last one read, in (order, key) order), the end of the list is read
-// backwards, and a jump into the middle reads by offset. Only pages near what was
+// backwards (also before it is counted), and a jump into the middle skips rows from
+// the nearest place known: the start, the end or a page held. Only pages near what was
 // shown stay in memory. The count and the footer sums are queries of their own, run on
 // a connection of their own beside the list so that opening never waits for them; a
 // list that fits one page needs neither. Clicking a column title orders the list by
@@ -62,8 +63,12 @@ public:
 
     // Rows of the whole list; while the count is still running, the rows read so far.
     int totalCount() const;
-    bool totalsKnown() const { return m_total >= 0; }
+    bool totalsKnown() const { return m_total >= 0 && !m_provisional; }
     bool sumsKnown() const { return m_sumsKnown; }
+    // The position of the last row, its page read backwards at once: before the count
+    // has come the end stands where the server's estimate puts it, and moves to its
+    // counted place (the rows held keep theirs) when the count arrives. -1 when empty.
+    int readLast();
     // Waits for the count of the list shown; waitForTotals for its sums as well.
     void waitForCount();
     void waitForTotals();
@@ -112,6 +117,7 @@ public:
     struct Page {
         QVector<QStringList> rows;
         Bound first, last;
+        bool fromEnd = false; // placed from the end of the list before it was counted
     };
     struct Totals {
         int generation = 0;
@@ -123,6 +129,7 @@ public:
 
 signals:
     void totalsChanged();
+    void endMoved(); // the rows read from the end before the count now stand where it puts them
 
 private:
     struct Order {
@@ -136,6 +143,13 @@ private:
     Page fetch(const ListQuery &q, const Order &o, const Bound *from, bool inclusive, bool reverse, int limit,
                int offset, QStringList *fields) const;
     const QStringList *row(int r) const;
+    int tailStart() const; // first row placed from the end, else the row count
+    // Whether the rows after the bound in that direction come from one statement (so an
+    // offset may skip over them).
+    bool seeksInOneStep(const Order &o, const Bound &b, bool desc) const;
+    int estimatedCount() const;
+    Bound boundOf(const QStringList &row, const Order &o) const;
+    void dropTail();
     const Page *load(int r);
     void place(int start, Page &&page, int near);
     void startTotals();
@@ -152,6 +166,7 @@ private:
     std::map<int, Page> m_pages; // by the position of their first row
     QStringList m_sums;
     int m_total = -1;
+    bool m_provisional = false; // m_total is the estimate readLast placed the end at
     bool m_open = false;
     bool m_more = false; // before the count: more rows after the last read
     int m_pageSize = DefaultPageSize;

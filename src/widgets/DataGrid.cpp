@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kv::widgets {
@@ -25,8 +26,11 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setSortingEnabled(true);
     m_view->setAlternatingRowColors(true);
+    // Rows of one fixed height and no row titles: a list of a million rows costs the view
+    // nothing per row when its count arrives.
     m_view->verticalHeader()->setDefaultSectionSize(22);
     m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_view->verticalHeader()->hide();
     m_view->horizontalHeader()->setSectionsMovable(true);
     m_view->horizontalHeader()->setSortIndicatorShown(true);
     m_view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
@@ -35,6 +39,14 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     connect(m_model, &CursorModel::modelReset, this, [this] {
         if (!isEmpty())
             selectRow(0); // a new order starts at its top
+    });
+    // The end read before the count moves to its counted place when the count comes;
+    // the row the operator is on stays in sight.
+    connect(m_model, &CursorModel::endMoved, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (m_view->currentIndex().isValid())
+                m_view->scrollTo(m_view->currentIndex());
+        });
     });
     connect(m_view, &QTableView::doubleClicked, this, [this](const QModelIndex &i) {
         if (i.column() != m_clickableCheck)
@@ -149,8 +161,7 @@ bool DataGrid::locate(const QString &field, const QString &value)
 
 void DataGrid::selectLast()
 {
-    m_model->waitForCount();
-    selectRow(m_model->rowCount() - 1);
+    selectRow(m_model->readLast());
 }
 
 bool DataGrid::step(int delta)

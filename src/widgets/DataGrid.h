@@ -40,7 +40,7 @@ public:
     void selectRow(int row);
     // Moves to the first row whose field holds the value; false when none does.
     bool locate(const QString &field, const QString &value);
-    void selectLast(); // waits for the count
+    void selectLast(); // reads the last page at once, counted or not
     // One row up (-1) or down (1), as Up and Down typed in a search field do; false at
     // either end.
     bool step(int delta);

@@ -216,6 +216,9 @@ TEST_F(ProductTest, AnAddToALongListEndsOnItsLastRow)
         return d->result();
     });
     l.press("AddButton");
+    // The last row is shown at once, also before the count places it.
+    EXPECT_EQ(l.grid->currentText("P_ID"), "00701");
+    l.grid->model()->waitForCount();
     EXPECT_EQ(l.grid->currentRow(), 700);
     EXPECT_EQ(l.grid->currentText("P_ID"), "00701");
 }

@@ -352,6 +352,26 @@ TEST_F(FreshInstallTest, ALoginDropsTheDuplicateIndexOfConsumedItems)
     EXPECT_EQ(count("pg_indexes", "indexname = 'member_consumption_chain_time_items'"), 1);
 }
 
+// The order indexes of the large lists come the same way, and the ledger's date index of
+// an old database (on the date alone) is built again in the list's order.
+TEST_F(FreshInstallTest, ALoginBringsTheListOrderIndexesAndRebuildsTheOldDateIndex)
+{
+    TF_Proc first;
+    login(first);
+    const char *const names[] = {"product_order_name", "product_order_sale_price", "product_order_purchase_price",
+                                 "member_account_order_member", "member_account_order_due", "member_account_order_paid"};
+    for (const char *n : names)
+        exec(QStringLiteral("drop index %1").arg(QString::fromLatin1(n)));
+    exec("drop index member_account_date_time");
+    exec("create index member_account_date_time on Member_Account (Date_Time)");
+    TF_Proc second;
+    login(second);
+    for (const char *n : names)
+        EXPECT_EQ(count("pg_indexes", "indexname = :v0", {QString::fromLatin1(n)}), 1) << n;
+    EXPECT_EQ(scalar("select indexdef from pg_indexes where indexname = 'member_account_date_time'").toString(),
+              "CREATE INDEX member_account_date_time ON public.member_account USING btree (date_time DESC, id DESC)");
+}
+
 // A step run again adds nothing that is there and fills only what it has just added.
 TEST_F(FreshInstallTest, StepsFillOnlyColumnsTheyJustAdded)
 {

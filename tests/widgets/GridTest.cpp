@@ -259,6 +259,111 @@ TEST_F(GridTest, KeysetPagesNeitherLoseNorRepeatRowsOnEqualSortKeys)
     }
 }
 
+// The end of an uncounted list is read at once, backwards, and stands at the server's
+// estimate of the row count; when the count comes it moves to its place, the rows held
+// and the selection with it, and every row reads as the server orders it. Each case's
+// estimate is off (too high or too low), in the query's own order and in a column's
+// order with nulls.
+TEST_F(GridTest, TheEndIsReadBeforeTheCountAndMovesToItsCountedPlace)
+{
+    exec("create table g_long (code int primary key, name text, price numeric(19,4), off smallint, note text)");
+    exec("insert into g_long select g, 'n' || g, case when g % 11 = 0 then null else g % 5 end, 0, '' "
+         "from generate_series(1, 3000) g");
+    exec("analyze g_long");
+    struct Case {
+        const char *where;
+        int column;
+        Qt::SortOrder order;
+        const char *reference;
+    };
+    const Case cases[] = {
+        {"code % 10 <> 0", -1, Qt::AscendingOrder, "code"},                                  // guessed high
+        {"(code * 37) % 100 < 50", -1, Qt::AscendingOrder, "code"},                          // guessed low
+        {"code % 10 <> 0", 2, Qt::AscendingOrder, "price asc nulls last, code asc"},
+        {"(code * 37) % 100 < 50", 2, Qt::DescendingOrder, "price desc nulls first, code desc"},
+    };
+    for (const Case &c : cases) {
+        const QString sql = "select code, name, price, off, note from g_long where " + QString::fromLatin1(c.where);
+        QStringList expected;
+        TMyADOQuery q;
+        q.setSql(sql + " order by " + QString::fromLatin1(c.reference));
+        q.Open();
+        for (; !q.Eof(); q.Next())
+            expected << q.Fields(0).AsString();
+        const int n = int(expected.size());
+        CursorModel m;
+        m.setColumns(itemColumns());
+        m.setPageSize(50);
+        m.sort(c.column, c.order);
+        m.open({sql, {}, "code", {}});
+        // No events run: the count cannot have been applied yet.
+        const int last = m.readLast();
+        ASSERT_FALSE(m.totalsKnown()) << c.where;
+        EXPECT_NE(m.rowCount(), n) << c.where << ": the estimate should be off for this case";
+        EXPECT_EQ(m.text(last, "code"), expected.last()) << c.where;
+        EXPECT_EQ(m.text(last - 49, "code"), expected[n - 50]) << c.where;   // the page read at once
+        EXPECT_EQ(m.text(last - 120, "code"), expected[n - 121]) << c.where; // backwards from it
+        EXPECT_EQ(m.text(70, "code"), expected[70]) << c.where;              // on from the start
+        const QPersistentModelIndex lastHeld = m.index(last, 0);
+        const QPersistentModelIndex early = m.index(70, 0);
+        m.waitForCount();
+        EXPECT_TRUE(m.totalsKnown());
+        ASSERT_EQ(m.rowCount(), n) << c.where;
+        EXPECT_EQ(lastHeld.row(), n - 1) << c.where;
+        EXPECT_EQ(early.row(), 70) << c.where;
+        QStringList got;
+        for (int r = 0; r < n; ++r)
+            got << m.text(r, "code");
+        EXPECT_EQ(got, expected) << c.where;
+    }
+}
+
+TEST_F(GridTest, TheEndOfAListThatFitsTheRowsReadSoFarEndsIt)
+{
+    CursorModel m;
+    m.setColumns(itemColumns());
+    m.setPageSize(7);
+    m.open({"select code, name, price, off, note from g_items union all "
+            "select lpad(g::text, 5, '0'), 'n', 1, 0, '' from generate_series(4, 10) g",
+            {}, "code", {}});
+    m.fetchMore(); // 10 rows, all of them read from the start
+    EXPECT_EQ(m.readLast(), 9);
+    EXPECT_TRUE(m.totalsKnown());
+    EXPECT_EQ(m.text(9, "code"), "00010");
+    EXPECT_EQ(m.text(2, "code"), "00003");
+}
+
+// Jumps all over a counted list, in every order, each landing on its row: the pages are
+// reached from the start, from the end or from a page held on either side.
+TEST_F(GridTest, JumpsLandOnTheirRowsFromTheNearestKnownPlace)
+{
+    exec("create table g_jump (code text primary key, name text, price numeric(19,4), off smallint, note text)");
+    exec("insert into g_jump select lpad(g::text, 5, '0'), 'n' || (g % 4), case when g % 9 = 0 then null else g % 3 end, "
+         "g % 2, '' from generate_series(1, 500) g");
+    const std::pair<int, const char *> orders[] = {
+        {-1, "code"}, {2, "price asc nulls last, code asc"}, {-2, "price desc nulls first, code desc"}};
+    const int jumps[] = {250, 480, 30, 260, 245, 499, 120, 110, 380, 0, 470, 200, 330};
+    for (const auto &[column, reference] : orders) {
+        QStringList expected;
+        TMyADOQuery q;
+        q.setSql("select code from g_jump order by " + QString::fromLatin1(reference));
+        q.Open();
+        for (; !q.Eof(); q.Next())
+            expected << q.Fields(0).AsString();
+        CursorModel m;
+        m.setColumns(itemColumns());
+        m.setPageSize(10);
+        m.sort(std::abs(column) == 2 ? 2 : -1, column == -2 ? Qt::DescendingOrder : Qt::AscendingOrder);
+        m.open({"select code, name, price, off, note from g_jump", {}, "code", {}});
+        m.waitForTotals();
+        ASSERT_EQ(m.rowCount(), 500);
+        for (const int r : jumps) {
+            EXPECT_EQ(m.text(r, "code"), expected[r]) << reference << " row " << r;
+            EXPECT_EQ(m.text(r + (r < 499 ? 1 : -1), "code"), expected[r + (r < 499 ? 1 : -1)]) << reference;
+        }
+    }
+}
+
 TEST_F(GridTest, FailingQueryThrowsAndKeepsTheRowsShown)
 {
     openItems();

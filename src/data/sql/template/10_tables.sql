@@ -162,8 +162,8 @@ CREATE TABLE Member_Account (
 );
 CREATE INDEX member_account_member_id ON Member_Account (Member_ID);
 CREATE INDEX member_account_dj_id ON Member_Account (DJ_ID);
--- Reports select the ledger by its date text.
-CREATE INDEX member_account_date_time ON Member_Account (Date_Time);
+-- Reports select the ledger by its date text, and the ledger lists order by it.
+CREATE INDEX member_account_date_time ON Member_Account (Date_Time DESC NULLS FIRST, id DESC);
 
 -- Payment records of the ledger.
 CREATE TABLE Member_Account_FKJL (
