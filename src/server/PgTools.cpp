@@ -7,6 +7,7 @@
 #include <QThread>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <functional>
 #include <csignal>
 #include <fcntl.h>
 #include <grp.h>
@@ -391,44 +392,46 @@ bool runAsSuperuser(const QString &socketDir, int port, const QString &superUser
     return superuserAs(socketDir, port, superUser, as, [&](PGconn *) { return statements; }, error);
 }
 
+namespace {
+// The statements that give a role its password, the password sent only as its scram
+// verifier: make(quoted role name, quoted verifier) words them.
+QStringList withVerifier(PGconn *conn, const QString &role, const QString &password,
+                         const std::function<QStringList(const QString &name, const QString &verifier)> &make)
+{
+    const QByteArray r = role.toUtf8(), pw = password.toUtf8();
+    char *verifier = PQencryptPasswordConn(conn, pw.constData(), r.constData(), "scram-sha-256");
+    if (!verifier)
+        return {QStringLiteral("select 1/0")};
+    char *literal = PQescapeLiteral(conn, verifier, std::strlen(verifier));
+    char *ident = PQescapeIdentifier(conn, r.constData(), static_cast<size_t>(r.size()));
+    const QStringList out = make(QString::fromUtf8(ident), QString::fromUtf8(literal));
+    PQfreemem(ident);
+    PQfreemem(literal);
+    PQfreemem(verifier);
+    return out;
+}
+} // namespace
+
 bool setShopPassword(const QString &socketDir, int port, const QString &superUser, const Account &as,
                      const QString &role, const QString &password, QString *error)
 {
-    return superuserAs(socketDir, port, superUser, as, [&](PGconn *conn) -> QStringList {
-        const QByteArray r = role.toUtf8(), pw = password.toUtf8();
-        char *verifier = PQencryptPasswordConn(conn, pw.constData(), r.constData(), "scram-sha-256");
-        if (!verifier)
-            return {QStringLiteral("select 1/0")};
-        char *literal = PQescapeLiteral(conn, verifier, std::strlen(verifier));
-        char *ident = PQescapeIdentifier(conn, r.constData(), static_cast<size_t>(r.size()));
-        const QStringList out{QStringLiteral("ALTER ROLE %1 PASSWORD %2")
-                                  .arg(QString::fromUtf8(ident), QString::fromUtf8(literal))};
-        PQfreemem(ident);
-        PQfreemem(literal);
-        PQfreemem(verifier);
-        return out;
+    return superuserAs(socketDir, port, superUser, as, [&](PGconn *conn) {
+        return withVerifier(conn, role, password, [](const QString &name, const QString &verifier) {
+            return QStringList{QStringLiteral("ALTER ROLE %1 PASSWORD %2").arg(name, verifier)};
+        });
     }, error);
 }
 
 bool createShopRole(const QString &socketDir, int port, const QString &superUser, const Account &as,
                     const QString &role, const QString &password, QString *error)
 {
-    return superuserAs(socketDir, port, superUser, as, [&](PGconn *conn) -> QStringList {
-        const QByteArray r = role.toUtf8(), pw = password.toUtf8();
-        char *verifier = PQencryptPasswordConn(conn, pw.constData(), r.constData(), "scram-sha-256");
-        if (!verifier)
-            return {QStringLiteral("select 1/0")};
-        char *literal = PQescapeLiteral(conn, verifier, std::strlen(verifier));
-        char *ident = PQescapeIdentifier(conn, r.constData(), static_cast<size_t>(r.size()));
-        const QString name = QString::fromUtf8(ident);
-        const QStringList out{
-            QStringLiteral("CREATE ROLE %1 LOGIN CREATEDB NOSUPERUSER NOCREATEROLE NOREPLICATION PASSWORD %2")
-                .arg(name, QString::fromUtf8(literal)),
-            QStringLiteral("GRANT pg_signal_backend TO %1").arg(name)};
-        PQfreemem(ident);
-        PQfreemem(literal);
-        PQfreemem(verifier);
-        return out;
+    return superuserAs(socketDir, port, superUser, as, [&](PGconn *conn) {
+        return withVerifier(conn, role, password, [](const QString &name, const QString &verifier) {
+            return QStringList{
+                QStringLiteral("CREATE ROLE %1 LOGIN CREATEDB NOSUPERUSER NOCREATEROLE NOREPLICATION PASSWORD %2")
+                    .arg(name, verifier),
+                QStringLiteral("GRANT pg_signal_backend TO %1").arg(name)};
+        });
     }, error);
 }
 
