@@ -125,6 +125,18 @@ bool waitStarted(pid_t pid, const QString &socket, int port)
     return false;
 }
 
+// Starts the cluster in dir on its socket folder only, as account, and waits for it; the
+// server's process, or -1 when it did not start (the log says why).
+pid_t startSocketOnly(const QString &dir, int port, const QString &socket, const kv::pg::Account &account)
+{
+    const pid_t pid = kv::pg::spawn(kv::pg::tool(QStringLiteral("postgres")),
+                                    {QStringLiteral("-D"), dir, QStringLiteral("-p"), QString::number(port),
+                                     QStringLiteral("-c"), QStringLiteral("listen_addresses="),
+                                     QStringLiteral("-c"), QStringLiteral("unix_socket_directories=") + socket},
+                                    account, msdeDir() + QStringLiteral("/VeskSQLServer.log"));
+    return pid >= 0 && waitStarted(pid, socket, port) ? pid : -1;
+}
+
 int installCluster()
 {
     namespace ie = kv::pg::install_exit;
@@ -204,12 +216,8 @@ int installCluster()
     if (!kv::pg::writeClusterPort(work, port))
         return failWith(ie::NotWritable, QStringLiteral("cannot write ") + work + QStringLiteral("/postgresql.auto.conf"));
     const QString password = randomPassword();
-    const pid_t pid = kv::pg::spawn(kv::pg::tool(QStringLiteral("postgres")),
-                                    {QStringLiteral("-D"), work, QStringLiteral("-p"), QString::number(port),
-                                     QStringLiteral("-c"), QStringLiteral("listen_addresses="),
-                                     QStringLiteral("-c"), QStringLiteral("unix_socket_directories=") + socket},
-                                    account, msdeDir() + QStringLiteral("/VeskSQLServer.log"));
-    if (pid < 0 || !waitStarted(pid, socket, port)) {
+    const pid_t pid = startSocketOnly(work, port, socket, account);
+    if (pid < 0) {
         kv::pg::stopCluster(work);
         return fail(QStringLiteral("the new instance did not start; see VeskSQLServer.log"));
     }
@@ -274,13 +282,10 @@ bool withSocketServer(const QString &dir, F &&body, QString *error)
         *error = QStringLiteral("cannot make the socket folder ") + socket;
         return false;
     }
-    const int port = kv::pg::clusterPort(dir) > 0 ? kv::pg::clusterPort(dir) : kv::pg::freePort();
-    const pid_t pid = kv::pg::spawn(kv::pg::tool(QStringLiteral("postgres")),
-                                    {QStringLiteral("-D"), dir, QStringLiteral("-p"), QString::number(port),
-                                     QStringLiteral("-c"), QStringLiteral("listen_addresses="),
-                                     QStringLiteral("-c"), QStringLiteral("unix_socket_directories=") + socket},
-                                    owner, msdeDir() + QStringLiteral("/VeskSQLServer.log"));
-    if (pid < 0 || !waitStarted(pid, socket, port)) {
+    const int recorded = kv::pg::clusterPort(dir);
+    const int port = recorded > 0 ? recorded : kv::pg::freePort();
+    const pid_t pid = startSocketOnly(dir, port, socket, owner);
+    if (pid < 0) {
         kv::pg::stopCluster(dir);
         *error = QStringLiteral("the server did not start; see VeskSQLServer.log");
         return false;
