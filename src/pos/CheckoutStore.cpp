@@ -1,5 +1,6 @@
 #include "pos/CheckoutStore.h"
 #include "data/CheckLock.h"
+#include "data/Ledger.h"
 #include "data/SavePattern.h"
 #include "data/Session.h"
 #include "data/TMyADOQuery.h"
@@ -75,18 +76,18 @@ bool needsWindow(SaleTender tender, Money total)
     }
 }
 
-SaleAmounts settle(SaleTender tender, Money total, const std::optional<data::Settlement> &w)
+data::ledger::Amounts settle(SaleTender tender, Money total, const std::optional<data::Settlement> &w)
 {
-    SaleAmounts a;
+    data::ledger::Amounts a;
     a.due = total;
     a.received = total;
     switch (tender) {
     case SaleTender::Cash:
         if (w) {
-            a.cashReceived = w->cash;
+            a.cashEntered = w->cash;
             a.discount = w->discount;
             a.received = total - w->discount;
-            a.cashNet = total - w->discount;
+            a.netCash = total - w->discount;
             a.change = w->change;
         }
         break;
@@ -104,8 +105,8 @@ SaleAmounts settle(SaleTender tender, Money total, const std::optional<data::Set
             a.due = w->due;
             a.received = w->received;
             a.discount = w->discount;
-            a.cashNet = w->arrears > Money() ? w->cash : w->cash - w->change;
-            a.cashReceived = w->cash;
+            a.netCash = w->arrears > Money() ? w->cash : w->cash - w->change;
+            a.cashEntered = w->cash;
             a.card = w->card;
             a.credit = w->credit;
             a.voucher = w->voucher;
@@ -118,8 +119,8 @@ SaleAmounts settle(SaleTender tender, Money total, const std::optional<data::Set
             if (w->partial) {
                 switch (w->tender) {
                 case data::Tender::Cash:
-                    a.cashNet = w->paid;
-                    a.cashReceived = w->paid;
+                    a.netCash = w->paid;
+                    a.cashEntered = w->paid;
                     break;
                 case data::Tender::Card:
                     a.card = w->paid;
@@ -160,7 +161,7 @@ CheckoutResult checkout(const CheckoutInput &in)
 {
     const data::Session &s = data::session();
     const QString op = s.CurrentUser;
-    const SaleAmounts &a = in.amounts;
+    const data::ledger::Amounts &a = in.amounts;
     if (in.packageUse && in.picks.isEmpty())
         throw SaveRefused(NoPick, kHint);
     CheckoutResult r;
@@ -255,19 +256,32 @@ CheckoutResult checkout(const CheckoutInput &in)
                 throw SaveRefused(StockShort, kHint);
 
     // The ledger row and its payment record.
-    q.setSql(QStringLiteral(
-        "select p_Insert_Member_Account(:v0, :v1, :v2, :v3, cast(:v4 as numeric), cast(:v5 as numeric), "
-        "cast(:v6 as numeric), :v7, :v8, 0, 0, cast(:v9 as numeric), cast(:v10 as numeric), cast(:v11 as numeric), "
-        "cast(:v12 as numeric), :v13, :v14, '0', 0, '', 2, :v15, :v16, :v17, :v18, :v19, :v20, :v21, '', 0)"));
     const QString text = in.packageUse ? QStringLiteral("会员消费套餐") : QStringLiteral("会员消费时交费");
-    q.setParams({in.memberId, r.dateTime, s.CurrentChainID, s.CurrentChainName, money(a.due), money(a.received),
-                 money(a.discount), r.orderNo, text, money(a.cashNet), money(a.card), money(a.credit),
-                 money(a.voucher), op, in.packageUse ? text : in.remark, in.packageUse ? 0 : int(in.points),
-                 in.packageUse ? QString() : in.plate,
-                 in.walkIn ? in.customer.name.trimmed() : QString(), in.walkIn ? in.customer.phone : QString(),
-                 in.walkIn ? in.customer.address : QString(), in.walkIn ? in.customer.remark : QString(),
-                 in.walkIn && in.customer.prospective ? 1 : 0});
-    q.Open();
+    data::ledger::Row l = data::ledger::Row::ofSession();
+    l.memberId = in.memberId;
+    l.dateTime = r.dateTime;
+    l.amounts.due = a.due;
+    l.amounts.received = a.received;
+    l.amounts.discount = a.discount;
+    l.orderNo = r.orderNo;
+    l.bz = text;
+    l.amounts.netCash = a.netCash;
+    l.amounts.card = a.card;
+    l.amounts.credit = a.credit;
+    l.amounts.voucher = a.voucher;
+    l.nr = in.packageUse ? text : in.remark;
+    l.staffName = QStringLiteral("0");
+    l.consumptionZt = 2;
+    l.consumptionIntegral = in.packageUse ? 0 : int(in.points);
+    l.cpNo = in.packageUse ? QString() : in.plate;
+    if (in.walkIn) {
+        l.tempName = in.customer.name.trimmed();
+        l.tempTel = in.customer.phone;
+        l.tempAdd = in.customer.address;
+        l.tempBz = in.customer.remark;
+        l.tempZt = in.customer.prospective ? 1 : 0;
+    }
+    data::ledger::insert(l);
 
     if (!in.walkIn && !in.packageUse) {
         // The card part is taken only while the balance holds it.
