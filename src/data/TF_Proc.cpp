@@ -1,5 +1,6 @@
 #include "data/TF_Proc.h"
 #include "data/DbError.h"
+#include "data/Ledger.h"
 #include "data/TRmoHelper.h"
 #include <QFile>
 
@@ -13,17 +14,17 @@ const std::array<QStringList, TF_Proc::MemoCount> &memoProcedures()
 {
     static const std::array<QStringList, TF_Proc::MemoCount> table = {{
         {u"p_Insert_Stock"_qs},
-        {u"p_Insert_Member_Account"_qs, u"p_Select_ProductMoney"_qs, u"p_Select_ServicesMoney"_qs,
+        {ledger::AccountFunction, u"p_Select_ProductMoney"_qs, u"p_Select_ServicesMoney"_qs,
          u"p_Initialization"_qs, u"p_Inset_StaffTC"_qs},
-        {u"p_Insert_Member_Account"_qs},
+        {ledger::AccountFunction},
         {u"p_Insert_Stock"_qs, u"p_Inset_MemberConsumption"_qs, u"p_Delete_Member"_qs, u"p_Update_MemberChange"_qs,
-         u"p_Select_StaffTC"_qs, u"p_Insert_Member_Account"_qs},
-        {u"p_Insert_Member_Account"_qs, u"p_Insert_Member_Account_FKJL"_qs, u"p_Update_Deduct_Program"_qs,
+         u"p_Select_StaffTC"_qs, ledger::AccountFunction},
+        {ledger::AccountFunction, ledger::PaymentRecordFunction, u"p_Update_Deduct_Program"_qs,
          u"p_Update_Deduct_Program1"_qs, u"p_Update_Promotions1"_qs, u"p_Inset_MemberConsumption"_qs},
         {u"p_Inset_StaffTC"_qs, u"p_Inset_TempSave_Consumption"_qs},
-        {u"p_Insert_Member_Account"_qs},
+        {ledger::AccountFunction},
         {u"p_Update_StockExchange"_qs},
-        {u"p_Insert_Member_Account"_qs},
+        {ledger::AccountFunction},
         {u"p_Update_Member"_qs},
         {u"p_Select_ServicesMoney"_qs, u"p_Select_ProductMoney"_qs, u"p_Select_PackageMoney"_qs, u"p_LineData"_qs},
         {u"p_Update_Promotions"_qs, u"p_Update_Promotions1"_qs},

@@ -1,10 +1,10 @@
 #include "members/MemberEditorStore.h"
 #include "data/CheckLock.h"
+#include "data/Ledger.h"
 #include "data/SavePattern.h"
 #include "data/Session.h"
 #include "data/TDM.h"
 #include "data/TMyADOQuery.h"
-#include "members/MemberLedger.h"
 #include "members/MemberMoneyStore.h"
 #include "util/DateFormats.h"
 #include "util/PasswordHash.h"
@@ -176,13 +176,13 @@ void giveIntroducerReward(const Entry &e)
     if (e.rewardPoints > 0)
         addPoints(target, QStringLiteral("介绍会员赠送积分"), e.rewardPoints);
     if (e.rewardMoney > Money()) {
-        ledger::Entry r;
+        data::ledger::Row r = data::ledger::Row::ofSession();
         r.memberId = target;
         r.dateTime = billNow();
-        r.ys = r.ss = r.cardMoney = r.czk = r.knje = e.rewardMoney;
+        r.amounts.due = r.amounts.received = r.cardMoney = r.amounts.card = r.knje = e.rewardMoney;
         r.bz = QStringLiteral("介绍人赠送金额");
         r.nr = QStringLiteral("介绍会员：") + e.name.trimmed();
-        ledger::insert(r);
+        data::ledger::insert(r);
     }
 }
 } // namespace
@@ -428,18 +428,18 @@ qint64 insertMember(const Entry &e, const std::optional<data::Settlement> &pay, 
     q.Open();
 
     const QList<ReceiptPackageLine> lines = workLines();
-    ledger::Entry l;
+    data::ledger::Row l = data::ledger::Row::ofSession();
     l.memberId = id;
     l.dateTime = billNow();
-    l.ys = s.due;
-    l.ss = s.received;
-    l.yh = s.discount;
+    l.amounts.due = s.due;
+    l.amounts.received = s.received;
+    l.amounts.discount = s.discount;
     l.bz = QStringLiteral("添加会员时交费;") + s.remark;
     l.cardMoney = e.cardPrice;
     l.packageMoney = e.packagePrice;
-    l.xj = s.netCash;
-    l.xyk = s.credit;
-    l.djq = s.voucher;
+    l.amounts.netCash = s.netCash;
+    l.amounts.credit = s.credit;
+    l.amounts.voucher = s.voucher;
     l.nr = ledgerNote(e, lines);
     l.staffName = adviser ? e.adviser : kNone;
     l.tcje = last.amount;
@@ -447,7 +447,7 @@ qint64 insertMember(const Entry &e, const std::optional<data::Settlement> &pay, 
     l.consumptionIntegral = e.openingPoints + awarded;
     l.tName = package ? e.packageText : QStringLiteral("自定义");
     l.knje = e.cardAmount;
-    const int accountId = ledger::insert(l);
+    const int accountId = data::ledger::insert(l);
 
     if (owed) {
         if (e.cardPrice != cardBase)

@@ -1,4 +1,5 @@
 #include "members/MemberImport.h"
+#include "data/Ledger.h"
 #include "data/SavePattern.h"
 #include "data/Session.h"
 #include "data/TDM.h"
@@ -115,33 +116,22 @@ QStringList importRow(const Row &row, const QString &operatorName, const QDateTi
 
     const QString stamp = now.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     if (withBalance) {
-        const QString balance = row.balance.trimmed();
-        const QString zero = QStringLiteral("0");
-        TMyADOQuery a;
-        a.setSql(QStringLiteral(
-            "select * from p_Insert_Member_Account(:Member_ID, :RQ, :Chain_ID, :Chain_Name, :YS, :SS, :YH, :DJ_ID, :BZ, "
-            ":Card_Money, :Package_Money, :XJ, :CZK, :XYK, :DJQ, :U_Name, :NR, :Staff_Name, :tcje, :tcbz, "
-            ":Consumption_ZT, :Consumption_Integral, :CpNO, :Temp_M_Name, :Temp_M_Tel, :Temp_M_Add, :Temp_M_Bz, "
-            ":Temp_ZT, :T_Name, :knje)"));
+        // Checked above: the balance parses and is not below 0.
+        const Money balance = Money::parse(row.balance).value_or(Money());
         const QString note = QStringLiteral("导入会员时交费");
-        for (const char *name : {"YS", "SS", "Card_Money", "XJ", "knje"})
-            a.setParam(QLatin1String(name), balance);
-        for (const char *name : {"YH", "Package_Money", "CZK", "XYK", "DJQ", "tcje"})
-            a.setParam(QLatin1String(name), zero);
-        for (const char *name : {"DJ_ID", "Staff_Name", "tcbz", "CpNO", "Temp_M_Name", "Temp_M_Tel", "Temp_M_Add",
-                                 "Temp_M_Bz", "T_Name"})
-            a.setParam(QLatin1String(name), QString());
-        a.setParam(QStringLiteral("Member_ID"), card);
-        a.setParam(QStringLiteral("RQ"), stamp);
-        a.setParam(QStringLiteral("Chain_ID"), s.CurrentChainID);
-        a.setParam(QStringLiteral("Chain_Name"), s.CurrentChainName);
-        a.setParam(QStringLiteral("BZ"), note);
-        a.setParam(QStringLiteral("NR"), note);
-        a.setParam(QStringLiteral("U_Name"), operatorName);
-        a.setParam(QStringLiteral("Consumption_ZT"), 1);
-        a.setParam(QStringLiteral("Consumption_Integral"), points);
-        a.setParam(QStringLiteral("Temp_ZT"), 0);
-        a.Open();
+        data::ledger::Row a;
+        a.memberId = card;
+        a.dateTime = stamp;
+        a.chainId = s.CurrentChainID;
+        a.chainName = s.CurrentChainName;
+        a.amounts.due = a.amounts.received = a.cardMoney = a.amounts.netCash = a.knje = balance;
+        a.bz = note;
+        a.nr = note;
+        a.operatorName = operatorName;
+        a.consumptionZt = 1;
+        a.consumptionIntegral = points.toLongLong();
+        a.tempZt = 0;
+        data::ledger::insert(a);
     }
 
     if (hasPoints) {

@@ -95,25 +95,10 @@ Payment Payment::from(const data::Settlement &s)
     p.credit = s.credit.rounded(4);
     p.voucher = s.voucher.rounded(4);
     p.cashEntered = s.cash.rounded(4);
+    p.change = s.change.rounded(4);
     p.remark = s.remark;
     return p;
 }
-
-// The 30 arguments of the ledger procedure that the money windows set.
-struct MemberMoneyStore::Ledger {
-    QString memberId;
-    Money ys, ss, yh;
-    QString bz;
-    Money cardMoney, packageMoney;
-    Money xj, czk, xyk, djq;
-    QString nr;
-    QString staff;
-    Money tcje;
-    QString tcbz;
-    qint64 points = 0;
-    QString tName;
-    Money knje;
-};
 
 MemberMoneyStore::MemberMoneyStore(QSqlDatabase db, const QString &operatorName)
     : m_db(std::move(db)), m_operator(operatorName)
@@ -166,20 +151,13 @@ void MemberMoneyStore::lockMember(const QString &memberId, Money *balance)
         *balance = q.Fields(0).AsMoney();
 }
 
-int MemberMoneyStore::ledger(const Ledger &l)
+data::ledger::Row MemberMoneyStore::ledgerRow(const QString &memberId) const
 {
-    const data::Session &s = data::session();
-    TMyADOQuery q(m_db);
-    q.setSql(QStringLiteral("select p_Insert_Member_Account(:v0, :v1, :v2, :v3, :v4, :v5, :v6, :v7, :v8, :v9, "
-                            ":v10, :v11, :v12, :v13, :v14, :v15, :v16, :v17, :v18, :v19, :v20, :v21, :v22, :v23, "
-                            ":v24, :v25, :v26, :v27, :v28, :v29)"));
-    q.setParams({l.memberId, now(), s.CurrentChainID, s.CurrentChainName, amount(l.ys), amount(l.ss), amount(l.yh),
-                 QString(), l.bz, amount(l.cardMoney), amount(l.packageMoney), amount(l.xj), amount(l.czk),
-                 amount(l.xyk), amount(l.djq), operatorName(), l.nr, l.staff, amount(l.tcje), l.tcbz, 1,
-                 qlonglong(l.points), QString(), QString(), QString(), QString(), QString(), 0, l.tName,
-                 amount(l.knje)});
-    q.Open();
-    return q.Fields(0).AsInteger();
+    data::ledger::Row l = data::ledger::Row::ofSession();
+    l.memberId = memberId;
+    l.dateTime = now();
+    l.operatorName = operatorName();
+    return l;
 }
 
 void MemberMoneyStore::points(const QString &memberId, const QString &remark, qint64 add, qint64 dec)
@@ -210,20 +188,19 @@ int MemberMoneyStore::topUp(const TopUp &t)
     checkTopUp(t.stored, t.charged);
     const QString id = t.memberId.trimmed();
     lockMember(id);
-    Ledger l;
-    l.memberId = id;
-    l.ys = t.pay.due;
-    l.ss = t.pay.received;
-    l.yh = t.pay.discount;
+    data::ledger::Row l = ledgerRow(id);
+    l.amounts.due = t.pay.due;
+    l.amounts.received = t.pay.received;
+    l.amounts.discount = t.pay.discount;
     l.bz = QStringLiteral("储值卡交费;") + t.pay.remark;
     l.cardMoney = t.charged;
-    l.xj = t.pay.netCash;
-    l.xyk = t.pay.credit;
-    l.djq = t.pay.voucher;
+    l.amounts.netCash = t.pay.netCash;
+    l.amounts.credit = t.pay.credit;
+    l.amounts.voucher = t.pay.voucher;
     l.nr = QStringLiteral("卡内存入：") + t.storedText + QStringLiteral(" ;实际存入：") + t.chargedText +
            QStringLiteral(";") + t.remark;
     l.knje = t.stored;
-    return ledger(l);
+    return data::ledger::insert(l, m_db);
 }
 
 // ---- Stored-value refund ---------------------------------------------------------------
@@ -242,21 +219,20 @@ int MemberMoneyStore::cardRefund(const CardRefund &r, Money *balanceAfter)
     if (q.ExecSQL() != 1)
         throw SaveRefused(QStringLiteral("会员储值退费金额大于卡内金额，请重新输入！"), Info, QStringLiteral("AdvEdit1"),
                           SaveRefused::Information);
-    Ledger l;
-    l.memberId = id;
-    l.ys = -r.pay.due;
-    l.ss = -r.pay.received;
-    l.yh = -r.pay.discount;
+    data::ledger::Row l = ledgerRow(id);
+    l.amounts.due = -r.pay.due;
+    l.amounts.received = -r.pay.received;
+    l.amounts.discount = -r.pay.discount;
     l.bz = QStringLiteral("储值卡退费;") + r.pay.remark;
     l.cardMoney = -r.returned;
-    l.xj = -r.pay.netCash;
-    l.xyk = -r.pay.credit;
-    l.djq = -r.pay.voucher;
+    l.amounts.netCash = -r.pay.netCash;
+    l.amounts.credit = -r.pay.credit;
+    l.amounts.voucher = -r.pay.voucher;
     // The balance left is the one this save leaves, not the one the window opened with.
     const Money left = stored - r.taken;
     l.nr = QStringLiteral("卡内扣除：") + r.takenText + QStringLiteral(";实际退回：") + r.returnedText +
            QStringLiteral(" ;卡内余额：") + left.toString(2) + QStringLiteral(";") + r.remark;
-    const int accountId = ledger(l); // knje 0: the balance went down above, under its guard
+    const int accountId = data::ledger::insert(l, m_db); // knje 0: the balance went down above, under its guard
     if (balanceAfter)
         *balanceAfter = left;
     return accountId;
@@ -297,24 +273,23 @@ int MemberMoneyStore::buyPackage(const PackagePurchase &p)
         commissionRow(p.adviser, p.packageId, p.packageName, commission, note,
                       p.ygtc == 0 ? p.price : p.pay.received, id);
 
-    Ledger l;
-    l.memberId = id;
-    l.ys = p.pay.due;
-    l.ss = p.pay.received;
-    l.yh = p.pay.discount;
+    data::ledger::Row l = ledgerRow(id);
+    l.amounts.due = p.pay.due;
+    l.amounts.received = p.pay.received;
+    l.amounts.discount = p.pay.discount;
     l.bz = QStringLiteral("套餐交费;") + p.remark;
     l.packageMoney = p.price;
-    l.xj = p.pay.netCash;
-    l.czk = p.pay.card;
-    l.xyk = p.pay.credit;
-    l.djq = p.pay.voucher;
+    l.amounts.netCash = p.pay.netCash;
+    l.amounts.card = p.pay.card;
+    l.amounts.credit = p.pay.credit;
+    l.amounts.voucher = p.pay.voucher;
     l.nr = nr;
-    l.staff = p.adviser;
+    l.staffName = p.adviser;
     l.tcje = commission;
     l.tcbz = QStringLiteral("购买套餐时提成：") + note;
-    l.points = p.points;
+    l.consumptionIntegral = p.points;
     l.tName = p.packageName;
-    const int accountId = ledger(l);
+    const int accountId = data::ledger::insert(l, m_db);
 
     TMyADOQuery q(m_db);
     if (adviser && p.ygtc == 1 && p.price != p.pay.received) {
@@ -372,19 +347,18 @@ int MemberMoneyStore::refundPackage(const PackageRefund &r, Money *balance)
     for (; !q.Eof(); q.Next())
         nr += QStringLiteral("退回次数：") + q.Fields(0).AsString() + CR;
 
-    Ledger l;
-    l.memberId = id;
-    l.ys = -r.pay.due;
-    l.ss = -r.pay.received;
-    l.yh = -r.pay.discount;
+    data::ledger::Row l = ledgerRow(id);
+    l.amounts.due = -r.pay.due;
+    l.amounts.received = -r.pay.received;
+    l.amounts.discount = -r.pay.discount;
     l.bz = QStringLiteral("套餐退费;") + r.remark;
     l.packageMoney = -r.amount;
-    l.xj = -r.pay.netCash;
-    l.xyk = -r.pay.credit;
-    l.djq = -r.pay.voucher;
+    l.amounts.netCash = -r.pay.netCash;
+    l.amounts.credit = -r.pay.credit;
+    l.amounts.voucher = -r.pay.voucher;
     l.nr = nr;
-    l.points = -r.points;
-    const int accountId = ledger(l);
+    l.consumptionIntegral = -r.points;
+    const int accountId = data::ledger::insert(l, m_db);
 
     q.setSql(QStringLiteral("update Member_Package set Package_SYCS = Package_SYCS - Package_TFCS "
                             "where Member_ID = :v0 and xzzt = 1 and Package_SYCS >= Package_TFCS"));
@@ -524,12 +498,18 @@ void MemberMoneyStore::repay(const Repayment &r)
     }
 
     const data::Session &s = data::session();
-    q.setSql(QStringLiteral("select p_Insert_Member_Account_FKJL(:v0, :v1, :v2, :v3, :v4, :v5, '', '会员还款', :v6, "
-                            ":v7, :v8, :v9, :v10, '会员还款;', 1, 3)"));
-    q.setParams({id, now(), s.CurrentChainID, s.CurrentChainName, amount(r.pay.received), amount(r.pay.discount),
-                 amount(r.pay.netCash), amount(r.pay.card), amount(r.pay.credit), amount(r.pay.voucher),
-                 operatorName()});
-    q.Open();
+    data::ledger::PaymentRecord record;
+    record.memberId = id;
+    record.dateTime = now();
+    record.chainId = s.CurrentChainID;
+    record.chainName = s.CurrentChainName;
+    record.amounts = r.pay;
+    record.bz = QStringLiteral("会员还款");
+    record.operatorName = operatorName();
+    record.nr = QStringLiteral("会员还款;");
+    record.consumptionZt = 1;
+    record.fkZt = 3;
+    data::ledger::insert(record, m_db);
     q.setSql(QStringLiteral("update Member set Member_SS = coalesce(Member_SS, 0) + :v0, "
                             "Member_YH = coalesce(Member_YH, 0) + :v1, "
                             "Member_Money = coalesce(Member_Money, 0) - :v2 "

@@ -1,4 +1,5 @@
 #pragma once
+#include "data/Ledger.h"
 #include "data/ListSql.h"
 #include "data/Settlement.h"
 #include "data/TMyADOQuery.h"
@@ -22,10 +23,7 @@ QString paymentKindText(int fkZt);
 QStringList paymentKindChoices();
 
 // What a money window's payment window handed back, or zeros when it had none.
-struct Payment {
-    Money due, received, discount;    // YS, SS, YH
-    Money netCash, card, credit, voucher; // XJ, CZK, XYK, DJQ
-    Money cashEntered;
+struct Payment : data::ledger::Amounts {
     QString remark;
     static Payment from(const data::Settlement &s);
 };
@@ -153,8 +151,8 @@ public:
     data::ListQuery historyQuery(const QDate &from, const QDate &to, const QString &search, int kind) const;
 
 private:
-    struct Ledger;
-    int ledger(const Ledger &l);
+    // A ledger row of the member, now, under the store's operator.
+    data::ledger::Row ledgerRow(const QString &memberId) const;
     void lockMember(const QString &memberId, Money *balance = nullptr);
     void points(const QString &memberId, const QString &remark, qint64 add, qint64 dec);
     void commissionRow(const QString &staff, const QString &itemId, const QString &itemName, Money amount,

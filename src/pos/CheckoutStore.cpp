@@ -1,5 +1,6 @@
 #include "pos/CheckoutStore.h"
 #include "data/CheckLock.h"
+#include "data/Ledger.h"
 #include "data/SavePattern.h"
 #include "data/Session.h"
 #include "data/TMyADOQuery.h"
@@ -75,18 +76,18 @@ bool needsWindow(SaleTender tender, Money total)
     }
 }
 
-SaleAmounts settle(SaleTender tender, Money total, const std::optional<data::Settlement> &w)
+data::ledger::Amounts settle(SaleTender tender, Money total, const std::optional<data::Settlement> &w)
 {
-    SaleAmounts a;
+    data::ledger::Amounts a;
     a.due = total;
     a.received = total;
     switch (tender) {
     case SaleTender::Cash:
         if (w) {
-            a.cashReceived = w->cash;
+            a.cashEntered = w->cash;
             a.discount = w->discount;
             a.received = total - w->discount;
-            a.cashNet = total - w->discount;
+            a.netCash = total - w->discount;
             a.change = w->change;
         }
         break;
@@ -104,8 +105,8 @@ SaleAmounts settle(SaleTender tender, Money total, const std::optional<data::Set
             a.due = w->due;
             a.received = w->received;
             a.discount = w->discount;
-            a.cashNet = w->arrears > Money() ? w->cash : w->cash - w->change;
-            a.cashReceived = w->cash;
+            a.netCash = w->arrears > Money() ? w->cash : w->cash - w->change;
+            a.cashEntered = w->cash;
             a.card = w->card;
             a.credit = w->credit;
             a.voucher = w->voucher;
@@ -118,8 +119,8 @@ SaleAmounts settle(SaleTender tender, Money total, const std::optional<data::Set
             if (w->partial) {
                 switch (w->tender) {
                 case data::Tender::Cash:
-                    a.cashNet = w->paid;
-                    a.cashReceived = w->paid;
+                    a.netCash = w->paid;
+                    a.cashEntered = w->paid;
                     break;
                 case data::Tender::Card:
                     a.card = w->paid;
@@ -156,75 +157,86 @@ QString nextOrderNumber(const QDateTime &now)
     }
 }
 
-CheckoutResult checkout(const CheckoutInput &in)
+namespace {
+
+// The member first: every save that moves this member's money waits here.
+void lockMember(const CheckoutInput &in)
+{
+    if (in.walkIn)
+        return;
+    TMyADOQuery q;
+    q.setSql(QStringLiteral("select Member_Money from Member where Member_ID = :v0 for update"));
+    q.setParams({in.memberId});
+    q.Open();
+    if (q.Eof())
+        throw SaveRefused(MemberGone, kHint);
+}
+
+// The picks, in key order; a row that is gone or no longer the member's holds no use.
+QVector<PickedRow> lockPicks(const CheckoutInput &in)
+{
+    QVector<PickedRow> picked;
+    QMap<int, PackagePick> byId;
+    for (const PackagePick &p : in.picks) {
+        if (p.used <= 0)
+            continue;
+        if (byId.contains(p.id))
+            byId[p.id].used += p.used;
+        else
+            byId.insert(p.id, p);
+    }
+    if (!byId.isEmpty() && !in.walkIn) {
+        TMyADOQuery q;
+        q.setSql(QStringLiteral(
+            "select p.id, p.S_id, p.Package_SYCS, p.Package_DJ, p.Package_LX, "
+            "coalesce(case when p.Package_LX = 1 then r.P_Name else v.S_Name end, '') as name "
+            "from Member_Package p left join Services v on v.S_ID = p.S_id left join Product r on r.P_ID = p.S_id "
+            "where p.Member_ID = :v0 and p.id = any(cast(:v1 as integer[])) order by p.id for update of p"));
+        q.setParams({in.memberId, intArray(byId.keys().toVector())});
+        q.Open();
+        for (; !q.Eof(); q.Next()) {
+            PickedRow row;
+            row.pick = byId.take(q.FieldByName(QStringLiteral("id")).AsInteger());
+            row.itemId = q.FieldByName(QStringLiteral("S_id")).AsString();
+            row.remaining = q.FieldByName(QStringLiteral("Package_SYCS")).AsInteger();
+            row.price = q.FieldByName(QStringLiteral("Package_DJ")).AsMoney();
+            row.kind = q.FieldByName(QStringLiteral("Package_LX")).AsInteger();
+            row.itemName = q.FieldByName(QStringLiteral("name")).AsString();
+            picked << row;
+        }
+    }
+    if (!byId.isEmpty())
+        throw SaveRefused(PackageShort, kHint);
+    return picked;
+}
+
+// The operator's product lines of the bill; a package use sells none.
+QVector<ProductLine> billProducts(const CheckoutInput &in)
+{
+    QVector<ProductLine> products;
+    if (in.packageUse)
+        return products;
+    TMyADOQuery q;
+    q.setSql(QStringLiteral("select T_ID, dj, sl from T_Consumption where U_Name = :v0 and zt = 2 order by id"));
+    q.setParams({data::session().CurrentUser});
+    q.Open();
+    for (; !q.Eof(); q.Next())
+        products << ProductLine{q.Fields(0).AsString(), q.Fields(1).AsMoney(), q.Fields(2).AsMoney()};
+    return products;
+}
+
+// Every stock row the sale moves is taken now, in product code order whatever the
+// settings say, as the void and the purchase take theirs, so two saves never hold each
+// one a row the other waits for. A row that is missing is made here, empty and at the
+// cost the movement would give it, so that making it keeps the order too. Then what the
+// sale takes is checked against what the rows hold.
+void takeStock(const CheckoutInput &in, const QVector<ProductLine> &products, const QVector<PickedRow> &picked)
 {
     const data::Session &s = data::session();
-    const QString op = s.CurrentUser;
-    const SaleAmounts &a = in.amounts;
-    if (in.packageUse && in.picks.isEmpty())
-        throw SaveRefused(NoPick, kHint);
-    CheckoutResult r;
-    r.orderNo = nextOrderNumber(in.now);
-    r.dateTime = in.now.toString(QStringLiteral("yyyy-MM-dd hh:mm"));
-
-    TMyADOQuery q;
-    // The member first: every save that moves this member's money waits here.
-    if (!in.walkIn) {
-        q.setSql(QStringLiteral("select Member_Money from Member where Member_ID = :v0 for update"));
-        q.setParams({in.memberId});
-        q.Open();
-        if (q.Eof())
-            throw SaveRefused(MemberGone, kHint);
-    }
-
-    // The picks, in key order; a row that is gone or no longer the member's holds no use.
-    QVector<PickedRow> picked;
-    {
-        QVector<int> ids;
-        QMap<int, PackagePick> byId;
-        for (const PackagePick &p : in.picks) {
-            if (p.used <= 0)
-                continue;
-            if (byId.contains(p.id))
-                byId[p.id].used += p.used;
-            else
-                byId.insert(p.id, p);
-            ids << p.id;
-        }
-        if (!byId.isEmpty() && !in.walkIn) {
-            q.setSql(QStringLiteral(
-                "select p.id, p.S_id, p.Package_SYCS, p.Package_DJ, p.Package_LX, "
-                "coalesce(case when p.Package_LX = 1 then r.P_Name else v.S_Name end, '') as name "
-                "from Member_Package p left join Services v on v.S_ID = p.S_id left join Product r on r.P_ID = p.S_id "
-                "where p.Member_ID = :v0 and p.id = any(cast(:v1 as integer[])) order by p.id for update of p"));
-            q.setParams({in.memberId, intArray(byId.keys().toVector())});
-            q.Open();
-            for (; !q.Eof(); q.Next()) {
-                PickedRow row;
-                row.pick = byId.take(q.FieldByName(QStringLiteral("id")).AsInteger());
-                row.itemId = q.FieldByName(QStringLiteral("S_id")).AsString();
-                row.remaining = q.FieldByName(QStringLiteral("Package_SYCS")).AsInteger();
-                row.price = q.FieldByName(QStringLiteral("Package_DJ")).AsMoney();
-                row.kind = q.FieldByName(QStringLiteral("Package_LX")).AsInteger();
-                row.itemName = q.FieldByName(QStringLiteral("name")).AsString();
-                picked << row;
-            }
-        }
-        if (!byId.isEmpty())
-            throw SaveRefused(PackageShort, kHint);
-    }
-
     // What the sale takes from stock, per product.
-    QVector<ProductLine> products;
-    q.setSql(QStringLiteral("select T_ID, dj, sl from T_Consumption where U_Name = :v0 and zt = 2 order by id"));
-    q.setParams({op});
-    if (!in.packageUse)
-        q.Open();
     QMap<QString, Money> taken;
     QMap<QString, Money> firstPrice; // the cost a row made by the movement would start at
-    for (; !in.packageUse && !q.Eof(); q.Next()) {
-        const ProductLine l{q.Fields(0).AsString(), q.Fields(1).AsMoney(), q.Fields(2).AsMoney()};
-        products << l;
+    for (const ProductLine &l : products) {
         taken[l.id] += l.count;
         if (!firstPrice.contains(l.id))
             firstPrice.insert(l.id, l.price);
@@ -235,10 +247,7 @@ CheckoutResult checkout(const CheckoutInput &in)
             if (!firstPrice.contains(p.itemId))
                 firstPrice.insert(p.itemId, p.price);
         }
-    // Every stock row the sale moves is taken now, in product code order whatever the
-    // settings say, as the void and the purchase take theirs, so two saves never hold
-    // each one a row the other waits for. A row that is missing is made here, empty and
-    // at the cost the movement would give it, so that making it keeps the order too.
+    TMyADOQuery q;
     QMap<QString, Money> held;
     for (auto it = firstPrice.cbegin(); it != firstPrice.cend(); ++it) {
         q.setSql(QStringLiteral("insert into Stock (P_ID, Chain_ID, Chain_Name, P_SL, P_CBJ) "
@@ -253,63 +262,97 @@ CheckoutResult checkout(const CheckoutInput &in)
         for (auto it = taken.cbegin(); it != taken.cend(); ++it)
             if (held.value(it.key()) < it.value())
                 throw SaveRefused(StockShort, kHint);
+}
 
-    // The ledger row and its payment record.
-    q.setSql(QStringLiteral(
-        "select p_Insert_Member_Account(:v0, :v1, :v2, :v3, cast(:v4 as numeric), cast(:v5 as numeric), "
-        "cast(:v6 as numeric), :v7, :v8, 0, 0, cast(:v9 as numeric), cast(:v10 as numeric), cast(:v11 as numeric), "
-        "cast(:v12 as numeric), :v13, :v14, '0', 0, '', 2, :v15, :v16, :v17, :v18, :v19, :v20, :v21, '', 0)"));
+// The ledger row and its payment record.
+void writeLedger(const CheckoutInput &in, const CheckoutResult &r)
+{
+    const data::ledger::Amounts &a = in.amounts;
     const QString text = in.packageUse ? QStringLiteral("会员消费套餐") : QStringLiteral("会员消费时交费");
-    q.setParams({in.memberId, r.dateTime, s.CurrentChainID, s.CurrentChainName, money(a.due), money(a.received),
-                 money(a.discount), r.orderNo, text, money(a.cashNet), money(a.card), money(a.credit),
-                 money(a.voucher), op, in.packageUse ? text : in.remark, in.packageUse ? 0 : int(in.points),
-                 in.packageUse ? QString() : in.plate,
-                 in.walkIn ? in.customer.name.trimmed() : QString(), in.walkIn ? in.customer.phone : QString(),
-                 in.walkIn ? in.customer.address : QString(), in.walkIn ? in.customer.remark : QString(),
-                 in.walkIn && in.customer.prospective ? 1 : 0});
-    q.Open();
-
-    if (!in.walkIn && !in.packageUse) {
-        // The card part is taken only while the balance holds it.
-        q.setSql(QStringLiteral("update Member set Member_Money = Member_Money - cast(:v0 as numeric), "
-                                "Member_xfje = Member_xfje + cast(:v1 as numeric) where Member_ID = :v2 "
-                                "and (cast(:v0 as numeric) <= 0 or Member_Money >= cast(:v0 as numeric))"));
-        q.setParam(QStringLiteral("v0"), money(a.card));
-        q.setParam(QStringLiteral("v1"), money(a.due - a.discount));
-        q.setParam(QStringLiteral("v2"), in.memberId);
-        if (q.ExecSQL() == 0)
-            throw SaveRefused(BalanceShort, kHint);
-
-        if (in.points != 0) {
-            q.setSql(QStringLiteral("select p_Inset_Member_Integral(:v0, :v1, :v2, :v3, :v4, 0)"));
-            q.setParams({op, in.memberId, r.dateTime, QStringLiteral("会员消费时积分"), in.points});
-            q.Open();
-        }
+    data::ledger::Row l = data::ledger::Row::ofSession();
+    l.memberId = in.memberId;
+    l.dateTime = r.dateTime;
+    l.amounts.due = a.due;
+    l.amounts.received = a.received;
+    l.amounts.discount = a.discount;
+    l.orderNo = r.orderNo;
+    l.bz = text;
+    l.amounts.netCash = a.netCash;
+    l.amounts.card = a.card;
+    l.amounts.credit = a.credit;
+    l.amounts.voucher = a.voucher;
+    l.nr = in.packageUse ? text : in.remark;
+    l.staffName = QStringLiteral("0");
+    l.consumptionZt = 2;
+    l.consumptionIntegral = in.packageUse ? 0 : int(in.points);
+    l.cpNo = in.packageUse ? QString() : in.plate;
+    if (in.walkIn) {
+        l.tempName = in.customer.name.trimmed();
+        l.tempTel = in.customer.phone;
+        l.tempAdd = in.customer.address;
+        l.tempBz = in.customer.remark;
+        l.tempZt = in.customer.prospective ? 1 : 0;
     }
+    data::ledger::insert(l);
+}
 
-    if (!in.walkIn) {
+// The member's balance (the card part, only while it holds it), total spent and points.
+void chargeMember(const CheckoutInput &in, const CheckoutResult &r)
+{
+    if (in.walkIn || in.packageUse)
+        return;
+    const data::ledger::Amounts &a = in.amounts;
+    TMyADOQuery q;
+    q.setSql(QStringLiteral("update Member set Member_Money = Member_Money - cast(:v0 as numeric), "
+                            "Member_xfje = Member_xfje + cast(:v1 as numeric) where Member_ID = :v2 "
+                            "and (cast(:v0 as numeric) <= 0 or Member_Money >= cast(:v0 as numeric))"));
+    q.setParam(QStringLiteral("v0"), money(a.card));
+    q.setParam(QStringLiteral("v1"), money(a.due - a.discount));
+    q.setParam(QStringLiteral("v2"), in.memberId);
+    if (q.ExecSQL() == 0)
+        throw SaveRefused(BalanceShort, kHint);
 
-        // The commission of the package uses reads the picks from the member's rows:
-        // they carry this sale's picks for the length of this transaction.
-        QVector<int> ids, used;
-        QStringList staff;
-        for (const PickedRow &p : picked) {
-            ids << p.pick.id;
-            used << p.pick.used;
-            staff << p.pick.staff;
-        }
-        q.setSql(QStringLiteral("update Member_Package p set xzzt = case when coalesce(k.used, 0) <> 0 then 1 else 0 end, "
-                                "Package_XFCS = coalesce(k.used, 0), ygtc = coalesce(k.staff, '') "
-                                "from Member_Package m left join unnest(cast(:v1 as integer[]), cast(:v2 as integer[]), "
-                                "cast(:v3 as text[])) as k(id, used, staff) on k.id = m.id "
-                                "where m.Member_ID = :v0 and p.id = m.id"));
-        q.setParam(QStringLiteral("v0"), in.memberId);
-        q.setParam(QStringLiteral("v1"), intArray(ids));
-        q.setParam(QStringLiteral("v2"), intArray(used));
-        q.setParam(QStringLiteral("v3"), textArray(staff));
-        q.ExecSQL();
+    if (in.points != 0) {
+        q.setSql(QStringLiteral("select p_Inset_Member_Integral(:v0, :v1, :v2, :v3, :v4, 0)"));
+        q.setParams({data::session().CurrentUser, in.memberId, r.dateTime, QStringLiteral("会员消费时积分"),
+                     in.points});
+        q.Open();
     }
+}
 
+// The commission of the package uses reads the picks from the member's rows: they carry
+// this sale's picks for the length of this transaction.
+void markPicks(const CheckoutInput &in, const QVector<PickedRow> &picked)
+{
+    if (in.walkIn)
+        return;
+    QVector<int> ids, used;
+    QStringList staff;
+    for (const PickedRow &p : picked) {
+        ids << p.pick.id;
+        used << p.pick.used;
+        staff << p.pick.staff;
+    }
+    TMyADOQuery q;
+    q.setSql(QStringLiteral("update Member_Package p set xzzt = case when coalesce(k.used, 0) <> 0 then 1 else 0 end, "
+                            "Package_XFCS = coalesce(k.used, 0), ygtc = coalesce(k.staff, '') "
+                            "from Member_Package m left join unnest(cast(:v1 as integer[]), cast(:v2 as integer[]), "
+                            "cast(:v3 as text[])) as k(id, used, staff) on k.id = m.id "
+                            "where m.Member_ID = :v0 and p.id = m.id"));
+    q.setParam(QStringLiteral("v0"), in.memberId);
+    q.setParam(QStringLiteral("v1"), intArray(ids));
+    q.setParam(QStringLiteral("v2"), intArray(used));
+    q.setParam(QStringLiteral("v3"), textArray(staff));
+    q.ExecSQL();
+}
+
+// The commission lines of the bill, then its consumed items (a package use writes its
+// own below and drops the staged lines instead).
+void writeCommissionAndItems(const CheckoutInput &in, const CheckoutResult &r)
+{
+    const data::Session &s = data::session();
+    const QString op = s.CurrentUser;
+    TMyADOQuery q;
     q.setSql(QStringLiteral("select p_Inset_StaffTC(:v0, :v1, :v2, :v3, :v4, :v5)"));
     q.setParams({op, in.memberId, r.dateTime, s.CurrentChainID, s.CurrentChainName, r.orderNo});
     q.Open();
@@ -323,17 +366,22 @@ CheckoutResult checkout(const CheckoutInput &in)
         q.setParams({op, in.memberId, r.dateTime, s.CurrentChainID, s.CurrentChainName, r.orderNo, in.plate});
         q.Open();
     }
+}
 
-    for (const ProductLine &l : products)
-        stockMove(in, r, l.id, l.count, l.price, QStringLiteral("产品消费"));
-
+// Each package use: its consumed item, its stock movement for a product package, and the
+// count it takes, only while the count holds it.
+void usePackages(const CheckoutInput &in, const CheckoutResult &r, const QVector<PickedRow> &picked)
+{
+    const data::Session &s = data::session();
+    TMyADOQuery q;
     for (const PickedRow &p : picked) {
         q.setSql(QStringLiteral(
             "insert into Member_Consumption (Member_ID, Date_Time, T_ID, T_Name, zt, dj, sl, Chain_ID, Chain_Name, "
             "U_name, Consumption_id, tcyg, Member_Package_id, sycs) values (:v0, :v1, :v2, :v3, 3, "
             "cast(:v4 as numeric), :v5, :v6, :v7, :v8, :v9, :v10, :v11, :v12)"));
         q.setParams({in.memberId, r.dateTime, p.itemId, p.itemName, money(p.price), p.pick.used, s.CurrentChainID,
-                     s.CurrentChainName, op, r.orderNo, p.pick.staff, p.pick.id, p.remaining - p.pick.used});
+                     s.CurrentChainName, s.CurrentUser, r.orderNo, p.pick.staff, p.pick.id,
+                     p.remaining - p.pick.used});
         q.ExecSQL();
         if (p.kind == 1)
             stockMove(in, r, p.itemId, Money::fromInt(p.pick.used), p.price, QStringLiteral("产品套餐消费"));
@@ -344,7 +392,29 @@ CheckoutResult checkout(const CheckoutInput &in)
         if (q.ExecSQL() == 0)
             throw SaveRefused(PackageShort, kHint);
     }
+}
 
+} // namespace
+
+CheckoutResult checkout(const CheckoutInput &in)
+{
+    if (in.packageUse && in.picks.isEmpty())
+        throw SaveRefused(NoPick, kHint);
+    CheckoutResult r;
+    r.orderNo = nextOrderNumber(in.now);
+    r.dateTime = in.now.toString(QStringLiteral("yyyy-MM-dd hh:mm"));
+
+    lockMember(in);
+    const QVector<PickedRow> picked = lockPicks(in);
+    const QVector<ProductLine> products = billProducts(in);
+    takeStock(in, products, picked);
+    writeLedger(in, r);
+    chargeMember(in, r);
+    markPicks(in, picked);
+    writeCommissionAndItems(in, r);
+    for (const ProductLine &l : products)
+        stockMove(in, r, l.id, l.count, l.price, QStringLiteral("产品消费"));
+    usePackages(in, r, picked);
     if (!in.walkIn)
         held::settle(in.memberId, in.heldIds);
     return r;

@@ -1,4 +1,5 @@
 #pragma once
+#include "data/Ledger.h"
 #include "data/Settlement.h"
 #include "util/Money.h"
 #include <QDateTime>
@@ -14,26 +15,13 @@ namespace kv::pos {
 // The tenders of the sale window, in the order of its radio buttons.
 enum class SaleTender { Cash, Card, Credit, Voucher, Combined, OnAccount, Hold };
 
-// The settlement amounts of one attempt (ledger names in the comments).
-struct SaleAmounts {
-    Money due;       // YS
-    Money received;  // SS
-    Money discount;  // YH
-    Money cashNet;   // XJ
-    Money card;      // CZK
-    Money credit;    // XYK
-    Money voucher;   // DJQ
-    Money cashReceived;
-    Money change;
-    Money arrears() const { return due - received - discount; }
-};
-
 // Whether the tender needs a payment window for this total (cash always; combined and on
 // account only for a total other than 0).
 bool needsWindow(SaleTender tender, Money total);
 // The amounts of one attempt, from nothing: the total, and the window's split where the
 // tender opened one.
-SaleAmounts settle(SaleTender tender, Money total, const std::optional<data::Settlement> &window = std::nullopt);
+data::ledger::Amounts settle(SaleTender tender, Money total,
+                             const std::optional<data::Settlement> &window = std::nullopt);
 
 // A package use the sale holds from the moment the operator ticks it.
 struct PackagePick {
@@ -54,7 +42,7 @@ struct CheckoutInput {
     bool packageUse = false;
     QString memberId;      // "无" for a walk-in sale
     bool walkIn = false;
-    SaleAmounts amounts;
+    data::ledger::Amounts amounts;
     qint64 points = 0;
     QString remark;        // NR
     QString plate;         // CpNO

@@ -461,15 +461,15 @@ bool TF_Consumption_Hyxf::settle(Money total)
             window = w.settlement();
         }
     }
-    const SaleAmounts a = pos::settle(t, total, window);
+    const data::ledger::Amounts a = pos::settle(t, total, window);
     AmountDue = a.due;
     AmountReceived = a.received;
     Discount = a.discount;
-    CashNet = a.cashNet;
+    CashNet = a.netCash;
     CardPaid = a.card;
     CreditPaid = a.credit;
     VoucherPaid = a.voucher;
-    CashReceived = a.cashReceived;
+    CashReceived = a.cashEntered;
     ChangeGiven = a.change;
     return true;
 }

@@ -1,0 +1,78 @@
+#include "ProcTestSupport.h"
+#include "data/Ledger.h"
+
+using namespace kv;
+using namespace kv::test;
+namespace ledger = kv::data::ledger;
+
+namespace {
+Money m(const char *text)
+{
+    return Money::fromText(QString::fromLatin1(text));
+}
+} // namespace
+
+// Every field carries a value of its own, so an argument bound to the wrong name shows
+// in the column it lands in.
+TEST_F(ProcTest, LedgerWriterPutsEveryFieldInItsOwnColumn)
+{
+    addMember(QStringLiteral("0000001"));
+    ledger::Row r;
+    r.memberId = QStringLiteral("0000001");
+    r.dateTime = QStringLiteral("2024-03-01 10:00");
+    r.chainId = QStringLiteral("02");
+    r.chainName = QStringLiteral("二店");
+    r.amounts = {m("101"), m("102"), m("1.03"), m("104"), m("105"), m("106"), m("107"), m("500"), m("9")};
+    r.orderNo = QStringLiteral("20240301100000");
+    r.bz = QStringLiteral("备注BZ");
+    r.cardMoney = m("108");
+    r.packageMoney = m("109");
+    r.operatorName = QStringLiteral("收银员");
+    r.nr = QStringLiteral("内容NR");
+    r.staffName = QStringLiteral("小王");
+    r.tcje = m("1.1");
+    r.tcbz = QStringLiteral("提成备注");
+    r.consumptionZt = 2;
+    r.consumptionIntegral = 33;
+    r.cpNo = QStringLiteral("粤B12345");
+    r.tempName = QStringLiteral("李四");
+    r.tempTel = QStringLiteral("13800000000");
+    r.tempAdd = QStringLiteral("深圳");
+    r.knje = m("110");
+    const int id = ledger::insert(r);
+
+    EXPECT_EQ(rows("select id::text, Member_ID, Date_Time, Chain_ID, Chain_Name, trim_scale(YS)::text, "
+                   "trim_scale(SS)::text, trim_scale(YH)::text, DJ_ID, BZ, trim_scale(Card_Money)::text, "
+                   "trim_scale(Package_Money)::text, trim_scale(XJ)::text, trim_scale(CZK)::text, "
+                   "trim_scale(XYK)::text, trim_scale(DJQ)::text, U_Name, NR, Staff_Name, trim_scale(tcje)::text, "
+                   "tcbz, Consumption_ZT::text, Consumption_Integral::text, CpNO, Temp_M_Name, Temp_M_Tel, "
+                   "Temp_M_Add from Member_Account"),
+              (QList<QStringList>{{QString::number(id), "0000001", "2024-03-01 10:00", "02", "二店", "101", "102",
+                                   "1.03", "20240301100000", "备注BZ", "108", "109", "104", "105", "106", "107",
+                                   "收银员", "内容NR", "小王", "1.1", "提成备注", "2", "33", "粤B12345", "李四",
+                                   "13800000000", "深圳"}}));
+    // knje goes onto the balance.
+    EXPECT_EQ(rows("select trim_scale(Member_Money)::text from Member"), (QList<QStringList>{{"110"}}));
+}
+
+TEST_F(ProcTest, PaymentRecordWriterPutsEveryFieldInItsOwnColumn)
+{
+    ledger::PaymentRecord p;
+    p.memberId = QStringLiteral("0000001");
+    p.dateTime = QStringLiteral("2024-03-01 10:00");
+    p.chainId = QStringLiteral("02");
+    p.chainName = QStringLiteral("二店");
+    p.amounts = {m("999"), m("102"), m("1.03"), m("104"), m("105"), m("106"), m("107"), m("500"), m("9")};
+    p.orderNo = QStringLiteral("20240301100000");
+    p.bz = QStringLiteral("会员还款");
+    p.operatorName = QStringLiteral("收银员");
+    p.nr = QStringLiteral("会员还款;");
+    p.consumptionZt = 1;
+    p.fkZt = 3;
+    ledger::insert(p);
+    EXPECT_EQ(rows("select Member_ID, Date_Time, Chain_ID, Chain_Name, trim_scale(SS)::text, trim_scale(YH)::text, "
+                   "DJ_ID, BZ, trim_scale(XJ)::text, trim_scale(CZK)::text, trim_scale(XYK)::text, "
+                   "trim_scale(DJQ)::text, U_Name, NR, Consumption_ZT::text, Fk_zt::text from Member_Account_FKJL"),
+              (QList<QStringList>{{"0000001", "2024-03-01 10:00", "02", "二店", "102", "1.03", "20240301100000",
+                                   "会员还款", "104", "105", "106", "107", "收银员", "会员还款;", "1", "3"}}));
+}
