@@ -1,5 +1,6 @@
 #include "admin/TEmail.h"
 #include "admin/Zipx.h"
+#include "util/LazyLibrary.h"
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +9,9 @@
 #include <QUuid>
 #include <cstdlib>
 #include <curl/curl.h>
+
+// libcurl is opened with the first mail.
+#define CURLFN(fn) KV_LAZY(KV_SONAME_CURL, fn)
 
 namespace kv::admin {
 
@@ -92,7 +96,8 @@ TEmail::TEmail(const QString &host, int port, const QString &user, const QString
 
 void TEmail::run()
 {
-    static const bool init = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    static const bool init =
+        lazy::open(KV_SONAME_CURL) && CURLFN(curl_global_init)(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     QString reason, detail;
     if (!init)
         reason = QStringLiteral("无法初始化邮件组件");
@@ -128,7 +133,7 @@ TEmail::Outcome TEmail::send(const QString &attachment, const QString &password)
         if (!cleanAddress(a))
             return {-1, QStringLiteral("接收邮箱地址无效：") + a, {}};
 
-    CURL *curl = curl_easy_init();
+    CURL *curl = CURLFN(curl_easy_init)();
     if (!curl)
         return {-1, QStringLiteral("无法初始化邮件组件"), {}};
     char errors[CURL_ERROR_SIZE] = {0};
@@ -141,68 +146,68 @@ TEmail::Outcome TEmail::send(const QString &attachment, const QString &password)
     const QByteArray pass = password.toUtf8();
     const QByteArray from = "<" + user + ">";
     const QByteArray ca = QFile::encodeName(m_caFile);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errors);
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
-    curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    CURLFN(curl_easy_setopt)(curl, CURLOPT_ERRORBUFFER, errors);
+    CURLFN(curl_easy_setopt)(curl, CURLOPT_URL, url.constData());
+    CURLFN(curl_easy_setopt)(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    CURLFN(curl_easy_setopt)(curl, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+    CURLFN(curl_easy_setopt)(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    CURLFN(curl_easy_setopt)(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!m_caFile.isEmpty())
-        curl_easy_setopt(curl, CURLOPT_CAINFO, ca.constData());
-    curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
-    curl_easy_setopt(curl, CURLOPT_PASSWORD, pass.constData());
-    curl_easy_setopt(curl, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
-    curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.constData());
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(m_connectTimeout));
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        CURLFN(curl_easy_setopt)(curl, CURLOPT_CAINFO, ca.constData());
+    CURLFN(curl_easy_setopt)(curl, CURLOPT_USERNAME, user.constData());
+    CURLFN(curl_easy_setopt)(curl, CURLOPT_PASSWORD, pass.constData());
+    CURLFN(curl_easy_setopt)(curl, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
+    CURLFN(curl_easy_setopt)(curl, CURLOPT_MAIL_FROM, from.constData());
+    CURLFN(curl_easy_setopt)(curl, CURLOPT_CONNECTTIMEOUT, long(m_connectTimeout));
+    CURLFN(curl_easy_setopt)(curl, CURLOPT_NOSIGNAL, 1L);
 
     curl_slist *rcpt = nullptr;
     QByteArray toHeader = "To: ";
     for (int i = 0; i < to.size(); ++i) {
         const QByteArray a = "<" + to[i].toUtf8() + ">";
-        rcpt = curl_slist_append(rcpt, a.constData());
+        rcpt = CURLFN(curl_slist_append)(rcpt, a.constData());
         toHeader += (i ? ", " : "") + a;
     }
-    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, rcpt);
+    CURLFN(curl_easy_setopt)(curl, CURLOPT_MAIL_RCPT, rcpt);
 
     curl_slist *headers = nullptr;
     const QByteArray fromHeader = "From: " + from;
     const QByteArray subjectHeader = "Subject: " + encodedWord(subject());
     const QByteArray date = dateHeader(QDateTime::currentDateTime());
     const QByteArray messageId = messageIdHeader(m_user, m_host);
-    headers = curl_slist_append(headers, date.constData());
-    headers = curl_slist_append(headers, fromHeader.constData());
-    headers = curl_slist_append(headers, toHeader.constData());
-    headers = curl_slist_append(headers, messageId.constData());
-    headers = curl_slist_append(headers, subjectHeader.constData());
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    headers = CURLFN(curl_slist_append)(headers, date.constData());
+    headers = CURLFN(curl_slist_append)(headers, fromHeader.constData());
+    headers = CURLFN(curl_slist_append)(headers, toHeader.constData());
+    headers = CURLFN(curl_slist_append)(headers, messageId.constData());
+    headers = CURLFN(curl_slist_append)(headers, subjectHeader.constData());
+    CURLFN(curl_easy_setopt)(curl, CURLOPT_HTTPHEADER, headers);
 
-    curl_mime *mime = curl_mime_init(curl);
-    curl_mimepart *text = curl_mime_addpart(mime);
+    curl_mime *mime = CURLFN(curl_mime_init)(curl);
+    curl_mimepart *text = CURLFN(curl_mime_addpart)(mime);
     const QByteArray bodyText = body().toUtf8();
-    curl_mime_data(text, bodyText.constData(), size_t(bodyText.size()));
-    curl_mime_type(text, "text/plain; charset=UTF-8");
-    curl_mime_encoder(text, "base64");
-    curl_mimepart *file = curl_mime_addpart(mime);
+    CURLFN(curl_mime_data)(text, bodyText.constData(), size_t(bodyText.size()));
+    CURLFN(curl_mime_type)(text, "text/plain; charset=UTF-8");
+    CURLFN(curl_mime_encoder)(text, "base64");
+    curl_mimepart *file = CURLFN(curl_mime_addpart)(mime);
     const QByteArray path = QFile::encodeName(attachment);
     const QByteArray name = QFileInfo(attachment).fileName().toUtf8();
-    curl_mime_filedata(file, path.constData());
-    curl_mime_filename(file, name.constData());
-    curl_mime_type(file, "application/octet-stream");
-    curl_mime_encoder(file, "base64");
-    curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime);
+    CURLFN(curl_mime_filedata)(file, path.constData());
+    CURLFN(curl_mime_filename)(file, name.constData());
+    CURLFN(curl_mime_type)(file, "application/octet-stream");
+    CURLFN(curl_mime_encoder)(file, "base64");
+    CURLFN(curl_easy_setopt)(curl, CURLOPT_MIMEPOST, mime);
 
-    const CURLcode rc = curl_easy_perform(curl);
+    const CURLcode rc = CURLFN(curl_easy_perform)(curl);
     Outcome out;
     out.code = rc;
     if (rc != CURLE_OK) {
         out.reason = failureText(rc);
-        out.detail = QString::fromUtf8(errors[0] ? errors : curl_easy_strerror(rc));
+        out.detail = QString::fromUtf8(errors[0] ? errors : CURLFN(curl_easy_strerror)(rc));
     }
-    curl_mime_free(mime);
-    curl_slist_free_all(headers);
-    curl_slist_free_all(rcpt);
-    curl_easy_cleanup(curl);
+    CURLFN(curl_mime_free)(mime);
+    CURLFN(curl_slist_free_all)(headers);
+    CURLFN(curl_slist_free_all)(rcpt);
+    CURLFN(curl_easy_cleanup)(curl);
     return out;
 }
 

@@ -1,9 +1,13 @@
 #include "devices/PcscCard.h"
+#include "util/LazyLibrary.h"
 #include "util/Settings.h"
 #include <QStringList>
 #include <bit>
 #include <vector>
 #include <winscard.h>
+
+// libpcsclite is opened when a card reader is first looked for.
+#define PCSC(fn) KV_LAZY(KV_SONAME_PCSC, fn)
 
 namespace kv::devices {
 
@@ -17,7 +21,9 @@ public:
     bool establish()
     {
         release();
-        if (SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &m_context) != SCARD_S_SUCCESS) {
+        if (!lazy::open(KV_SONAME_PCSC))
+            return false;
+        if (PCSC(SCardEstablishContext)(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &m_context) != SCARD_S_SUCCESS) {
             m_context = 0;
             return false;
         }
@@ -36,7 +42,7 @@ public:
         if (!m_context)
             return false;
         DWORD protocol = 0;
-        if (SCardConnect(m_context, m_reader.constData(), SCARD_SHARE_SHARED, SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1,
+        if (PCSC(SCardConnect)(m_context, m_reader.constData(), SCARD_SHARE_SHARED, SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1,
                          &m_card, &protocol) != SCARD_S_SUCCESS) {
             m_card = 0;
             return false;
@@ -48,7 +54,7 @@ public:
     void disconnect(DWORD disposition = SCARD_LEAVE_CARD)
     {
         if (m_card)
-            SCardDisconnect(m_card, disposition);
+            PCSC(SCardDisconnect)(m_card, disposition);
         m_card = 0;
     }
 
@@ -56,7 +62,7 @@ public:
     {
         disconnect();
         if (m_context)
-            SCardReleaseContext(m_context);
+            PCSC(SCardReleaseContext)(m_context);
         m_context = 0;
     }
 
@@ -67,8 +73,11 @@ public:
             return false;
         unsigned char answer[258];
         DWORD length = sizeof answer;
-        const SCARD_IO_REQUEST *pci = m_protocol == SCARD_PROTOCOL_T1 ? SCARD_PCI_T1 : SCARD_PCI_T0;
-        if (SCardTransmit(m_card, pci, reinterpret_cast<const unsigned char *>(apdu.constData()), DWORD(apdu.size()),
+        // The protocol headers are the library's own data, looked up like its functions.
+        static const auto *t0 = static_cast<const SCARD_IO_REQUEST *>(lazy::symbol(KV_SONAME_PCSC, "g_rgSCardT0Pci"));
+        static const auto *t1 = static_cast<const SCARD_IO_REQUEST *>(lazy::symbol(KV_SONAME_PCSC, "g_rgSCardT1Pci"));
+        const SCARD_IO_REQUEST *pci = m_protocol == SCARD_PROTOCOL_T1 ? t1 : t0;
+        if (PCSC(SCardTransmit)(m_card, pci, reinterpret_cast<const unsigned char *>(apdu.constData()), DWORD(apdu.size()),
                           nullptr, answer, &length) != SCARD_S_SUCCESS
             || length < 2)
             return false;
@@ -93,10 +102,10 @@ private:
     QByteArray chooseReader()
     {
         DWORD size = 0;
-        if (SCardListReaders(m_context, nullptr, nullptr, &size) != SCARD_S_SUCCESS || size == 0)
+        if (PCSC(SCardListReaders)(m_context, nullptr, nullptr, &size) != SCARD_S_SUCCESS || size == 0)
             return {};
         std::vector<char> buffer(size);
-        if (SCardListReaders(m_context, nullptr, buffer.data(), &size) != SCARD_S_SUCCESS)
+        if (PCSC(SCardListReaders)(m_context, nullptr, buffer.data(), &size) != SCARD_S_SUCCESS)
             return {};
         QList<QByteArray> readers;
         for (const char *p = buffer.data(); *p; p += strlen(p) + 1)
@@ -119,7 +128,7 @@ private:
             states[i].szReader = readers[i].constData();
             states[i].dwCurrentState = SCARD_STATE_UNAWARE;
         }
-        if (SCardGetStatusChange(m_context, 0, states.data(), DWORD(states.size())) == SCARD_S_SUCCESS)
+        if (PCSC(SCardGetStatusChange)(m_context, 0, states.data(), DWORD(states.size())) == SCARD_S_SUCCESS)
             for (qsizetype i = 0; i < readers.size(); ++i)
                 if (states[i].dwEventState & SCARD_STATE_PRESENT)
                     return readers[i];

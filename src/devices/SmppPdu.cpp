@@ -1,4 +1,5 @@
 #include "devices/SmppPdu.h"
+#include "util/LazyLibrary.h"
 #include <cstring>
 
 extern "C" {
@@ -6,6 +7,9 @@ extern "C" {
 #include <smpp34_structs.h>
 #include <smpp34_params.h>
 }
+
+// libsmpp34 is opened with the first message to an SMS centre.
+#define SMPP(fn) KV_LAZY(KV_SONAME_SMPP34, fn)
 
 namespace kv::devices::smpp {
 
@@ -22,7 +26,9 @@ template <class T> QByteArray pack(uint32_t type, T &pdu)
 {
     uint8_t buf[MaxPdu];
     int len = 0;
-    if (smpp34_pack(type, buf, sizeof buf, &len, &pdu) != 0)
+    if (!lazy::open(KV_SONAME_SMPP34))
+        return {};
+    if (SMPP(smpp34_pack)(type, buf, sizeof buf, &len, &pdu) != 0)
         return {};
     return QByteArray(reinterpret_cast<const char *>(buf), len);
 }
@@ -30,7 +36,9 @@ template <class T> QByteArray pack(uint32_t type, T &pdu)
 template <class T> bool unpack(uint32_t type, T &pdu, const QByteArray &bytes)
 {
     std::memset(&pdu, 0, sizeof pdu);
-    return smpp34_unpack(type, &pdu, reinterpret_cast<const uint8_t *>(bytes.constData()), int(bytes.size())) == 0;
+    if (!lazy::open(KV_SONAME_SMPP34))
+        return false;
+    return SMPP(smpp34_unpack)(type, &pdu, reinterpret_cast<const uint8_t *>(bytes.constData()), int(bytes.size())) == 0;
 }
 
 void copyText(uint8_t *dest, size_t size, const QByteArray &src)
@@ -154,7 +162,7 @@ std::optional<Submit> parseSubmitSm(const QByteArray &pdu)
     s.dataCoding = p.data_coding;
     s.message = QByteArray(reinterpret_cast<const char *>(p.short_message), p.sm_length);
     if (p.tlv)
-        destroy_tlv(p.tlv);
+        SMPP(destroy_tlv)(p.tlv);
     return s;
 }
 

@@ -1,4 +1,5 @@
 #include "util/RawPrinter.h"
+#include "util/LazyLibrary.h"
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
@@ -11,6 +12,9 @@
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+
+// libcups is opened on the first job for a print queue.
+#define CUPS(fn) KV_LAZY(KV_SONAME_CUPS, fn)
 
 namespace kv::raw {
 
@@ -117,29 +121,32 @@ bool printToPath(const QString &path, const QByteArray &data)
 
 bool printToQueue(const QString &queue, const QByteArray &data, const QString &jobName)
 {
+    QString missing;
+    if (!lazy::open(KV_SONAME_CUPS, &missing))
+        return failed(queue, "has no print scheduler library:", qPrintable(missing));
     const QByteArray name = queue.toUtf8();
     cups_dest_t *dests = nullptr;
-    const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-    cups_dest_t *dest = cupsGetDest(name.constData(), nullptr, n, dests);
+    const int n = CUPS(cupsGetDests2)(CUPS_HTTP_DEFAULT, &dests);
+    cups_dest_t *dest = CUPS(cupsGetDest)(name.constData(), nullptr, n, dests);
     const bool known = dest != nullptr;
-    cupsFreeDests(n, dests);
+    CUPS(cupsFreeDests)(n, dests);
     if (!known)
-        return failed(queue, "is no queue of the print scheduler:", cupsLastErrorString());
+        return failed(queue, "is no queue of the print scheduler:", CUPS(cupsLastErrorString)());
     const QByteArray title = jobName.toUtf8();
-    const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, name.constData(), title.constData(), 0, nullptr);
+    const int job = CUPS(cupsCreateJob)(CUPS_HTTP_DEFAULT, name.constData(), title.constData(), 0, nullptr);
     if (job <= 0)
-        return failed(queue, "took no job:", cupsLastErrorString());
-    if (cupsStartDocument(CUPS_HTTP_DEFAULT, name.constData(), job, title.constData(), CUPS_FORMAT_RAW, 1)
+        return failed(queue, "took no job:", CUPS(cupsLastErrorString)());
+    if (CUPS(cupsStartDocument)(CUPS_HTTP_DEFAULT, name.constData(), job, title.constData(), CUPS_FORMAT_RAW, 1)
         != HTTP_STATUS_CONTINUE) {
-        cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), job, 0);
-        return failed(queue, "took no document:", cupsLastErrorString());
+        CUPS(cupsCancelJob2)(CUPS_HTTP_DEFAULT, name.constData(), job, 0);
+        return failed(queue, "took no document:", CUPS(cupsLastErrorString)());
     }
-    const bool written = cupsWriteRequestData(CUPS_HTTP_DEFAULT, data.constData(), static_cast<size_t>(data.size()))
+    const bool written = CUPS(cupsWriteRequestData)(CUPS_HTTP_DEFAULT, data.constData(), static_cast<size_t>(data.size()))
                          == HTTP_STATUS_CONTINUE;
-    const bool finished = cupsFinishDocument(CUPS_HTTP_DEFAULT, name.constData()) == IPP_STATUS_OK;
+    const bool finished = CUPS(cupsFinishDocument)(CUPS_HTTP_DEFAULT, name.constData()) == IPP_STATUS_OK;
     if (!written || !finished) {
-        cupsCancelJob2(CUPS_HTTP_DEFAULT, name.constData(), job, 0);
-        return failed(queue, "did not take the job:", cupsLastErrorString());
+        CUPS(cupsCancelJob2)(CUPS_HTTP_DEFAULT, name.constData(), job, 0);
+        return failed(queue, "did not take the job:", CUPS(cupsLastErrorString)());
     }
     return true;
 }

@@ -1,4 +1,5 @@
 #include "util/SheetReader.h"
+#include "util/LazyLibrary.h"
 #include <QFile>
 #include <QDateTime>
 #include <QHash>
@@ -9,6 +10,9 @@
 #include <tuple>
 #include <freexl.h>
 #include <zlib.h>
+
+// libfreexl is opened on the first .xls read.
+#define FREEXL(fn) KV_LAZY(KV_SONAME_FREEXL, fn)
 
 namespace kv {
 
@@ -376,6 +380,7 @@ const QString kProtected = QStringLiteral("工作簿设有密码保护，请在E
 const QString kDamaged = QStringLiteral("工作簿已损坏，无法读取");
 const QString kNoSheet = QStringLiteral("工作簿中没有工作表");
 const QString kTooLarge = QStringLiteral("工作簿解压后过大");
+const QString kNoXlsReader = QStringLiteral("缺少读取.xls文件的程序库，无法读取");
 } // namespace
 
 QString SheetReader::numberText(double v)
@@ -590,44 +595,46 @@ bool SheetReader::openXls(const QString &path, QString *error)
             *error = why;
         return false;
     };
+    if (!lazy::open(KV_SONAME_FREEXL))
+        return fail(kNoXlsReader);
     const void *h = nullptr;
     const QByteArray name = QFile::encodeName(path);
-    const int opened = freexl_open(name.constData(), &h);
+    const int opened = FREEXL(freexl_open)(name.constData(), &h);
     if (opened != FREEXL_OK) {
         if (h)
-            freexl_close(h);
+            FREEXL(freexl_close)(h);
         if (isEncryptedPackage(path))
             return fail(kProtected);
         return fail(opened == FREEXL_BIFF_WORKBOOK_NOT_FOUND || opened == FREEXL_INVALID_CFBF_HEADER ? kNoWorkbook
                                                                                                     : kDamaged);
     }
     unsigned int password = 0, sheets = 0;
-    if (freexl_get_info(h, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK && password == FREEXL_BIFF_OBFUSCATED) {
-        freexl_close(h);
+    if (FREEXL(freexl_get_info)(h, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK && password == FREEXL_BIFF_OBFUSCATED) {
+        FREEXL(freexl_close)(h);
         return fail(kProtected);
     }
-    if (freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK || sheets == 0) {
-        freexl_close(h);
+    if (FREEXL(freexl_get_info)(h, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK || sheets == 0) {
+        FREEXL(freexl_close)(h);
         return fail(kNoSheet);
     }
     unsigned int rows = 0;
     unsigned short cols = 0;
-    if (freexl_select_active_worksheet(h, 0) != FREEXL_OK || freexl_worksheet_dimensions(h, &rows, &cols) != FREEXL_OK) {
-        freexl_close(h);
+    if (FREEXL(freexl_select_active_worksheet)(h, 0) != FREEXL_OK || FREEXL(freexl_worksheet_dimensions)(h, &rows, &cols) != FREEXL_OK) {
+        FREEXL(freexl_close)(h);
         return fail(kDamaged);
     }
     cols = std::min(cols, (unsigned short)MaxColumns);
     for (unsigned int r = unsigned(m_limits.rows); r < rows && !m_rowsLeftOut; ++r) {
         for (unsigned short c = 0; c < cols && !m_rowsLeftOut; ++c) {
             FreeXL_CellValue v;
-            m_rowsLeftOut = freexl_get_cell_value(h, r, c, &v) == FREEXL_OK && v.type != FREEXL_CELL_NULL;
+            m_rowsLeftOut = FREEXL(freexl_get_cell_value)(h, r, c, &v) == FREEXL_OK && v.type != FREEXL_CELL_NULL;
         }
     }
     rows = std::min(rows, unsigned(m_limits.rows));
     for (unsigned int r = 0; r < rows; ++r) {
         for (unsigned short c = 0; c < cols; ++c) {
             FreeXL_CellValue v;
-            if (freexl_get_cell_value(h, r, c, &v) != FREEXL_OK)
+            if (FREEXL(freexl_get_cell_value)(h, r, c, &v) != FREEXL_OK)
                 continue;
             SheetValue s;
             switch (v.type) {
@@ -644,7 +651,7 @@ bool SheetReader::openXls(const QString &path, QString *error)
             set(int(r) + 1, int(c) + 1, s);
         }
     }
-    freexl_close(h);
+    FREEXL(freexl_close)(h);
     return true;
 }
 

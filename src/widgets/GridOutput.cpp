@@ -1,6 +1,7 @@
 #include "widgets/GridOutput.h"
 #include "widgets/DataGrid.h"
 #include "util/Dialogs.h"
+#include "util/LazyLibrary.h"
 #include "util/Money.h"
 #include "data/DbError.h"
 #include <QDir>
@@ -14,6 +15,9 @@
 #include <QPrinter>
 #include <QTableView>
 #include <xlsxwriter.h>
+
+// libxlsxwriter is opened on the first export to a sheet.
+#define XLSX(fn) KV_LAZY(KV_SONAME_XLSXWRITER, fn)
 
 namespace kv::widgets {
 
@@ -132,22 +136,28 @@ bool exportGridXlsx(DataGrid &grid, const QString &path, QString *error)
 {
     CursorModel &m = *grid.model();
     const QList<int> cols = grid.visibleColumns();
+    QString missing;
+    if (!lazy::open(KV_SONAME_XLSXWRITER, &missing)) {
+        if (error)
+            *error = missing;
+        return false;
+    }
     const QByteArray file = QDir::toNativeSeparators(path).toUtf8();
-    lxw_workbook *book = workbook_new(file.constData());
+    lxw_workbook *book = XLSX(workbook_new)(file.constData());
     if (!book) {
         if (error)
             *error = QStringLiteral("cannot create %1").arg(path);
         return false;
     }
-    lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
-    lxw_format *bold = workbook_add_format(book);
-    format_set_bold(bold);
-    lxw_format *amount = workbook_add_format(book);
-    format_set_num_format(amount, "0.00");
+    lxw_worksheet *sheet = XLSX(workbook_add_worksheet)(book, nullptr);
+    lxw_format *bold = XLSX(workbook_add_format)(book);
+    XLSX(format_set_bold)(bold);
+    lxw_format *amount = XLSX(workbook_add_format)(book);
+    XLSX(format_set_num_format)(amount, "0.00");
 
     for (int i = 0; i < cols.size(); ++i) {
-        worksheet_write_string(sheet, 0, lxw_col_t(i), grid.columnCaption(cols[i]).toUtf8().constData(), bold);
-        worksheet_set_column(sheet, lxw_col_t(i), lxw_col_t(i), std::max(6, grid.view()->columnWidth(cols[i]) / 7), nullptr);
+        XLSX(worksheet_write_string)(sheet, 0, lxw_col_t(i), grid.columnCaption(cols[i]).toUtf8().constData(), bold);
+        XLSX(worksheet_set_column)(sheet, lxw_col_t(i), lxw_col_t(i), std::max(6, grid.view()->columnWidth(cols[i]) / 7), nullptr);
     }
     lxw_row_t row = 0;
     QString readError;
@@ -160,19 +170,19 @@ bool exportGridXlsx(DataGrid &grid, const QString &path, QString *error)
             const QString raw = m.rawText(fields, c);
             switch (m.columns()[c].kind) {
             case GridColumn::Check:
-                worksheet_write_boolean(sheet, row, col, m.isChecked(fields, c), nullptr);
+                XLSX(worksheet_write_boolean)(sheet, row, col, m.isChecked(fields, c), nullptr);
                 break;
             case GridColumn::Money:
             case GridColumn::Number:
             case GridColumn::Points:
                 // A spreadsheet keeps numbers as doubles; four decimals survive that.
                 if (!raw.isEmpty())
-                    worksheet_write_number(sheet, row, col, Money::fromText(raw).toString().toDouble(),
+                    XLSX(worksheet_write_number)(sheet, row, col, Money::fromText(raw).toString().toDouble(),
                                            m.columns()[c].kind == GridColumn::Money ? amount : nullptr);
                 break;
             case GridColumn::Text:
                 if (!raw.isEmpty())
-                    worksheet_write_string(sheet, row, col, raw.toUtf8().constData(), nullptr);
+                    XLSX(worksheet_write_string)(sheet, row, col, raw.toUtf8().constData(), nullptr);
                 break;
             }
         }
@@ -180,7 +190,7 @@ bool exportGridXlsx(DataGrid &grid, const QString &path, QString *error)
     } catch (const DbError &e) {
         readError = e.message();
     }
-    const lxw_error rc = workbook_close(book);
+    const lxw_error rc = XLSX(workbook_close)(book);
     if (!readError.isEmpty()) {
         QFile::remove(path); // never leave half a list behind
         if (error)
@@ -189,7 +199,7 @@ bool exportGridXlsx(DataGrid &grid, const QString &path, QString *error)
     }
     if (rc != LXW_NO_ERROR) {
         if (error)
-            *error = QString::fromUtf8(lxw_strerror(rc));
+            *error = QString::fromUtf8(XLSX(lxw_strerror)(rc));
         return false;
     }
     return true;
