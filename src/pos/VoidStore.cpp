@@ -62,7 +62,7 @@ Reversal voidBill(int id, bool walkIn, const QDateTime &now)
     q.setParams({id});
     q.Open();
     if (q.Eof() || (q.Fields(0).AsString() == kWalkIn) != walkIn)
-        throw SaveRefused(AlreadyVoided, kHint);
+        throw SaveRefused(SaveRefused::Reason::AlreadyDone, AlreadyVoided, kHint);
     const QString owner = q.Fields(0).AsString();
     if (!walkIn) {
         q.setSql(QStringLiteral("select 1 from Member where Member_ID = :v0 for update"));
@@ -75,7 +75,7 @@ Reversal voidBill(int id, bool walkIn, const QDateTime &now)
     q.setParams({id});
     q.Open();
     if (q.Eof() || q.Fields(0).AsString() != owner)
-        throw SaveRefused(AlreadyVoided, kHint);
+        throw SaveRefused(SaveRefused::Reason::AlreadyDone, AlreadyVoided, kHint);
     Reversal r;
     r.memberId = owner;
     const QString order = q.Fields(1).AsString();
