@@ -12,6 +12,7 @@
 #include "catalogue/CardTypeStore.h"
 #include "catalogue/PackageStore.h"
 #include "catalogue/ProductStore.h"
+#include "catalogue/PromotionStore.h"
 #include "catalogue/ServiceStore.h"
 #include "catalogue/StaffStore.h"
 #include "catalogue/SupplierStore.h"
@@ -20,9 +21,11 @@
 #include "catalogue/TF_B_Member_Type_Add.h"
 #include "catalogue/TF_B_Package_Add.h"
 #include "catalogue/TF_B_Product_Add.h"
+#include "catalogue/TF_B_Promotions_Add.h"
 #include "catalogue/TF_B_Services_Add.h"
 #include "catalogue/TF_B_Staff_Add.h"
 #include "catalogue/TF_Set_ProvideAdd.h"
+#include "catalogue/TF_yhsz.h"
 #include "data/Session.h"
 #include "devices/CardSettings.h"
 #include "devices/TF_ic.h"
@@ -110,6 +113,8 @@ TEST_F(RefusalFields, EveryKeyAWindowsSavesRefuseWithMapsToOneOfItsWidgets)
         {"TF_Set_ProvideAdd", make<TF_Set_ProvideAdd>(), {suppliers::field::Code, suppliers::field::Name}},
         {"TF_B_Product_Add", make<TF_B_Product_Add>(),
          {products::field::Code, products::field::Name, products::field::Category}},
+        {"TF_B_Promotions_Add", make<TF_B_Promotions_Add>(), {promotions::field::Rate}},
+        {"TF_yhsz", make<TF_yhsz>(), {promotions::field::Rate}},
         {"TF_B_Bed_Add", make<TF_B_Bed_Add>(), {beds::field::Model}},
         {"TF_B_Services_Add", make<TF_B_Services_Add>(),
          {services::field::Code, services::field::Name, services::field::Category}},
