@@ -7,6 +7,13 @@
 // windows. Saves run inside the caller's transaction.
 namespace kv::admin {
 
+// The keys of the fields that refusals of the password change focus; each window maps
+// them to its widgets.
+namespace passwordField {
+inline const QString Old = QStringLiteral("password.old");
+inline const QString New = QStringLiteral("password.new");
+} // namespace passwordField
+
 inline const QString AllOperators = QStringLiteral("所有操作员");
 
 // Operators of the session's branch, for the log's operator choice.
@@ -18,7 +25,7 @@ data::ListQuery LogQuery(const QDate &from, const QDate &to, const QString &op);
 void ClearLog();
 
 // Replaces the operator's password when the old one matches; refusals name the field
-// ("AdvEdit2" old, "AdvEdit3" new).
+// (passwordField::Old, passwordField::New).
 void ChangePassword(const QString &op, const QString &oldPassword, const QString &newPassword,
                     const QString &confirmation);
 

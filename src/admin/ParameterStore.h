@@ -3,6 +3,13 @@
 
 namespace kv::admin {
 
+// The keys of the fields that refusals of the parameters focus; each window maps them
+// to its widgets.
+namespace parameterField {
+inline const QString SearchFields = QStringLiteral("parameters.searchFields");
+inline const QString Decimals = QStringLiteral("parameters.decimals");
+} // namespace parameterField
+
 // The one row of Sys_Parameter as the parameters window edits it (the card group apart).
 struct Parameters {
     int birthdayDays = 0;   // MemberBirthday_Remind

@@ -28,15 +28,15 @@ void SavePointsRules(const PointsRules &r)
 {
     const struct {
         qint64 v;
-        const char *field;
-    } amounts[] = {{r.services, "AdvEdit7"}, {r.product, "AdvEdit1"}, {r.package, "AdvEdit2"}};
+        const QString &field;
+    } amounts[] = {{r.services, pointsField::Services}, {r.product, pointsField::Product},
+                   {r.package, pointsField::Package}};
     for (const auto &a : amounts)
         if (a.v < 0)
-            throw data::SaveRefused(QStringLiteral("积分金额不能为负数！"), QStringLiteral("系统信息"),
-                                    QString::fromLatin1(a.field));
+            throw data::SaveRefused(QStringLiteral("积分金额不能为负数！"), QStringLiteral("系统信息"), a.field);
     if (r.mode == 1 && (!r.begin.isValid() || !r.end.isValid()))
         throw data::SaveRefused(QStringLiteral("请选择双倍积分的日期！"), QStringLiteral("系统信息"),
-                                QStringLiteral("DateTimePicker1"));
+                                pointsField::DoubleDates);
     const QString fmt = QStringLiteral("yyyy-MM-dd");
     data::TMyADOQuery q;
     q.setSql(QStringLiteral("update jfsz set Services_Jf=:v0,Product_Jf=:v1,Package_JF=:v2,"

@@ -4,6 +4,15 @@
 
 namespace kv::admin {
 
+// The keys of the fields that refusals of the points rules focus; each window maps them
+// to its widgets.
+namespace pointsField {
+inline const QString Services = QStringLiteral("points.services");
+inline const QString Product = QStringLiteral("points.product");
+inline const QString Package = QStringLiteral("points.package");
+inline const QString DoubleDates = QStringLiteral("points.doubleDates");
+} // namespace pointsField
+
 // The one row of jfsz as the points settings window edits it.
 struct PointsRules {
     qint64 services = 0; // yuan per point, whole and not negative

@@ -6,6 +6,14 @@
 // What the print settings windows write to Sys_Setup.ini, without their widgets.
 namespace kv::admin {
 
+// The keys of the fields that refusals of the 58 mm receipt focus; each window maps
+// them to its widgets.
+namespace print58Field {
+inline const QString Printer = QStringLiteral("print58.printer");
+inline const QString Logo = QStringLiteral("print58.logo");
+inline const QString QrCode = QStringLiteral("print58.qrCode");
+} // namespace print58Field
+
 // The receipt layout of one kind as the operator entered it.
 struct Print58Entry {
     QString printer;  // the chosen entry or a typed device path

@@ -3,6 +3,7 @@
 #include "data/Session.h"
 #include "ui_TF_ChangePassword.h"
 #include "util/Dialogs.h"
+#include "widgets/EditorDialog.h"
 #include "widgets/RunSave.h"
 
 namespace kv::admin {
@@ -11,6 +12,7 @@ TF_ChangePassword::TF_ChangePassword(QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TF_ChangePassword>())
 {
     ui->setupUi(this);
+    widgets::setFieldKeys(this, {{passwordField::Old, ui->AdvEdit2}, {passwordField::New, ui->AdvEdit3}});
     ui->AdvEdit1->setText(data::session().CurrentUser);
     connect(ui->AdvEdit2, &QLineEdit::returnPressed, ui->AdvEdit3, qOverload<>(&QWidget::setFocus));
     connect(ui->AdvEdit3, &QLineEdit::returnPressed, ui->AdvEdit4, qOverload<>(&QWidget::setFocus));

@@ -4,6 +4,7 @@
 #include "util/Dialogs.h"
 #include "util/RawPrinter.h"
 #include "util/Settings.h"
+#include "widgets/EditorDialog.h"
 #include "widgets/RunSave.h"
 #include <QPrinterInfo>
 #include <QRegularExpressionValidator>
@@ -13,6 +14,9 @@ namespace kv::admin {
 TF_Print_Set::TF_Print_Set(int kind, QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TF_Print_Set>()), m_kind(kind)
 {
     ui->setupUi(this);
+    widgets::setFieldKeys(this, {{print58Field::Printer, ui->AdvComboBox1},
+                                 {print58Field::Logo, ui->AdvEdit11},
+                                 {print58Field::QrCode, ui->AdvEdit12}});
     FormCreate();
     FormShow();
 }

@@ -6,6 +6,7 @@
 #include "ui_TF_S_Parameter.h"
 #include "util/Dialogs.h"
 #include "widgets/ColumnEdits.h"
+#include "widgets/EditorDialog.h"
 #include "widgets/ErrorBox.h"
 #include <QCheckBox>
 #include <map>
@@ -34,6 +35,9 @@ std::map<int, QCheckBox *> searchSwitches(QWidget *w)
 TF_S_Parameter::TF_S_Parameter(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TF_S_Parameter>())
 {
     ui->setupUi(this);
+    widgets::setFieldKeys(this, {{parameterField::SearchFields, ui->CheckBox14},
+                                 {parameterField::Decimals, ui->AdvEdit4},
+                                 {devices::cardGroupField::Password, ui->Edit1}});
     widgets::applyColumnWidths("Sys_Parameter", {{ui->AdvEdit5, "mrhm"}});
     for (const auto &m : Modes) {
         ui->ColumnComboBox1->addItem(QString::fromUtf8(m[0]), QString::fromUtf8(m[1]));

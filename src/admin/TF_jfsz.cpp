@@ -5,6 +5,7 @@
 #include "data/TDM.h"
 #include "ui_TF_jfsz.h"
 #include "util/Dialogs.h"
+#include "widgets/EditorDialog.h"
 #include "widgets/RunSave.h"
 #include <QRegularExpressionValidator>
 
@@ -17,6 +18,10 @@ QCheckBox *weekday(QWidget *w, int i) { return w->findChild<QCheckBox *>(QString
 TF_jfsz::TF_jfsz(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TF_jfsz>())
 {
     ui->setupUi(this);
+    widgets::setFieldKeys(this, {{pointsField::Services, ui->AdvEdit7},
+                                 {pointsField::Product, ui->AdvEdit1},
+                                 {pointsField::Package, ui->AdvEdit2},
+                                 {pointsField::DoubleDates, ui->DateTimePicker1}});
     // Whole yuan, never negative.
     for (QLineEdit *e : {ui->AdvEdit7, ui->AdvEdit1, ui->AdvEdit2})
         e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,9}")), e));

@@ -1,6 +1,7 @@
 #include "app/TF_U_User.h"
 #include "app/UserStore.h"
 #include "ui_TF_U_User.h"
+#include "widgets/EditorDialog.h"
 #include "widgets/RunSave.h"
 
 namespace kv::app {
@@ -8,6 +9,7 @@ namespace kv::app {
 TF_U_User::TF_U_User(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TF_U_User>())
 {
     ui->setupUi(this);
+    widgets::setFieldKeys(this, {{operatorField::Name, ui->Edit1}, {operatorField::Confirmation, ui->Edit2}});
     BuildRightsTree(ui->RzCheckTree1);
     ui->GroupBox2->setVisible(false);
     resize(width(), 213);

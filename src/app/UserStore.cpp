@@ -99,9 +99,9 @@ QString SaveOperator(const OperatorInput &in)
     const QString name = in.name.trimmed();
     if (in.password.trimmed() != in.confirmation.trimmed())
         throw data::SaveRefused(QStringLiteral("两次输入的密码不正确，请重新输入！"), QStringLiteral("系统信息"),
-                                QStringLiteral("Edit2"));
+                                operatorField::Confirmation);
     if (name.isEmpty())
-        throw data::SaveRefused(QStringLiteral("操作员名称不能为空！"), QStringLiteral("系统信息"), QStringLiteral("Edit1"));
+        throw data::SaveRefused(QStringLiteral("操作员名称不能为空！"), QStringLiteral("系统信息"), operatorField::Name);
     // Another desk's save of the same name waits here until this one is committed.
     data::TMyADOQuery lock;
     lock.setSql(QStringLiteral("lock table Users in share row exclusive mode"));
@@ -120,7 +120,7 @@ QString SaveOperator(const OperatorInput &in)
     dup.Open();
     if (dup.Fields(0).AsInteger() > 0)
         throw data::SaveRefused(QStringLiteral("操作员名称已经存在，不能重复！"), QStringLiteral("系统信息"),
-                                QStringLiteral("Edit1"));
+                                operatorField::Name);
 
     const data::Session &s = data::session();
     QString id = in.id;

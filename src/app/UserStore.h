@@ -8,6 +8,13 @@ class QTreeWidget;
 // Saves run inside the caller's transaction.
 namespace kv::app {
 
+// The keys of the fields that refusals of an operator focus; each window maps them to
+// its widgets.
+namespace operatorField {
+inline const QString Name = QStringLiteral("operator.name");
+inline const QString Confirmation = QStringLiteral("operator.confirmation");
+} // namespace operatorField
+
 // The six modules of the rights tree with their functions, in the order of the rights
 // strings (M_Consume, Member, Report, Stock, Basic_Settings, System).
 struct RightsModule {

@@ -18,7 +18,7 @@ void save(const BedRecord &b, SaveMode mode, const QString &oldKey)
     const QString caption = QStringLiteral("系统提示");
     const QString text = b.Bed_id.trimmed();
     if (text.isEmpty())
-        throw data::SaveRefused(QStringLiteral("品牌车型不能为空！"), caption, QStringLiteral("AdvEdit1"));
+        throw data::SaveRefused(QStringLiteral("品牌车型不能为空！"), caption, field::Model);
     // Until the insert or rename commits, no other desk tests the same text.
     data::lockCheck(data::CheckLock::CarModel);
     TMyADOQuery q;
@@ -31,7 +31,7 @@ void save(const BedRecord &b, SaveMode mode, const QString &oldKey)
     }
     q.Open();
     if (q.Fields(0).AsInteger() > 0)
-        throw data::SaveRefused(QStringLiteral("品牌车型已经存在，请重新输入！"), caption, QStringLiteral("AdvEdit1"));
+        throw data::SaveRefused(QStringLiteral("品牌车型已经存在，请重新输入！"), caption, field::Model);
     if (mode == SaveMode::Add) {
         q.setSql(QStringLiteral("insert into Bed (Bed_ID, Bed_bz, Chain_ID) values (:v0, :v1, :v2)"));
         q.setParams({text, b.Bed_bz.trimmed(), data::session().CurrentChainID});

@@ -14,6 +14,12 @@ struct BedRecord {
 // The car brand and model rows. Saves run inside the caller's transaction (runSave).
 namespace beds {
 
+// The keys of the fields that refusals of a car model focus; each window maps them to
+// its widgets.
+namespace field {
+inline const QString Model = QStringLiteral("bed.model");
+} // namespace field
+
 using data::SaveMode;
 
 // Every brand and model.

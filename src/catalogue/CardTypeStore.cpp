@@ -55,20 +55,20 @@ void save(const CardTypeRecord &t, SaveMode mode)
     const QString code = t.id.trimmed();
     const QString name = t.Card_Name.trimmed();
     if (code.isEmpty())
-        throw SaveRefused(QStringLiteral("会员卡编号不能为空！"), kHint, QStringLiteral("AdvEdit7"));
+        throw SaveRefused(QStringLiteral("会员卡编号不能为空！"), kHint, field::Code);
     if (name.isEmpty())
-        throw SaveRefused(QStringLiteral("会员卡名称不能为空！"), kHint, QStringLiteral("AdvEdit1"));
+        throw SaveRefused(QStringLiteral("会员卡名称不能为空！"), kHint, field::Name);
     if (t.Services_DZL > Money::fromInt(1) || t.Services_DZL < Money())
-        throw SaveRefused(QStringLiteral("服务折扣不能大于1，请重新输入！"), kHint, QStringLiteral("AdvEdit4"));
+        throw SaveRefused(QStringLiteral("服务折扣不能大于1，请重新输入！"), kHint, field::ServiceRate);
     if (t.Product_DZL > Money::fromInt(1) || t.Product_DZL < Money())
-        throw SaveRefused(QStringLiteral("产品折扣不能大于1，请重新输入！"), kHint, QStringLiteral("AdvEdit5"));
+        throw SaveRefused(QStringLiteral("产品折扣不能大于1，请重新输入！"), kHint, field::ProductRate);
 
     data::lockCheck(data::CheckLock::CardTypeName); // until the row is written and committed
     if (mode == SaveMode::Add) {
         if (sql::countOf(QStringLiteral("select count(*) from Card_Type where trim(ID) = :v0"), {code}) > 0)
-            throw SaveRefused(QStringLiteral("会员卡编号已经存在，请重新输入！"), kHint, QStringLiteral("AdvEdit7"));
+            throw SaveRefused(QStringLiteral("会员卡编号已经存在，请重新输入！"), kHint, field::Code);
         if (sql::countOf(QStringLiteral("select count(*) from Card_Type where trim(Card_Name) = :v0"), {name}) > 0)
-            throw SaveRefused(QStringLiteral("会员卡名称已经存在，请重新输入！"), kHint, QStringLiteral("AdvEdit1"));
+            throw SaveRefused(QStringLiteral("会员卡名称已经存在，请重新输入！"), kHint, field::Name);
         TMyADOQuery q;
         q.setSql(QStringLiteral("insert into Card_Type (ID, Card_Name, Card_Name_Code, Card_Money, Card_Price, "
                                 "Services_DZL, Product_DZL, Card_BZ, Card_zt) values (:id, :name, :code, "
@@ -80,7 +80,7 @@ void save(const CardTypeRecord &t, SaveMode mode)
     }
     if (sql::countOf(QStringLiteral("select count(*) from Card_Type where trim(Card_Name) = :v0 and ID <> :v1"),
                      {name, code}) > 0)
-        throw SaveRefused(QStringLiteral("会员卡名称已经存在，请重新输入！"), kHint, QStringLiteral("AdvEdit1"));
+        throw SaveRefused(QStringLiteral("会员卡名称已经存在，请重新输入！"), kHint, field::Name);
     QString oldName;
     if (!sql::lockedText(QStringLiteral("select Card_Name from Card_Type where ID = :v0 for update"), {code}, oldName))
         throw SaveRefused(QStringLiteral("该会员卡类型已经被删除，不能修改！"), kHint);

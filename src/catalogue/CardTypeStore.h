@@ -22,6 +22,15 @@ struct CardTypeRecord {
 // the caller's transaction (runSave) and refuse with SaveRefused naming the dialog's field.
 namespace cardtypes {
 
+// The keys of the fields that refusals of a card type focus; each window maps them to
+// its widgets.
+namespace field {
+inline const QString Code = QStringLiteral("cardType.code");
+inline const QString Name = QStringLiteral("cardType.name");
+inline const QString ServiceRate = QStringLiteral("cardType.serviceRate");
+inline const QString ProductRate = QStringLiteral("cardType.productRate");
+} // namespace field
+
 using data::SaveMode;
 
 // Types with a name, searched in code, name and name code.

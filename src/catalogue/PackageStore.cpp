@@ -90,7 +90,7 @@ void refuseDuplicate(bool taken, LineKind kind)
 {
     if (taken)
         throw SaveRefused(kind == LineKind::Service ? QStringLiteral("该服务项目已存在！") : QStringLiteral("该产品已存在！"),
-                          kHint, kind == LineKind::Service ? QStringLiteral("Edit1") : QStringLiteral("AdvEdit2"));
+                          kHint, kind == LineKind::Service ? field::ServiceLine : field::ProductLine);
 }
 
 data::ListQuery itemSearch(const QString &select, const QString &text, const QStringList &columns, const QString &key)
@@ -164,9 +164,9 @@ void save(const PackageRecord &p, SaveMode mode, const LineOwner &owner)
 {
     const QString code = p.Package_id.trimmed();
     if (code.isEmpty())
-        throw SaveRefused(QStringLiteral("套餐编号不能为空！"), kHint, QStringLiteral("AdvEdit1"));
+        throw SaveRefused(QStringLiteral("套餐编号不能为空！"), kHint, field::Code);
     if (p.Package_Name.trimmed().isEmpty())
-        throw SaveRefused(QStringLiteral("套餐名称不能为空！"), kHint, QStringLiteral("AdvEdit2"));
+        throw SaveRefused(QStringLiteral("套餐名称不能为空！"), kHint, field::Name);
     const QVector<PackageLine> held =
         mode == SaveMode::Add ? lines(owner) : heldLines(code, owner.operatorName, true);
     if (held.isEmpty())

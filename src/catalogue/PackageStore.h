@@ -66,6 +66,15 @@ struct PickItem {
 // Packages and their lines. Saves run inside the caller's transaction.
 namespace packages {
 
+// The keys of the fields that refusals of a package and its lines focus; each window
+// maps them to its widgets.
+namespace field {
+inline const QString Code = QStringLiteral("package.code");
+inline const QString Name = QStringLiteral("package.name");
+inline const QString ServiceLine = QStringLiteral("package.serviceLine");
+inline const QString ProductLine = QStringLiteral("package.productLine");
+} // namespace field
+
 using data::SaveMode;
 
 data::ListQuery searchQuery(const QString &text, bool showDisabled);

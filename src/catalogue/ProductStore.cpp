@@ -147,20 +147,20 @@ void save(const ProductRecord &p, SaveMode mode, const QString &operatorName)
 {
     using data::SaveRefused;
     if (p.P_ID.trimmed().isEmpty())
-        throw SaveRefused(QStringLiteral("产品编号不能为空！"), kError, QStringLiteral("AdvEdit1"));
+        throw SaveRefused(QStringLiteral("产品编号不能为空！"), kError, field::Code);
     if (p.P_Name.trimmed().isEmpty())
-        throw SaveRefused(QStringLiteral("产品名称不能为空！"), kError, QStringLiteral("AdvEdit2"));
+        throw SaveRefused(QStringLiteral("产品名称不能为空！"), kError, field::Name);
     if (p.Product_Lb.isEmpty()
         || countOf(QStringLiteral("select count(*) from Product_Lb where Child_Num = :v0"), {p.Product_Lb}) == 0)
-        throw SaveRefused(QStringLiteral("产品类别不能为空！"), QStringLiteral("系统提示"), QStringLiteral("AdvEditBtn1"));
+        throw SaveRefused(QStringLiteral("产品类别不能为空！"), QStringLiteral("系统提示"), field::Category);
 
     addPickTexts(p.P_Unit, p.P_Specification);
 
     const QString code = p.P_ID.trimmed();
     if (mode == SaveMode::Add && codeCount(code) > 0)
-        throw SaveRefused(QStringLiteral("产品编号已经存在，请重新输入！"), kError, QStringLiteral("AdvEdit1"));
+        throw SaveRefused(QStringLiteral("产品编号已经存在，请重新输入！"), kError, field::Code);
     if (nameCount(p.P_Name, mode == SaveMode::Modify ? code : QString()) > 0)
-        throw SaveRefused(QStringLiteral("产品名称已经存在，请重新输入！"), kError, QStringLiteral("AdvEdit2"));
+        throw SaveRefused(QStringLiteral("产品名称已经存在，请重新输入！"), kError, field::Name);
     if (mode == SaveMode::Add) {
         insert(p, operatorName);
         return;

@@ -27,6 +27,14 @@ struct ProductRecord {
 // SaveRefused naming the editor's field; nothing here speaks to the operator.
 namespace products {
 
+// The keys of the fields that refusals of a product focus; each window maps them to its
+// widgets.
+namespace field {
+inline const QString Code = QStringLiteral("product.code");
+inline const QString Name = QStringLiteral("product.name");
+inline const QString Category = QStringLiteral("product.category");
+} // namespace field
+
 using data::SaveMode;
 
 // Products with a code, searched in code, name and name code ("contains", case
@@ -51,7 +59,7 @@ int nameCount(const QString &name, const QString &except = {});
 // exists), the unit and size texts into their pick lists, the duplicate tests (the code
 // in add mode only, the name over the other products), then the insert or the update.
 // Code, name and bar code are stored trimmed; the name code comes from the name.
-// Refusals name the editor's fields (AdvEdit1, AdvEdit2, AdvEditBtn1).
+// Refusals name their field (field::Code, field::Name, field::Category).
 void save(const ProductRecord &p, SaveMode mode, const QString &operatorName);
 
 void insert(const ProductRecord &p, const QString &operatorName);

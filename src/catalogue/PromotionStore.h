@@ -55,10 +55,15 @@ struct Validity {
 // kind, 2 every item of the item's category.
 namespace promotions {
 
+// The key of the rate's field, for the caller to hand to values() and map to its widget.
+namespace field {
+inline const QString Rate = QStringLiteral("promotion.rate");
+} // namespace field
+
 // "不优惠", "按折扣率优惠", "按固定售价优惠".
 QStringList typeChoices();
 // The type table: type 0 the list price at rate 1; 1 the rate (0 becomes 1, above 1 is
-// refused under "系统信息" with the focus on `field`) times the list price; 2 the price as
+// refused under "系统信息" naming the field key `field`) times the list price; 2 the price as
 // typed at rate 1. An empty value counts as 0; descriptions embed the value as typed.
 PromotionValues values(int type, const QString &typed, Money listPrice, const QString &field = QString());
 

@@ -55,23 +55,23 @@ void save(const ServiceRecord &s, SaveMode mode)
     const QString code = s.S_ID.trimmed();
     const QString name = s.S_Name.trimmed();
     if (code.isEmpty())
-        throw SaveRefused(QStringLiteral("项目编号不能为空！"), kError, QStringLiteral("AdvEdit1"));
+        throw SaveRefused(QStringLiteral("项目编号不能为空！"), kError, field::Code);
     if (name.isEmpty())
-        throw SaveRefused(QStringLiteral("项目名称不能为空！"), kError, QStringLiteral("AdvEdit2"));
+        throw SaveRefused(QStringLiteral("项目名称不能为空！"), kError, field::Name);
     if (s.Services_Lb.isEmpty()
         || sql::countOf(QStringLiteral("select count(*) from Services_Lb where Child_Num = :v0"), {s.Services_Lb}) == 0)
-        throw SaveRefused(QStringLiteral("项目类别不能为空！"), QStringLiteral("系统提示"), QStringLiteral("AdvEditBtn1"));
+        throw SaveRefused(QStringLiteral("项目类别不能为空！"), QStringLiteral("系统提示"), field::Category);
 
     data::lockCheck(data::CheckLock::ServiceName); // until the row is written and committed
     if (mode == SaveMode::Add
         && sql::countOf(QStringLiteral("select count(*) from Services where trim(S_ID) = :v0"), {code}) > 0)
-        throw SaveRefused(QStringLiteral("项目编号已经存在，请重新输入！"), kError, QStringLiteral("AdvEdit1"));
+        throw SaveRefused(QStringLiteral("项目编号已经存在，请重新输入！"), kError, field::Code);
     const int sameName = mode == SaveMode::Add
         ? sql::countOf(QStringLiteral("select count(*) from Services where lower(trim(S_Name)) = lower(:v0)"), {name})
         : sql::countOf(QStringLiteral("select count(*) from Services where lower(trim(S_Name)) = lower(:v0) and S_ID <> :v1"),
                        {name, code});
     if (sameName > 0)
-        throw SaveRefused(QStringLiteral("项目名称已经存在，请重新输入！"), kError, QStringLiteral("AdvEdit2"));
+        throw SaveRefused(QStringLiteral("项目名称已经存在，请重新输入！"), kError, field::Name);
 
     TMyADOQuery q;
     if (mode == SaveMode::Add) {

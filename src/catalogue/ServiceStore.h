@@ -25,6 +25,14 @@ struct ServiceRecord {
 // caller's transaction and refuse with SaveRefused naming the dialog's field.
 namespace services {
 
+// The keys of the fields that refusals of a service focus; each window maps them to its
+// widgets.
+namespace field {
+inline const QString Code = QStringLiteral("service.code");
+inline const QString Name = QStringLiteral("service.name");
+inline const QString Category = QStringLiteral("service.category");
+} // namespace field
+
 using data::SaveMode;
 
 // Services with a code and a category that exists (an inner join: an orphan is never

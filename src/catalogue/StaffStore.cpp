@@ -57,18 +57,18 @@ void save(const StaffRecord &s, SaveMode mode)
     const QString code = s.Staff_ID.trimmed();
     const QString name = s.Staff_Name.trimmed();
     if (code.isEmpty())
-        throw SaveRefused(QStringLiteral("员工编号不能为空！"), kHint, QStringLiteral("AdvEdit1"));
+        throw SaveRefused(QStringLiteral("员工编号不能为空！"), kHint, field::Code);
     if (name.isEmpty())
-        throw SaveRefused(QStringLiteral("员工名称不能为空！"), kHint, QStringLiteral("AdvEdit2"));
+        throw SaveRefused(QStringLiteral("员工名称不能为空！"), kHint, field::Name);
     if (s.Staff_LB.isEmpty())
-        throw SaveRefused(QStringLiteral("员工类别不能为空！"), kHint, QStringLiteral("AdvComboBox1"));
+        throw SaveRefused(QStringLiteral("员工类别不能为空！"), kHint, field::Category);
     data::lockCheck(data::CheckLock::StaffName); // until the row is written and committed
     const int same = mode == SaveMode::Add
         ? sql::countOf(QStringLiteral("select count(*) from Staff where trim(Staff_Name) = :v0"), {name})
         : sql::countOf(QStringLiteral("select count(*) from Staff where trim(Staff_Name) = :v0 and Staff_ID <> :v1"),
                        {name, code});
     if (same > 0)
-        throw SaveRefused(QStringLiteral("员工姓名已经存在，请重新输入！"), kHint, QStringLiteral("AdvEdit2"));
+        throw SaveRefused(QStringLiteral("员工姓名已经存在，请重新输入！"), kHint, field::Name);
     TMyADOQuery q;
     if (mode == SaveMode::Add) {
         q.setSql(QStringLiteral("select p_Insert_Staff(:Staff_ID, :Staff_Name, :Staff_Name_Code, :Staff_lb, :Staff_zt, "

@@ -25,6 +25,14 @@ struct StaffCategory {
 // Staff members and their categories. Saves run inside the caller's transaction.
 namespace staff {
 
+// The keys of the fields that refusals of an employee focus; each window maps them to
+// its widgets.
+namespace field {
+inline const QString Code = QStringLiteral("staff.code");
+inline const QString Name = QStringLiteral("staff.name");
+inline const QString Category = QStringLiteral("staff.category");
+} // namespace field
+
 using data::SaveMode;
 
 // The session's branch's staff; category empty for every category.

@@ -21,9 +21,9 @@ void save(const SupplierRecord &s, SaveMode mode)
     const QString caption = QStringLiteral("系统信息");
     const QString code = s.Provide_id.trimmed();
     if (code.isEmpty())
-        throw data::SaveRefused(QStringLiteral("供货商编号不能为空，请重新输入！"), caption, QStringLiteral("AdvEdit1"));
+        throw data::SaveRefused(QStringLiteral("供货商编号不能为空，请重新输入！"), caption, field::Code);
     if (s.Provide_Name.trimmed().isEmpty())
-        throw data::SaveRefused(QStringLiteral("供货商名称不能为空，请重新输入！"), caption, QStringLiteral("AdvEdit2"));
+        throw data::SaveRefused(QStringLiteral("供货商名称不能为空，请重新输入！"), caption, field::Name);
     TMyADOQuery q;
     if (mode == SaveMode::Add) {
         data::lockCheck(data::CheckLock::Supplier); // until the insert commits
@@ -31,7 +31,7 @@ void save(const SupplierRecord &s, SaveMode mode)
         q.setParams({code});
         q.Open();
         if (q.Fields(0).AsInteger() > 0)
-            throw data::SaveRefused(QStringLiteral("该供货商编号已经存在，请重新输入！"), caption, QStringLiteral("AdvEdit1"));
+            throw data::SaveRefused(QStringLiteral("该供货商编号已经存在，请重新输入！"), caption, field::Code);
         q.setSql(QStringLiteral("insert into ProvideBasic (Provide_id, Provide_Name, Provide_NameShort, Provide_Linkman, "
                                 "Provide_Tel, Provide_Address, Provide_BZ, Provide_Stop) "
                                 "values (:id, :name, :short, :linkman, :tel, :address, :bz, :stop)"));

@@ -19,6 +19,13 @@ struct SupplierRecord {
 // The supplier rows. Saves and deletes run inside the caller's transaction (runSave).
 namespace suppliers {
 
+// The keys of the fields that refusals of a supplier focus; each window maps them to
+// its widgets.
+namespace field {
+inline const QString Code = QStringLiteral("supplier.code");
+inline const QString Name = QStringLiteral("supplier.name");
+} // namespace field
+
 using data::SaveMode;
 
 // The suppliers in use, or all of them.
@@ -26,7 +33,7 @@ data::ListQuery listQuery(bool showDisabled);
 
 // The save of the dialog: code and name required; in add mode the trimmed code must be
 // new (names may repeat); a modify rewrites every column but the code. Refusals name the
-// dialog's fields (AdvEdit1, AdvEdit2).
+// code's or the name's field.
 void save(const SupplierRecord &s, SaveMode mode);
 
 // Named on a purchase or purchase-return line. Sale lines carry a member's card number

@@ -9,6 +9,7 @@ namespace kv::catalogue {
 TF_B_Bed_Add::TF_B_Bed_Add(QWidget *parent) : EditorDialog(parent), ui(std::make_unique<Ui::TF_B_Bed_Add>())
 {
     ui->setupUi(this);
+    widgets::setFieldKeys(this, {{beds::field::Model, ui->AdvEdit1}});
     connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
     setFieldOrder({ui->AdvEdit1, ui->AdvEdit2}, ui->Button1);
     ui->AdvEdit1->setFocus();

@@ -10,6 +10,10 @@ TF_B_Member_Type_Add::TF_B_Member_Type_Add(QWidget *parent)
     : EditorDialog(parent), ui(std::make_unique<Ui::TF_B_Member_Type_Add>())
 {
     ui->setupUi(this);
+    widgets::setFieldKeys(this, {{cardtypes::field::Code, ui->AdvEdit7},
+                                 {cardtypes::field::Name, ui->AdvEdit1},
+                                 {cardtypes::field::ServiceRate, ui->AdvEdit4},
+                                 {cardtypes::field::ProductRate, ui->AdvEdit5}});
     fields::money(ui->AdvEdit2);
     fields::money(ui->AdvEdit3);
     fields::rate(ui->AdvEdit4);

@@ -17,6 +17,7 @@ TF_B_Package_Add::TF_B_Package_Add(QWidget *parent)
     : EditorDialog(parent), ui(std::make_unique<Ui::TF_B_Package_Add>())
 {
     ui->setupUi(this);
+    widgets::setFieldKeys(this, {{packages::field::Code, ui->AdvEdit1}, {packages::field::Name, ui->AdvEdit2}});
     fields::money(ui->AdvEdit3);
     fields::money(ui->AdvEdit4);
     fields::whole(ui->AdvEdit5);

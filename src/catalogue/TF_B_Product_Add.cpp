@@ -32,6 +32,9 @@ void priceEdit(QLineEdit *e)
 TF_B_Product_Add::TF_B_Product_Add(QWidget *parent) : EditorDialog(parent), ui(std::make_unique<Ui::TF_B_Product_Add>())
 {
     ui->setupUi(this);
+    widgets::setFieldKeys(this, {{products::field::Code, ui->AdvEdit1},
+                                 {products::field::Name, ui->AdvEdit2},
+                                 {products::field::Category, ui->AdvEditBtn1}});
     ui->AdvComboBox2->setEditText(QString());
     ui->AdvComboBox3->setEditText(QString());
     priceEdit(ui->AdvEdit4);

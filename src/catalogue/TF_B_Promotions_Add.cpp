@@ -27,6 +27,7 @@ TF_B_Promotions_Add::TF_B_Promotions_Add(QWidget *parent)
     : EditorDialog(parent), ui(std::make_unique<Ui::TF_B_Promotions_Add>())
 {
     ui->setupUi(this);
+    widgets::setFieldKeys(this, {{promotions::field::Rate, ui->Edit4}});
     ui->ComboBox1->addItems(promotions::typeChoices());
     ui->DBGridEh1->setColumns({
         {QStringLiteral("C_Name"), QStringLiteral("会员卡类型"), GridColumn::Text, 120},
@@ -138,7 +139,7 @@ void TF_B_Promotions_Add::save()
         const int type = ui->ComboBox1->currentIndex();
         saved = widgets::runSave(
             [&] {
-                const PromotionValues v = promotions::values(type, ui->Edit4->text(), ListPrice, QStringLiteral("Edit4"));
+                const PromotionValues v = promotions::values(type, ui->Edit4->text(), ListPrice, promotions::field::Rate);
                 promotions::saveUniform(m_item.zt, m_item.id, v, scope, valid);
             },
             this);

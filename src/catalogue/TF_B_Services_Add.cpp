@@ -11,6 +11,9 @@ TF_B_Services_Add::TF_B_Services_Add(QWidget *parent)
     : EditorDialog(parent), ui(std::make_unique<Ui::TF_B_Services_Add>())
 {
     ui->setupUi(this);
+    widgets::setFieldKeys(this, {{services::field::Code, ui->AdvEdit1},
+                                 {services::field::Name, ui->AdvEdit2},
+                                 {services::field::Category, ui->AdvEditBtn1}});
     fields::money(ui->AdvEdit3);
     fields::whole(ui->AdvEdit4);
     fields::whole(ui->AdvEdit6);

@@ -11,6 +11,9 @@ namespace kv::catalogue {
 TF_B_Staff_Add::TF_B_Staff_Add(QWidget *parent) : EditorDialog(parent), ui(std::make_unique<Ui::TF_B_Staff_Add>())
 {
     ui->setupUi(this);
+    widgets::setFieldKeys(this, {{staff::field::Code, ui->AdvEdit1},
+                                 {staff::field::Name, ui->AdvEdit2},
+                                 {staff::field::Category, ui->AdvComboBox1}});
     connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->SpeedButton1, &QToolButton::clicked, this, &TF_B_Staff_Add::SpeedButton1Click);
     setFieldOrder({ui->AdvEdit1, ui->AdvEdit2, ui->AdvComboBox1}, ui->Button1);

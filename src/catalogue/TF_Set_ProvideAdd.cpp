@@ -11,6 +11,7 @@ TF_Set_ProvideAdd::TF_Set_ProvideAdd(QWidget *parent)
     : EditorDialog(parent), ui(std::make_unique<Ui::TF_Set_ProvideAdd>())
 {
     ui->setupUi(this);
+    widgets::setFieldKeys(this, {{suppliers::field::Code, ui->AdvEdit1}, {suppliers::field::Name, ui->AdvEdit2}});
     ui->CheckBox3->setChecked(settings::read(settings::F_Set_ProvideAdd_Continue));
     // Only the operator's click is stored: a caller hiding or unticking the box is not.
     connect(ui->CheckBox3, &QCheckBox::clicked, this,

@@ -9,6 +9,7 @@ namespace kv::catalogue {
 TF_yhsz::TF_yhsz(QWidget *parent) : EditorDialog(parent), ui(std::make_unique<Ui::TF_yhsz>())
 {
     ui->setupUi(this);
+    widgets::setFieldKeys(this, {{promotions::field::Rate, ui->Edit1}});
     ui->ComboBox1->addItems(promotions::typeChoices());
     connect(ui->ComboBox1, &QComboBox::currentIndexChanged, this, &TF_yhsz::ComboBox1Change);
     connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
@@ -45,7 +46,7 @@ void TF_yhsz::save()
     const QString op = data::session().CurrentUser;
     if (widgets::runSave(
             [&] {
-                const PromotionValues v = promotions::values(type, ui->Edit1->text(), ListPrice, QStringLiteral("Edit1"));
+                const PromotionValues v = promotions::values(type, ui->Edit1->text(), ListPrice, promotions::field::Rate);
                 promotions::updateWorkRow(m_tag, op, ui->ComboBox1->currentText(), v);
             },
             this))

@@ -17,6 +17,8 @@ using data::GridColumn;
 TFtcfwAdd::TFtcfwAdd(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TFtcfwAdd>())
 {
     ui->setupUi(this);
+    widgets::setFieldKeys(this, {{packages::field::ServiceLine, ui->Edit1},
+                                 {packages::field::ProductLine, ui->AdvEdit2}});
     ui->Panel1->hide();
     ui->Panel2->hide();
     for (QLineEdit *e : {ui->dxCurrencyEdit1, ui->dxCurrencyEdit3, ui->AdvEdit3})

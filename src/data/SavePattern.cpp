@@ -57,7 +57,7 @@ SaveOutcome attempt(TRmoHelper &helper, const std::function<void()> &body, std::
         tx->commit();
         return {};
     } catch (const SaveRefused &r) {
-        return {SaveOutcome::Refused, r.text(), r.caption(), r.field(), {}, r.icon()};
+        return {SaveOutcome::Refused, r.text(), r.caption(), r.field(), {}, r.icon(), r.reason()};
     } catch (const DbError &e) {
         if (isConflict(e.sqlState()))
             conflict.emplace(e);

@@ -11,30 +11,42 @@ class TRmoHelper;
 enum class SaveMode { Add, Modify };
 
 // Thrown by a store when a save's check refuses it: the text the operator reads, its
-// caption, the object name of the field that takes the focus (empty: none), and whether
-// the box is a warning or a notice.
+// caption, the store's key of the field that takes the focus (empty: none; each window maps
+// the keys of its stores to its own widgets), whether the box is a warning or a notice, and
+// the reason, for a window that does more than show the text.
 class SaveRefused : public std::runtime_error {
 public:
     enum Icon { Warning, Information };
+    // Check: the input or the data fails a check of the save (every refusal unless said).
+    // AlreadyDone: another desk or an earlier save has done it already; the window reloads.
+    enum class Reason { Check, AlreadyDone };
     explicit SaveRefused(const QString &text, const QString &caption = QStringLiteral("系统信息"),
                          const QString &field = QString(), Icon icon = Warning)
-        : std::runtime_error(text.toStdString()), m_text(text), m_caption(caption), m_field(field), m_icon(icon)
+        : SaveRefused(Reason::Check, text, caption, field, icon)
+    {
+    }
+    SaveRefused(Reason reason, const QString &text, const QString &caption = QStringLiteral("系统信息"),
+                const QString &field = QString(), Icon icon = Warning)
+        : std::runtime_error(text.toStdString()), m_text(text), m_caption(caption), m_field(field), m_icon(icon),
+          m_reason(reason)
     {
     }
     const QString &text() const { return m_text; }
     const QString &caption() const { return m_caption; }
     const QString &field() const { return m_field; }
     Icon icon() const { return m_icon; }
+    Reason reason() const { return m_reason; }
 
 private:
     QString m_text;
     QString m_caption;
     QString m_field;
     Icon m_icon;
+    Reason m_reason;
 };
 
-// How a save ended. A refusal keeps the store's text, caption and field; a failure the
-// error text (caption "保存失败") and, for a database error, its statement.
+// How a save ended. A refusal keeps the store's text, caption, field key and reason; a
+// failure the error text (caption "保存失败") and, for a database error, its statement.
 struct SaveOutcome {
     enum Status { Saved, Refused, Failed };
     Status status = Saved;
@@ -43,7 +55,9 @@ struct SaveOutcome {
     QString field;
     QString statement;
     SaveRefused::Icon icon = SaveRefused::Warning; // of a refusal
+    SaveRefused::Reason reason = SaveRefused::Reason::Check; // of a refusal
     bool saved() const { return status == Saved; }
+    bool refusedFor(SaveRefused::Reason r) const { return status == Refused && reason == r; }
 };
 
 // The transaction of every save: begins on a TransactionGuard, runs the body (a store's

@@ -43,7 +43,7 @@ void checkCardGroup(const CardGroup &g)
     if (!g.enabled)
         return;
     const QString pwd = g.password.trimmed();
-    const QString field = QStringLiteral("Edit1");
+    const QString &field = cardGroupField::Password;
     if (pwd.isEmpty())
         throw data::SaveRefused(QStringLiteral("IC卡密码不能为空，请重新输入！"), QStringLiteral("系统信息"), field);
     if (g.kind == 0 && pwd.size() != 6)

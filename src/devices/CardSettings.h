@@ -6,6 +6,12 @@ class QWidget;
 
 namespace kv::devices {
 
+// The keys of the fields that refusals of the IC card settings focus; each window maps
+// them to its widgets.
+namespace cardGroupField {
+inline const QString Password = QStringLiteral("cardGroup.password");
+} // namespace cardGroupField
+
 // The card-reader group that the card settings window and the parameters window edit:
 // the card columns of Sys_Parameter and this desk's copy in Sys_Setup.ini [IC].
 struct CardGroup {
@@ -21,7 +27,8 @@ CardGroup readCardGroup();
 // digits): an older installation's plain "888888" also has the cipher's form, and every
 // wrong code uses up one of a card's few attempts, so a card never gets both readings.
 QString cardPasswordReading(const QString &stored);
-// The length rule of the kind's password while the reader is on; refuses naming Edit1.
+// The length rule of the kind's password while the reader is on; refuses naming
+// cardGroupField::Password.
 void checkCardGroup(const CardGroup &g);
 // The check, then the card columns of Sys_Parameter; runs inside the caller's transaction.
 void saveCardGroup(const CardGroup &g);

@@ -2,12 +2,14 @@
 #include "devices/CardSettings.h"
 #include "ui_TF_ic.h"
 #include "util/Dialogs.h"
+#include "widgets/EditorDialog.h"
 
 namespace kv::devices {
 
 TF_ic::TF_ic(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TF_ic>())
 {
     ui->setupUi(this);
+    widgets::setFieldKeys(this, {{cardGroupField::Password, ui->Edit1}});
     CardGroupFields{ui->CheckBox23, ui->ComboBox1, ui->ComboBox2, ui->Edit1, ui->Label16}.bind(readCardGroup());
     connect(ui->Button5, &QPushButton::clicked, this, &TF_ic::Button5Click);
     connect(ui->Button1, &QPushButton::clicked, this, &QDialog::reject);

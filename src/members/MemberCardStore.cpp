@@ -23,20 +23,20 @@ void changeCard(const QString &oldId, const QString &newId)
     const QString id = newId.trimmed();
     const QString caption = QStringLiteral("系统信息");
     if (id.isEmpty())
-        throw SaveRefused(QStringLiteral("更换的新卡号不能为空！"), caption, QStringLiteral("Edit2"));
+        throw SaveRefused(QStringLiteral("更换的新卡号不能为空！"), caption, field::NewCardNo);
     TMyADOQuery q;
     q.setSql(QStringLiteral("select count(*) from Member where Member_ID = :v0"));
     q.setParams({id});
     q.Open();
     if (q.Fields(0).AsInteger() >= 1)
-        throw SaveRefused(QStringLiteral("该会员卡号已经存在，请重新输入！"), caption, QStringLiteral("Edit2"));
+        throw SaveRefused(QStringLiteral("该会员卡号已经存在，请重新输入！"), caption, field::NewCardNo);
     // Another desk may have moved this member already: nothing would move, yet the log
     // would say it did.
     q.setSql(QStringLiteral("select Member_ID from Member where Member_ID = :v0 for update"));
     q.setParams({oldId});
     q.Open();
     if (q.Eof())
-        throw SaveRefused(QStringLiteral("原会员卡号不存在，请重新选择会员！"), caption, QStringLiteral("Edit2"));
+        throw SaveRefused(QStringLiteral("原会员卡号不存在，请重新选择会员！"), caption, field::NewCardNo);
     q.setSql(QStringLiteral("select p_Update_MemberChange(:v0, :v1)"));
     q.setParams({oldId, id});
     q.Open();
@@ -57,7 +57,7 @@ QStringList enabledCardTypes()
 void changeType(const QString &memberId, const QString &oldType, const QString &newType)
 {
     if (newType.isEmpty())
-        throw SaveRefused(QStringLiteral("请选择会员卡类型！"), QStringLiteral("系统信息"), QStringLiteral("AdvComboBox3"));
+        throw SaveRefused(QStringLiteral("请选择会员卡类型！"), QStringLiteral("系统信息"), field::CardType);
     TMyADOQuery q;
     q.setSql(QStringLiteral("update Member set Member_Card_Type = :v0 where Member_ID = :v1"));
     q.setParams({newType, memberId});

@@ -6,6 +6,13 @@
 // The card number and card type of a member. Saves run inside runSave's transaction.
 namespace kv::members::cards {
 
+// The keys of the fields that refusals of the card change and the card type change
+// focus; each window maps them to its widgets.
+namespace field {
+inline const QString NewCardNo = QStringLiteral("cards.newCardNo");
+inline const QString CardType = QStringLiteral("cards.cardType");
+} // namespace field
+
 // What the member list shows of the member in the card and type dialogs.
 struct MemberFigures {
     QString id;

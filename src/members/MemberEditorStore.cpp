@@ -344,15 +344,15 @@ bool read(const QString &id, Stored &m)
 void check(const Entry &e, bool addMode)
 {
     if (e.id.trimmed().isEmpty())
-        throw SaveRefused(QStringLiteral("会员卡号不能为空！"), kError, QStringLiteral("AdvEdit1"));
+        throw SaveRefused(QStringLiteral("会员卡号不能为空！"), kError, field::CardNo);
     if (e.name.trimmed().isEmpty())
-        throw SaveRefused(QStringLiteral("车主姓名不能为空！"), kError, QStringLiteral("AdvEdit2"));
+        throw SaveRefused(QStringLiteral("车主姓名不能为空！"), kError, field::Name);
     if (e.password.trimmed() != e.confirm.trimmed())
-        throw SaveRefused(QStringLiteral("两次输入的消费密码不一致，请重新输入！"), kError, QStringLiteral("AdvEdit6"));
+        throw SaveRefused(QStringLiteral("两次输入的消费密码不一致，请重新输入！"), kError, field::Confirmation);
     if (!birthdayText(e.month, e.day))
-        throw SaveRefused(QStringLiteral("请输入正确的会员生日！"), kError, QStringLiteral("AdvEdit3"));
+        throw SaveRefused(QStringLiteral("请输入正确的会员生日！"), kError, field::Birthday);
     if (addMode && e.cardType.isEmpty())
-        throw SaveRefused(QStringLiteral("请选择会员卡类型！"), kError, QStringLiteral("AdvComboBox3"));
+        throw SaveRefused(QStringLiteral("请选择会员卡类型！"), kError, field::CardType);
     if (e.cardAmount < Money() || e.cardPrice < Money() || e.packagePrice < Money() || e.rewardMoney < Money() ||
         e.openingPoints < 0 || e.rewardPoints < 0)
         throw SaveRefused(QStringLiteral("金额和积分不能小于0！"), kError);
@@ -381,7 +381,7 @@ qint64 insertMember(const Entry &e, const std::optional<data::Settlement> &pay, 
     const QString id = e.id.trimmed();
     if (idCount(id) >= 1)
         throw SaveRefused(QStringLiteral("会员卡号已经存在，请重新输入！"), QStringLiteral("系统提示"),
-                          QStringLiteral("AdvEdit1"));
+                          field::CardNo);
     const data::Settlement s = pay.value_or(data::Settlement{});
     const bool package = e.packageIndex != 0;
 

@@ -15,6 +15,16 @@
 // (runSave) and refuse with SaveRefused naming the editor's field.
 namespace kv::members::editor {
 
+// The keys of the fields that refusals of a member focus; each window maps them to its
+// widgets.
+namespace field {
+inline const QString CardNo = QStringLiteral("member.cardNo");
+inline const QString Name = QStringLiteral("member.name");
+inline const QString Confirmation = QStringLiteral("member.confirmation");
+inline const QString Birthday = QStringLiteral("member.birthday");
+inline const QString CardType = QStringLiteral("member.cardType");
+} // namespace field
+
 // A name with its id, as the drop-downs keep them side by side.
 struct Choice {
     QString name;

@@ -115,26 +115,26 @@ QString MemberMoneyStore::operatorName() const
 void MemberMoneyStore::checkTopUp(Money stored, Money charged)
 {
     if (stored < Money() || charged < Money() || (stored.isZero() && charged.isZero()))
-        throw SaveRefused(QStringLiteral("请输入卡内存入金额！"), Info, QStringLiteral("AdvEdit1"));
+        throw SaveRefused(QStringLiteral("请输入卡内存入金额！"), Info, moneyField::Amount);
 }
 
 // The refund's refusals are notices, before the payment window and under the lock alike.
 void MemberMoneyStore::checkCardRefund(Money taken, Money returned, Money balance)
 {
     if (taken <= Money())
-        throw SaveRefused(QStringLiteral("请输入卡内扣除金额！"), Info, QStringLiteral("AdvEdit1"), SaveRefused::Information);
+        throw SaveRefused(QStringLiteral("请输入卡内扣除金额！"), Info, moneyField::Amount, SaveRefused::Information);
     if (taken > balance)
-        throw SaveRefused(QStringLiteral("会员储值退费金额大于卡内金额，请重新输入！"), Info, QStringLiteral("AdvEdit1"),
+        throw SaveRefused(QStringLiteral("会员储值退费金额大于卡内金额，请重新输入！"), Info, moneyField::Amount,
                           SaveRefused::Information);
     if (returned < Money() || returned > taken)
-        throw SaveRefused(QStringLiteral("实际退回金额不能大于卡内扣除金额！"), Info, QStringLiteral("AdvEdit4"),
+        throw SaveRefused(QStringLiteral("实际退回金额不能大于卡内扣除金额！"), Info, moneyField::Returned,
                           SaveRefused::Information);
 }
 
 void MemberMoneyStore::checkRefundAmount(Money amount, Money total)
 {
     if (amount < Money() || amount > total)
-        throw SaveRefused(QStringLiteral("退费金额不能大于退费总值！"), Info, QStringLiteral("AdvEdit12"));
+        throw SaveRefused(QStringLiteral("退费金额不能大于退费总值！"), Info, moneyField::Refund);
 }
 
 // ---- Save helpers --------------------------------------------------------------------
@@ -217,7 +217,7 @@ int MemberMoneyStore::cardRefund(const CardRefund &r, Money *balanceAfter)
                             "where Member_ID = :v1 and Member_Money >= :v0"));
     q.setParams({amount(r.taken), id});
     if (q.ExecSQL() != 1)
-        throw SaveRefused(QStringLiteral("会员储值退费金额大于卡内金额，请重新输入！"), Info, QStringLiteral("AdvEdit1"),
+        throw SaveRefused(QStringLiteral("会员储值退费金额大于卡内金额，请重新输入！"), Info, moneyField::Amount,
                           SaveRefused::Information);
     data::ledger::Row l = ledgerRow(id);
     l.amounts.due = -r.pay.due;
@@ -246,9 +246,9 @@ int MemberMoneyStore::buyPackage(const PackagePurchase &p)
     lockMember(id);
     const QVector<PackageLine> lines = workLines();
     if (lines.isEmpty())
-        throw SaveRefused(QStringLiteral("请选择要交费的套餐！"), Prompt, QStringLiteral("AdvComboBox5"));
+        throw SaveRefused(QStringLiteral("请选择要交费的套餐！"), Prompt, moneyField::Package);
     if (p.price < Money())
-        throw SaveRefused(QStringLiteral("请输入套餐售价！"), Info, QStringLiteral("AdvEdit12"));
+        throw SaveRefused(QStringLiteral("请输入套餐售价！"), Info, moneyField::Price);
 
     const bool adviser = !p.adviser.isEmpty() && p.adviser != u"无";
     Money commission;

@@ -17,6 +17,16 @@
 // SaveRefused when what the window showed no longer holds.
 namespace kv::members {
 
+// The keys of the fields that refusals of the member money saves focus; each window
+// maps them to its widgets.
+namespace moneyField {
+inline const QString Amount = QStringLiteral("money.amount");
+inline const QString Returned = QStringLiteral("money.returned");
+inline const QString Refund = QStringLiteral("money.refund");
+inline const QString Package = QStringLiteral("money.package");
+inline const QString Price = QStringLiteral("money.price");
+} // namespace moneyField
+
 // The payment record kinds of Member_Account_FKJL.Fk_zt, as the history lists them.
 QString paymentKindText(int fkZt);
 // The kind box of the history: "所有交费" then the kinds 0 to 5.

@@ -55,7 +55,7 @@ void save(const MemberTempRecord &r, const QDate &today)
 {
     const QString name = r.Member_Name.trimmed();
     if (name.isEmpty())
-        throw data::SaveRefused(QStringLiteral("会员姓名不能为空！"), QStringLiteral("错误"), QStringLiteral("AdvEdit1"));
+        throw data::SaveRefused(QStringLiteral("会员姓名不能为空！"), QStringLiteral("错误"), field::Name);
     data::TMyADOQuery q;
     q.setSql(QStringLiteral("select * from p_Insert_Member_Temp(:Member_Name, :Member_Name_Code, :Member_Tel, "
                             ":Member_Add, :Staff_Name, :bz, :Member_JoinDate, :Chain_ID, :id)"));

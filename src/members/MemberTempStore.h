@@ -19,6 +19,12 @@ struct MemberTempRecord {
 // Prospective members of the session's branch. Saves run inside the caller's transaction.
 namespace membertemp {
 
+// The keys of the fields that refusals of a temporary member focus; each window maps
+// them to its widgets.
+namespace field {
+inline const QString Name = QStringLiteral("memberTemp.name");
+} // namespace field
+
 // Added between the two days (both included), the search text in the name, its code or
 // the phone; in the order they were added.
 data::ListQuery listQuery(const QDate &from, const QDate &to, const QString &text);

@@ -63,7 +63,7 @@ void deduct(const QString &memberId, const QString &remark, qint64 points)
     const qint64 stored = q.Eof() ? 0 : q.Fields(0).AsLargeInt();
     if (stored < points)
         throw data::SaveRefused(QStringLiteral("会员积分小于要减少的积分，请重新输入！"), QStringLiteral("系统信息"),
-                                QStringLiteral("AdvEdit1"));
+                                field::Points);
     record(memberId, remark, 0, points);
 }
 

@@ -5,6 +5,12 @@
 // Points added and deducted by hand, and the remark presets of both windows.
 namespace kv::members::points {
 
+// The keys of the fields that refusals of the points change focus; each window maps
+// them to its widgets.
+namespace field {
+inline const QString Points = QStringLiteral("memberPoints.points");
+} // namespace field
+
 enum class Direction { Add, Deduct };
 
 // The preset remarks of the window, one per line of its Sys_Parameter column.

@@ -2,6 +2,7 @@
 #include "ui_TF_Integral.h"
 #include "data/DbError.h"
 #include "util/Dialogs.h"
+#include "widgets/EditorDialog.h"
 #include "widgets/RunSave.h"
 #include <QKeyEvent>
 #include <QRegularExpressionValidator>
@@ -12,6 +13,7 @@ TF_Integral::TF_Integral(points::Direction direction, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TF_Integral>()), m_direction(direction)
 {
     ui->setupUi(this);
+    widgets::setFieldKeys(this, {{points::field::Points, ui->AdvEdit1}});
     const bool add = direction == points::Direction::Add;
     setObjectName(add ? QStringLiteral("F_Integral_Add") : QStringLiteral("F_Integral_Dec"));
     setWindowTitle(add ? QStringLiteral("会员积分增加") : QStringLiteral("会员积分减少"));

@@ -1,5 +1,6 @@
 #include "members/TF_M_Change.h"
 #include "ui_TF_M_Change.h"
+#include "widgets/EditorDialog.h"
 #include "widgets/RunSave.h"
 #include <QGuiApplication>
 
@@ -8,6 +9,7 @@ namespace kv::members {
 TF_M_Change::TF_M_Change(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TF_M_Change>())
 {
     ui->setupUi(this);
+    widgets::setFieldKeys(this, {{cards::field::NewCardNo, ui->Edit2}});
     connect(ui->Edit2, &QLineEdit::returnPressed, ui->Edit1, qOverload<>(&QWidget::setFocus));
     connect(ui->Edit1, &QLineEdit::returnPressed, ui->Button1, &QPushButton::click);
     connect(ui->Button1, &QPushButton::clicked, this, &TF_M_Change::Button1Click);

@@ -12,6 +12,7 @@
 #include "widgets/CatalogueOpeners.h"
 #include "widgets/DataGrid.h"
 #include "widgets/DataModuleUi.h"
+#include "widgets/EditorDialog.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/MoneyEdit.h"
 #include "widgets/RunSave.h"
@@ -107,6 +108,11 @@ const QString kCustom = QStringLiteral("自定义");
 TF_Member_Basic_Add::TF_Member_Basic_Add(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TF_Member_Basic_Add>())
 {
     ui->setupUi(this);
+    widgets::setFieldKeys(this, {{editor::field::CardNo, ui->AdvEdit1},
+                                 {editor::field::Name, ui->AdvEdit2},
+                                 {editor::field::Confirmation, ui->AdvEdit6},
+                                 {editor::field::Birthday, ui->AdvEdit3},
+                                 {editor::field::CardType, ui->AdvComboBox3}});
     ui->PageControl1->setCurrentIndex(0);
     ui->DateTimePicker1->setDate(QDate::currentDate().addDays(365));
     digitsOnly(ui->AdvEdit3, 2);
@@ -625,7 +631,7 @@ void TF_Member_Basic_Add::Button1Click()
     try {
         editor::check(e, !m_edit);
     } catch (const data::SaveRefused &r) {
-        if (r.field() == u"AdvComboBox3")
+        if (r.field() == editor::field::CardType)
             ui->PageControl1->setCurrentIndex(0);
         data::SaveOutcome o;
         o.status = data::SaveOutcome::Refused;

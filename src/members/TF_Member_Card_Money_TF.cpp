@@ -2,6 +2,7 @@
 #include "members/MemberReceipts.h"
 #include "ui_TF_Member_Card_Money_TF.h"
 #include "util/Settings.h"
+#include "widgets/EditorDialog.h"
 #include <QGuiApplication>
 
 namespace kv::members {
@@ -10,6 +11,7 @@ TF_Member_Card_Money_TF::TF_Member_Card_Money_TF(QWidget *parent)
     : MoneyDialog(parent), ui(std::make_unique<Ui::TF_Member_Card_Money_TF>())
 {
     ui->setupUi(this);
+    widgets::setFieldKeys(this, {{moneyField::Amount, ui->AdvEdit1}, {moneyField::Returned, ui->AdvEdit4}});
     setSaveButton(ui->Button1);
     ui->CheckBox4->setChecked(true);
     ui->CheckBox4->setVisible(settings::read(settings::printAfter(4)));

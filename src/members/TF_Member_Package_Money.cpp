@@ -6,6 +6,7 @@
 #include "util/Settings.h"
 #include "widgets/CatalogueOpeners.h"
 #include "widgets/DataGrid.h"
+#include "widgets/EditorDialog.h"
 #include "widgets/ErrorBox.h"
 #include <QGuiApplication>
 
@@ -17,6 +18,7 @@ TF_Member_Package_Money::TF_Member_Package_Money(QWidget *parent)
     : MoneyDialog(parent), ui(std::make_unique<Ui::TF_Member_Package_Money>())
 {
     ui->setupUi(this);
+    widgets::setFieldKeys(this, {{moneyField::Package, ui->AdvComboBox5}, {moneyField::Price, ui->AdvEdit12}});
     setSaveButton(ui->Button1);
     ui->CheckBox4->setChecked(true);
     ui->CheckBox4->setVisible(settings::read(settings::printAfter(3)));

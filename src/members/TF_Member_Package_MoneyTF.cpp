@@ -7,6 +7,7 @@
 #include "util/Dialogs.h"
 #include "util/Settings.h"
 #include "widgets/DataGrid.h"
+#include "widgets/EditorDialog.h"
 #include "widgets/ErrorBox.h"
 #include <QGuiApplication>
 
@@ -18,6 +19,7 @@ TF_Member_Package_MoneyTF::TF_Member_Package_MoneyTF(QWidget *parent)
     : MoneyDialog(parent), ui(std::make_unique<Ui::TF_Member_Package_MoneyTF>())
 {
     ui->setupUi(this);
+    widgets::setFieldKeys(this, {{moneyField::Refund, ui->AdvEdit12}});
     setSaveButton(ui->Button1);
     ui->CheckBox4->setChecked(true);
     ui->CheckBox4->setVisible(settings::read(settings::printAfter(5)));

@@ -12,6 +12,7 @@ TF_Member_Temp_Add::TF_Member_Temp_Add(QWidget *parent)
     : EditorDialog(parent), ui(std::make_unique<Ui::TF_Member_Temp_Add>())
 {
     ui->setupUi(this);
+    widgets::setFieldKeys(this, {{membertemp::field::Name, ui->AdvEdit1}});
     connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
     setFieldOrder({ui->AdvEdit1, ui->AdvEdit2, ui->AdvEdit3, ui->AdvComboBox4, ui->AdvEdit4}, ui->Button1);
     ui->AdvEdit1->setFocus();

@@ -2,6 +2,7 @@
 #include "ui_TF_Member_Type.h"
 #include "data/DbError.h"
 #include "util/Dialogs.h"
+#include "widgets/EditorDialog.h"
 #include "widgets/RunSave.h"
 
 namespace kv::members {
@@ -9,6 +10,7 @@ namespace kv::members {
 TF_Member_Type::TF_Member_Type(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TF_Member_Type>())
 {
     ui->setupUi(this);
+    widgets::setFieldKeys(this, {{cards::field::CardType, ui->AdvComboBox3}});
     connect(ui->Button1, &QPushButton::clicked, this, &TF_Member_Type::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
 }

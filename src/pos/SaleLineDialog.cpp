@@ -27,6 +27,7 @@ void SaleLineDialog::setUp(const Fields &fields, const CommissionGroup::Widgets 
     f = fields;
     m_modifyTitle = modifyTitle;
     m_group = new CommissionGroup(this, g);
+    widgets::setFieldKeys(this, {{sale::field::Count, f.count}, {sale::field::Staff, g.staff}});
     for (QLineEdit *e : {f.rate, f.count}) {
         auto *v = new QDoubleValidator(0, 1e9, 4, e);
         v->setNotation(QDoubleValidator::StandardNotation);

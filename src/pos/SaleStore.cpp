@@ -275,15 +275,15 @@ QStringList pendingStaff(const LineOwner &o)
 void addCommission(const LineOwner &o, const QString &staff, Money value, bool rate, const QString &caption)
 {
     if (staff.isEmpty())
-        throw SaveRefused(QStringLiteral("服务员工不能为空，请重新输入！"), kHint, QStringLiteral("AdvEditBtn1"));
+        throw SaveRefused(QStringLiteral("服务员工不能为空，请重新输入！"), kHint, field::Staff);
     if (pendingStaff(o).contains(staff))
-        throw SaveRefused(QStringLiteral("该员工已经添加过提成，请重新输入！"), kHint, QStringLiteral("AdvEditBtn1"));
+        throw SaveRefused(QStringLiteral("该员工已经添加过提成，请重新输入！"), kHint, field::Staff);
     TMyADOQuery q;
     q.setSql(QStringLiteral("select count(*) from Staff where Staff_Name = :v0"));
     q.setParams({staff});
     q.Open();
     if (q.Fields(0).AsInteger() == 0)
-        throw SaveRefused(QStringLiteral("服务员工输入有误，请重新输入！"), kHint, QStringLiteral("AdvEditBtn1"));
+        throw SaveRefused(QStringLiteral("服务员工输入有误，请重新输入！"), kHint, field::Staff);
     q.setSql(QStringLiteral("insert into T_StaffTC (Staff_name, T_id, zt, tclx, tcbl, tcje, bz, T_Save, U_Name, "
                             "Member_Package_Id) values (:v0, :v1, :v2, :v3, cast(:v4 as numeric), "
                             "cast(:v5 as numeric), :v6, 0, :v7, :v8)"));
@@ -325,7 +325,7 @@ void copyKept(const LineOwner &o)
 void saveLine(const LineOwner &o, const LineInput &line, bool allowBelowStock)
 {
     if (o.kind == Product && !allowBelowStock && stockOf(line.itemId) < line.count)
-        throw SaveRefused(QStringLiteral("销售数量大于库存数量，请重新输入！"), kHint, QStringLiteral("AdvEdit2"));
+        throw SaveRefused(QStringLiteral("销售数量大于库存数量，请重新输入！"), kHint, field::Count);
     const QString staff = staffText(pendingStaff(o));
     TMyADOQuery q;
     q.setSql(QStringLiteral("select p_Inset_T_Consumption(:v0, :v1, cast(:v2 as numeric), cast(:v3 as numeric), "
@@ -348,7 +348,7 @@ void lockPackageMember(int rowId)
 PackagePick savePackageUse(const LineOwner &o, int count, int remaining)
 {
     if (count > remaining)
-        throw SaveRefused(QStringLiteral("消费次数大于剩余次数，请重新输入！"), kHint, QStringLiteral("AdvEdit2"));
+        throw SaveRefused(QStringLiteral("消费次数大于剩余次数，请重新输入！"), kHint, field::Count);
     lockPackageMember(o.packageRow);
     const PackagePick pick{o.packageRow, count, staffText(pendingStaff(o))};
     showPick(o.packageRow, pick);
@@ -361,7 +361,7 @@ PackagePick savePackageUse(const LineOwner &o, int count, int remaining)
 PackagePick saveProductPackage(int rowId, int count, int remaining)
 {
     if (remaining < count)
-        throw SaveRefused(QStringLiteral("消费数量大于剩余数量！"), kHint, QStringLiteral("AdvEdit2"));
+        throw SaveRefused(QStringLiteral("消费数量大于剩余数量！"), kHint, field::Count);
     lockPackageMember(rowId);
     const PackagePick pick{rowId, count, QString()};
     showPick(rowId, pick);

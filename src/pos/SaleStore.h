@@ -14,6 +14,13 @@
 // write more than one row of money run inside runSave's transaction.
 namespace kv::pos::sale {
 
+// The keys of the fields that refusals of a sale line and its commission focus; each
+// window maps them to its widgets.
+namespace field {
+inline const QString Staff = QStringLiteral("sale.staff");
+inline const QString Count = QStringLiteral("sale.count");
+} // namespace field
+
 enum Kind { Service = 1, Product = 2, PackageUse = 3 };
 
 // ---- Sale window ---------------------------------------------------------------------

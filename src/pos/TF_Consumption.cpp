@@ -896,7 +896,7 @@ void TF_Consumption::VoidClick()
     voids::Reversal r;
     const data::SaveOutcome o = data::saveInTransaction([&] { r = voids::voidBill(id, false); });
     if (!widgets::showOutcome(o, this)) {
-        if (o.status == data::SaveOutcome::Refused && o.text == voids::AlreadyVoided)
+        if (o.refusedFor(data::SaveRefused::Reason::AlreadyDone))
             reloadHeld();
         return;
     }
@@ -1019,8 +1019,7 @@ void TF_Consumption::WalkInVoidClick()
         return;
     const int id = g->currentText(QStringLiteral("id")).toInt();
     const data::SaveOutcome o = data::saveInTransaction([&] { voids::voidBill(id, true); });
-    if (widgets::showOutcome(o, this) ||
-        (o.status == data::SaveOutcome::Refused && o.text == voids::AlreadyVoided))
+    if (widgets::showOutcome(o, this) || o.refusedFor(data::SaveRefused::Reason::AlreadyDone))
         WalkInQueryClick();
 }
 

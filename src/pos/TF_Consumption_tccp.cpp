@@ -10,6 +10,7 @@ TF_Consumption_tccp::TF_Consumption_tccp(QWidget *parent)
     : EditorDialog(parent), ui(std::make_unique<Ui::TF_Consumption_tccp>())
 {
     ui->setupUi(this);
+    widgets::setFieldKeys(this, {{sale::field::Count, ui->AdvEdit2}});
     ui->AdvEdit2->setValidator(new QIntValidator(0, 1000000, ui->AdvEdit2));
     connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
     setFieldOrder({ui->AdvEdit2}, ui->Button1);

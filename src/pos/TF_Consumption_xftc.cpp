@@ -12,6 +12,7 @@ TF_Consumption_xftc::TF_Consumption_xftc(QWidget *parent)
     : EditorDialog(parent), ui(std::make_unique<Ui::TF_Consumption_xftc>())
 {
     ui->setupUi(this);
+    widgets::setFieldKeys(this, {{sale::field::Count, ui->AdvEdit2}, {sale::field::Staff, ui->AdvEditBtn1}});
     m_group = new CommissionGroup(this, {ui->AdvEditBtn1, ui->SpeedButton1, ui->DBGridEh1, ui->Panel1, ui->Button5,
                                          ui->Button6, ui->Label12, ui->AdvEdit4, ui->Label10, ui->Label9, ui->Button3,
                                          ui->DBGridEh2, ui->Button4});

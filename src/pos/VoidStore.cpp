@@ -76,7 +76,7 @@ QString billOwner(int id, bool walkIn)
     q.setParams({id});
     q.Open();
     if (q.Eof() || (q.Fields(0).AsString() == kWalkIn) != walkIn)
-        throw SaveRefused(AlreadyVoided, kHint);
+        throw SaveRefused(SaveRefused::Reason::AlreadyDone, AlreadyVoided, kHint);
     return q.Fields(0).AsString();
 }
 
@@ -101,7 +101,7 @@ Bill lockBill(int id, const QString &owner, bool walkIn, Reversal &r)
     q.setParams({id});
     q.Open();
     if (q.Eof() || q.Fields(0).AsString() != owner)
-        throw SaveRefused(AlreadyVoided, kHint);
+        throw SaveRefused(SaveRefused::Reason::AlreadyDone, AlreadyVoided, kHint);
     r.memberId = owner;
     Bill b;
     b.order = q.Fields(1).AsString();

@@ -24,8 +24,9 @@ struct Reversal {
 // Reverses the ledger row `id` (a member bill, or a walk-in bill): stock back (products
 // and product-package uses), package uses back, the member's money, totals and points,
 // then the bill's rows go. The member is locked first, as every save of a member's rows
-// does, then the row is read again under its lock, so a bill is voided once. A bill that
-// has been repaid, wholly or partly, is refused (repaidText).
+// does, then the row is read again under its lock, so a bill is voided once (once more
+// is refused with AlreadyVoided, reason AlreadyDone). A bill that has been repaid, wholly
+// or partly, is refused (repaidText).
 Reversal voidBill(int id, bool walkIn, const QDateTime &now = QDateTime::currentDateTime());
 
 // The refusal of a repaid bill, read without a lock for the window's first check; empty

@@ -1,16 +1,58 @@
 #include "widgets/EditorDialog.h"
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include "data/DbError.h"
 #include "util/Dialogs.h"
 
 namespace kv::widgets {
 
-bool focusField(QWidget *window, const QString &name)
+namespace {
+// The table of a widget: a child of it, so that it goes with the widget.
+class FieldKeyTable : public QObject {
+public:
+    explicit FieldKeyTable(QWidget *owner) : QObject(owner) {}
+    QHash<QString, QPointer<QWidget>> keys;
+};
+
+FieldKeyTable *tableOf(const QWidget *w)
 {
-    QWidget *w = window ? window->findChild<QWidget *>(name) : nullptr;
+    for (QObject *c : w->children())
+        if (auto *t = dynamic_cast<FieldKeyTable *>(c))
+            return t;
+    return nullptr;
+}
+} // namespace
+
+void setFieldKeys(QWidget *widget, const FieldKeys &keys)
+{
+    FieldKeyTable *t = tableOf(widget);
+    if (!t)
+        t = new FieldKeyTable(widget);
+    t->keys.clear();
+    for (const auto &[key, w] : keys)
+        t->keys.insert(key, w);
+}
+
+QWidget *fieldWidget(const QWidget *from, const QString &key)
+{
+    if (!from || key.isEmpty())
+        return nullptr;
+    for (const QWidget *w = from; w; w = w->parentWidget()) {
+        if (const FieldKeyTable *t = tableOf(w); t && t->keys.contains(key))
+            return t->keys.value(key);
+        if (w->isWindow())
+            break;
+    }
+    return from->window()->findChild<QWidget *>(key);
+}
+
+bool focusField(QWidget *from, const QString &key)
+{
+    QWidget *w = fieldWidget(from, key);
     if (!w)
         return false;
     w->setFocus(Qt::OtherFocusReason);

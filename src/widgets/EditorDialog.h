@@ -1,15 +1,25 @@
 #pragma once
 #include <QDialog>
 #include <QList>
+#include <QPair>
 #include <QPointer>
 
 class QAbstractButton;
 
 namespace kv::widgets {
 
-// Puts the focus on the widget of the window with this object name (a refused save's
-// field), its text selected; false when there is none.
-bool focusField(QWidget *window, const QString &name);
+// A window's table from its stores' field keys (a refusal's field) to its own widgets, so
+// a store never names a widget.
+using FieldKeys = QList<QPair<QString, QWidget *>>;
+// Sets the table of this widget (the window, or a panel of it), replacing an earlier one.
+void setFieldKeys(QWidget *widget, const FieldKeys &keys);
+// The widget the field key maps to in the table of this widget or of the nearest widget
+// around it up to its window; else the window's widget of that object name (a window's
+// own check names its widget); else none.
+QWidget *fieldWidget(const QWidget *from, const QString &key);
+
+// Puts the focus on fieldWidget(from, key), its text selected; false when there is none.
+bool focusField(QWidget *from, const QString &key);
 
 // The base of every add/modify dialog: Enter moves to the next field in a fixed order
 // (from the last field to the save button, where Enter saves), F5 saves, Esc closes

@@ -35,7 +35,7 @@ bool showOutcome(const data::SaveOutcome &outcome, QWidget *parent)
         ui::message(outcome.text, outcome.caption,
                     outcome.icon == data::SaveRefused::Information ? ui::Icon::Information : ui::Icon::Warning, parent);
         if (parent && !outcome.field.isEmpty())
-            focusField(parent->window(), outcome.field);
+            focusField(parent, outcome.field);
         return false;
     case data::SaveOutcome::Failed:
         ui::message(outcome.text, outcome.caption, ui::Icon::Information, parent);

@@ -10,8 +10,8 @@ namespace kv::widgets {
 
 // The save of every window: the body (a store's checks and writes) in one transaction,
 // then what the operator sees. A refusal shows its text under its caption and puts the
-// focus on its field in the parent's window; an error shows its text under "保存失败"
-// and the window keeps its input. True when committed.
+// focus on the widget its field key maps to in the parent's window (fieldWidget); an error
+// shows its text under "保存失败" and the window keeps its input. True when committed.
 bool runSave(const std::function<void()> &body, QWidget *parent = nullptr);
 bool runSave(data::TRmoHelper &helper, const std::function<void()> &body, QWidget *parent = nullptr);
 

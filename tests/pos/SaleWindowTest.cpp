@@ -1,3 +1,4 @@
+#include "data/SavePattern.h"
 #include "data/Session.h"
 #include "data/TDM.h"
 #include "data/TMyADOQuery.h"
@@ -972,6 +973,42 @@ TEST_F(PanelTest, ARepaidBillIsRefusedBeforeTheVoidQuestion)
     click(&p, "Button22");
     EXPECT_EQ(ui::seam::messages().last(), "该单据已经还款 10.00 元，不能作废！");
     EXPECT_EQ(count("Member_Account"), 1);
+}
+
+// A bill another desk voided since the list was read: the void is refused as already
+// done, and the list is read again without it.
+TEST_F(PanelTest, ABillVoidedAtAnotherDeskSinceTheListWasReadIsRefusedAndTheListReadAgain)
+{
+    const QString today = QDate::currentDate().toString("yyyy-MM-dd") + " 10:00";
+    const struct {
+        const char *what, *member, *grid, *button;
+        bool walkIn;
+    } cases[] = {
+        {"a member's bill", "0000001", "DBGridEh1", "Button22", false},
+        {"a walk-in bill", "无", "DBGridEh7", "Button19", true},
+    };
+    for (const auto &c : cases) {
+        exec("insert into Member_Account (Member_ID, Date_Time, DJ_ID, U_Name, YS, SS, YH, XJ, Consumption_ZT, "
+             "Chain_ID) values (:v0, :v1, '20261201100000', 'cashier', 50, 50, 0, 50, 2, :v2)",
+             {QString::fromUtf8(c.member), today, data::session().CurrentChainID});
+        exec("insert into Member_Account_FKJL (Member_ID, Date_Time, DJ_ID, U_Name, SS, YH, XJ, Consumption_ZT, Fk_zt) "
+             "values (:v0, :v1, '20261201100000', 'cashier', 50, 0, 50, 2, 2)",
+             {QString::fromUtf8(c.member), today});
+        const QString id = scalar("select max(id) from Member_Account").toString();
+        TF_Consumption p;
+        if (c.walkIn)
+            click(&p, "SpeedButton1");
+        else
+            search(p, c.member);
+        DataGrid *list = w<DataGrid>(&p, c.grid);
+        ASSERT_TRUE(list->locate("id", id)) << c.what;
+        // The other desk.
+        ASSERT_TRUE(data::saveInTransaction([&] { voids::voidBill(id.toInt(), c.walkIn); }).saved()) << c.what;
+        ui::seam::answer(true); // "确定要作废本单据吗?"
+        ui::seam::expectMessage(voids::AlreadyVoided);
+        click(&p, c.button);
+        EXPECT_FALSE(list->locate("id", id)) << c.what;
+    }
 }
 
 // A walk-in sale from its tab, kept as a prospective member, listed for today and not for
