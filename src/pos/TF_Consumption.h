@@ -103,7 +103,6 @@ private:
     QMap<int, PackagePick> m_packagePicks;
     std::unique_ptr<Ui::TF_Consumption> ui;
     QTimer *m_timer;
-    QString m_state;
 };
 
 } // namespace kv::pos
