@@ -54,6 +54,16 @@ TF_Consumption::TF_Consumption(QWidget *parent) : QFrame(parent), ui(std::make_u
     ui->MSNPopUp1->hide();
     m_timer->setInterval(500);
     connect(m_timer, &QTimer::timeout, this, &TF_Consumption::Timer1Timer);
+    buildGrids();
+    wireWalkInTab();
+    wireButtons();
+    wireWindowButtons();
+    wireSearchKeys();
+    buildGridMenus();
+}
+
+void TF_Consumption::buildGrids()
+{
     ui->DBGridEh1->setColumns({
         {QStringLiteral("Date_Time"), QStringLiteral("消费日期"), GridColumn::Text, 120},
         {QStringLiteral("YS"), QStringLiteral("消费金额"), GridColumn::Money, 80, true, true},
@@ -130,6 +140,11 @@ TF_Consumption::TF_Consumption(QWidget *parent) : QFrame(parent), ui(std::make_u
         {QStringLiteral("qk"), QStringLiteral("挂帐金额"), GridColumn::Money, 80, false, true},
         {QStringLiteral("NR"), QStringLiteral("备注"), GridColumn::Text, 140, false},
     });
+}
+
+// The walk-in tab: its dates with their presets, its query and its buttons.
+void TF_Consumption::wireWalkInTab()
+{
     ui->DateTimePicker1->setDate(QDate::currentDate());
     ui->DateTimePicker2->setDate(QDate::currentDate());
     QMenu *presets = widgets::datePresetMenu(ui->SpeedButton6, ui->DateTimePicker1, ui->DateTimePicker2,
@@ -144,6 +159,11 @@ TF_Consumption::TF_Consumption(QWidget *parent) : QFrame(parent), ui(std::make_u
     connect(ui->Button20, &QPushButton::clicked, this, &TF_Consumption::WalkInReprintClick);
     connect(ui->DBGridEh7->view()->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TF_Consumption::walkInChanged);
+}
+
+// The buttons of the other tabs, the member's buttons, the car list and the tabs.
+void TF_Consumption::wireButtons()
+{
     connect(ui->Button3, &QPushButton::clicked, this, &TF_Consumption::PackageClick);
     connect(ui->DBGridEh4, &widgets::DataGrid::rowActivated, this, &TF_Consumption::PackageClick);
     connect(ui->Button4, &QPushButton::clicked, this, &TF_Consumption::PackageSaveClick);
@@ -170,6 +190,12 @@ TF_Consumption::TF_Consumption(QWidget *parent) : QFrame(parent), ui(std::make_u
     connect(ui->DBGridEh9, &widgets::DataGrid::rowActivated, this, &TF_Consumption::modifyReminder);
     connect(ui->Button16, &QPushButton::clicked, this, &TF_Consumption::deleteReminder);
     connect(ui->Button17, &QPushButton::clicked, this, &TF_Consumption::saveRemark);
+}
+
+// The buttons that open the money and points windows of the members module, off while
+// that module has not wired them.
+void TF_Consumption::wireWindowButtons()
+{
     using widgets::MoneyAction;
     const std::pair<QPushButton *, MoneyAction> money[] = {{ui->Button8, MoneyAction::TopUp},
                                                            {ui->Button9, MoneyAction::CardRefund},
@@ -185,6 +211,12 @@ TF_Consumption::TF_Consumption(QWidget *parent) : QFrame(parent), ui(std::make_u
     ui->Button7->setEnabled(widgets::moneyWindowWired());
     ui->Button12->setEnabled(widgets::pointsWindowWired());
     ui->Button13->setEnabled(widgets::pointsWindowWired());
+}
+
+// The search edit's keys (through eventFilter) and its context menu; a click on the
+// search prompt.
+void TF_Consumption::wireSearchKeys()
+{
     ui->AdvEdit1->installEventFilter(this);
     ui->AdvEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui->AdvEdit1, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
@@ -204,8 +236,11 @@ TF_Consumption::TF_Consumption(QWidget *parent) : QFrame(parent), ui(std::make_u
     });
     ui->DBGridEh9->view()->installEventFilter(this);
     ui->Label43->installEventFilter(this);
+}
 
-    // Each tab's buttons again on its grid's context menu.
+// Each tab's buttons again on its grid's context menu.
+void TF_Consumption::buildGridMenus()
+{
     QMenu *orders = gridMenu(ui->DBGridEh1, "PopupMenu2",
                              {{"添加消费", ui->Button1}, {"删除临时消费", ui->Button21}, {"本单作废", ui->Button22},
                               {"补打小票", ui->Button23}});

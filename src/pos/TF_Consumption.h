@@ -76,6 +76,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The steps of building the panel, in this order.
+    void buildGrids();
+    void wireWalkInTab();
+    void wireButtons();
+    void wireWindowButtons();
+    void wireSearchKeys();
+    void buildGridMenus();
     bool memberUsable();
     void showCar();
     void orderChanged();
