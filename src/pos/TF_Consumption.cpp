@@ -609,15 +609,7 @@ void TF_Consumption::SaleClick()
         ClearMember();
         return;
     }
-    guarded(this, [&] {
-        Open_hyxf();
-        if (!ui->DBGridEh4->isEmpty())
-            Open_hytc();
-        if (!ui->DBGridEh5->isEmpty())
-            Open_hyqk();
-        if (!ui->DBGridEh6->isEmpty())
-            Open_hyjf();
-    });
+    reloadLists();
     if (!w.settled())
         return;
     MemberSpent += w.AmountDue - w.Discount;
@@ -903,18 +895,40 @@ void TF_Consumption::DeleteHeldClick()
         reloadHeld();
 }
 
-void TF_Consumption::VoidClick()
+std::optional<int> TF_Consumption::billToVoid(widgets::DataGrid *g)
 {
     if (!widgets::CheckRight(data::session().ConsumeRights, data::rights::ConsumeVoidBill, this))
-        return;
-    widgets::DataGrid *g = ui->DBGridEh1;
-    if (g->isEmpty() || g->currentText(QStringLiteral("id")).toInt() == 0)
-        return;
+        return std::nullopt;
+    if (g->isEmpty() || g->currentRow() < 0 || g->currentText(QStringLiteral("id")).toInt() == 0)
+        return std::nullopt;
     if (g->currentText(QStringLiteral("Chain_ID")) != data::session().CurrentChainID) {
         ui::message(voids::OtherBranch, kHint, ui::Icon::Information, this);
-        return;
+        return std::nullopt;
     }
-    const int id = g->currentText(QStringLiteral("id")).toInt();
+    return g->currentText(QStringLiteral("id")).toInt();
+}
+
+bool TF_Consumption::saveVoid(int id, bool walkIn, voids::Reversal &r)
+{
+    const data::SaveOutcome o = data::saveInTransaction([&] { r = voids::voidBill(id, walkIn); });
+    if (widgets::showOutcome(o, this))
+        return true;
+    // Voided meanwhile at another desk: the list shows it so.
+    if (o.status == data::SaveOutcome::Refused && o.text == voids::AlreadyVoided) {
+        if (walkIn)
+            WalkInQueryClick();
+        else
+            reloadHeld();
+    }
+    return false;
+}
+
+void TF_Consumption::VoidClick()
+{
+    const std::optional<int> bill = billToVoid(ui->DBGridEh1);
+    if (!bill)
+        return;
+    const int id = *bill;
     // A repaid bill is refused before the question; the save checks again under its lock.
     QString repaid;
     if (!guarded(this, [&] { repaid = voids::repaidRefusal(id); }))
@@ -929,22 +943,18 @@ void TF_Consumption::VoidClick()
     if (!guarded(this, [&] { balance = data::dm()->GetMemberKnje(cardNo()); }))
         return;
     voids::Reversal r;
-    const data::SaveOutcome o = data::saveInTransaction([&] { r = voids::voidBill(id, false); });
-    if (!widgets::showOutcome(o, this)) {
-        if (o.status == data::SaveOutcome::Refused && o.text == voids::AlreadyVoided)
-            reloadHeld();
+    if (!saveVoid(id, false, r))
         return;
-    }
     // The figures change once the void is committed.
     ui->Label12->setText(yuan(balance + r.card));
     MemberSpent -= r.spent;
     ui->Label14->setText(yuan(MemberSpent));
     MemberPoints -= r.points;
     ui->Label10->setText(fen(MemberPoints));
-    afterVoid();
+    reloadLists();
 }
 
-void TF_Consumption::afterVoid()
+void TF_Consumption::reloadLists()
 {
     guarded(this, [&] {
         Open_hyxf();
@@ -1041,21 +1051,11 @@ void TF_Consumption::walkInChanged()
 
 void TF_Consumption::WalkInVoidClick()
 {
-    if (!widgets::CheckRight(data::session().ConsumeRights, data::rights::ConsumeVoidBill, this))
+    const std::optional<int> id = billToVoid(ui->DBGridEh7);
+    if (!id || !ui::ask(QStringLiteral("确定要作废本单据吗?"), kHint, false, this))
         return;
-    widgets::DataGrid *g = ui->DBGridEh7;
-    if (g->isEmpty() || g->currentRow() < 0)
-        return;
-    if (g->currentText(QStringLiteral("Chain_ID")) != data::session().CurrentChainID) {
-        ui::message(voids::OtherBranch, kHint, ui::Icon::Information, this);
-        return;
-    }
-    if (!ui::ask(QStringLiteral("确定要作废本单据吗?"), kHint, false, this))
-        return;
-    const int id = g->currentText(QStringLiteral("id")).toInt();
-    const data::SaveOutcome o = data::saveInTransaction([&] { voids::voidBill(id, true); });
-    if (widgets::showOutcome(o, this) ||
-        (o.status == data::SaveOutcome::Refused && o.text == voids::AlreadyVoided))
+    voids::Reversal r;
+    if (saveVoid(*id, true, r))
         WalkInQueryClick();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "pos/CheckoutStore.h"
+#include "pos/VoidStore.h"
 #include "widgets/ConsumptionOpeners.h"
 #include "widgets/DataGrid.h"
 #include "widgets/MemberOpeners.h"
@@ -102,7 +103,13 @@ private:
     void saveRemark();
     void exportPayments();
     void reloadHeld();
-    void afterVoid();
+    // After a sale or a void: the orders again, and each other list already read.
+    void reloadLists();
+    // The bill on the grid's row when the operator may void it here (the right, a saved
+    // bill, this branch's); the refusal is shown.
+    std::optional<int> billToVoid(widgets::DataGrid *g);
+    // Voids the bill in its own transaction; a refusal is shown and false returned.
+    bool saveVoid(int id, bool walkIn, voids::Reversal &r);
     void walkInChanged();
     QMenu *gridMenu(widgets::DataGrid *grid, const char *name,
                     std::initializer_list<std::pair<const char *, QPushButton *>> items);

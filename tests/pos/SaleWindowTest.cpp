@@ -1011,6 +1011,37 @@ TEST_F(PanelTest, AWalkInSaleIsListedForItsDay)
     EXPECT_EQ(count("Member_Account"), 0);
 }
 
+// A bill voided at another desk since its list was read: the void says so and the list is
+// read again without it, on the orders tab as on the walk-in tab.
+TEST_F(PanelTest, ABillVoidedMeanwhileAtAnotherDeskIsRefusedAndLeavesItsList)
+{
+    struct Case {
+        const char *member;
+        const char *grid;
+        const char *button;
+    };
+    const Case cases[] = {{"0000001", "DBGridEh1", "Button22"}, {"无", "DBGridEh7", "Button19"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.button);
+        exec("insert into Member_Account (Member_ID, Date_Time, DJ_ID, U_Name, YS, SS, XJ, Consumption_ZT) "
+             "values (:v0, :v1, '20261201100000', 'cashier', 30, 30, 30, 2)",
+             {QString::fromUtf8(c.member), QDate::currentDate().toString("yyyy-MM-dd") + " 10:00"});
+        TF_Consumption p;
+        const bool walkIn = QString::fromUtf8(c.member) == "无";
+        if (walkIn)
+            click(&p, "SpeedButton1");
+        else
+            search(p, c.member);
+        DataGrid *list = w<DataGrid>(&p, c.grid);
+        ASSERT_TRUE(list->locate("DJ_ID", "20261201100000"));
+        exec("delete from Member_Account");
+        ui::seam::answer(true);
+        ui::seam::expectMessage(voids::AlreadyVoided);
+        click(&p, c.button);
+        EXPECT_TRUE(list->isEmpty());
+    }
+}
+
 // The money windows open over the panel's member; afterwards the balance is read again
 // and the points follow what the window granted.
 TEST_F(PanelTest, MoneyWindowsOpenFromThePanelAndItsFiguresFollow)
