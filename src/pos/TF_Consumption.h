@@ -40,11 +40,12 @@ public:
 
     // Fills the panel from the member row of that card number; errors throw.
     void OpenMember(const QString &memberId);
-    void Open_hyxf();
-    void Open_hytc();
-    void Open_hyqk();
-    void Open_hyjf();
-    void Open_hytx();
+    // The tabs' lists of the member shown, read again; errors throw.
+    void Open_hyxf(); // 会员消费: the held bill and the member's bills
+    void Open_hytc(); // 套餐消费: the packages with uses left
+    void Open_hyqk(); // 会员交费: the payment records
+    void Open_hyjf(); // 积分管理: the points log
+    void Open_hytx(); // 会员提醒: the reminders due today
     // "清除信息".
     void ClearMember();
     // As a shift starts, once the shop parameters are read: the first tab, the search
@@ -52,6 +53,7 @@ public:
     void showStartState();
 
 public slots:
+    // "查找会员" or Enter in the search: one match is shown, several are picked from.
     void SpeedButton2Click();
     // "添加会员" and "修改会员": the member editor; the saved member is shown.
     void SpeedButton3Click();
