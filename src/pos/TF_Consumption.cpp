@@ -44,6 +44,8 @@ const data::SystemParameters &params()
 }
 
 enum Tab { Orders, WalkIns, Packages, Payments, Points, Reminders, Other };
+// Member_zt as stored.
+enum MemberState { Usable, Disabled, Expired };
 
 } // namespace
 
@@ -408,6 +410,7 @@ void TF_Consumption::OpenMember(const QString &memberId)
     static const QString states[] = {kUsable, QStringLiteral("禁用"), QStringLiteral("到期")};
     if (m->state >= 0 && m->state <= 2)
         ui->Label16->setText(states[m->state]);
+    m_memberState = m->state;
     ui->Label18->setText(m->tel);
     ui->Label20->setText(m->address);
     ui->Label22->setText(m->endDate);
@@ -549,6 +552,7 @@ void TF_Consumption::ClearMember()
     BirthdayKind = 3;
     BirthdayText.clear();
     MemberPassword.clear();
+    m_memberState = -1;
     m_packagePicks.clear();
     for (widgets::DataGrid *g : {ui->DBGridEh1, ui->DBGridEh3, ui->DBGridEh4, ui->DBGridEh5, ui->DBGridEh6, ui->DBGridEh9})
         g->close();
@@ -571,7 +575,7 @@ bool TF_Consumption::memberUsable()
         ui->AdvEdit1->setFocus();
         return false;
     }
-    if (ui->Label16->text() != kUsable) {
+    if (m_memberState != Usable) {
         ui::message(QStringLiteral("该会员已被禁用或到期，请重新选择！"), kHint, ui::Icon::Information, this);
         ui->AdvEdit1->setFocus();
         return false;

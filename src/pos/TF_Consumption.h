@@ -119,6 +119,7 @@ private:
     QMap<int, PackagePick> m_packagePicks;
     std::unique_ptr<Ui::TF_Consumption> ui;
     QTimer *m_timer;
+    int m_memberState = -1; // the shown member's Member_zt; -1 with none shown
 };
 
 } // namespace kv::pos
