@@ -1,4 +1,5 @@
 #include "app/TForm1.h"
+#include "app/BuildVersion.h"
 #include "app/PosLinks.h"
 #include "app/SmsLinks.h"
 #include "util/AppPaths.h"
@@ -164,7 +165,7 @@ void TForm1::applyBrand()
     m_actions.value(QStringLiteral("移动客户端上传"))->setVisible(!m_oemMode);
     m_actions.value(QStringLiteral("软件帮助"))->setVisible(!m_oemMode);
     ui->Image4->setVisible(!m_oemMode);
-    setWindowTitle(m_brandPrefix + QStringLiteral("汽车美容管理系统") + QStringLiteral("v5.5"));
+    setWindowTitle(m_brandPrefix + QStringLiteral("汽车美容管理系统") + u'v' + QLatin1String(BuildVersion));
     QGuiApplication::setApplicationDisplayName(m_brandPrefix + QStringLiteral("汽车美容管理"));
 }
 
