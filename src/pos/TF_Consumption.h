@@ -110,7 +110,8 @@ private:
     // The bill on the grid's row when the operator may void it here (the right, a saved
     // bill, this branch's); the refusal is shown.
     std::optional<int> billToVoid(widgets::DataGrid *g);
-    // Voids the bill in its own transaction; a refusal is shown and false returned.
+    // Voids the bill in its own transaction; a refusal is shown and false returned, and a
+    // bill voided meanwhile elsewhere has its list read again.
     bool saveVoid(int id, bool walkIn, voids::Reversal &r);
     void walkInChanged();
     QMenu *gridMenu(widgets::DataGrid *grid, const char *name,
