@@ -28,9 +28,9 @@ bool firstStartInstalls();
 // does; server, password and port become the new instance's.
 ServerWait InstallAndRun_MSDE(data::TDM &dm, QString &server, QString &password, QString &port, QWidget *parent);
 
-// Start-up step 4 with its dialogs: a server answering, the database in place, the shared
-// connection open on it. False when the process is to end (a message was shown for an
-// error; a cancelled dialog shows none).
+// At start-up, before the login, with its dialogs: a server answering, the database in
+// place, the shared connection open on it. False when the process is to end (a message
+// was shown for an error; a cancelled dialog shows none).
 bool DataModuleCreate(data::TDM &dm, QWidget *parent);
 
 } // namespace kv::app

@@ -130,13 +130,13 @@ bool StartSmsSignIn(TForm1 &w)
 bool LoadShopSettings(TForm1 &w)
 {
     data::TDM *dm = w.dataModule();
-    // 6. Member states from their end dates.
+    // Member states from their end dates.
     try {
         dm->RefreshMemberStates();
     } catch (const std::exception &e) {
         showError(e, &w);
     }
-    // 7. The shop parameters.
+    // The shop parameters; without them the program cannot run.
     data::CardReaderParameters ic;
     try {
         ic = dm->LoadSysParameter();
@@ -144,19 +144,19 @@ bool LoadShopSettings(TForm1 &w)
         ui::message(QStringLiteral("程序在运行中出现异常，将退出系统！"), QStringLiteral("系统信息"), ui::Icon::Critical, &w);
         return false;
     }
-    // 8. This desk's copy of the card-reader settings.
+    // This desk's copy of the card-reader settings.
     settings::writeOrWarn(&w, [&ic] {
         settings::write(settings::IC_ICzt, ic.IC);
         settings::write(settings::IC_IClx, ic.IC_LX);
         settings::write(settings::IC_ICdk, ic.IC_DK);
         settings::write(settings::IC_ICPWD, ic.IC_MM);
     });
-    // 9. Status hints.
+    // Status hints.
     if (admin::cashDrawerKey(admin::readPrintChoices()))
         w.statusPanel(3)->setText(QStringLiteral("按Home键打开钱箱"));
     if (ic.IC)
         w.statusPanel(2)->setText(QStringLiteral("按F12读会员卡"));
-    // 10. Points rules and today's double points.
+    // Points rules and today's double points.
     try {
         dm->LoadPointsRules();
     } catch (const std::exception &e) {
@@ -176,7 +176,7 @@ bool LoadShopSettings(TForm1 &w)
     widgets::setChangeOperator(
         [&w](QWidget *, const std::function<void()> &beforeEnd) { return RunLogin(w, true, beforeEnd); });
     data::setPaymentOpener(pos::OpenPayment);
-    // 12. The consumption panel as the shift starts (TForm1 brings it to the front).
+    // The consumption panel as the shift starts (TForm1 brings it to the front).
     if (auto *panel = qobject_cast<pos::TF_Consumption *>(w.frame(TForm1::F_Consumption1)))
         panel->showStartState();
     members::setSmsCentreOpener([](QWidget *parent, const QStringList &numbers) { sms::OpenSmsCentre(parent, numbers); });

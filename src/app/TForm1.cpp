@@ -1,4 +1,5 @@
 #include "app/TForm1.h"
+#include "app/BuildVersion.h"
 #include "app/PosLinks.h"
 #include "app/SmsLinks.h"
 #include "util/AppPaths.h"
@@ -164,41 +165,42 @@ void TForm1::applyBrand()
     m_actions.value(QStringLiteral("移动客户端上传"))->setVisible(!m_oemMode);
     m_actions.value(QStringLiteral("软件帮助"))->setVisible(!m_oemMode);
     ui->Image4->setVisible(!m_oemMode);
-    setWindowTitle(m_brandPrefix + QStringLiteral("汽车美容管理系统") + QStringLiteral("v5.5"));
+    setWindowTitle(m_brandPrefix + QStringLiteral("汽车美容管理系统") + u'v' + QLatin1String(BuildVersion));
     QGuiApplication::setApplicationDisplayName(m_brandPrefix + QStringLiteral("汽车美容管理"));
 }
 
 void TForm1::FormCreate()
 {
-    // 1. Skin: a style sheet in Skins.skn.
+    // The skin: a style sheet in Skins.skn.
     QFile skin(paths::programFile(QStringLiteral("Skins.skn")));
     if (skin.open(QIODevice::ReadOnly))
         qApp->setStyleSheet(QString::fromUtf8(skin.readAll()));
-    // 2. Brand and caption.
+    // The brand and the caption.
     applyBrand();
-    // 3. Dates are composed with the process's own formats (DateFormats.h); numbers
-    //    use the C locale so decimal points never depend on the machine.
+    // Dates are composed with the process's own formats (DateFormats.h); numbers use
+    // the C locale so decimal points never depend on the machine.
     QLocale::setDefault(QLocale::c());
-    // 4. The data module: connection, private server, database.
+    // The data module: connection, private server, database.
     m_dm = new data::TDM(this);
     if (!DataModuleCreate(*m_dm, this)) {
         exitProcess(0);
         return;
     }
     armStartupProbe();
-    // 5. The login; anything but a login ends the process.
+    // The login; anything but a login ends the process.
     m_dm->OemMode = m_oemMode;
     if (!RunLogin(*this, false))
         return;
     m_timers->beginStartup();
-    // 6 to 10. Member states, shop parameters, card-reader mirror, hints, points rules.
+    // The shop's settings: member states, shop parameters, card-reader mirror, hints,
+    // points rules, and the consumption panel's start state.
     if (!LoadShopSettings(*this)) {
         exitProcess(0);
         return;
     }
-    // 12. The consumption panel in front.
+    // The consumption panel in front.
     ui->AdvShapeButton4->click();
-    // 11, 13, 14. Birthday greetings, automatic backup, caller ID.
+    // The birthday greetings, the automatic backup and the caller ID.
     m_timers->armAtStartup();
 }
 

@@ -30,7 +30,7 @@ public:
 
     // The start-up sequence; a failing step ends the process.
     void FormCreate();
-    // Start-up step 2: brand prefix, OemMode and caption.
+    // At start-up, after the skin: brand prefix, OemMode and caption.
     void applyBrand();
     // Puts a module's frame in place of its stand-in.
     void setFrame(Frame f, QWidget *frame);

@@ -53,7 +53,6 @@ private:
     QMenu *m_states = nullptr; // PopupMenu3
     QAction *m_gridPackages = nullptr;
     QAction *m_gridCars = nullptr;
-    QString m_loadedFor; // the member whose details are shown
 };
 
 } // namespace kv::members

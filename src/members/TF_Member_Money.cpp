@@ -37,6 +37,19 @@ TF_Member_Money::TF_Member_Money(Mode mode, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TF_Member_Money>()), m_mode(mode)
 {
     ui->setupUi(this);
+    buildGrids();
+    fillFilters();
+    wireQueries();
+    wireDebtorTab();
+    wirePayTab();
+    wireHistoryTab();
+    wireQuitButtons();
+    showTabs();
+    firstQueries();
+}
+
+void TF_Member_Money::buildGrids()
+{
     ui->DBGridEh1->setColumns({
         textCol("Member_ID", "会员卡号"), textCol("Member_Name", "会员姓名"), textCol("Member_Card_Type", "会员卡类型"),
         money("Member_YS", "应收金额", true), money("Member_SS", "实收金额", true), money("Member_YH", "优惠金额", true),
@@ -67,8 +80,12 @@ TF_Member_Money::TF_Member_Money(Mode mode, QWidget *parent)
         money("YH", "优惠金额", true), money("XJ", "现金", true), money("CZK", "储值卡", true),
         money("XYK", "信用卡", true), money("DJQ", "代金券", true), textCol("NR", "交费内容", 200),
     });
+}
 
-    // Filters.
+// The card types and payment kinds to filter by, the history from today to today, the
+// debt records closed.
+void TF_Member_Money::fillFilters()
+{
     QStringList types{QStringLiteral("所有类型")};
     try {
         types += MemberMoneyStore().cardTypes();
@@ -83,7 +100,11 @@ TF_Member_Money::TF_Member_Money(Mode mode, QWidget *parent)
     ui->DateTimePicker1->setDate(QDate::currentDate());
     ui->DateTimePicker2->setDate(QDate::currentDate());
     ui->Panel1->hide();
+}
 
+// Each filter's button, Enter in its edit and a pick in its list run its query.
+void TF_Member_Money::wireQueries()
+{
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TF_Member_Money::BitBtn1Click);
     connect(ui->AdvEdit2, &QLineEdit::returnPressed, this, &TF_Member_Money::BitBtn1Click);
     connect(ui->AdvComboBox1, &QComboBox::activated, this, &TF_Member_Money::BitBtn1Click);
@@ -94,8 +115,11 @@ TF_Member_Money::TF_Member_Money(Mode mode, QWidget *parent)
     connect(ui->BitBtn3, &QPushButton::clicked, this, &TF_Member_Money::BitBtn3Click);
     connect(ui->AdvEdit3, &QLineEdit::returnPressed, this, &TF_Member_Money::BitBtn3Click);
     connect(ui->AdvComboBox3, &QComboBox::activated, this, &TF_Member_Money::BitBtn3Click);
+}
 
-    // Tab 会员还款.
+// Tab 会员还款.
+void TF_Member_Money::wireDebtorTab()
+{
     connect(ui->SpeedButton3, &QPushButton::clicked, this, &TF_Member_Money::SpeedButton3Click);
     connect(ui->SpeedButton1, &QPushButton::clicked, this,
             [this] { widgets::printList(*ui->DBGridEh1, QStringLiteral("会员还款记录"), this); });
@@ -112,8 +136,11 @@ TF_Member_Money::TF_Member_Money(Mode mode, QWidget *parent)
         {QStringLiteral("欠款记录"), [this] { toggleDebtRecords(); }},
         {QStringLiteral("查看交费记录"), [this] { showPaymentsOf(); }},
     });
+}
 
-    // Tab 会员交费.
+// Tab 会员交费.
+void TF_Member_Money::wirePayTab()
+{
     connect(ui->SpeedButton6, &QPushButton::clicked, this, &TF_Member_Money::topUp);
     connect(ui->SpeedButton7, &QPushButton::clicked, this, &TF_Member_Money::cardRefund);
     connect(ui->SpeedButton8, &QPushButton::clicked, this, &TF_Member_Money::buyPackage);
@@ -129,8 +156,11 @@ TF_Member_Money::TF_Member_Money(Mode mode, QWidget *parent)
         {QStringLiteral("套餐退费"), [this] { refundPackage(); }},
         {QStringLiteral("查看交费记录"), [this] { showPaymentsOf(); }},
     });
+}
 
-    // Tab 会员交费记录.
+// Tab 会员交费记录.
+void TF_Member_Money::wireHistoryTab()
+{
     connect(ui->SpeedButton11, &QPushButton::clicked, this, [this] {
         widgets::printList(*ui->DBGridEh5,
                            QStringLiteral("会员交费记录\n查询时间：") +
@@ -152,17 +182,27 @@ TF_Member_Money::TF_Member_Money(Mode mode, QWidget *parent)
         presets->addAction(captions[i], this, [this, i] { datePreset(i); });
     ui->SpeedButton14->setMenu(presets);
     ui->SpeedButton14->setPopupMode(QToolButton::InstantPopup);
+}
 
+void TF_Member_Money::wireQuitButtons()
+{
     for (QPushButton *quit : {ui->SpeedButton4, ui->SpeedButton10, ui->SpeedButton13})
         connect(quit, &QPushButton::clicked, this, &QDialog::reject);
+}
 
+void TF_Member_Money::showTabs()
+{
     if (m_mode == Mode::HistoryOnly) {
         // The payment report: the other tabs are gone, not merely hidden.
         ui->PageControl1->removeTab(ui->PageControl1->indexOf(ui->TabSheet2));
         ui->PageControl1->removeTab(ui->PageControl1->indexOf(ui->TabSheet1));
     }
     ui->PageControl1->setCurrentIndex(0);
+}
 
+// The saved column layouts, then the lists of the tabs shown.
+void TF_Member_Money::firstQueries()
+{
     const IniFile ini = settings::open(settings::Ini::Grid);
     for (widgets::DataGrid *g : {ui->DBGridEh1, ui->DBGridEh3, ui->DBGridEh5})
         g->restoreLayout(ini, Section);

@@ -37,6 +37,16 @@ protected:
 
 private:
     bool full() const { return m_mode == Mode::Full; }
+    // The steps of building the window, in this order.
+    void buildGrids();
+    void fillFilters();
+    void wireQueries();
+    void wireDebtorTab();
+    void wirePayTab();
+    void wireHistoryTab();
+    void wireQuitButtons();
+    void showTabs();
+    void firstQueries();
     MoneyMember debtorRow() const;
     MoneyMember payRow() const;
     void debtorChanged();

@@ -48,7 +48,6 @@ private:
     QWidget *m_window;
     Widgets w;
     sale::LineOwner m_owner;
-    bool m_picking = false;
 };
 
 } // namespace kv::pos

@@ -44,6 +44,8 @@ const data::SystemParameters &params()
 }
 
 enum Tab { Orders, WalkIns, Packages, Payments, Points, Reminders, Other };
+// Member_zt as stored.
+enum MemberState { Usable, Disabled, Expired };
 
 } // namespace
 
@@ -54,6 +56,16 @@ TF_Consumption::TF_Consumption(QWidget *parent) : QFrame(parent), ui(std::make_u
     ui->MSNPopUp1->hide();
     m_timer->setInterval(500);
     connect(m_timer, &QTimer::timeout, this, &TF_Consumption::Timer1Timer);
+    buildGrids();
+    wireWalkInTab();
+    wireButtons();
+    wireWindowButtons();
+    wireSearchKeys();
+    buildGridMenus();
+}
+
+void TF_Consumption::buildGrids()
+{
     ui->DBGridEh1->setColumns({
         {QStringLiteral("Date_Time"), QStringLiteral("消费日期"), GridColumn::Text, 120},
         {QStringLiteral("YS"), QStringLiteral("消费金额"), GridColumn::Money, 80, true, true},
@@ -130,6 +142,11 @@ TF_Consumption::TF_Consumption(QWidget *parent) : QFrame(parent), ui(std::make_u
         {QStringLiteral("qk"), QStringLiteral("挂帐金额"), GridColumn::Money, 80, false, true},
         {QStringLiteral("NR"), QStringLiteral("备注"), GridColumn::Text, 140, false},
     });
+}
+
+// The walk-in tab: its dates with their presets, its query and its buttons.
+void TF_Consumption::wireWalkInTab()
+{
     ui->DateTimePicker1->setDate(QDate::currentDate());
     ui->DateTimePicker2->setDate(QDate::currentDate());
     QMenu *presets = widgets::datePresetMenu(ui->SpeedButton6, ui->DateTimePicker1, ui->DateTimePicker2,
@@ -144,6 +161,11 @@ TF_Consumption::TF_Consumption(QWidget *parent) : QFrame(parent), ui(std::make_u
     connect(ui->Button20, &QPushButton::clicked, this, &TF_Consumption::WalkInReprintClick);
     connect(ui->DBGridEh7->view()->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TF_Consumption::walkInChanged);
+}
+
+// The buttons of the other tabs, the member's buttons, the car list and the tabs.
+void TF_Consumption::wireButtons()
+{
     connect(ui->Button3, &QPushButton::clicked, this, &TF_Consumption::PackageClick);
     connect(ui->DBGridEh4, &widgets::DataGrid::rowActivated, this, &TF_Consumption::PackageClick);
     connect(ui->Button4, &QPushButton::clicked, this, &TF_Consumption::PackageSaveClick);
@@ -170,6 +192,12 @@ TF_Consumption::TF_Consumption(QWidget *parent) : QFrame(parent), ui(std::make_u
     connect(ui->DBGridEh9, &widgets::DataGrid::rowActivated, this, &TF_Consumption::modifyReminder);
     connect(ui->Button16, &QPushButton::clicked, this, &TF_Consumption::deleteReminder);
     connect(ui->Button17, &QPushButton::clicked, this, &TF_Consumption::saveRemark);
+}
+
+// The buttons that open the money and points windows of the members module, off while
+// that module has not wired them.
+void TF_Consumption::wireWindowButtons()
+{
     using widgets::MoneyAction;
     const std::pair<QPushButton *, MoneyAction> money[] = {{ui->Button8, MoneyAction::TopUp},
                                                            {ui->Button9, MoneyAction::CardRefund},
@@ -185,6 +213,12 @@ TF_Consumption::TF_Consumption(QWidget *parent) : QFrame(parent), ui(std::make_u
     ui->Button7->setEnabled(widgets::moneyWindowWired());
     ui->Button12->setEnabled(widgets::pointsWindowWired());
     ui->Button13->setEnabled(widgets::pointsWindowWired());
+}
+
+// The search edit's keys (through eventFilter) and its context menu; a click on the
+// search prompt.
+void TF_Consumption::wireSearchKeys()
+{
     ui->AdvEdit1->installEventFilter(this);
     ui->AdvEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui->AdvEdit1, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
@@ -204,8 +238,11 @@ TF_Consumption::TF_Consumption(QWidget *parent) : QFrame(parent), ui(std::make_u
     });
     ui->DBGridEh9->view()->installEventFilter(this);
     ui->Label43->installEventFilter(this);
+}
 
-    // Each tab's buttons again on its grid's context menu.
+// Each tab's buttons again on its grid's context menu.
+void TF_Consumption::buildGridMenus()
+{
     QMenu *orders = gridMenu(ui->DBGridEh1, "PopupMenu2",
                              {{"添加消费", ui->Button1}, {"删除临时消费", ui->Button21}, {"本单作废", ui->Button22},
                               {"补打小票", ui->Button23}});
@@ -373,6 +410,7 @@ void TF_Consumption::OpenMember(const QString &memberId)
     static const QString states[] = {kUsable, QStringLiteral("禁用"), QStringLiteral("到期")};
     if (m->state >= 0 && m->state <= 2)
         ui->Label16->setText(states[m->state]);
+    m_memberState = m->state;
     ui->Label18->setText(m->tel);
     ui->Label20->setText(m->address);
     ui->Label22->setText(m->endDate);
@@ -514,6 +552,7 @@ void TF_Consumption::ClearMember()
     BirthdayKind = 3;
     BirthdayText.clear();
     MemberPassword.clear();
+    m_memberState = -1;
     m_packagePicks.clear();
     for (widgets::DataGrid *g : {ui->DBGridEh1, ui->DBGridEh3, ui->DBGridEh4, ui->DBGridEh5, ui->DBGridEh6, ui->DBGridEh9})
         g->close();
@@ -536,7 +575,7 @@ bool TF_Consumption::memberUsable()
         ui->AdvEdit1->setFocus();
         return false;
     }
-    if (ui->Label16->text() != kUsable) {
+    if (m_memberState != Usable) {
         ui::message(QStringLiteral("该会员已被禁用或到期，请重新选择！"), kHint, ui::Icon::Information, this);
         ui->AdvEdit1->setFocus();
         return false;
@@ -574,15 +613,7 @@ void TF_Consumption::SaleClick()
         ClearMember();
         return;
     }
-    guarded(this, [&] {
-        Open_hyxf();
-        if (!ui->DBGridEh4->isEmpty())
-            Open_hytc();
-        if (!ui->DBGridEh5->isEmpty())
-            Open_hyqk();
-        if (!ui->DBGridEh6->isEmpty())
-            Open_hyjf();
-    });
+    reloadLists();
     if (!w.settled())
         return;
     MemberSpent += w.AmountDue - w.Discount;
@@ -868,18 +899,40 @@ void TF_Consumption::DeleteHeldClick()
         reloadHeld();
 }
 
-void TF_Consumption::VoidClick()
+std::optional<int> TF_Consumption::billToVoid(widgets::DataGrid *g)
 {
     if (!widgets::CheckRight(data::session().ConsumeRights, data::rights::ConsumeVoidBill, this))
-        return;
-    widgets::DataGrid *g = ui->DBGridEh1;
-    if (g->isEmpty() || g->currentText(QStringLiteral("id")).toInt() == 0)
-        return;
+        return std::nullopt;
+    if (g->isEmpty() || g->currentRow() < 0 || g->currentText(QStringLiteral("id")).toInt() == 0)
+        return std::nullopt;
     if (g->currentText(QStringLiteral("Chain_ID")) != data::session().CurrentChainID) {
         ui::message(voids::OtherBranch, kHint, ui::Icon::Information, this);
-        return;
+        return std::nullopt;
     }
-    const int id = g->currentText(QStringLiteral("id")).toInt();
+    return g->currentText(QStringLiteral("id")).toInt();
+}
+
+bool TF_Consumption::saveVoid(int id, bool walkIn, voids::Reversal &r)
+{
+    const data::SaveOutcome o = data::saveInTransaction([&] { r = voids::voidBill(id, walkIn); });
+    if (widgets::showOutcome(o, this))
+        return true;
+    // Voided meanwhile at another desk: the list shows it so.
+    if (o.refusedFor(data::SaveRefused::Reason::AlreadyDone)) {
+        if (walkIn)
+            WalkInQueryClick();
+        else
+            reloadHeld();
+    }
+    return false;
+}
+
+void TF_Consumption::VoidClick()
+{
+    const std::optional<int> bill = billToVoid(ui->DBGridEh1);
+    if (!bill)
+        return;
+    const int id = *bill;
     // A repaid bill is refused before the question; the save checks again under its lock.
     QString repaid;
     if (!guarded(this, [&] { repaid = voids::repaidRefusal(id); }))
@@ -894,22 +947,18 @@ void TF_Consumption::VoidClick()
     if (!guarded(this, [&] { balance = data::dm()->GetMemberKnje(cardNo()); }))
         return;
     voids::Reversal r;
-    const data::SaveOutcome o = data::saveInTransaction([&] { r = voids::voidBill(id, false); });
-    if (!widgets::showOutcome(o, this)) {
-        if (o.refusedFor(data::SaveRefused::Reason::AlreadyDone))
-            reloadHeld();
+    if (!saveVoid(id, false, r))
         return;
-    }
     // The figures change once the void is committed.
     ui->Label12->setText(yuan(balance + r.card));
     MemberSpent -= r.spent;
     ui->Label14->setText(yuan(MemberSpent));
     MemberPoints -= r.points;
     ui->Label10->setText(fen(MemberPoints));
-    afterVoid();
+    reloadLists();
 }
 
-void TF_Consumption::afterVoid()
+void TF_Consumption::reloadLists()
 {
     guarded(this, [&] {
         Open_hyxf();
@@ -1006,20 +1055,11 @@ void TF_Consumption::walkInChanged()
 
 void TF_Consumption::WalkInVoidClick()
 {
-    if (!widgets::CheckRight(data::session().ConsumeRights, data::rights::ConsumeVoidBill, this))
+    const std::optional<int> id = billToVoid(ui->DBGridEh7);
+    if (!id || !ui::ask(QStringLiteral("确定要作废本单据吗?"), kHint, false, this))
         return;
-    widgets::DataGrid *g = ui->DBGridEh7;
-    if (g->isEmpty() || g->currentRow() < 0)
-        return;
-    if (g->currentText(QStringLiteral("Chain_ID")) != data::session().CurrentChainID) {
-        ui::message(voids::OtherBranch, kHint, ui::Icon::Information, this);
-        return;
-    }
-    if (!ui::ask(QStringLiteral("确定要作废本单据吗?"), kHint, false, this))
-        return;
-    const int id = g->currentText(QStringLiteral("id")).toInt();
-    const data::SaveOutcome o = data::saveInTransaction([&] { voids::voidBill(id, true); });
-    if (widgets::showOutcome(o, this) || o.refusedFor(data::SaveRefused::Reason::AlreadyDone))
+    voids::Reversal r;
+    if (saveVoid(*id, true, r))
         WalkInQueryClick();
 }
 

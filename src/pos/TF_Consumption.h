@@ -1,5 +1,6 @@
 #pragma once
 #include "pos/CheckoutStore.h"
+#include "pos/VoidStore.h"
 #include "widgets/ConsumptionOpeners.h"
 #include "widgets/DataGrid.h"
 #include "widgets/MemberOpeners.h"
@@ -39,11 +40,12 @@ public:
 
     // Fills the panel from the member row of that card number; errors throw.
     void OpenMember(const QString &memberId);
-    void Open_hyxf();
-    void Open_hytc();
-    void Open_hyqk();
-    void Open_hyjf();
-    void Open_hytx();
+    // The tabs' lists of the member shown, read again; errors throw.
+    void Open_hyxf(); // 会员消费: the held bill and the member's bills
+    void Open_hytc(); // 套餐消费: the packages with uses left
+    void Open_hyqk(); // 会员交费: the payment records
+    void Open_hyjf(); // 积分管理: the points log
+    void Open_hytx(); // 会员提醒: the reminders due today
     // "清除信息".
     void ClearMember();
     // As a shift starts, once the shop parameters are read: the first tab, the search
@@ -51,6 +53,7 @@ public:
     void showStartState();
 
 public slots:
+    // "查找会员" or Enter in the search: one match is shown, several are picked from.
     void SpeedButton2Click();
     // "添加会员" and "修改会员": the member editor; the saved member is shown.
     void SpeedButton3Click();
@@ -76,6 +79,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The steps of building the panel, in this order.
+    void buildGrids();
+    void wireWalkInTab();
+    void wireButtons();
+    void wireWindowButtons();
+    void wireSearchKeys();
+    void buildGridMenus();
     bool memberUsable();
     void showCar();
     void orderChanged();
@@ -95,7 +105,14 @@ private:
     void saveRemark();
     void exportPayments();
     void reloadHeld();
-    void afterVoid();
+    // After a sale or a void: the orders again, and each other list already read.
+    void reloadLists();
+    // The bill on the grid's row when the operator may void it here (the right, a saved
+    // bill, this branch's); the refusal is shown.
+    std::optional<int> billToVoid(widgets::DataGrid *g);
+    // Voids the bill in its own transaction; a refusal is shown and false returned, and a
+    // bill voided meanwhile elsewhere has its list read again.
+    bool saveVoid(int id, bool walkIn, voids::Reversal &r);
     void walkInChanged();
     QMenu *gridMenu(widgets::DataGrid *grid, const char *name,
                     std::initializer_list<std::pair<const char *, QPushButton *>> items);
@@ -103,7 +120,7 @@ private:
     QMap<int, PackagePick> m_packagePicks;
     std::unique_ptr<Ui::TF_Consumption> ui;
     QTimer *m_timer;
-    QString m_state;
+    int m_memberState = -1; // the shown member's Member_zt; -1 with none shown
 };
 
 } // namespace kv::pos

@@ -696,6 +696,24 @@ TEST_F(PanelTest, ADisabledMemberOpensButSellsNothing)
     EXPECT_EQ(scalar("select Member_bz from Member where Member_ID = '0000001'").toString(), "老客户");
 }
 
+// Whether a member may buy follows the member's stored state, not what the panel showed
+// before: a usable member, then one disabled, expired or of a state the panel has no word
+// for, who sells nothing.
+TEST_F(PanelTest, OnlyAUsableMemberBuysWhateverThePanelShowedBefore)
+{
+    for (const int state : {1, 2, 7}) {
+        SCOPED_TRACE(state);
+        exec("delete from Member where Member_ID = '0000002'");
+        exec("insert into Member (Member_ID, Member_Name, Member_zt) values ('0000002', '李四', :v0)", {state});
+        TF_Consumption p;
+        search(p, "0000001");
+        search(p, "0000002");
+        ASSERT_EQ(label(p, "Label2"), "0000002");
+        ui::seam::expectMessage("该会员已被禁用或到期，请重新选择！");
+        click(&p, "Button1");
+    }
+}
+
 // A cash sale of 100.00 with 10.00 off, on a member with 50.00 spent: 140.00 spent after
 // it, the balance untouched; the member's password is asked first.
 TEST_F(PanelTest, ACashSaleUpdatesTheFiguresWithoutReadingTheMemberAgain)
