@@ -1,11 +1,11 @@
 #include "admin/TF_Bf.h"
 #include "admin/BackupWindows.h"
 #include "admin/TEmail.h"
-#include "admin/WaitCursor.h"
 #include "data/DbError.h"
 #include "ui_TF_Bf.h"
 #include "util/Dialogs.h"
 #include "util/Settings.h"
+#include "widgets/WaitCursor.h"
 #include <QIntValidator>
 
 namespace kv::admin {
@@ -55,7 +55,7 @@ void TF_Bf::Button1Click()
         return;
     }
     try {
-        WaitCursor wait;
+        widgets::WaitCursor wait;
         BackupToFolder(ui->AdvEdit1->text());
     } catch (const data::DbError &e) {
         ui::message(e.message(), Info, ui::Icon::Warning, this);
@@ -97,7 +97,7 @@ void TF_Bf::Button3Click()
     save();
     QString file;
     try {
-        WaitCursor wait;
+        widgets::WaitCursor wait;
         file = BackupToFolder(ui->AdvEdit2->text());
     } catch (const data::DbError &) {
         ui::message(QStringLiteral("备份数据库失败！"), Info, ui::Icon::Warning, this);

@@ -1,11 +1,11 @@
 #include "admin/TF_Log.h"
 #include "admin/LogStore.h"
-#include "admin/WaitCursor.h"
 #include "data/Session.h"
 #include "ui_TF_Log.h"
 #include "util/Dialogs.h"
 #include "widgets/RunSave.h"
 #include "widgets/TF_Popedom.h"
+#include "widgets/WaitCursor.h"
 #include <QShortcut>
 
 namespace kv::admin {
@@ -39,7 +39,7 @@ void TF_Log::FormCreate()
 
 void TF_Log::SpeedButton1Click()
 {
-    WaitCursor wait;
+    widgets::WaitCursor wait;
     ui->dxDBGrid1->open(LogQuery(ui->DateTimePicker1->date(), ui->DateTimePicker2->date(), ui->ComboBox1->currentText()));
 }
 

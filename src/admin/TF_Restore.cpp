@@ -1,11 +1,11 @@
 #include "admin/TF_Restore.h"
 #include "admin/BackupService.h"
-#include "admin/WaitCursor.h"
 #include "admin/Zipx.h"
 #include "data/DbError.h"
 #include "data/TDM.h"
 #include "ui_TF_Restore.h"
 #include "util/Dialogs.h"
+#include "widgets/WaitCursor.h"
 
 namespace kv::admin {
 
@@ -32,7 +32,7 @@ void TF_Restore::Button1Click()
     const QString chosen = ui->AdvEdit1->text().trimmed();
     const QString Info = QStringLiteral("系统信息");
     try {
-        WaitCursor wait;
+        widgets::WaitCursor wait;
         QString file = chosen;
         if (file.endsWith(QStringLiteral(".zipx")))
             file = ZipxUnpack(file);

@@ -1,12 +1,12 @@
 #include "admin/TF_S_Parameter.h"
 #include "admin/ParameterStore.h"
-#include "admin/WaitCursor.h"
 #include "data/TDM.h"
 #include "devices/CardSettings.h"
 #include "ui_TF_S_Parameter.h"
 #include "util/Dialogs.h"
 #include "widgets/ColumnEdits.h"
 #include "widgets/ErrorBox.h"
+#include "widgets/WaitCursor.h"
 #include <QCheckBox>
 #include <map>
 
@@ -112,7 +112,7 @@ void TF_S_Parameter::Button1Click()
     const devices::CardGroup card =
         devices::CardGroupFields{ui->CheckBox23, ui->ComboBox1, ui->ComboBox2, ui->Edit1, ui->Label16}.value();
     {
-        WaitCursor wait;
+        widgets::WaitCursor wait;
         if (!devices::runCardGroupSave(card, this, [&] { SaveParameters(p); }, [&] { ApplyParameters(p); }))
             return;
     }

@@ -1,11 +1,11 @@
 #include "admin/TF_jfsz.h"
 #include "admin/PointsStore.h"
 #include "admin/TF_jfsz_sl.h"
-#include "admin/WaitCursor.h"
 #include "data/TDM.h"
 #include "ui_TF_jfsz.h"
 #include "util/Dialogs.h"
 #include "widgets/RunSave.h"
+#include "widgets/WaitCursor.h"
 #include <QRegularExpressionValidator>
 
 namespace kv::admin {
@@ -73,7 +73,7 @@ void TF_jfsz::Button1Click()
     for (int i = 0; i < 7; ++i)
         r.week += weekday(this, i)->isChecked() ? u'1' : u'0';
     {
-        WaitCursor wait;
+        widgets::WaitCursor wait;
         if (!widgets::runSave([&] { SavePointsRules(r); }, this))
             return;
         // What the sale and the top-ups use from now on, as saved.

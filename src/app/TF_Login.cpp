@@ -4,20 +4,13 @@
 #include "util/Dialogs.h"
 #include "util/Process.h"
 #include "widgets/ErrorBox.h"
+#include "widgets/WaitCursor.h"
 #include "ui_TF_Login.h"
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 
 namespace kv::app {
-
-namespace {
-// The hourglass for the span of one step.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-} // namespace
 
 TF_Login::TF_Login(data::TDM *dm, bool changeOfOperator, bool oemMode, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TF_Login>()), m_service(*dm), m_change(changeOfOperator)
@@ -77,7 +70,7 @@ void TF_Login::RzBmpButton1Click()
     const QString name = ui->AdvComboBox1->currentText();
     LoginService::Result r;
     try {
-        WaitCursor wait;
+        widgets::WaitCursor wait;
         r = m_service.logIn(name, ui->AdvEdit1->text(), m_change);
     } catch (const std::exception &e) {
         widgets::showError(e, this);

@@ -41,11 +41,7 @@ TF_SelectSQL::TF_SelectSQL(bool isDefault, const QString &port, data::TDM *dm, Q
         w->installEventFilter(this);
 }
 
-TF_SelectSQL::~TF_SelectSQL()
-{
-    if (connecting())
-        QApplication::restoreOverrideCursor();
-}
+TF_SelectSQL::~TF_SelectSQL() = default;
 
 QString TF_SelectSQL::server() const
 {
@@ -100,7 +96,7 @@ void TF_SelectSQL::Button1Click()
         ui->AdvComboBox3->setFocus();
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_wait.emplace();
     ui->Button1->setEnabled(false);
     data::ConnectionSettings s;
     s.server = server();
@@ -111,7 +107,7 @@ void TF_SelectSQL::Button1Click()
 
 void TF_SelectSQL::probed(const data::ProbeResult &r)
 {
-    QApplication::restoreOverrideCursor();
+    m_wait.reset();
     ui->Button1->setEnabled(true);
     if (!r.ok) {
         failed(r.error, r.refused);

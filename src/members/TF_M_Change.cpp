@@ -1,6 +1,7 @@
 #include "members/TF_M_Change.h"
 #include "ui_TF_M_Change.h"
 #include "widgets/RunSave.h"
+#include "widgets/WaitCursor.h"
 #include <QGuiApplication>
 
 namespace kv::members {
@@ -30,9 +31,9 @@ void TF_M_Change::fill(const cards::MemberFigures &m)
 void TF_M_Change::Button1Click()
 {
     const QString newId = ui->Edit2->text().trimmed();
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    widgets::WaitCursor wait;
     const bool saved = widgets::runSave([&] { cards::changeCard(m_oldId, newId); }, this);
-    QGuiApplication::restoreOverrideCursor();
+    wait.restore();
     if (!saved)
         return;
     m_newId = newId;

@@ -14,6 +14,7 @@
 #include "widgets/DataModuleUi.h"
 #include "widgets/RunSave.h"
 #include "widgets/TF_Popedom.h"
+#include "widgets/WaitCursor.h"
 #include <QAction>
 #include <QApplication>
 #include <QItemSelectionModel>
@@ -181,11 +182,11 @@ void TF_Member_Basic::addItem()
 {
     if (!allowed(1, this))
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    widgets::WaitCursor wait;
     TF_Member_Basic_Add dlg(this);
     dlg.onSavedAndContinued = [this](const QString &id) { reopenAndLocate(QStringLiteral("Member_ID"), id); };
     const bool ready = dlg.prepare();
-    QApplication::restoreOverrideCursor();
+    wait.restore();
     if (!ready)
         return;
     kv::ui::execModal(&dlg);

@@ -15,6 +15,7 @@
 #include "widgets/ErrorBox.h"
 #include "widgets/MoneyEdit.h"
 #include "widgets/RunSave.h"
+#include "widgets/WaitCursor.h"
 #include <QApplication>
 #include <QDateEdit>
 #include <QHeaderView>
@@ -637,9 +638,9 @@ void TF_Member_Basic_Add::Button1Click()
     }
 
     if (m_edit) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        widgets::WaitCursor wait;
         const bool saved = widgets::runSave([&] { editor::updateMember(e); }, this);
-        QApplication::restoreOverrideCursor();
+        wait.restore();
         if (!saved)
             return;
         m_savedId = e.id.trimmed();
@@ -648,16 +649,14 @@ void TF_Member_Basic_Add::Button1Click()
         return;
     }
 
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     int held = 0;
     try {
+        widgets::WaitCursor wait;
         held = editor::idCount(e.id);
     } catch (const std::exception &err) {
-        QApplication::restoreOverrideCursor();
         widgets::showError(err, this);
         return;
     }
-    QApplication::restoreOverrideCursor();
     if (held >= 1) {
         ui::message(QStringLiteral("会员卡号已经存在，请重新输入！"), QStringLiteral("系统提示"), ui::Icon::Information,
                     this);
@@ -672,9 +671,9 @@ void TF_Member_Basic_Add::Button1Click()
             return;
     }
     qint64 awarded = 0;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    widgets::WaitCursor wait;
     const bool saved = widgets::runSave([&] { awarded = editor::insertMember(e, pay); }, this);
-    QApplication::restoreOverrideCursor();
+    wait.restore();
     if (!saved)
         return;
     m_savedId = e.id.trimmed();

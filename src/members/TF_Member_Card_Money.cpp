@@ -2,6 +2,7 @@
 #include "members/MemberReceipts.h"
 #include "ui_TF_Member_Card_Money.h"
 #include "util/Settings.h"
+#include "widgets/WaitCursor.h"
 #include <QGuiApplication>
 
 namespace kv::members {
@@ -63,7 +64,7 @@ void TF_Member_Card_Money::Button1Click()
     if (!save([&] { MemberMoneyStore().topUp(t); }))
         return;
 
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    widgets::WaitCursor wait;
     m_member.phone = MemberPhone;
     paymentSms(m_member, t.pay.received, 0);
     if (!ui->CheckBox4->isHidden() && ui->CheckBox4->isChecked()) {
@@ -83,7 +84,7 @@ void TF_Member_Card_Money::Button1Click()
         r.remark = t.remark;
         printTopUpReceipt(r, this);
     }
-    QGuiApplication::restoreOverrideCursor();
+    wait.restore();
     accept();
 }
 

@@ -2,6 +2,7 @@
 #include "members/MemberReceipts.h"
 #include "ui_TF_Member_Card_Money_TF.h"
 #include "util/Settings.h"
+#include "widgets/WaitCursor.h"
 #include <QGuiApplication>
 
 namespace kv::members {
@@ -75,7 +76,7 @@ void TF_Member_Card_Money_TF::Button1Click()
         return;
 
     if (!ui->CheckBox4->isHidden() && ui->CheckBox4->isChecked()) {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        widgets::WaitCursor wait;
         CardRefundReceipt c;
         c.cardNo = r.memberId;
         c.name = ui->Label4->text();
@@ -88,7 +89,6 @@ void TF_Member_Card_Money_TF::Button1Click()
         c.voucher = r.pay.voucher;
         c.remark = r.remark;
         printCardRefundReceipt(c, this);
-        QGuiApplication::restoreOverrideCursor();
     }
     accept();
 }

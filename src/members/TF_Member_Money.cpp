@@ -12,6 +12,7 @@
 #include "widgets/ErrorBox.h"
 #include "widgets/GridOutput.h"
 #include "widgets/TF_SeTtitle.h"
+#include "widgets/WaitCursor.h"
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -193,15 +194,13 @@ void TF_Member_Money::menu(widgets::DataGrid *grid, const QList<QPair<QString, s
 
 bool TF_Member_Money::query(widgets::DataGrid *grid, const data::ListQuery &q)
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     try {
+        widgets::WaitCursor wait;
         grid->open(q);
     } catch (const std::exception &e) {
-        QGuiApplication::restoreOverrideCursor();
         widgets::showError(e, this);
         return false;
     }
-    QGuiApplication::restoreOverrideCursor();
     return true;
 }
 
@@ -379,10 +378,10 @@ void TF_Member_Money::buyPackage()
     if (!full() || ui->DBGridEh3->isEmpty())
         return;
     const MoneyMember m = payRow();
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    widgets::WaitCursor wait;
     TF_Member_Package_Money w(this);
     const bool ready = w.fill(m);
-    QGuiApplication::restoreOverrideCursor();
+    wait.restore();
     if (ready)
         afterPayment(ui::execModal(&w) == QDialog::Accepted, ui->DBGridEh3, m.id);
 }
@@ -394,10 +393,10 @@ void TF_Member_Money::refundPackage()
     MoneyMember m = payRow();
     m.birthdayKind = 0; // the hub passes no birthday: no doubled points taken back
     m.birthdayText.clear();
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    widgets::WaitCursor wait;
     TF_Member_Package_MoneyTF w(this);
     const bool ready = w.fill(m);
-    QGuiApplication::restoreOverrideCursor();
+    wait.restore();
     if (ready)
         afterPayment(ui::execModal(&w) == QDialog::Accepted, ui->DBGridEh3, m.id);
 }

@@ -4,6 +4,7 @@
 #include "util/Dialogs.h"
 #include "widgets/DataGrid.h"
 #include "widgets/ErrorBox.h"
+#include "widgets/WaitCursor.h"
 #include <QGuiApplication>
 
 namespace kv::members {
@@ -88,15 +89,13 @@ void TF_Member_Money_HK::tickAll(bool on)
 
 void TF_Member_Money_HK::SelectHkje()
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     try {
+        widgets::WaitCursor wait;
         PickedTotal = MemberMoneyStore().pickedTotal(m_id);
     } catch (const std::exception &e) {
-        QGuiApplication::restoreOverrideCursor();
         widgets::showError(e, this);
         return;
     }
-    QGuiApplication::restoreOverrideCursor();
     ui->Label10->setText(PickedTotal.toString(2) + QStringLiteral("元"));
 }
 

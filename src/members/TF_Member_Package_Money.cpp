@@ -7,6 +7,7 @@
 #include "widgets/CatalogueOpeners.h"
 #include "widgets/DataGrid.h"
 #include "widgets/ErrorBox.h"
+#include "widgets/WaitCursor.h"
 #include <QGuiApplication>
 
 namespace kv::members {
@@ -131,8 +132,8 @@ void TF_Member_Package_Money::AdvComboBox5Change(int index)
 {
     if (m_choosing || index < 0)
         return;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     try {
+        widgets::WaitCursor wait;
         MemberMoneyStore store;
         const QString id = PackageIds.value(index);
         store.fillWorkList(index, id);
@@ -140,11 +141,9 @@ void TF_Member_Package_Money::AdvComboBox5Change(int index)
         if (index > 0)
             ui->AdvEdit12->setValue(store.packagePrice(ui->Label6->text(), id, QDate::currentDate()));
     } catch (const std::exception &e) {
-        QGuiApplication::restoreOverrideCursor();
         widgets::showError(e, this);
         return;
     }
-    QGuiApplication::restoreOverrideCursor();
     linesChanged();
 }
 
@@ -240,7 +239,7 @@ void TF_Member_Package_Money::Button1Click()
     }
     PaymentPoints = p.points;
 
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    widgets::WaitCursor wait;
     MoneyMember m = m_member;
     m.phone = MemberPhone;
     paymentSms(m, p.pay.received, p.points);
@@ -280,7 +279,7 @@ void TF_Member_Package_Money::Button1Click()
             widgets::showError(e, this);
         }
     }
-    QGuiApplication::restoreOverrideCursor();
+    wait.restore();
     accept();
 }
 

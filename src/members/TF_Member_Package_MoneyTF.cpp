@@ -8,6 +8,7 @@
 #include "util/Settings.h"
 #include "widgets/DataGrid.h"
 #include "widgets/ErrorBox.h"
+#include "widgets/WaitCursor.h"
 #include <QGuiApplication>
 
 namespace kv::members {
@@ -154,7 +155,7 @@ void TF_Member_Package_MoneyTF::Button1Click()
     PaymentPoints = r.points;
 
     if (!ui->CheckBox4->isHidden() && ui->CheckBox4->isChecked()) {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        widgets::WaitCursor wait;
         PackageRefundReceipt c;
         c.cardNo = m_id;
         c.name = ui->Label4->text();
@@ -173,7 +174,6 @@ void TF_Member_Package_MoneyTF::Button1Click()
         } catch (const std::exception &e) {
             widgets::showError(e, this);
         }
-        QGuiApplication::restoreOverrideCursor();
     }
     accept();
 }

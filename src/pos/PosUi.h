@@ -2,7 +2,7 @@
 #include "data/DbError.h"
 #include "util/Money.h"
 #include "widgets/ErrorBox.h"
-#include <QGuiApplication>
+#include "widgets/WaitCursor.h"
 #include <QString>
 
 class QWidget;
@@ -20,11 +20,7 @@ inline QString fen(qint64 points)
     return QString::number(points) + QStringLiteral("分");
 }
 
-// The hourglass while a statement or a save runs.
-struct WaitCursor {
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
+using widgets::WaitCursor;
 
 // Runs the statements; a database error is shown over the window. False after one.
 template <class F> bool guarded(QWidget *parent, F &&f)

@@ -8,6 +8,7 @@
 #include "widgets/DataGrid.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/GridOutput.h"
+#include "widgets/WaitCursor.h"
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -68,16 +69,14 @@ void TF_cgjhtj::Button1Click()
 {
     const QDate from = ui->DateTimePicker1->date(), to = ui->DateTimePicker2->date();
     const QString supplier = ui->ComboBox1->currentText().trimmed();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
+        widgets::WaitCursor wait;
         ui->DBGridEh1->open(queries::purchaseSummary(from, to, supplier));
         ui->DBGridEh2->open(queries::purchaseDetail(from, to, supplier, ui->Edit1->text().trimmed()));
     } catch (const data::DbError &e) {
-        QApplication::restoreOverrideCursor();
         widgets::showError(e, this);
         return;
     }
-    QApplication::restoreOverrideCursor();
 }
 
 widgets::DataGrid *TF_cgjhtj::activeGrid() const

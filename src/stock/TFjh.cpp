@@ -10,6 +10,7 @@
 #include "widgets/RunSave.h"
 #include "widgets/SupplierOpeners.h"
 #include "widgets/TF_Popedom.h"
+#include "widgets/WaitCursor.h"
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTableView>
@@ -211,10 +212,10 @@ void StockDocument::Button4Click()
                 return;
         }
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    widgets::WaitCursor wait;
     const DocumentStamp stamp = DocumentStamp::at(QDateTime::currentDateTime());
     const bool saved = widgets::runSave([&] { document::save(m_kind, supplierId, stamp, belowZero); }, this);
-    QApplication::restoreOverrideCursor();
+    wait.restore();
     if (!saved)
         return;
     kv::ui::message(QStringLiteral("保存成功"), QStringLiteral("系统信息"), kv::ui::Icon::Information, this);
