@@ -46,11 +46,7 @@ TF_S_Parameter::TF_S_Parameter(QWidget *parent) : QDialog(parent), ui(std::make_
     ui->AdvEdit4->setRange(0, MaxDecimals);
 
     Parameters p;
-    try {
-        p = LoadParameters();
-    } catch (const std::exception &e) {
-        widgets::showError(e, this);
-    }
+    widgets::guarded<std::exception>(this, [&] { p = LoadParameters(); });
     ui->AdvEdit7->setValue(p.birthdayDays);
     ui->AdvEdit1->setValue(p.maturityDays);
     ui->AdvEdit2->setValue(p.insuranceDays);

@@ -69,13 +69,12 @@ void TF_Login::RzBmpButton1Click()
 {
     const QString name = ui->AdvComboBox1->currentText();
     LoginService::Result r;
-    try {
+    const bool ok = widgets::guarded<std::exception>(this, [&] {
         widgets::WaitCursor wait;
         r = m_service.logIn(name, ui->AdvEdit1->text(), m_change);
-    } catch (const std::exception &e) {
-        widgets::showError(e, this);
+    });
+    if (!ok)
         return;
-    }
     switch (r) {
     case LoginService::Result::WrongPassword:
         ui::message(QStringLiteral("您输入的密码不正确，请重新输入！"), QStringLiteral("系统信息"), ui::Icon::Information, this);

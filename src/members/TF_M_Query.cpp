@@ -57,7 +57,7 @@ TF_M_Query::~TF_M_Query() = default;
 
 bool TF_M_Query::prepare()
 {
-    try {
+    return widgets::guarded<std::exception>(parentWidget(), [&] {
         ui->AdvComboBox1->addItems(cards::enabledCardTypes());
         ui->AdvComboBox1->setCurrentIndex(-1);
         ui->AdvComboBox7->addItems(editor::advisers());
@@ -66,11 +66,7 @@ bool TF_M_Query::prepare()
         q.Open();
         for (; !q.Eof(); q.Next())
             ui->AdvComboBox6->addItem(q.Fields(0).AsString());
-        return true;
-    } catch (const std::exception &e) {
-        widgets::showError(e, parentWidget());
-        return false;
-    }
+    });
 }
 
 void TF_M_Query::ticked(QCheckBox *box, bool on)

@@ -297,12 +297,10 @@ bool TF_Member_Basic_Add::prepare()
 
 void TF_Member_Basic_Add::loadLines()
 {
-    try {
+    widgets::guarded(this, [&] {
         ui->DBGridEh1->open(editor::workLinesQuery());
         linesChanged();
-    } catch (const data::DbError &e) {
-        widgets::showError(e, this);
-    }
+    });
 }
 
 void TF_Member_Basic_Add::linesChanged()
@@ -321,12 +319,8 @@ void TF_Member_Basic_Add::AdvComboBox3Change()
 {
     const QString name = ui->AdvComboBox3->currentText();
     editor::CardTypeInfo c;
-    try {
-        c = editor::cardType(name);
-    } catch (const data::DbError &e) {
-        widgets::showError(e, this);
+    if (!widgets::guarded(this, [&] { c = editor::cardType(name); }))
         return;
-    }
     ui->Label2->setText(c.services + QStringLiteral("折"));
     ui->Label4->setText(c.products + QStringLiteral("折"));
     ui->Label6->setText(c.remark);
@@ -339,15 +333,13 @@ void TF_Member_Basic_Add::AdvComboBox5Change()
 {
     const int index = std::max(0, ui->AdvComboBox5->currentIndex());
     const QString id = index < m_packages.size() ? m_packages[index].id : QString();
-    try {
+    widgets::guarded(this, [&] {
         editor::setWorkLines(index, id);
         ui->DBGridEh1->open(editor::workLinesQuery());
         if (index != 0)
             ui->AdvEdit12->setValue(editor::packagePrice(ui->AdvComboBox3->currentText(), id));
         linesChanged();
-    } catch (const data::DbError &e) {
-        widgets::showError(e, this);
-    }
+    });
 }
 
 void TF_Member_Basic_Add::SpeedButton1Click()
@@ -392,11 +384,7 @@ void TF_Member_Basic_Add::SpeedButton4Click()
         return;
     if (!ui::ask(QStringLiteral("是否要删除该服务项目?"), QStringLiteral("系统提示"), false, this))
         return;
-    try {
-        editor::deleteWorkLine(ui->DBGridEh1->currentText(QStringLiteral("id")).toInt());
-    } catch (const data::DbError &e) {
-        widgets::showError(e, this);
-    }
+    widgets::guarded(this, [&] { editor::deleteWorkLine(ui->DBGridEh1->currentText(QStringLiteral("id")).toInt()); });
     loadLines();
 }
 
@@ -408,12 +396,8 @@ void TF_Member_Basic_Add::SpeedButton10Click()
 
 void TF_Member_Basic_Add::showIntroducers(const QString &text)
 {
-    try {
-        ui->DBGridEh2->open(editor::introducerQuery(text));
-    } catch (const data::DbError &e) {
-        widgets::showError(e, this);
+    if (!widgets::guarded(this, [&] { ui->DBGridEh2->open(editor::introducerQuery(text)); }))
         return;
-    }
     if (ui->Panel7->isHidden()) {
         m_sizeBeforeIntroducers = size();
         ui->Panel7->show();
@@ -650,13 +634,12 @@ void TF_Member_Basic_Add::Button1Click()
     }
 
     int held = 0;
-    try {
+    const bool ok = widgets::guarded<std::exception>(this, [&] {
         widgets::WaitCursor wait;
         held = editor::idCount(e.id);
-    } catch (const std::exception &err) {
-        widgets::showError(err, this);
+    });
+    if (!ok)
         return;
-    }
     if (held >= 1) {
         ui::message(QStringLiteral("会员卡号已经存在，请重新输入！"), QStringLiteral("系统提示"), ui::Icon::Information,
                     this);
@@ -735,12 +718,8 @@ void TF_Member_Basic_Add::afterCommit(const editor::Entry &e, qint64 awarded, co
 
 void TF_Member_Basic_Add::resetForNext()
 {
-    try {
-        ui->AdvEdit1->setText(editor::AutoID());
-    } catch (const data::DbError &e) {
+    if (!widgets::guarded(this, [&] { ui->AdvEdit1->setText(editor::AutoID()); }))
         ui->AdvEdit1->clear();
-        widgets::showError(e, this);
-    }
     for (QLineEdit *l : {ui->AdvEdit2, ui->AdvEdit5, ui->AdvEdit6, ui->AdvEdit7, ui->AdvEdit13})
         l->clear();
     ui->Memo3->clear();

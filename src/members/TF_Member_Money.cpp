@@ -71,11 +71,7 @@ TF_Member_Money::TF_Member_Money(Mode mode, QWidget *parent)
 
     // Filters.
     QStringList types{QStringLiteral("所有类型")};
-    try {
-        types += MemberMoneyStore().cardTypes();
-    } catch (const std::exception &e) {
-        widgets::showError(e, this);
-    }
+    widgets::guarded<std::exception>(this, [&] { types += MemberMoneyStore().cardTypes(); });
     for (QComboBox *box : {ui->AdvComboBox1, ui->AdvComboBox2}) {
         box->addItems(types);
         box->setCurrentIndex(0);
@@ -194,13 +190,12 @@ void TF_Member_Money::menu(widgets::DataGrid *grid, const QList<QPair<QString, s
 
 bool TF_Member_Money::query(widgets::DataGrid *grid, const data::ListQuery &q)
 {
-    try {
+    const bool ok = widgets::guarded<std::exception>(this, [&] {
         widgets::WaitCursor wait;
         grid->open(q);
-    } catch (const std::exception &e) {
-        widgets::showError(e, this);
+    });
+    if (!ok)
         return false;
-    }
     return true;
 }
 
@@ -326,12 +321,10 @@ void TF_Member_Money::afterPayment(bool saved, widgets::DataGrid *grid, const QS
 {
     if (!saved)
         return;
-    try {
+    widgets::guarded<std::exception>(this, [&] {
         grid->reopen();
         grid->locate(QStringLiteral("Member_ID"), id);
-    } catch (const std::exception &e) {
-        widgets::showError(e, this);
-    }
+    });
     if (grid == ui->DBGridEh1)
         debtorChanged();
     else

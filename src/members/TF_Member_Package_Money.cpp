@@ -116,15 +116,13 @@ void TF_Member_Package_Money::linesChanged()
 
 void TF_Member_Package_Money::reload(int lineId, bool last)
 {
-    try {
+    widgets::guarded<std::exception>(this, [&] {
         ui->DBGridEh1->reopen();
         if (last)
             ui->DBGridEh1->selectLast();
         else if (lineId)
             ui->DBGridEh1->locate(QStringLiteral("id"), QString::number(lineId));
-    } catch (const std::exception &e) {
-        widgets::showError(e, this);
-    }
+    });
     linesChanged();
 }
 
@@ -132,7 +130,7 @@ void TF_Member_Package_Money::AdvComboBox5Change(int index)
 {
     if (m_choosing || index < 0)
         return;
-    try {
+    const bool ok = widgets::guarded<std::exception>(this, [&] {
         widgets::WaitCursor wait;
         MemberMoneyStore store;
         const QString id = PackageIds.value(index);
@@ -140,10 +138,9 @@ void TF_Member_Package_Money::AdvComboBox5Change(int index)
         ui->DBGridEh1->reopen();
         if (index > 0)
             ui->AdvEdit12->setValue(store.packagePrice(ui->Label6->text(), id, QDate::currentDate()));
-    } catch (const std::exception &e) {
-        widgets::showError(e, this);
+    });
+    if (!ok)
         return;
-    }
     linesChanged();
 }
 
@@ -168,12 +165,11 @@ void TF_Member_Package_Money::SpeedButton4Click()
         return;
     if (!ui::ask(QStringLiteral("是否要删除该服务项目?"), QStringLiteral("系统提示"), false, this))
         return;
-    try {
+    const bool ok = widgets::guarded<std::exception>(this, [&] {
         MemberMoneyStore().removeWorkLine(ui->DBGridEh1->currentText(QStringLiteral("id")).toInt());
-    } catch (const std::exception &e) {
-        widgets::showError(e, this);
+    });
+    if (!ok)
         return;
-    }
     reload(0);
 }
 
@@ -190,11 +186,9 @@ void TF_Member_Package_Money::SpeedButton9Click()
 void TF_Member_Package_Money::CheckBox1Click(bool on)
 {
     if (on) {
-        try {
+        widgets::guarded<std::exception>(this, [&] {
             ui->DBGridEh4->open(MemberMoneyStore().memberServicesQuery(m_member.id));
-        } catch (const std::exception &e) {
-            widgets::showError(e, this);
-        }
+        });
         ui->GroupBox3->show();
         resize(width(), 585);
         move(x(), y() - 120);
@@ -258,7 +252,7 @@ void TF_Member_Package_Money::Button1Click()
         r.voucher = p.pay.voucher;
         r.adviser = p.adviser;
         r.remark = p.remark;
-        try {
+        widgets::guarded<std::exception>(this, [&] {
             for (const PackageLine &l : MemberMoneyStore().workLines()) {
                 ReceiptPackageLine rl;
                 rl.id = QString::number(l.id);
@@ -275,9 +269,7 @@ void TF_Member_Package_Money::Button1Click()
                 r.lines << rl;
             }
             printPackagePurchaseReceipt(r, this);
-        } catch (const std::exception &e) {
-            widgets::showError(e, this);
-        }
+        });
     }
     wait.restore();
     accept();

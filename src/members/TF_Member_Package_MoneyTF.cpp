@@ -53,14 +53,13 @@ bool TF_Member_Package_MoneyTF::fill(const MoneyMember &m)
     ui->Label6->setText(m.cardType);
     ui->Label8->setText(m.balance.toString(2));
     MemberPoints = Money::fromInt(m.points);
-    try {
+    const bool ok = widgets::guarded<std::exception>(this, [&] {
         MemberMoneyStore store;
         store.resetRefundMarks(m_id);
         ui->DBGridEh1->open(store.refundLinesQuery(m_id));
-    } catch (const std::exception &e) {
-        widgets::showError(e, this);
+    });
+    if (!ok)
         return false;
-    }
     showTotal();
     return true;
 }
@@ -99,12 +98,8 @@ void TF_Member_Package_MoneyTF::tick(int row, bool on)
             return;
     } else {
         const int id = line(row).id;
-        try {
-            MemberMoneyStore().clearRefundMark(id);
-        } catch (const std::exception &e) {
-            widgets::showError(e, this);
+        if (!widgets::guarded<std::exception>(this, [&] { MemberMoneyStore().clearRefundMark(id); }))
             return;
-        }
         reopenAt(ui->DBGridEh1, id);
     }
     showTotal();
@@ -113,12 +108,8 @@ void TF_Member_Package_MoneyTF::tick(int row, bool on)
 
 void TF_Member_Package_MoneyTF::showTotal()
 {
-    try {
-        m_total = MemberMoneyStore().refundTotal(m_id);
-    } catch (const std::exception &e) {
-        widgets::showError(e, this);
+    if (!widgets::guarded<std::exception>(this, [&] { m_total = MemberMoneyStore().refundTotal(m_id); }))
         return;
-    }
     ui->Label9->setText(QStringLiteral("退费总值") + m_total.toString() + QStringLiteral("元"));
     ui->AdvEdit12->setValue(m_total);
 }
@@ -168,12 +159,10 @@ void TF_Member_Package_MoneyTF::Button1Click()
         c.credit = r.pay.credit;
         c.voucher = r.pay.voucher;
         c.remark = r.remark;
-        try {
+        widgets::guarded<std::exception>(this, [&] {
             c.lines = readRefundedLines(m_id);
             printPackageRefundReceipt(c, this);
-        } catch (const std::exception &e) {
-            widgets::showError(e, this);
-        }
+        });
     }
     accept();
 }

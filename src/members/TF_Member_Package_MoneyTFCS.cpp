@@ -51,12 +51,8 @@ void TF_Member_Package_MoneyTFCS::Button1Click()
         ui->AdvEdit12->setFocus();
         return;
     }
-    try {
-        MemberMoneyStore().setRefundMark(LineId.toInt(), n);
-    } catch (const std::exception &e) {
-        widgets::showError(e, this);
+    if (!widgets::guarded<std::exception>(this, [&] { MemberMoneyStore().setRefundMark(LineId.toInt(), n); }))
         return;
-    }
     accept();
 }
 

@@ -20,18 +20,8 @@ inline QString fen(qint64 points)
     return QString::number(points) + QStringLiteral("分");
 }
 
+// The hourglass and the read-error guard every window shares.
 using widgets::WaitCursor;
-
-// Runs the statements; a database error is shown over the window. False after one.
-template <class F> bool guarded(QWidget *parent, F &&f)
-{
-    try {
-        f();
-        return true;
-    } catch (const data::DbError &e) {
-        widgets::showError(e, parent);
-        return false;
-    }
-}
+using widgets::guarded;
 
 } // namespace kv::pos

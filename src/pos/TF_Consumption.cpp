@@ -835,7 +835,7 @@ void TF_Consumption::PackageSaveClick()
     });
     if (!settings::read(settings::printAfter(6)))
         return;
-    try {
+    guarded(this, [&] {
         SaleReceipt rc;
         rc.kind = SaleReceipt::PackageUseBill;
         rc.cardNo = cardNo();
@@ -847,9 +847,7 @@ void TF_Consumption::PackageSaveClick()
         rc.pointsText = ui->Label10->text();
         rc.packageUses = readPackageUses(r.orderNo);
         printSaleReceipt(rc, this, true);
-    } catch (const data::DbError &e) {
-        widgets::showError(e, this);
-    }
+    });
 }
 
 void TF_Consumption::reloadHeld()
@@ -937,7 +935,7 @@ void TF_Consumption::reprint(bool walkIn)
     widgets::DataGrid *g = walkIn ? ui->DBGridEh7 : ui->DBGridEh1;
     if (g->isEmpty() || g->currentRow() < 0 || g->currentText(QStringLiteral("id")).toInt() == 0)
         return;
-    try {
+    guarded(this, [&] {
         SaleReceipt rc;
         rc.kind = SaleReceipt::Reprint;
         rc.walkIn = walkIn;
@@ -966,9 +964,7 @@ void TF_Consumption::reprint(bool walkIn)
         rc.products = readOrderLines(order, 2);
         rc.packageUses = readPackageUses(order);
         printSaleReceipt(rc, this);
-    } catch (const data::DbError &e) {
-        widgets::showError(e, this);
-    }
+    });
 }
 
 void TF_Consumption::WalkInSaleClick()

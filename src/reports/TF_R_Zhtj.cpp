@@ -38,13 +38,12 @@ TF_R_Zhtj::~TF_R_Zhtj() = default;
 
 void TF_R_Zhtj::Button1Click()
 {
-    try {
+    // After a failure the figures shown stay.
+    widgets::guarded<std::exception>(this, [&] {
         ui->Panel1->display(computeFigures(StatisticsFilter::overall(ui->DateTimePicker1->date(),
                                                                      ui->DateTimePicker2->date(),
                                                                      data::session().CurrentChainID)));
-    } catch (const std::exception &e) {
-        widgets::showError(e, this); // the figures shown stay
-    }
+    });
 }
 
 void TF_R_Zhtj::print(const QString &file)

@@ -53,11 +53,7 @@ TF_Stock_Select::TF_Stock_Select(QWidget *parent)
     });
 
     ui->AdvComboBox1->addItem(QStringLiteral("所有产品"));
-    try {
-        ui->AdvComboBox1->addItems(categoryNames());
-    } catch (const std::exception &e) {
-        widgets::showError(e, this);
-    }
+    widgets::guarded<std::exception>(this, [&] { ui->AdvComboBox1->addItems(categoryNames()); });
     ui->AdvComboBox1->setCurrentIndex(0);
     restoreGridLayout();
     if (!showsCost())

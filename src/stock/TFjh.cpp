@@ -51,15 +51,13 @@ StockDocument::StockDocument(document::Kind kind, QWidget *parent)
         ui->DBGridEh1->withholdColumns({QStringLiteral("P_P_Price")});
 
     ui->ComboBox1->addItem(QStringLiteral("所有产品"));
-    try {
+    widgets::guarded(this, [&] {
         ui->ComboBox1->addItems(categoryNames());
         const document::Suppliers s = document::suppliers();
         ui->ComboBox2->addItems(s.names);
         m_supplierIds = s.ids;
         document::clearLines();
-    } catch (const data::DbError &e) {
-        showError(e, this);
-    }
+    });
     ui->ComboBox1->setCurrentIndex(0);
     ui->ComboBox2->setCurrentIndex(0);
     connect(ui->ComboBox1, &QComboBox::currentIndexChanged, this, &StockDocument::search);
@@ -83,21 +81,13 @@ StockDocument::~StockDocument() = default;
 void StockDocument::search()
 {
     const QString category = ui->ComboBox1->currentIndex() > 0 ? ui->ComboBox1->currentText() : QString();
-    try {
-        ui->DBGridEh1->open(document::productQuery(category, ui->Edit1->text()));
-    } catch (const data::DbError &e) {
-        showError(e, this);
-    }
+    widgets::guarded(this, [&] { ui->DBGridEh1->open(document::productQuery(category, ui->Edit1->text())); });
 }
 
 void StockDocument::reopenLines(int locateId)
 {
-    try {
-        ui->DBGridEh2->open(document::linesQuery());
-    } catch (const data::DbError &e) {
-        showError(e, this);
+    if (!widgets::guarded(this, [&] { ui->DBGridEh2->open(document::linesQuery()); }))
         return;
-    }
     if (locateId > 0)
         ui->DBGridEh2->locate(QStringLiteral("id"), QString::number(locateId));
     else
@@ -112,12 +102,8 @@ void StockDocument::Button1Click()
     const QString code = g->currentText(QStringLiteral("P_ID"));
     if (!isPurchase()) {
         int line = 0;
-        try {
-            line = document::stagedLine(code);
-        } catch (const data::DbError &e) {
-            showError(e, this);
+        if (!widgets::guarded(this, [&] { line = document::stagedLine(code); }))
             return;
-        }
         if (line > 0) {
             if (kv::ui::ask(QStringLiteral("该产品已经添加过了，是否要修改该产品?"), QStringLiteral("系统提示"), false, this))
                 editLine(line, code);
@@ -195,12 +181,8 @@ void StockDocument::Button4Click()
     const bool belowZero = data::dm() && data::dm()->SystemParams.Stock;
     if (!isPurchase()) {
         QList<document::Shortfall> rows;
-        try {
-            rows = document::shortfalls();
-        } catch (const data::DbError &e) {
-            showError(e, this);
+        if (!widgets::guarded(this, [&] { rows = document::shortfalls(); }))
             return;
-        }
         if (!rows.isEmpty()) {
             const QString list = document::shortfallText(rows);
             if (!belowZero) {
@@ -262,11 +244,7 @@ bool StockDocument::eventFilter(QObject *watched, QEvent *event)
 
 void StockDocument::done(int r)
 {
-    try {
-        document::clearLines();
-    } catch (const data::DbError &e) {
-        showError(e, this);
-    }
+    widgets::guarded(this, [&] { document::clearLines(); });
     ui->DBGridEh1->close();
     ui->DBGridEh2->close();
     QDialog::done(r);

@@ -1,6 +1,8 @@
 #pragma once
+#include "data/DbError.h"
 #include <QString>
 #include <exception>
+#include <utility>
 
 class QWidget;
 
@@ -11,5 +13,19 @@ namespace kv::widgets {
 // kv.sql with its statement and SQLSTATE; text, when given, leads the message.
 void showError(const std::exception &e, QWidget *parent, const QString &caption = QStringLiteral("系统信息"),
                const QString &text = {});
+
+// Runs the statements; a failure of type E (a database error unless told otherwise) is
+// shown over the window as showError shows it. False after one, and the window goes on as
+// it decides; any other exception passes through.
+template <class E = data::DbError, class F> bool guarded(QWidget *parent, F &&f)
+{
+    try {
+        std::forward<F>(f)();
+        return true;
+    } catch (const E &e) {
+        showError(e, parent);
+        return false;
+    }
+}
 
 } // namespace kv::widgets
