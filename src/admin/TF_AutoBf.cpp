@@ -32,10 +32,10 @@ void TF_AutoBf::Button1Click()
         widgets::WaitCursor wait;
         BackupDatabase(data::dm()->ADOConnection1(), file);
     } catch (const data::DbError &e) {
-        ui::message(e.message(), QStringLiteral("系统信息"), ui::Icon::Warning, this);
+        ui::message(e.message(), ui::InfoCaption, ui::Icon::Warning, this);
         return;
     }
-    ui::message(QStringLiteral("备份完成！"), QStringLiteral("系统信息"), ui::Icon::Information, this);
+    ui::message(QStringLiteral("备份完成！"), ui::InfoCaption, ui::Icon::Information, this);
     accept();
 }
 

@@ -47,7 +47,7 @@ void TF_Log::SpeedButton2Click()
 {
     if (!widgets::CheckRight(data::session().SystemRights, data::rights::SystemClearLog, this))
         return;
-    if (!ui::ask(QStringLiteral("是否要删除所有日志吗?"), QStringLiteral("系统提示"), false, this))
+    if (!ui::ask(QStringLiteral("是否要删除所有日志吗?"), ui::HintCaption, false, this))
         return;
     if (widgets::runSave([] { ClearLog(); }, this))
         SpeedButton1Click();

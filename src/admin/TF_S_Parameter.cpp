@@ -112,7 +112,7 @@ void TF_S_Parameter::Button1Click()
         if (!devices::runCardGroupSave(card, this, [&] { SaveParameters(p); }, [&] { ApplyParameters(p); }))
             return;
     }
-    ui::message(QStringLiteral("保存成功！"), QStringLiteral("系统提示"), ui::Icon::Information, this);
+    ui::message(QStringLiteral("保存成功！"), ui::HintCaption, ui::Icon::Information, this);
 }
 
 } // namespace kv::admin

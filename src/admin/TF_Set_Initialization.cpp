@@ -43,7 +43,7 @@ void TF_Set_Initialization::Button1Click()
     }
     if (!saved)
         return;
-    ui::message(QStringLiteral("初始化数据库完成！"), QStringLiteral("系统信息"), ui::Icon::Information, this);
+    ui::message(QStringLiteral("初始化数据库完成！"), ui::InfoCaption, ui::Icon::Information, this);
     accept();
 }
 

@@ -79,7 +79,7 @@ void TF_jfsz::Button1Click()
         // What the sale and the top-ups use from now on, as saved.
         data::dm()->LoadPointsRules();
     }
-    ui::message(QStringLiteral("保存成功！"), QStringLiteral("系统提示"), ui::Icon::Information, this);
+    ui::message(QStringLiteral("保存成功！"), ui::HintCaption, ui::Icon::Information, this);
 }
 
 } // namespace kv::admin

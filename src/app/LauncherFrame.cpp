@@ -77,7 +77,7 @@ void LauncherFrame::click(const QString &name)
     const data::Session &s = data::session();
     if (b->adminOnly) {
         if (s.CurrentUser != data::AdminName) {
-            ui::message(QStringLiteral("只有\"admin\"操作员才可以使用该功能！"), QStringLiteral("系统信息"),
+            ui::message(QStringLiteral("只有\"admin\"操作员才可以使用该功能！"), ui::InfoCaption,
                         ui::Icon::Information, window());
             return;
         }

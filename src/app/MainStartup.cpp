@@ -137,7 +137,7 @@ bool LoadShopSettings(TForm1 &w)
     try {
         ic = dm->LoadSysParameter();
     } catch (const std::exception &) {
-        ui::message(QStringLiteral("程序在运行中出现异常，将退出系统！"), QStringLiteral("系统信息"), ui::Icon::Critical, &w);
+        ui::message(QStringLiteral("程序在运行中出现异常，将退出系统！"), ui::InfoCaption, ui::Icon::Critical, &w);
         return false;
     }
     // 8. This desk's copy of the card-reader settings.
@@ -159,7 +159,7 @@ bool LoadShopSettings(TForm1 &w)
         LoginService service(*dm);
         widgets::guarded<std::exception>(&w, [&] {
             if (!service.reclaimLock())
-                ui::message(QStringLiteral("请选择其它用户，该用户已经登录！"), QStringLiteral("系统信息"),
+                ui::message(QStringLiteral("请选择其它用户，该用户已经登录！"), ui::InfoCaption,
                             ui::Icon::Information, &w);
         });
     });

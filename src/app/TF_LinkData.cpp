@@ -24,9 +24,9 @@ void TF_LinkData::Button1Click()
     const bool ok = m_dm->Reconnect(&error);
     wait.restore();
     if (ok)
-        kv::ui::message(QStringLiteral("连接数据库成功！"), QStringLiteral("系统信息"), kv::ui::Icon::Information, this);
+        kv::ui::message(QStringLiteral("连接数据库成功！"), kv::ui::InfoCaption, kv::ui::Icon::Information, this);
     else
-        kv::ui::message(QStringLiteral("连接数据库失败：") + error, QStringLiteral("系统信息"), kv::ui::Icon::Information, this);
+        kv::ui::message(QStringLiteral("连接数据库失败：") + error, kv::ui::InfoCaption, kv::ui::Icon::Information, this);
 }
 
 } // namespace kv::app

@@ -58,7 +58,7 @@ void TF_Tel::Button3Click()
         return;
     QString error;
     if (!widgets::exportGridXlsx(*ui->DBGridEh1, widgets::withXlsxExtension(name), &error))
-        ui::message(error, QStringLiteral("系统信息"), ui::Icon::Warning, this);
+        ui::message(error, ui::InfoCaption, ui::Icon::Warning, this);
 }
 
 void TF_Tel::done(int r)

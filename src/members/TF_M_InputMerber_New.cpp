@@ -29,7 +29,7 @@ void TF_M_InputMerber_New::SpeedButton2Click()
 {
     widgets::SheetImport &im = sheetImport();
     if (im.column(mi::Card) == 0) {
-        kv::ui::message(QStringLiteral("请选会员卡号对应字段！"), QStringLiteral("系统信息"), kv::ui::Icon::Information, this);
+        kv::ui::message(QStringLiteral("请选会员卡号对应字段！"), kv::ui::InfoCaption, kv::ui::Icon::Information, this);
         return;
     }
     const QString op = data::session().CurrentUser;

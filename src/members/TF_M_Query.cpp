@@ -126,7 +126,7 @@ void TF_M_Query::Button1Click()
         const auto from = birthdayEnd(ui->AdvEdit7, ui->AdvEdit8);
         const auto to = birthdayEnd(ui->AdvEdit9, ui->AdvEdit10);
         if (!from || !to) {
-            ui::message(QStringLiteral("请输入正确的会员生日！"), QStringLiteral("错误"), ui::Icon::Information, this);
+            ui::message(QStringLiteral("请输入正确的会员生日！"), ui::ErrorCaption, ui::Icon::Information, this);
             (from ? ui->AdvEdit9 : ui->AdvEdit7)->setFocus();
             return;
         }

@@ -252,7 +252,7 @@ bool TF_Member_Basic_Add::prepare()
         }
         editor::Stored m;
         if (!editor::read(m_editId, m)) {
-            ui::message(QStringLiteral("该会员已经被删除，不能修改！"), QStringLiteral("系统信息"), ui::Icon::Information,
+            ui::message(QStringLiteral("该会员已经被删除，不能修改！"), ui::InfoCaption, ui::Icon::Information,
                         parentWidget());
             return false;
         }
@@ -382,7 +382,7 @@ void TF_Member_Basic_Add::SpeedButton4Click()
 {
     if (ui->DBGridEh1->isEmpty())
         return;
-    if (!ui::ask(QStringLiteral("是否要删除该服务项目?"), QStringLiteral("系统提示"), false, this))
+    if (!ui::ask(QStringLiteral("是否要删除该服务项目?"), ui::HintCaption, false, this))
         return;
     widgets::guarded(this, [&] { editor::deleteWorkLine(ui->DBGridEh1->currentText(QStringLiteral("id")).toInt()); });
     loadLines();
@@ -488,7 +488,7 @@ void TF_Member_Basic_Add::carKey(QKeyEvent *e)
                 i->setText(QString());
             return;
         }
-        if (ui::ask(QStringLiteral("是否要删除该行的车辆信息吗?"), QStringLiteral("系统提示"), false, this)) {
+        if (ui::ask(QStringLiteral("是否要删除该行的车辆信息吗?"), ui::HintCaption, false, this)) {
             t->removeRow(row);
             if (t->rowCount() == 0)
                 t->setRowCount(1);
@@ -641,7 +641,7 @@ void TF_Member_Basic_Add::Button1Click()
     if (!ok)
         return;
     if (held >= 1) {
-        ui::message(QStringLiteral("会员卡号已经存在，请重新输入！"), QStringLiteral("系统提示"), ui::Icon::Information,
+        ui::message(QStringLiteral("会员卡号已经存在，请重新输入！"), ui::HintCaption, ui::Icon::Information,
                     this);
         ui->AdvEdit1->setFocus();
         return;

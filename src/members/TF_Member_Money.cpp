@@ -337,7 +337,7 @@ void TF_Member_Money::SpeedButton3Click()
         return;
     const MoneyMember m = debtorRow();
     if (m.debt.isZero()) {
-        ui::message(QStringLiteral("该会员没有欠款不能还款！"), QStringLiteral("系统信息"), ui::Icon::Information, this);
+        ui::message(QStringLiteral("该会员没有欠款不能还款！"), ui::InfoCaption, ui::Icon::Information, this);
         return;
     }
     TF_Member_Money_HK w(this);

@@ -92,7 +92,7 @@ void TF_Member_Money_HK::SelectHkje()
 void TF_Member_Money_HK::Button1Click()
 {
     if (PickedTotal.isZero()) {
-        ui::message(QStringLiteral("请选择要还款的记录！"), QStringLiteral("系统信息"), ui::Icon::Information, this);
+        ui::message(QStringLiteral("请选择要还款的记录！"), ui::InfoCaption, ui::Icon::Information, this);
         return;
     }
     const std::optional<Payment> p = pay(data::PaymentWindow::Combined, PickedTotal, CardBalance);

@@ -163,7 +163,7 @@ void TF_Member_Package_Money::SpeedButton4Click()
 {
     if (ui->DBGridEh1->isEmpty())
         return;
-    if (!ui::ask(QStringLiteral("是否要删除该服务项目?"), QStringLiteral("系统提示"), false, this))
+    if (!ui::ask(QStringLiteral("是否要删除该服务项目?"), ui::HintCaption, false, this))
         return;
     const bool ok = widgets::guarded<std::exception>(this, [&] {
         MemberMoneyStore().removeWorkLine(ui->DBGridEh1->currentText(QStringLiteral("id")).toInt());
@@ -203,7 +203,7 @@ void TF_Member_Package_Money::CheckBox1Click(bool on)
 void TF_Member_Package_Money::Button1Click()
 {
     if (ui->DBGridEh1->isEmpty()) {
-        ui::message(QStringLiteral("请选择要交费的套餐！"), QStringLiteral("系统提示"), ui::Icon::Information, this);
+        ui::message(QStringLiteral("请选择要交费的套餐！"), ui::HintCaption, ui::Icon::Information, this);
         ui->AdvComboBox5->setFocus();
         return;
     }

@@ -195,7 +195,7 @@ void TF_Member_Remind::Button8Click()
 {
     if (ui->DBGridEh9->isEmpty())
         return;
-    if (!ui::ask(QStringLiteral("是否要删除当前记录?"), QStringLiteral("系统提示"), false, this))
+    if (!ui::ask(QStringLiteral("是否要删除当前记录?"), ui::HintCaption, false, this))
         return;
     const bool ok = widgets::guarded<std::exception>(this, [&] {
         remind::remove(ui->DBGridEh9->currentText(QStringLiteral("id")).toInt());

@@ -130,7 +130,7 @@ void TF_Member_Temp::Button2Click()
     try {
         membertemp::remove(id);
     } catch (const data::DbError &e) {
-        kv::ui::message(e.message(), QStringLiteral("系统信息"), kv::ui::Icon::Warning, this);
+        kv::ui::message(e.message(), kv::ui::InfoCaption, kv::ui::Icon::Warning, this);
     }
     reopen();
 }
@@ -143,7 +143,7 @@ void TF_Member_Temp::Button3Click()
     try {
         numbers = membertemp::phones(m_list);
     } catch (const data::DbError &e) {
-        kv::ui::message(e.message(), QStringLiteral("系统信息"), kv::ui::Icon::Warning, this);
+        kv::ui::message(e.message(), kv::ui::InfoCaption, kv::ui::Icon::Warning, this);
         return;
     }
     smsCentre()(this, numbers);

@@ -108,7 +108,7 @@ void CommissionGroup::removeLine()
 {
     if (w.lines->currentRow() < 0)
         return;
-    if (!ui::ask(QStringLiteral("是否要删除该员工提成?"), QStringLiteral("系统提示"), false, m_window))
+    if (!ui::ask(QStringLiteral("是否要删除该员工提成?"), ui::HintCaption, false, m_window))
         return;
     const int id = w.lines->currentText(QStringLiteral("id")).toInt();
     widgets::guarded(m_window, [&] {

@@ -34,7 +34,7 @@ using widgets::GridColumn;
 
 namespace {
 
-const QString kHint = QStringLiteral("系统提示");
+const QString kHint = ui::HintCaption;
 const QString kUsable = QStringLiteral("可用");
 
 const data::SystemParameters &params()
@@ -636,7 +636,7 @@ void TF_Consumption::repayClick(bool fromOrders)
     g->model()->waitForTotals();
     const Money debt = Money::fromText(g->model()->totalOf(QStringLiteral("qk")));
     if (debt.isZero()) {
-        ui::message(QStringLiteral("该会员没有欠款不能回款！"), QStringLiteral("系统信息"), ui::Icon::Information, this);
+        ui::message(QStringLiteral("该会员没有欠款不能回款！"), ui::InfoCaption, ui::Icon::Information, this);
         return;
     }
     openMoney(widgets::MoneyAction::Repayment, debt);
@@ -689,10 +689,10 @@ void TF_Consumption::exportPayments()
         return;
     QString error;
     if (!widgets::exportGridXlsx(g, widgets::withXlsxExtension(name), &error)) {
-        ui::message(error, QStringLiteral("系统信息"), ui::Icon::Warning, this);
+        ui::message(error, ui::InfoCaption, ui::Icon::Warning, this);
         return;
     }
-    ui::message(QStringLiteral("导出成功！"), QStringLiteral("系统信息"), ui::Icon::Information, this);
+    ui::message(QStringLiteral("导出成功！"), ui::InfoCaption, ui::Icon::Information, this);
 }
 
 widgets::RemindSetMember TF_Consumption::reminderMember() const

@@ -31,7 +31,7 @@ using widgets::GridColumn;
 
 namespace {
 
-const QString kHint = QStringLiteral("系统提示");
+const QString kHint = ui::HintCaption;
 const QString kWalkIn = QStringLiteral("无");
 
 QString op()

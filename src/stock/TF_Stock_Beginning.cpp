@@ -78,7 +78,7 @@ void TF_Stock_Beginning::editItem()
     if (!widgets::guarded(this, [&] { others = opening::otherMovements(code); }))
         return;
     if (others >= 1) {
-        kv::ui::message(opening::kRefusal, QStringLiteral("系统信息"), kv::ui::Icon::Information, this);
+        kv::ui::message(opening::kRefusal, kv::ui::InfoCaption, kv::ui::Icon::Information, this);
         return;
     }
     const Money quantity = Money::fromText(grid()->currentText(QStringLiteral("P_SL")));

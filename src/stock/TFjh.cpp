@@ -105,7 +105,7 @@ void StockDocument::Button1Click()
         if (!widgets::guarded(this, [&] { line = document::stagedLine(code); }))
             return;
         if (line > 0) {
-            if (kv::ui::ask(QStringLiteral("该产品已经添加过了，是否要修改该产品?"), QStringLiteral("系统提示"), false, this))
+            if (kv::ui::ask(QStringLiteral("该产品已经添加过了，是否要修改该产品?"), kv::ui::HintCaption, false, this))
                 editLine(line, code);
             return;
         }
@@ -161,7 +161,7 @@ void StockDocument::Button3Click()
     if (g->isEmpty())
         return;
     const int id = g->currentText(QStringLiteral("id")).toInt();
-    if (!kv::ui::ask(QStringLiteral("是否要删除该记录?"), QStringLiteral("系统提示"), false, this))
+    if (!kv::ui::ask(QStringLiteral("是否要删除该记录?"), kv::ui::HintCaption, false, this))
         return;
     if (widgets::runSave([&] { document::deleteLine(id); }, this))
         reopenLines(0);
@@ -170,12 +170,12 @@ void StockDocument::Button3Click()
 void StockDocument::Button4Click()
 {
     if (ui->DBGridEh2->isEmpty()) {
-        kv::ui::message(document::kNoLines, QStringLiteral("系统信息"), kv::ui::Icon::Information, this);
+        kv::ui::message(document::kNoLines, kv::ui::InfoCaption, kv::ui::Icon::Information, this);
         ui->Edit1->setFocus();
         return;
     }
     const int s = ui->ComboBox2->currentIndex();
-    if (s <= 0 && !kv::ui::ask(QStringLiteral("供货商为空，是否继续保存?"), QStringLiteral("系统提示"), false, this))
+    if (s <= 0 && !kv::ui::ask(QStringLiteral("供货商为空，是否继续保存?"), kv::ui::HintCaption, false, this))
         return;
     const QString supplierId = s > 0 && s < m_supplierIds.size() ? m_supplierIds[s] : QString();
     const bool belowZero = data::dm() && data::dm()->SystemParams.Stock;
@@ -186,11 +186,11 @@ void StockDocument::Button4Click()
         if (!rows.isEmpty()) {
             const QString list = document::shortfallText(rows);
             if (!belowZero) {
-                kv::ui::message(document::kShortfallRefused + u'\n' + list, QStringLiteral("系统信息"),
+                kv::ui::message(document::kShortfallRefused + u'\n' + list, kv::ui::InfoCaption,
                                 kv::ui::Icon::Information, this);
                 return;
             }
-            if (!kv::ui::ask(document::kShortfallQuestion + u'\n' + list, QStringLiteral("系统提示"), false, this))
+            if (!kv::ui::ask(document::kShortfallQuestion + u'\n' + list, kv::ui::HintCaption, false, this))
                 return;
         }
     }
@@ -200,7 +200,7 @@ void StockDocument::Button4Click()
     wait.restore();
     if (!saved)
         return;
-    kv::ui::message(QStringLiteral("保存成功"), QStringLiteral("系统信息"), kv::ui::Icon::Information, this);
+    kv::ui::message(QStringLiteral("保存成功"), kv::ui::InfoCaption, kv::ui::Icon::Information, this);
     accept();
 }
 

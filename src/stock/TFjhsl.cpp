@@ -125,7 +125,7 @@ Money TFjhsl::quantity() const { return Money::fromText(ui->dxCurrencyEdit2->tex
 void TFjhsl::Button1Click()
 {
     if (quantity().isZero()) {
-        kv::ui::message(QStringLiteral("数量不能为0"), QStringLiteral("系统信息"), kv::ui::Icon::Information, this);
+        kv::ui::message(QStringLiteral("数量不能为0"), kv::ui::InfoCaption, kv::ui::Icon::Information, this);
         ui->dxCurrencyEdit2->setFocus();
         return;
     }

@@ -294,7 +294,7 @@ bool showList(DataGrid &grid, const data::ListQuery &query, QWidget *parent)
         WaitCursor wait;
         grid.open(query);
     } catch (const data::DbError &e) {
-        ui::message(e.message(), QStringLiteral("系统信息"), ui::Icon::Warning, parent);
+        ui::message(e.message(), ui::InfoCaption, ui::Icon::Warning, parent);
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #pragma once
 #include "data/DbError.h"
+#include "util/Captions.h"
 #include <QString>
 #include <exception>
 #include <utility>
@@ -11,7 +12,7 @@ namespace kv::widgets {
 // Shows a failure to the operator under the caption. A database error reads as its
 // Chinese sentence, with the server's text as the box's detail, and is logged under
 // kv.sql with its statement and SQLSTATE; text, when given, leads the message.
-void showError(const std::exception &e, QWidget *parent, const QString &caption = QStringLiteral("系统信息"),
+void showError(const std::exception &e, QWidget *parent, const QString &caption = ui::InfoCaption,
                const QString &text = {});
 
 // Runs the statements; a failure of type E (a database error unless told otherwise) is

@@ -166,7 +166,7 @@ bool ListWindow::deleteCurrent(const QString &question, const std::function<QStr
     if (m_grid->isEmpty())
         return false;
     const int row = m_grid->currentRow();
-    if (!ui::ask(question, QStringLiteral("系统提示"), false, this))
+    if (!ui::ask(question, ui::HintCaption, false, this))
         return false;
     const bool removed = runSave(
         [&] {

@@ -91,7 +91,7 @@ bool SheetImport::openFile(const QString &path)
     fillGrid();
     m_w.importButton->setEnabled(ok);
     if (!ok)
-        ui::message(QStringLiteral("打开EXCEL失败,错误信息:") + error, QStringLiteral("系统提示"), ui::Icon::Critical,
+        ui::message(QStringLiteral("打开EXCEL失败,错误信息:") + error, ui::HintCaption, ui::Icon::Critical,
                     m_w.window);
     return ok;
 }

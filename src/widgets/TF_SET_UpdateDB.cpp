@@ -26,7 +26,7 @@ void TF_SET_UpdateDB::Button1Click()
     for (int step = 0; step <= LastUpgradeStep; ++step)
         ApplyUpgradeStep(m_proc, step);
     wait.restore();
-    ui::message(QStringLiteral("升级数据库完成！"), QStringLiteral("系统信息"), ui::Icon::Information, this);
+    ui::message(QStringLiteral("升级数据库完成！"), ui::InfoCaption, ui::Icon::Information, this);
 }
 
 void openUpdateDb(QWidget *parent)
