@@ -1,6 +1,9 @@
+#include "widgets/EditorDialog.h"
+#include "widgets/ListWindow.h"
 #include "widgets/WaitCursor.h"
 #include <QCursor>
 #include <QGuiApplication>
+#include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -11,6 +14,21 @@ bool hourglass()
 {
     return QGuiApplication::overrideCursor() != nullptr;
 }
+
+// An add dialog whose reading fails with something other than a database error.
+class FailingEditor : public kv::widgets::EditorDialog {
+public:
+    std::function<void(const QString &)> onSavedAndContinued;
+    int savedCount() const { return 0; }
+    void load() override { throw std::runtime_error("pick list unreadable"); }
+    void save() override {}
+};
+
+class AddList : public kv::widgets::ListWindow {
+public:
+    AddList() : ListWindow(QStringLiteral("F_Test_List"), QStringLiteral("测试列表")) {}
+    void add(FailingEditor &dlg) { addThrough(dlg); }
+};
 } // namespace
 
 TEST(WaitCursor, AnExceptionInsideStillRestoresTheCursor)
@@ -40,4 +58,14 @@ TEST(WaitCursor, RestoredEarlyIsNotRestoredAgain)
     EXPECT_TRUE(hourglass());
     outer.restore();
     EXPECT_FALSE(hourglass());
+}
+
+TEST(WaitCursor, AListWhoseEditorFailsToLoadLeavesNoHourglass)
+{
+    AddList list;
+    FailingEditor dlg;
+    EXPECT_THROW(list.add(dlg), std::runtime_error);
+    EXPECT_FALSE(hourglass());
+    while (QGuiApplication::overrideCursor()) // the next test starts without one
+        QGuiApplication::restoreOverrideCursor();
 }
