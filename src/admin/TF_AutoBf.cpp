@@ -1,11 +1,11 @@
 #include "admin/TF_AutoBf.h"
 #include "admin/BackupService.h"
-#include "admin/WaitCursor.h"
 #include "data/DbError.h"
 #include "data/TDM.h"
 #include "ui_TF_AutoBf.h"
 #include "util/Dialogs.h"
 #include "util/Settings.h"
+#include "widgets/WaitCursor.h"
 
 namespace kv::admin {
 
@@ -29,13 +29,13 @@ void TF_AutoBf::Button1Click()
     if (!file.endsWith(QStringLiteral(".Dat"), Qt::CaseInsensitive))
         file += QStringLiteral(".Dat");
     try {
-        WaitCursor wait;
+        widgets::WaitCursor wait;
         BackupDatabase(data::dm()->ADOConnection1(), file);
     } catch (const data::DbError &e) {
-        ui::message(e.message(), QStringLiteral("系统信息"), ui::Icon::Warning, this);
+        ui::message(e.message(), ui::InfoCaption, ui::Icon::Warning, this);
         return;
     }
-    ui::message(QStringLiteral("备份完成！"), QStringLiteral("系统信息"), ui::Icon::Information, this);
+    ui::message(QStringLiteral("备份完成！"), ui::InfoCaption, ui::Icon::Information, this);
     accept();
 }
 

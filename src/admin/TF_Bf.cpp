@@ -1,18 +1,14 @@
 #include "admin/TF_Bf.h"
 #include "admin/BackupWindows.h"
 #include "admin/TEmail.h"
-#include "admin/WaitCursor.h"
 #include "data/DbError.h"
 #include "ui_TF_Bf.h"
 #include "util/Dialogs.h"
 #include "util/Settings.h"
+#include "widgets/WaitCursor.h"
 #include <QIntValidator>
 
 namespace kv::admin {
-
-namespace {
-const QString Info = QStringLiteral("系统信息");
-}
 
 TF_Bf::TF_Bf(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TF_Bf>())
 {
@@ -50,18 +46,18 @@ TF_Bf::~TF_Bf() = default;
 void TF_Bf::Button1Click()
 {
     if (ui->AdvEdit1->text().trimmed().isEmpty()) {
-        ui::message(QStringLiteral("请选择备份的路径！"), Info, ui::Icon::Warning, this);
+        ui::message(QStringLiteral("请选择备份的路径！"), ui::InfoCaption, ui::Icon::Warning, this);
         ui->AdvEdit1->setFocus();
         return;
     }
     try {
-        WaitCursor wait;
+        widgets::WaitCursor wait;
         BackupToFolder(ui->AdvEdit1->text());
     } catch (const data::DbError &e) {
-        ui::message(e.message(), Info, ui::Icon::Warning, this);
+        ui::message(e.message(), ui::InfoCaption, ui::Icon::Warning, this);
         return;
     }
-    ui::message(QStringLiteral("备份完成！"), Info, ui::Icon::Information, this);
+    ui::message(QStringLiteral("备份完成！"), ui::InfoCaption, ui::Icon::Information, this);
     accept();
 }
 
@@ -89,7 +85,7 @@ void TF_Bf::save()
 void TF_Bf::Button2Click()
 {
     save();
-    ui::message(QStringLiteral("保存成功！"), Info, ui::Icon::Information, this);
+    ui::message(QStringLiteral("保存成功！"), ui::InfoCaption, ui::Icon::Information, this);
 }
 
 void TF_Bf::Button3Click()
@@ -97,19 +93,19 @@ void TF_Bf::Button3Click()
     save();
     QString file;
     try {
-        WaitCursor wait;
+        widgets::WaitCursor wait;
         file = BackupToFolder(ui->AdvEdit2->text());
     } catch (const data::DbError &) {
-        ui::message(QStringLiteral("备份数据库失败！"), Info, ui::Icon::Warning, this);
+        ui::message(QStringLiteral("备份数据库失败！"), ui::InfoCaption, ui::Icon::Warning, this);
         return;
     }
     TEmail *mail = NewBackupMail(file, ui->AdvEdit8->text());
     // The answer comes when the server has it; the window may be closed by then.
     connect(mail, &TEmail::reported, qApp, [](bool ok, const QString &reason, const QString &detail) {
         if (ok)
-            ui::message(QStringLiteral("邮件已经发送，请稍后查看邮箱！"), Info);
+            ui::message(QStringLiteral("邮件已经发送，请稍后查看邮箱！"), ui::InfoCaption);
         else
-            ui::message(QStringLiteral("邮件发送失败：") + reason, detail, Info, ui::Icon::Warning, nullptr);
+            ui::message(QStringLiteral("邮件发送失败：") + reason, detail, ui::InfoCaption, ui::Icon::Warning, nullptr);
     });
     mail->start();
 }

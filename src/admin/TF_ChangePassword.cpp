@@ -30,7 +30,7 @@ void TF_ChangePassword::Button1Click()
         [&] { ChangePassword(op, ui->AdvEdit2->text(), ui->AdvEdit3->text(), ui->AdvEdit4->text()); }, this);
     if (!saved)
         return;
-    ui::message(QStringLiteral("密码修改完成！"), QStringLiteral("系统信息"), ui::Icon::Information, this);
+    ui::message(QStringLiteral("密码修改完成！"), ui::InfoCaption, ui::Icon::Information, this);
     accept();
 }
 

@@ -1,11 +1,11 @@
 #include "admin/TF_Log.h"
 #include "admin/LogStore.h"
-#include "admin/WaitCursor.h"
 #include "data/Session.h"
 #include "ui_TF_Log.h"
 #include "util/Dialogs.h"
 #include "widgets/RunSave.h"
 #include "widgets/TF_Popedom.h"
+#include "widgets/WaitCursor.h"
 #include <QShortcut>
 
 namespace kv::admin {
@@ -39,7 +39,7 @@ void TF_Log::FormCreate()
 
 void TF_Log::SpeedButton1Click()
 {
-    WaitCursor wait;
+    widgets::WaitCursor wait;
     ui->dxDBGrid1->open(LogQuery(ui->DateTimePicker1->date(), ui->DateTimePicker2->date(), ui->ComboBox1->currentText()));
 }
 
@@ -47,7 +47,7 @@ void TF_Log::SpeedButton2Click()
 {
     if (!widgets::CheckRight(data::session().SystemRights, data::rights::SystemClearLog, this))
         return;
-    if (!ui::ask(QStringLiteral("是否要删除所有日志吗?"), QStringLiteral("系统提示"), false, this))
+    if (!ui::ask(QStringLiteral("是否要删除所有日志吗?"), ui::HintCaption, false, this))
         return;
     if (widgets::runSave([] { ClearLog(); }, this))
         SpeedButton1Click();

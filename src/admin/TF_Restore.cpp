@@ -1,11 +1,11 @@
 #include "admin/TF_Restore.h"
 #include "admin/BackupService.h"
-#include "admin/WaitCursor.h"
 #include "admin/Zipx.h"
 #include "data/DbError.h"
 #include "data/TDM.h"
 #include "ui_TF_Restore.h"
 #include "util/Dialogs.h"
+#include "widgets/WaitCursor.h"
 
 namespace kv::admin {
 
@@ -30,23 +30,22 @@ void TF_Restore::SpeedButton1Click()
 void TF_Restore::Button1Click()
 {
     const QString chosen = ui->AdvEdit1->text().trimmed();
-    const QString Info = QStringLiteral("系统信息");
     try {
-        WaitCursor wait;
+        widgets::WaitCursor wait;
         QString file = chosen;
         if (file.endsWith(QStringLiteral(".zipx")))
             file = ZipxUnpack(file);
         RestoreDatabase(data::dm()->ADOConnection1(), file);
     } catch (const data::DbError &e) {
-        ui::message(QStringLiteral("恢复数据库失败：") + e.message(), Info, ui::Icon::Warning, this);
+        ui::message(QStringLiteral("恢复数据库失败：") + e.message(), ui::InfoCaption, ui::Icon::Warning, this);
         reject();
         return;
     } catch (const std::exception &e) {
-        ui::message(QStringLiteral("恢复数据库失败：") + QString::fromUtf8(e.what()), Info, ui::Icon::Warning, this);
+        ui::message(QStringLiteral("恢复数据库失败：") + QString::fromUtf8(e.what()), ui::InfoCaption, ui::Icon::Warning, this);
         reject();
         return;
     }
-    ui::message(QStringLiteral("恢复完成，请重新启动软件，以免造成数据丢失！"), Info, ui::Icon::Information, this);
+    ui::message(QStringLiteral("恢复完成，请重新启动软件，以免造成数据丢失！"), ui::InfoCaption, ui::Icon::Information, this);
     try {
         data::dm()->InsertRz(QStringLiteral("恢复数据库。") + chosen);
     } catch (const data::DbError &) {

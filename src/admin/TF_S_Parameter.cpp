@@ -1,6 +1,5 @@
 #include "admin/TF_S_Parameter.h"
 #include "admin/ParameterStore.h"
-#include "admin/WaitCursor.h"
 #include "data/TDM.h"
 #include "devices/CardSettings.h"
 #include "ui_TF_S_Parameter.h"
@@ -8,6 +7,7 @@
 #include "widgets/ColumnEdits.h"
 #include "widgets/EditorDialog.h"
 #include "widgets/ErrorBox.h"
+#include "widgets/WaitCursor.h"
 #include <QCheckBox>
 #include <map>
 
@@ -50,11 +50,7 @@ TF_S_Parameter::TF_S_Parameter(QWidget *parent) : QDialog(parent), ui(std::make_
     ui->AdvEdit4->setRange(0, MaxDecimals);
 
     Parameters p;
-    try {
-        p = LoadParameters();
-    } catch (const std::exception &e) {
-        widgets::showError(e, this);
-    }
+    widgets::guarded<std::exception>(this, [&] { p = LoadParameters(); });
     ui->AdvEdit7->setValue(p.birthdayDays);
     ui->AdvEdit1->setValue(p.maturityDays);
     ui->AdvEdit2->setValue(p.insuranceDays);
@@ -116,11 +112,11 @@ void TF_S_Parameter::Button1Click()
     const devices::CardGroup card =
         devices::CardGroupFields{ui->CheckBox23, ui->ComboBox1, ui->ComboBox2, ui->Edit1, ui->Label16}.value();
     {
-        WaitCursor wait;
+        widgets::WaitCursor wait;
         if (!devices::runCardGroupSave(card, this, [&] { SaveParameters(p); }, [&] { ApplyParameters(p); }))
             return;
     }
-    ui::message(QStringLiteral("保存成功！"), QStringLiteral("系统提示"), ui::Icon::Information, this);
+    ui::message(QStringLiteral("保存成功！"), ui::HintCaption, ui::Icon::Information, this);
 }
 
 } // namespace kv::admin

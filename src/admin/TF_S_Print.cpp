@@ -81,7 +81,7 @@ void TF_S_Print::Button1Click()
     savePrintChoices(c);
     if (cashDrawerKey(c))
         emit cashDrawerKeyOn();
-    ui::message(QStringLiteral("保存成功！"), QStringLiteral("系统信息"), ui::Icon::Information, this);
+    ui::message(QStringLiteral("保存成功！"), ui::InfoCaption, ui::Icon::Information, this);
     accept();
 }
 

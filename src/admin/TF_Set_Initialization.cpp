@@ -1,9 +1,9 @@
 #include "admin/TF_Set_Initialization.h"
 #include "admin/InitStore.h"
-#include "admin/WaitCursor.h"
 #include "ui_TF_Set_Initialization.h"
 #include "util/Dialogs.h"
 #include "widgets/RunSave.h"
+#include "widgets/WaitCursor.h"
 
 namespace kv::admin {
 
@@ -38,12 +38,12 @@ void TF_Set_Initialization::Button1Click()
     const QDate to = ui->DateTimePicker2->date();
     bool saved = false;
     {
-        WaitCursor wait;
+        widgets::WaitCursor wait;
         saved = widgets::runSave([&] { InitializeData(choice, from, to); }, this);
     }
     if (!saved)
         return;
-    ui::message(QStringLiteral("初始化数据库完成！"), QStringLiteral("系统信息"), ui::Icon::Information, this);
+    ui::message(QStringLiteral("初始化数据库完成！"), ui::InfoCaption, ui::Icon::Information, this);
     accept();
 }
 

@@ -1,12 +1,12 @@
 #include "admin/TF_jfsz.h"
 #include "admin/PointsStore.h"
 #include "admin/TF_jfsz_sl.h"
-#include "admin/WaitCursor.h"
 #include "data/TDM.h"
 #include "ui_TF_jfsz.h"
 #include "util/Dialogs.h"
 #include "widgets/EditorDialog.h"
 #include "widgets/RunSave.h"
+#include "widgets/WaitCursor.h"
 #include <QRegularExpressionValidator>
 
 namespace kv::admin {
@@ -78,13 +78,13 @@ void TF_jfsz::Button1Click()
     for (int i = 0; i < 7; ++i)
         r.week += weekday(this, i)->isChecked() ? u'1' : u'0';
     {
-        WaitCursor wait;
+        widgets::WaitCursor wait;
         if (!widgets::runSave([&] { SavePointsRules(r); }, this))
             return;
         // What the sale and the top-ups use from now on, as saved.
         data::dm()->LoadPointsRules();
     }
-    ui::message(QStringLiteral("保存成功！"), QStringLiteral("系统提示"), ui::Icon::Information, this);
+    ui::message(QStringLiteral("保存成功！"), ui::HintCaption, ui::Icon::Information, this);
 }
 
 } // namespace kv::admin

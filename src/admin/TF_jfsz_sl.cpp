@@ -1,13 +1,13 @@
 #include "admin/TF_jfsz_sl.h"
 #include "admin/ItemPointsStore.h"
 #include "admin/TF_jfsz_set.h"
-#include "admin/WaitCursor.h"
 #include "ui_TF_jfsz_sl.h"
 #include "util/Dialogs.h"
 #include "util/IniFile.h"
 #include "util/Settings.h"
 #include "util/Money.h"
 #include "widgets/DataGrid.h"
+#include "widgets/WaitCursor.h"
 #include <QShortcut>
 
 namespace kv::admin {
@@ -41,7 +41,7 @@ TF_jfsz_sl::~TF_jfsz_sl() = default;
 
 void TF_jfsz_sl::SpeedButton1Click()
 {
-    WaitCursor wait;
+    widgets::WaitCursor wait;
     ui->dxDBGrid1->open(ItemPointsQuery(ui->ComboBox1->currentIndex(), ui->Edit1->text()));
 }
 

@@ -40,7 +40,7 @@ void wireCatalogueOpeners()
         try {
             dlg.setCategories(catalogue::staff::categoryNames(), 0);
         } catch (const data::DbError &e) {
-            kv::ui::message(e.message(), QStringLiteral("系统信息"), kv::ui::Icon::Warning, parent);
+            kv::ui::message(e.message(), kv::ui::InfoCaption, kv::ui::Icon::Warning, parent);
             return std::nullopt;
         }
         dlg.saveOnce();
@@ -57,7 +57,7 @@ void wireCatalogueOpeners()
                 if (!catalogue::packages::stagedLine(lineId, data::session().CurrentUser, line))
                     return false;
             } catch (const data::DbError &e) {
-                kv::ui::message(e.message(), QStringLiteral("系统信息"), kv::ui::Icon::Warning, parent);
+                kv::ui::message(e.message(), kv::ui::InfoCaption, kv::ui::Icon::Warning, parent);
                 return false;
             }
             picker.setModifyLine(line);

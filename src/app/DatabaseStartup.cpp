@@ -16,7 +16,7 @@ namespace {
 void showWaitFailure(const TF_DataServer &wait, QWidget *parent)
 {
     if (wait.failureDetail().isEmpty()) {
-        ui::message(wait.failure(), QStringLiteral("系统信息"), ui::Icon::Warning, parent);
+        ui::message(wait.failure(), ui::InfoCaption, ui::Icon::Warning, parent);
         return;
     }
     widgets::showError(data::DbError(wait.failureDetail()).withUserText(wait.failure()), parent);
@@ -25,7 +25,7 @@ void showWaitFailure(const TF_DataServer &wait, QWidget *parent)
 void watchConnection()
 {
     data::ConnectionKeeper::setNotify([](const QString &text) {
-        ui::message(text, QStringLiteral("系统信息"), ui::Icon::Warning);
+        ui::message(text, ui::InfoCaption, ui::Icon::Warning);
     });
 }
 } // namespace
@@ -108,7 +108,7 @@ bool DataModuleCreate(data::TDM &dm, QWidget *parent)
     } catch (const std::exception &e) {
         const auto *db = dynamic_cast<const data::DbError *>(&e);
         ui::message(QStringLiteral("连接数据库或创建数据库错误：") + (db ? db->message() : QString::fromUtf8(e.what())),
-                    QStringLiteral("系统信息"), ui::Icon::Information, parent);
+                    ui::InfoCaption, ui::Icon::Information, parent);
         return false;
     }
 }

@@ -1,6 +1,7 @@
 #include "app/LauncherFrame.h"
 #include "util/Dialogs.h"
 #include "widgets/TF_Popedom.h"
+#include "widgets/WaitCursor.h"
 #include "ui_TF_Basic_Settings.h"
 #include "ui_TF_Report.h"
 #include "ui_TF_Stock.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QToolButton>
+#include <optional>
 
 namespace kv::app {
 
@@ -56,17 +58,12 @@ void LauncherFrame::setForm(const QString &name, Factory make)
     const bool wait = b && b->wait;
     setOpener(name, [this, make = std::move(make), wait] {
         std::unique_ptr<QDialog> form;
-        if (wait)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        try {
-            form = make(window());
-        } catch (...) {
+        {
+            std::optional<widgets::WaitCursor> hourglass;
             if (wait)
-                QApplication::restoreOverrideCursor();
-            throw;
+                hourglass.emplace();
+            form = make(window());
         }
-        if (wait)
-            QApplication::restoreOverrideCursor();
         if (form)
             ui::execModal(form.get());
     });
@@ -80,7 +77,7 @@ void LauncherFrame::click(const QString &name)
     const data::Session &s = data::session();
     if (b->adminOnly) {
         if (s.CurrentUser != data::AdminName) {
-            ui::message(QStringLiteral("只有\"admin\"操作员才可以使用该功能！"), QStringLiteral("系统信息"),
+            ui::message(QStringLiteral("只有\"admin\"操作员才可以使用该功能！"), ui::InfoCaption,
                         ui::Icon::Information, window());
             return;
         }

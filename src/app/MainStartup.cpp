@@ -100,10 +100,10 @@ bool RunLogin(TForm1 &w, bool changeOfOperator, const std::function<void()> &bef
         w.exitProcess(code);
     };
     std::unique_ptr<TF_Login> login;
-    try {
+    const bool ok = widgets::guarded<std::exception>(&w, [&] {
         login = std::make_unique<TF_Login>(dm, changeOfOperator, w.oemMode(), &w);
-    } catch (const std::exception &e) {
-        showError(e, &w);
+    });
+    if (!ok) {
         end(0);
         return false;
     }
@@ -131,17 +131,13 @@ bool LoadShopSettings(TForm1 &w)
 {
     data::TDM *dm = w.dataModule();
     // Member states from their end dates.
-    try {
-        dm->RefreshMemberStates();
-    } catch (const std::exception &e) {
-        showError(e, &w);
-    }
+    widgets::guarded<std::exception>(&w, [&] { dm->RefreshMemberStates(); });
     // The shop parameters; without them the program cannot run.
     data::CardReaderParameters ic;
     try {
         ic = dm->LoadSysParameter();
     } catch (const std::exception &) {
-        ui::message(QStringLiteral("程序在运行中出现异常，将退出系统！"), QStringLiteral("系统信息"), ui::Icon::Critical, &w);
+        ui::message(QStringLiteral("程序在运行中出现异常，将退出系统！"), ui::InfoCaption, ui::Icon::Critical, &w);
         return false;
     }
     // This desk's copy of the card-reader settings.
@@ -157,21 +153,15 @@ bool LoadShopSettings(TForm1 &w)
     if (ic.IC)
         w.statusPanel(2)->setText(QStringLiteral("按F12读会员卡"));
     // Points rules and today's double points.
-    try {
-        dm->LoadPointsRules();
-    } catch (const std::exception &e) {
-        showError(e, &w);
-    }
+    widgets::guarded<std::exception>(&w, [&] { dm->LoadPointsRules(); });
     // The session lock lapses with a connection; claim it again on the new one.
     QObject::connect(dm, &data::TDM::reconnected, &w, [&w, dm] {
         LoginService service(*dm);
-        try {
+        widgets::guarded<std::exception>(&w, [&] {
             if (!service.reclaimLock())
-                ui::message(QStringLiteral("请选择其它用户，该用户已经登录！"), QStringLiteral("系统信息"),
+                ui::message(QStringLiteral("请选择其它用户，该用户已经登录！"), ui::InfoCaption,
                             ui::Icon::Information, &w);
-        } catch (const std::exception &e) {
-            showError(e, &w);
-        }
+        });
     });
     widgets::setChangeOperator(
         [&w](QWidget *, const std::function<void()> &beforeEnd) { return RunLogin(w, true, beforeEnd); });

@@ -16,6 +16,7 @@
 #include "util/Dialogs.h"
 #include "util/MSNPopUp.h"
 #include "util/Settings.h"
+#include "widgets/WaitCursor.h"
 #include <QApplication>
 #include <QSqlDatabase>
 #include <QDir>
@@ -125,9 +126,9 @@ MainTimers::MainTimers(QWidget *window, TimerFactory makeTimer, Clock clock)
     connect(LinkWatch, &MainTimer::timeout, this, &MainTimers::LinkWatchTimer);
 
     openEveryday = [this](bool ticked) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        widgets::WaitCursor wait;
         members::TF_Everyday w(ticked, m_window, m_clock().date());
-        QApplication::restoreOverrideCursor();
+        wait.restore();
         m_startup.reset(); // what the operator does in the window is an action of its own
         ui::execModal(&w);
     };

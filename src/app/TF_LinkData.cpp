@@ -2,6 +2,7 @@
 #include "data/TDM.h"
 #include "ui_TF_LinkData.h"
 #include "util/Dialogs.h"
+#include "widgets/WaitCursor.h"
 #include <QApplication>
 
 namespace kv::app {
@@ -19,13 +20,13 @@ TF_LinkData::~TF_LinkData() = default;
 void TF_LinkData::Button1Click()
 {
     QString error;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    widgets::WaitCursor wait;
     const bool ok = m_dm->Reconnect(&error);
-    QApplication::restoreOverrideCursor();
+    wait.restore();
     if (ok)
-        kv::ui::message(QStringLiteral("连接数据库成功！"), QStringLiteral("系统信息"), kv::ui::Icon::Information, this);
+        kv::ui::message(QStringLiteral("连接数据库成功！"), kv::ui::InfoCaption, kv::ui::Icon::Information, this);
     else
-        kv::ui::message(QStringLiteral("连接数据库失败：") + error, QStringLiteral("系统信息"), kv::ui::Icon::Information, this);
+        kv::ui::message(QStringLiteral("连接数据库失败：") + error, kv::ui::InfoCaption, kv::ui::Icon::Information, this);
 }
 
 } // namespace kv::app

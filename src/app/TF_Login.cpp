@@ -4,20 +4,13 @@
 #include "util/Dialogs.h"
 #include "util/Process.h"
 #include "widgets/ErrorBox.h"
+#include "widgets/WaitCursor.h"
 #include "ui_TF_Login.h"
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 
 namespace kv::app {
-
-namespace {
-// The hourglass for the span of one step.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-} // namespace
 
 TF_Login::TF_Login(data::TDM *dm, bool changeOfOperator, bool oemMode, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TF_Login>()), m_service(*dm), m_change(changeOfOperator)
@@ -76,20 +69,19 @@ void TF_Login::RzBmpButton1Click()
 {
     const QString name = ui->AdvComboBox1->currentText();
     LoginService::Result r;
-    try {
-        WaitCursor wait;
+    const bool ok = widgets::guarded<std::exception>(this, [&] {
+        widgets::WaitCursor wait;
         r = m_service.logIn(name, ui->AdvEdit1->text(), m_change);
-    } catch (const std::exception &e) {
-        widgets::showError(e, this);
+    });
+    if (!ok)
         return;
-    }
     switch (r) {
     case LoginService::Result::WrongPassword:
-        ui::message(QStringLiteral("您输入的密码不正确，请重新输入！"), QStringLiteral("系统信息"), ui::Icon::Information, this);
+        ui::message(QStringLiteral("您输入的密码不正确，请重新输入！"), ui::InfoCaption, ui::Icon::Information, this);
         ui->AdvEdit1->setFocus();
         return;
     case LoginService::Result::InUse:
-        ui::message(QStringLiteral("请选择其它用户，该用户已经登录！"), QStringLiteral("系统信息"), ui::Icon::Information, this);
+        ui::message(QStringLiteral("请选择其它用户，该用户已经登录！"), ui::InfoCaption, ui::Icon::Information, this);
         ui->AdvComboBox1->setFocus();
         return;
     case LoginService::Result::Ok:
@@ -99,7 +91,7 @@ void TF_Login::RzBmpButton1Click()
     // know the database is not fully upgraded meanwhile.
     for (qsizetype i = 0; i < m_service.failedSteps().size(); ++i)
         ui::message(QStringLiteral("数据库升级第%1步未完成，部分功能可能无法使用。").arg(m_service.failedSteps().at(i)),
-                    m_service.stepErrors().value(i), QStringLiteral("系统信息"), ui::Icon::Warning, this);
+                    m_service.stepErrors().value(i), ui::InfoCaption, ui::Icon::Warning, this);
     emit loggedIn(data::session().CurrentUser);
     accept();
 }

@@ -41,11 +41,7 @@ TF_SelectSQL::TF_SelectSQL(bool isDefault, const QString &port, data::TDM *dm, Q
         w->installEventFilter(this);
 }
 
-TF_SelectSQL::~TF_SelectSQL()
-{
-    if (connecting())
-        QApplication::restoreOverrideCursor();
-}
+TF_SelectSQL::~TF_SelectSQL() = default;
 
 QString TF_SelectSQL::server() const
 {
@@ -96,11 +92,11 @@ void TF_SelectSQL::Button1Click()
     if (data::isRemoteServer(server()) && !QFileInfo(data::sharedCertificatePath()).isFile()) {
         ui::message(QStringLiteral("连接其它电脑上的数据库，需要先把那台电脑 MSDE 文件夹中的证书文件 share.crt "
                                    "复制到本机的“%1”。").arg(data::sharedCertificatePath()),
-                    QStringLiteral("连接失败"), ui::Icon::Warning, this);
+                    ui::ConnectFailedCaption, ui::Icon::Warning, this);
         ui->AdvComboBox3->setFocus();
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_wait.emplace();
     ui->Button1->setEnabled(false);
     data::ConnectionSettings s;
     s.server = server();
@@ -111,7 +107,7 @@ void TF_SelectSQL::Button1Click()
 
 void TF_SelectSQL::probed(const data::ProbeResult &r)
 {
-    QApplication::restoreOverrideCursor();
+    m_wait.reset();
     ui->Button1->setEnabled(true);
     if (!r.ok) {
         failed(r.error, r.refused);
@@ -139,7 +135,7 @@ void TF_SelectSQL::failed(const QString &text, bool refused)
                                                           "没有连接。请从共享数据库的电脑重新复制 share.crt。")
                              : refused   ? QStringLiteral("数据库服务器拒绝了登录，请检查数据库密码。")
                                          : QStringLiteral("无法连接到数据库服务器，请检查数据服务是否已经启动。");
-    widgets::showError(data::DbError(text).withUserText(sentence), this, QStringLiteral("连接失败"));
+    widgets::showError(data::DbError(text).withUserText(sentence), this, ui::ConnectFailedCaption);
     if (ui->AdvComboBox3->isEnabled())
         ui->AdvComboBox3->setFocus();
     else

@@ -1,6 +1,8 @@
 #pragma once
+#include "widgets/WaitCursor.h"
 #include <QDialog>
 #include <memory>
+#include <optional>
 
 namespace kv::data { class ConnectProbe; class TDM; struct ProbeResult; }
 
@@ -35,6 +37,7 @@ private:
     std::unique_ptr<Ui::TF_SelectSQL> ui;
     data::TDM *m_dm;
     data::ConnectProbe *m_probe;
+    std::optional<widgets::WaitCursor> m_wait; // from the click until the attempt answers
 };
 
 } // namespace kv::app

@@ -53,7 +53,7 @@ void TF_User::SpeedButton2Click()
     if (g->isEmpty())
         return;
     if (g->currentText(QStringLiteral("U_Name")) == data::AdminName) {
-        ui::message(QStringLiteral("“admin”为系统管理员，不能修改！"), QStringLiteral("系统信息"), ui::Icon::Information, this);
+        ui::message(QStringLiteral("“admin”为系统管理员，不能修改！"), ui::InfoCaption, ui::Icon::Information, this);
         return;
     }
     TF_U_User dlg(this);
@@ -72,10 +72,10 @@ void TF_User::SpeedButton3Click()
     if (g->isEmpty())
         return;
     if (g->currentText(QStringLiteral("U_Name")) == data::AdminName) {
-        ui::message(QStringLiteral("admin为系统管理员不能删除！"), QStringLiteral("系统信息"), ui::Icon::Information, this);
+        ui::message(QStringLiteral("admin为系统管理员不能删除！"), ui::InfoCaption, ui::Icon::Information, this);
         return;
     }
-    if (!ui::ask(QStringLiteral("是否要删除该操作员?"), QStringLiteral("系统提示"), false, this))
+    if (!ui::ask(QStringLiteral("是否要删除该操作员?"), ui::HintCaption, false, this))
         return;
     const QString id = g->currentText(QStringLiteral("id"));
     if (widgets::runSave([&] { DeleteOperator(id); }, this))

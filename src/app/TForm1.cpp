@@ -261,7 +261,7 @@ void TForm1::closeEvent(QCloseEvent *e)
         e->accept();
         return;
     }
-    if (!ui::ask(QStringLiteral("是否要退出该系统?"), QStringLiteral("系统提示"), false, this)) {
+    if (!ui::ask(QStringLiteral("是否要退出该系统?"), ui::HintCaption, false, this)) {
         e->ignore();
         return;
     }

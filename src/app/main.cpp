@@ -15,7 +15,7 @@ int main(int argc, char **argv)
     auto guard = kv::app::acquireSingleInstance(&lockProblem);
     if (!guard) {
         if (!lockProblem.isEmpty())
-            kv::ui::message(lockProblem, QStringLiteral("系统信息"), kv::ui::Icon::Critical);
+            kv::ui::message(lockProblem, kv::ui::InfoCaption, kv::ui::Icon::Critical);
         else
             kv::ui::message(QStringLiteral("程序已经运行！"), QStringLiteral("提示信息"));
         return 0;

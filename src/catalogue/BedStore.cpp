@@ -3,6 +3,7 @@
 #include "data/Session.h"
 #include "data/TDM.h"
 #include "data/TMyADOQuery.h"
+#include "util/Captions.h"
 
 namespace kv::catalogue::beds {
 
@@ -15,7 +16,7 @@ data::ListQuery listQuery()
 
 void save(const BedRecord &b, SaveMode mode, const QString &oldKey)
 {
-    const QString caption = QStringLiteral("系统提示");
+    const QString caption = ui::HintCaption;
     const QString text = b.Bed_id.trimmed();
     if (text.isEmpty())
         throw data::SaveRefused(QStringLiteral("品牌车型不能为空！"), caption, field::Model);

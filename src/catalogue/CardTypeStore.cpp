@@ -3,6 +3,7 @@
 #include "data/CheckLock.h"
 #include "data/TDM.h"
 #include "data/TMyADOQuery.h"
+#include "util/Captions.h"
 #include "util/PinyinCode.h"
 #include <QRegularExpression>
 
@@ -12,7 +13,7 @@ using data::SaveRefused;
 using data::TMyADOQuery;
 
 namespace {
-const QString kHint = QStringLiteral("系统提示");
+const QString kHint = ui::HintCaption;
 
 void bindType(TMyADOQuery &q, const CardTypeRecord &t)
 {

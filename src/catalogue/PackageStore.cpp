@@ -2,6 +2,7 @@
 #include "catalogue/StoreSql.h"
 #include "data/TDM.h"
 #include "data/TMyADOQuery.h"
+#include "util/Captions.h"
 #include "util/PinyinCode.h"
 
 namespace kv::catalogue::packages {
@@ -10,7 +11,7 @@ using data::SaveRefused;
 using data::TMyADOQuery;
 
 namespace {
-const QString kHint = QStringLiteral("系统提示");
+const QString kHint = ui::HintCaption;
 
 // The owner's lines, as a condition on Package_mx m with its parameters from :v0.
 QString ownerClause(const LineOwner &owner, QVariantList &params)

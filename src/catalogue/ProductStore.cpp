@@ -2,6 +2,7 @@
 #include "data/CheckLock.h"
 #include "data/DbError.h"
 #include "data/ListSql.h"
+#include "util/Captions.h"
 #include "util/PinyinCode.h"
 #include "data/Session.h"
 #include "data/TDM.h"
@@ -48,7 +49,7 @@ void addPickText(const char *table, const QString &text)
     q.ExecSQL();
 }
 
-const QString kError = QStringLiteral("错误");
+const QString kError = ui::ErrorCaption;
 
 void bindProduct(TMyADOQuery &q, const ProductRecord &p)
 {

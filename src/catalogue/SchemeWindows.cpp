@@ -52,7 +52,7 @@ bool shownOnError(QWidget *parent, const std::function<bool()> &step)
     try {
         return step();
     } catch (const data::DbError &e) {
-        kv::ui::message(e.message(), QStringLiteral("系统信息"), kv::ui::Icon::Warning, parent);
+        kv::ui::message(e.message(), kv::ui::InfoCaption, kv::ui::Icon::Warning, parent);
         return false;
     }
 }

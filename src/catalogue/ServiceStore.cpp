@@ -3,6 +3,7 @@
 #include "data/CheckLock.h"
 #include "data/TDM.h"
 #include "data/TMyADOQuery.h"
+#include "util/Captions.h"
 #include "util/PinyinCode.h"
 
 namespace kv::catalogue::services {
@@ -11,7 +12,7 @@ using data::SaveRefused;
 using data::TMyADOQuery;
 
 namespace {
-const QString kError = QStringLiteral("错误");
+const QString kError = ui::ErrorCaption;
 const QString kColumns = QStringLiteral(
     "select S.S_ID, S.S_Name, S.S_Name_Code, S.Services_Lb, S.S_zt, S.S_Price, S.S_Time, S.S_bz, S.S_HF, S.S_Hlzq, "
     "S.s_jfzt, S.s_jf, L.NoteName from Services S join Services_Lb L on L.Child_Num = S.Services_Lb "

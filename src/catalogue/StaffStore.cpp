@@ -4,6 +4,7 @@
 #include "data/Session.h"
 #include "data/TDM.h"
 #include "data/TMyADOQuery.h"
+#include "util/Captions.h"
 #include "util/PinyinCode.h"
 
 namespace kv::catalogue::staff {
@@ -12,7 +13,7 @@ using data::SaveRefused;
 using data::TMyADOQuery;
 
 namespace {
-const QString kHint = QStringLiteral("系统提示");
+const QString kHint = ui::HintCaption;
 
 void bindStaff(TMyADOQuery &q, const StaffRecord &s)
 {

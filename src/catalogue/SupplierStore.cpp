@@ -1,6 +1,7 @@
 #include "catalogue/SupplierStore.h"
 #include "data/CheckLock.h"
 #include "data/TMyADOQuery.h"
+#include "util/Captions.h"
 #include "util/PinyinCode.h"
 
 namespace kv::catalogue::suppliers {
@@ -18,7 +19,7 @@ data::ListQuery listQuery(bool showDisabled)
 
 void save(const SupplierRecord &s, SaveMode mode)
 {
-    const QString caption = QStringLiteral("系统信息");
+    const QString caption = ui::InfoCaption;
     const QString code = s.Provide_id.trimmed();
     if (code.isEmpty())
         throw data::SaveRefused(QStringLiteral("供货商编号不能为空，请重新输入！"), caption, field::Code);

@@ -86,7 +86,7 @@ void TF_B_Package_Add::reloadLines()
     try {
         ui->DBGridEh1->open(packages::linesQuery(owner()));
     } catch (const data::DbError &e) {
-        kv::ui::message(e.message(), QStringLiteral("系统信息"), kv::ui::Icon::Warning, this);
+        kv::ui::message(e.message(), kv::ui::InfoCaption, kv::ui::Icon::Warning, this);
     }
 }
 
@@ -114,7 +114,7 @@ void TF_B_Package_Add::Button4Click()
                 found = true;
             }
     } catch (const data::DbError &e) {
-        kv::ui::message(e.message(), QStringLiteral("系统信息"), kv::ui::Icon::Warning, this);
+        kv::ui::message(e.message(), kv::ui::InfoCaption, kv::ui::Icon::Warning, this);
         return;
     }
     if (!found)
@@ -133,7 +133,7 @@ void TF_B_Package_Add::Button5Click()
     if (ui->DBGridEh1->isEmpty())
         return;
     const int id = ui->DBGridEh1->currentText(QStringLiteral("id")).toInt();
-    if (!kv::ui::ask(QStringLiteral("是否要从套餐中删除该服务项目?"), QStringLiteral("系统提示"), false, this))
+    if (!kv::ui::ask(QStringLiteral("是否要从套餐中删除该服务项目?"), kv::ui::HintCaption, false, this))
         return;
     if (widgets::runSave([&] { packages::deleteLine(id, owner()); }, this))
         reloadLines();

@@ -95,7 +95,7 @@ void TF_B_Promotions::Button2Click()
         rows = promotions::rows(item.zt, item.id);
         category = promotions::categoryName(item.zt, item.id);
     } catch (const data::DbError &e) {
-        kv::ui::message(e.message(), QStringLiteral("系统信息"), kv::ui::Icon::Warning, this);
+        kv::ui::message(e.message(), kv::ui::InfoCaption, kv::ui::Icon::Warning, this);
         return;
     }
     if (rows.isEmpty())

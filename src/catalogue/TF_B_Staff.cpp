@@ -28,7 +28,7 @@ TF_B_Staff::TF_B_Staff(QWidget *parent)
     try {
         ui->AdvComboBox1->addItems(staff::categoryNames());
     } catch (const data::DbError &e) {
-        kv::ui::message(e.message(), QStringLiteral("系统信息"), kv::ui::Icon::Warning, this);
+        kv::ui::message(e.message(), kv::ui::InfoCaption, kv::ui::Icon::Warning, this);
     }
     ui->AdvComboBox1->setCurrentIndex(0);
     connect(ui->AdvEdit1, &QLineEdit::returnPressed, this, &TF_B_Staff::search);

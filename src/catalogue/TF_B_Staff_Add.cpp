@@ -91,7 +91,7 @@ void TF_B_Staff_Add::SpeedButton1Click()
     try {
         lb.load();
     } catch (const data::DbError &e) {
-        kv::ui::message(e.message(), QStringLiteral("系统信息"), kv::ui::Icon::Warning, this);
+        kv::ui::message(e.message(), kv::ui::InfoCaption, kv::ui::Icon::Warning, this);
         return;
     }
     kv::ui::execModal(&lb);
@@ -100,7 +100,7 @@ void TF_B_Staff_Add::SpeedButton1Click()
     try {
         setCategories(staff::categoryNames(), position);
     } catch (const data::DbError &e) {
-        kv::ui::message(e.message(), QStringLiteral("系统信息"), kv::ui::Icon::Warning, this);
+        kv::ui::message(e.message(), kv::ui::InfoCaption, kv::ui::Icon::Warning, this);
     }
 }
 

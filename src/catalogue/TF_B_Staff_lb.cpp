@@ -106,11 +106,11 @@ void TF_B_Staff_lb::Button3Click()
     if (!widgets::runSave([&] { used = staff::categoryInUse(id); }, this))
         return;
     if (used) {
-        kv::ui::message(QStringLiteral("该类别有员工在使用，不能删除！"), QStringLiteral("系统提示"), kv::ui::Icon::Information,
+        kv::ui::message(QStringLiteral("该类别有员工在使用，不能删除！"), kv::ui::HintCaption, kv::ui::Icon::Information,
                         this);
         return;
     }
-    if (!kv::ui::ask(QStringLiteral("是否要删除该类别？"), QStringLiteral("系统提示"), false, this))
+    if (!kv::ui::ask(QStringLiteral("是否要删除该类别？"), kv::ui::HintCaption, false, this))
         return;
     if (widgets::runSave([&] { staff::removeCategory(id); }, this))
         ui->DBGridEh1->removeRow(item->row());

@@ -25,7 +25,7 @@ void TF_M_Input_new::SpeedButton2Click()
 {
     widgets::SheetImport &im = sheetImport();
     if (im.column(pi::Code) == 0) {
-        kv::ui::message(QStringLiteral("请选产品编码对应字段！"), QStringLiteral("系统信息"), kv::ui::Icon::Information, this);
+        kv::ui::message(QStringLiteral("请选产品编码对应字段！"), kv::ui::InfoCaption, kv::ui::Icon::Information, this);
         return;
     }
     const QString op = data::session().CurrentUser;

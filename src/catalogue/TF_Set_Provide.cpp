@@ -100,11 +100,11 @@ void TF_Set_Provide::deleteItem()
     // A supplier with purchases is refused before the question.
     try {
         if (suppliers::inUse(code)) {
-            kv::ui::message(refusal, QStringLiteral("系统信息"), kv::ui::Icon::Warning, this);
+            kv::ui::message(refusal, kv::ui::InfoCaption, kv::ui::Icon::Warning, this);
             return;
         }
     } catch (const data::DbError &e) {
-        kv::ui::message(e.message(), QStringLiteral("系统信息"), kv::ui::Icon::Warning, this);
+        kv::ui::message(e.message(), kv::ui::InfoCaption, kv::ui::Icon::Warning, this);
         return;
     }
     // Tested again in the delete's transaction, for a purchase booked meanwhile.

@@ -215,7 +215,7 @@ void TFtcfwAdd::searchEnter(bool service)
         if (service ? packages::firstService(text, item) : packages::firstProduct(text, item))
             service ? takeService(item) : takeProduct(item);
     } catch (const data::DbError &e) {
-        kv::ui::message(e.message(), QStringLiteral("系统信息"), kv::ui::Icon::Warning, this);
+        kv::ui::message(e.message(), kv::ui::InfoCaption, kv::ui::Icon::Warning, this);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "data/SavePattern.h"
 #include "data/DbError.h"
 #include "data/TRmoHelper.h"
+#include "util/Captions.h"
 #include "util/Dialogs.h"
 #include <QRandomGenerator>
 #include <QThread>
@@ -13,7 +14,7 @@ int g_retries = 3;
 
 SaveOutcome failed(const QString &text, const QString &statement = {})
 {
-    return {SaveOutcome::Failed, text, QStringLiteral("保存失败"), {}, statement};
+    return {SaveOutcome::Failed, text, ui::SaveFailedCaption, {}, statement};
 }
 } // namespace
 

@@ -18,7 +18,7 @@ const char MifareDefault[] = "ffffffffffff";
 
 void say(QWidget *owner, const char *text)
 {
-    ui::message(QString::fromUtf8(text), QStringLiteral("系统信息"), ui::Icon::Information, owner);
+    ui::message(QString::fromUtf8(text), ui::InfoCaption, ui::Icon::Information, owner);
 }
 
 // The stored card password in clear; empty (or enciphered empty) is the factory default.

@@ -84,12 +84,8 @@ bool runCardGroupSave(const CardGroup &g, QWidget *parent, const std::function<v
         return false;
     if (after)
         after();
-    try {
-        writeCardGroupCopy(g);
-    } catch (const std::exception &e) {
-        widgets::showError(e, parent);
+    if (!widgets::guarded<std::exception>(parent, [&] { writeCardGroupCopy(g); }))
         return false;
-    }
     return true;
 }
 

@@ -14,7 +14,6 @@ QDateTime &fixedClock()
     return t;
 }
 
-const QString Caption = QStringLiteral("系统信息");
 } // namespace
 
 void ReceiptText::line(const QString &text)
@@ -72,18 +71,18 @@ bool printReceipt58(int kind, const ReceiptBody &body, QWidget *parent)
 {
     const QString printer = settings::read(settings::Print58_Printer);
     if (printer.trimmed().isEmpty()) {
-        ui::message(QStringLiteral("没有设置打印机，不能打印小票！"), Caption, ui::Icon::Information, parent);
+        ui::message(QStringLiteral("没有设置打印机，不能打印小票！"), ui::InfoCaption, ui::Icon::Information, parent);
         return false;
     }
     QString pictureError;
     const QByteArray job = composeReceipt58(settings::readReceipt58(kind), body, &pictureError);
     // A failed write is as bad as a printer that never opened: the operator must know.
     if (!raw::print(printer, job, QStringLiteral("Member print"))) {
-        ui::message(QStringLiteral("打印小票出现问题，请检查打印机是否装好！"), Caption, ui::Icon::Information, parent);
+        ui::message(QStringLiteral("打印小票出现问题，请检查打印机是否装好！"), ui::InfoCaption, ui::Icon::Information, parent);
         return false;
     }
     if (!pictureError.isEmpty()) {
-        ui::message(pictureError, Caption, ui::Icon::Information, parent);
+        ui::message(pictureError, ui::InfoCaption, ui::Icon::Information, parent);
         return false;
     }
     return true;

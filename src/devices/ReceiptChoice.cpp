@@ -24,7 +24,7 @@ bool printReceiptTemplate(const ReceiptWriter &w, int layout, QWidget *parent)
             report.print();
         return true;
     } catch (const widgets::ReportError &e) {
-        ui::message(e.text(), QStringLiteral("系统信息"), ui::Icon::Information, parent);
+        ui::message(e.text(), ui::InfoCaption, ui::Icon::Information, parent);
         return false;
     }
 }

@@ -5,6 +5,7 @@
 #include "widgets/DataGrid.h"
 #include "widgets/GridOutput.h"
 #include "widgets/DatePresetMenu.h"
+#include "widgets/WaitCursor.h"
 #include <QApplication>
 #include <QMenu>
 
@@ -37,9 +38,8 @@ TF_Tel::~TF_Tel() = default;
 
 void TF_Tel::Button1Click()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    widgets::WaitCursor wait;
     ui->DBGridEh1->open(telRecordQuery(ui->DateTimePicker1->date(), ui->DateTimePicker2->date(), ui->AdvEdit2->text()));
-    QApplication::restoreOverrideCursor();
 }
 
 void TF_Tel::Button2Click()
@@ -58,7 +58,7 @@ void TF_Tel::Button3Click()
         return;
     QString error;
     if (!widgets::exportGridXlsx(*ui->DBGridEh1, widgets::withXlsxExtension(name), &error))
-        ui::message(error, QStringLiteral("系统信息"), ui::Icon::Warning, this);
+        ui::message(error, ui::InfoCaption, ui::Icon::Warning, this);
 }
 
 void TF_Tel::done(int r)

@@ -21,7 +21,7 @@ void TF_ic::Button5Click()
 {
     const CardGroup g = CardGroupFields{ui->CheckBox23, ui->ComboBox1, ui->ComboBox2, ui->Edit1, ui->Label16}.value();
     if (runCardGroupSave(g, this))
-        ui::message(QStringLiteral("保存完成！"), QStringLiteral("系统信息"), ui::Icon::Information, this);
+        ui::message(QStringLiteral("保存完成！"), ui::InfoCaption, ui::Icon::Information, this);
 }
 
 } // namespace kv::devices

@@ -2,6 +2,7 @@
 #include "data/SavePattern.h"
 #include "data/TDM.h"
 #include "data/TMyADOQuery.h"
+#include "util/Captions.h"
 
 namespace kv::members::cards {
 
@@ -21,7 +22,7 @@ QString pointsText(qint64 points)
 void changeCard(const QString &oldId, const QString &newId)
 {
     const QString id = newId.trimmed();
-    const QString caption = QStringLiteral("系统信息");
+    const QString caption = ui::InfoCaption;
     if (id.isEmpty())
         throw SaveRefused(QStringLiteral("更换的新卡号不能为空！"), caption, field::NewCardNo);
     TMyADOQuery q;

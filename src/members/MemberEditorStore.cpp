@@ -6,6 +6,7 @@
 #include "data/TDM.h"
 #include "data/TMyADOQuery.h"
 #include "members/MemberMoneyStore.h"
+#include "util/Captions.h"
 #include "util/DateFormats.h"
 #include "util/PasswordHash.h"
 #include "util/PinyinCode.h"
@@ -16,7 +17,7 @@ using data::SaveRefused;
 using data::TMyADOQuery;
 
 namespace {
-const QString kError = QStringLiteral("错误");
+const QString kError = ui::ErrorCaption;
 const QString kNone = QStringLiteral("无");
 
 QString billNow()

@@ -1,6 +1,7 @@
 #include "members/MemberMoneyStore.h"
 #include "data/SavePattern.h"
 #include "data/Session.h"
+#include "util/Captions.h"
 #include <QDateTime>
 
 namespace kv::members {
@@ -10,8 +11,8 @@ using data::SaveRefused;
 using data::TMyADOQuery;
 
 namespace {
-const QString Info = QStringLiteral("系统信息");
-const QString Prompt = QStringLiteral("系统提示");
+const QString Info = ui::InfoCaption;
+const QString Prompt = ui::HintCaption;
 const QChar CR = QChar(0x0D);
 
 // A statement of its own that changes several rows of the member :v0 takes the member

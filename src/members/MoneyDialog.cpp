@@ -72,13 +72,11 @@ void MoneyDialog::paymentSms(const MoneyMember &m, Money paid, qint64 points)
 
 void MoneyDialog::reopenAt(widgets::DataGrid *grid, int id)
 {
-    try {
+    widgets::guarded<std::exception>(this, [&] {
         grid->reopen();
         if (id)
             grid->locate(QStringLiteral("id"), QString::number(id));
-    } catch (const std::exception &e) {
-        widgets::showError(e, this);
-    }
+    });
 }
 
 void MoneyDialog::keyPressEvent(QKeyEvent *e)

@@ -6,6 +6,7 @@
 #include "util/Settings.h"
 #include "util/SettingsWrite.h"
 #include "widgets/DataGrid.h"
+#include "widgets/WaitCursor.h"
 #include <QApplication>
 
 namespace kv::members {
@@ -15,7 +16,7 @@ using widgets::GridColumn;
 TF_Everyday::TF_Everyday(bool ticked, QWidget *parent, const QDate &today)
     : QDialog(parent), ui(std::make_unique<Ui::TF_Everyday>())
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    widgets::WaitCursor wait;
     ui->setupUi(this);
     ui->DBGridEh1->setColumns({
         {QStringLiteral("Member_ID"), QStringLiteral("会员卡号"), GridColumn::Text, 100},
@@ -36,7 +37,7 @@ TF_Everyday::TF_Everyday(bool ticked, QWidget *parent, const QDate &today)
         days = {p.MemberBirthday_Remind, p.MemberMaturity_Remind, p.MemberReturn_Remind,
                 p.MemberNursing_Remind,  p.hf_Remind,             p.by_Remind};
     }
-    QApplication::restoreOverrideCursor();
+    wait.restore();
     widgets::showList(*ui->DBGridEh1, everyday::listQuery(today, days, data::session().CurrentChainID), this);
 }
 

@@ -50,7 +50,7 @@ bool TF_Integral::prepare()
         setPresets(points::presets(m_direction));
         return true;
     } catch (const data::DbError &e) {
-        ui::message(e.message(), QStringLiteral("系统信息"), ui::Icon::Warning, parentWidget() ? parentWidget() : this);
+        ui::message(e.message(), ui::InfoCaption, ui::Icon::Warning, parentWidget() ? parentWidget() : this);
         return false;
     }
 }
@@ -87,7 +87,7 @@ void TF_Integral::SpeedButton2Click()
     try {
         points::savePresets(m_direction, text);
     } catch (const data::DbError &e) {
-        ui::message(e.message(), QStringLiteral("保存失败"), ui::Icon::Warning, this);
+        ui::message(e.message(), ui::SaveFailedCaption, ui::Icon::Warning, this);
         return;
     }
     setPresets(text.trimmed().isEmpty() ? QStringList() : text.trimmed().split(u'\n'));
@@ -98,7 +98,7 @@ void TF_Integral::Button1Click()
 {
     const qint64 n = entry();
     if (m_direction == points::Direction::Deduct && n > CurrentPoints) {
-        ui::message(QStringLiteral("会员积分小于要减少的积分，请重新输入！"), QStringLiteral("系统信息"),
+        ui::message(QStringLiteral("会员积分小于要减少的积分，请重新输入！"), ui::InfoCaption,
                     ui::Icon::Information, this);
         ui->AdvEdit1->setFocus();
         ui->AdvEdit1->selectAll();

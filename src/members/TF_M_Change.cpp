@@ -2,6 +2,7 @@
 #include "ui_TF_M_Change.h"
 #include "widgets/EditorDialog.h"
 #include "widgets/RunSave.h"
+#include "widgets/WaitCursor.h"
 #include <QGuiApplication>
 
 namespace kv::members {
@@ -32,9 +33,9 @@ void TF_M_Change::fill(const cards::MemberFigures &m)
 void TF_M_Change::Button1Click()
 {
     const QString newId = ui->Edit2->text().trimmed();
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    widgets::WaitCursor wait;
     const bool saved = widgets::runSave([&] { cards::changeCard(m_oldId, newId); }, this);
-    QGuiApplication::restoreOverrideCursor();
+    wait.restore();
     if (!saved)
         return;
     m_newId = newId;

@@ -29,7 +29,7 @@ void TF_M_InputMerber_New::SpeedButton2Click()
 {
     widgets::SheetImport &im = sheetImport();
     if (im.column(mi::Card) == 0) {
-        kv::ui::message(QStringLiteral("请选会员卡号对应字段！"), QStringLiteral("系统信息"), kv::ui::Icon::Information, this);
+        kv::ui::message(QStringLiteral("请选会员卡号对应字段！"), kv::ui::InfoCaption, kv::ui::Icon::Information, this);
         return;
     }
     const QString op = data::session().CurrentUser;
@@ -56,11 +56,7 @@ void TF_M_InputMerber_New::SpeedButton2Click()
         });
     ui->Memo1->appendPlainText(
         QStringLiteral("导入会员完成；导入成功%1个，导入失败%2个").arg(t.succeeded).arg(t.failed));
-    try {
-        mi::logImport(t.succeeded, t.failed);
-    } catch (const data::DbError &e) {
-        widgets::showError(e, this);
-    }
+    widgets::guarded(this, [&] { mi::logImport(t.succeeded, t.failed); });
     finished();
 }
 

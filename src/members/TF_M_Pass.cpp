@@ -22,7 +22,7 @@ void TF_M_Pass::Button1Click()
         accept();
         return;
     }
-    ui::message(QStringLiteral("密码不正确，请重新输入！"), QStringLiteral("系统信息"), ui::Icon::Information, this);
+    ui::message(QStringLiteral("密码不正确，请重新输入！"), ui::InfoCaption, ui::Icon::Information, this);
     ui->Edit1->setFocus();
     ui->Edit1->selectAll();
 }

@@ -57,7 +57,7 @@ TF_M_Query::~TF_M_Query() = default;
 
 bool TF_M_Query::prepare()
 {
-    try {
+    return widgets::guarded<std::exception>(parentWidget(), [&] {
         ui->AdvComboBox1->addItems(cards::enabledCardTypes());
         ui->AdvComboBox1->setCurrentIndex(-1);
         ui->AdvComboBox7->addItems(editor::advisers());
@@ -66,11 +66,7 @@ bool TF_M_Query::prepare()
         q.Open();
         for (; !q.Eof(); q.Next())
             ui->AdvComboBox6->addItem(q.Fields(0).AsString());
-        return true;
-    } catch (const std::exception &e) {
-        widgets::showError(e, parentWidget());
-        return false;
-    }
+    });
 }
 
 void TF_M_Query::ticked(QCheckBox *box, bool on)
@@ -130,7 +126,7 @@ void TF_M_Query::Button1Click()
         const auto from = birthdayEnd(ui->AdvEdit7, ui->AdvEdit8);
         const auto to = birthdayEnd(ui->AdvEdit9, ui->AdvEdit10);
         if (!from || !to) {
-            ui::message(QStringLiteral("请输入正确的会员生日！"), QStringLiteral("错误"), ui::Icon::Information, this);
+            ui::message(QStringLiteral("请输入正确的会员生日！"), ui::ErrorCaption, ui::Icon::Information, this);
             (from ? ui->AdvEdit9 : ui->AdvEdit7)->setFocus();
             return;
         }

@@ -113,14 +113,10 @@ bool openRemindSet(QWidget *parent, const widgets::RemindSetMember &member, int 
     dlg.setMember(member);
     if (reminderId != 0) {
         std::optional<Reminder> r;
-        try {
-            r = remind::read(reminderId);
-        } catch (const std::exception &e) {
-            widgets::showError(e, parent);
+        if (!widgets::guarded<std::exception>(parent, [&] { r = remind::read(reminderId); }))
             return false;
-        }
         if (!r) {
-            ui::message(QStringLiteral("该提醒已经被删除，不能修改！"), QStringLiteral("系统信息"), ui::Icon::Information,
+            ui::message(QStringLiteral("该提醒已经被删除，不能修改！"), ui::InfoCaption, ui::Icon::Information,
                         parent);
             return false;
         }

@@ -14,6 +14,7 @@
 #include "widgets/DataModuleUi.h"
 #include "widgets/RunSave.h"
 #include "widgets/TF_Popedom.h"
+#include "widgets/WaitCursor.h"
 #include <QAction>
 #include <QApplication>
 #include <QItemSelectionModel>
@@ -137,7 +138,7 @@ TF_Member_Basic::TF_Member_Basic(QWidget *parent)
         ui->AdvComboBox1->addItem(QStringLiteral("所有类型"));
         ui->AdvComboBox1->addItems(cards::enabledCardTypes());
     } catch (const data::DbError &e) {
-        kv::ui::message(e.message(), QStringLiteral("系统信息"), kv::ui::Icon::Warning, this);
+        kv::ui::message(e.message(), kv::ui::InfoCaption, kv::ui::Icon::Warning, this);
     }
     ui->AdvComboBox1->setCurrentIndex(0);
     connect(ui->AdvComboBox1, &QComboBox::currentIndexChanged, this, &TF_Member_Basic::BitBtn1Click);
@@ -181,11 +182,11 @@ void TF_Member_Basic::addItem()
 {
     if (!allowed(1, this))
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    widgets::WaitCursor wait;
     TF_Member_Basic_Add dlg(this);
     dlg.onSavedAndContinued = [this](const QString &id) { reopenAndLocate(QStringLiteral("Member_ID"), id); };
     const bool ready = dlg.prepare();
-    QApplication::restoreOverrideCursor();
+    wait.restore();
     if (!ready)
         return;
     kv::ui::execModal(&dlg);
@@ -255,11 +256,11 @@ void TF_Member_Basic::N16Click()
     const QString id = current("Member_ID");
     const QString name = current("Member_Name");
     if (current("Member_zt").trimmed() == u"1") {
-        kv::ui::message(QStringLiteral("该会员已被禁用，不能挂失！"), QStringLiteral("系统提示"), kv::ui::Icon::Information,
+        kv::ui::message(QStringLiteral("该会员已被禁用，不能挂失！"), kv::ui::HintCaption, kv::ui::Icon::Information,
                         this);
         return;
     }
-    if (!kv::ui::ask(QStringLiteral("确定要对该会员挂失吗?"), QStringLiteral("系统提示"), false, this))
+    if (!kv::ui::ask(QStringLiteral("确定要对该会员挂失吗?"), kv::ui::HintCaption, false, this))
         return;
     if (widgets::runSave([&] { store::reportLoss(id, name); }, this))
         reopenAndLocate(QStringLiteral("Member_ID"), id);
@@ -272,11 +273,11 @@ void TF_Member_Basic::N17Click()
     const QString id = current("Member_ID");
     const QString name = current("Member_Name");
     if (current("Member_zt").trimmed() != u"1") {
-        kv::ui::message(QStringLiteral("该会员未被挂失，不能解挂！"), QStringLiteral("系统提示"), kv::ui::Icon::Information,
+        kv::ui::message(QStringLiteral("该会员未被挂失，不能解挂！"), kv::ui::HintCaption, kv::ui::Icon::Information,
                         this);
         return;
     }
-    if (!kv::ui::ask(QStringLiteral("确定要对该会员解挂吗?"), QStringLiteral("系统提示"), false, this))
+    if (!kv::ui::ask(QStringLiteral("确定要对该会员解挂吗?"), kv::ui::HintCaption, false, this))
         return;
     if (widgets::runSave([&] { store::liftLoss(id, name); }, this))
         reopenAndLocate(QStringLiteral("Member_ID"), id);
@@ -334,7 +335,7 @@ void TF_Member_Basic::loadDetails()
         ui->DBGridEh2->open(store::packagesQuery(id));
         ui->DBGridEh3->open(store::carsQuery(id));
     } catch (const data::DbError &e) {
-        kv::ui::message(e.message(), QStringLiteral("系统信息"), kv::ui::Icon::Warning, this);
+        kv::ui::message(e.message(), kv::ui::InfoCaption, kv::ui::Icon::Warning, this);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "widgets/ErrorBox.h"
 #include "widgets/MoneyEdit.h"
 #include "widgets/RunSave.h"
+#include "widgets/WaitCursor.h"
 #include <QApplication>
 #include <QDateEdit>
 #include <QHeaderView>
@@ -257,7 +258,7 @@ bool TF_Member_Basic_Add::prepare()
         }
         editor::Stored m;
         if (!editor::read(m_editId, m)) {
-            ui::message(QStringLiteral("该会员已经被删除，不能修改！"), QStringLiteral("系统信息"), ui::Icon::Information,
+            ui::message(QStringLiteral("该会员已经被删除，不能修改！"), ui::InfoCaption, ui::Icon::Information,
                         parentWidget());
             return false;
         }
@@ -302,12 +303,10 @@ bool TF_Member_Basic_Add::prepare()
 
 void TF_Member_Basic_Add::loadLines()
 {
-    try {
+    widgets::guarded(this, [&] {
         ui->DBGridEh1->open(editor::workLinesQuery());
         linesChanged();
-    } catch (const data::DbError &e) {
-        widgets::showError(e, this);
-    }
+    });
 }
 
 void TF_Member_Basic_Add::linesChanged()
@@ -326,12 +325,8 @@ void TF_Member_Basic_Add::AdvComboBox3Change()
 {
     const QString name = ui->AdvComboBox3->currentText();
     editor::CardTypeInfo c;
-    try {
-        c = editor::cardType(name);
-    } catch (const data::DbError &e) {
-        widgets::showError(e, this);
+    if (!widgets::guarded(this, [&] { c = editor::cardType(name); }))
         return;
-    }
     ui->Label2->setText(c.services + QStringLiteral("折"));
     ui->Label4->setText(c.products + QStringLiteral("折"));
     ui->Label6->setText(c.remark);
@@ -344,15 +339,13 @@ void TF_Member_Basic_Add::AdvComboBox5Change()
 {
     const int index = std::max(0, ui->AdvComboBox5->currentIndex());
     const QString id = index < m_packages.size() ? m_packages[index].id : QString();
-    try {
+    widgets::guarded(this, [&] {
         editor::setWorkLines(index, id);
         ui->DBGridEh1->open(editor::workLinesQuery());
         if (index != 0)
             ui->AdvEdit12->setValue(editor::packagePrice(ui->AdvComboBox3->currentText(), id));
         linesChanged();
-    } catch (const data::DbError &e) {
-        widgets::showError(e, this);
-    }
+    });
 }
 
 void TF_Member_Basic_Add::SpeedButton1Click()
@@ -395,13 +388,9 @@ void TF_Member_Basic_Add::SpeedButton4Click()
 {
     if (ui->DBGridEh1->isEmpty())
         return;
-    if (!ui::ask(QStringLiteral("是否要删除该服务项目?"), QStringLiteral("系统提示"), false, this))
+    if (!ui::ask(QStringLiteral("是否要删除该服务项目?"), ui::HintCaption, false, this))
         return;
-    try {
-        editor::deleteWorkLine(ui->DBGridEh1->currentText(QStringLiteral("id")).toInt());
-    } catch (const data::DbError &e) {
-        widgets::showError(e, this);
-    }
+    widgets::guarded(this, [&] { editor::deleteWorkLine(ui->DBGridEh1->currentText(QStringLiteral("id")).toInt()); });
     loadLines();
 }
 
@@ -413,12 +402,8 @@ void TF_Member_Basic_Add::SpeedButton10Click()
 
 void TF_Member_Basic_Add::showIntroducers(const QString &text)
 {
-    try {
-        ui->DBGridEh2->open(editor::introducerQuery(text));
-    } catch (const data::DbError &e) {
-        widgets::showError(e, this);
+    if (!widgets::guarded(this, [&] { ui->DBGridEh2->open(editor::introducerQuery(text)); }))
         return;
-    }
     if (ui->Panel7->isHidden()) {
         m_sizeBeforeIntroducers = size();
         ui->Panel7->show();
@@ -509,7 +494,7 @@ void TF_Member_Basic_Add::carKey(QKeyEvent *e)
                 i->setText(QString());
             return;
         }
-        if (ui::ask(QStringLiteral("是否要删除该行的车辆信息吗?"), QStringLiteral("系统提示"), false, this)) {
+        if (ui::ask(QStringLiteral("是否要删除该行的车辆信息吗?"), ui::HintCaption, false, this)) {
             t->removeRow(row);
             if (t->rowCount() == 0)
                 t->setRowCount(1);
@@ -643,9 +628,9 @@ void TF_Member_Basic_Add::Button1Click()
     }
 
     if (m_edit) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        widgets::WaitCursor wait;
         const bool saved = widgets::runSave([&] { editor::updateMember(e); }, this);
-        QApplication::restoreOverrideCursor();
+        wait.restore();
         if (!saved)
             return;
         m_savedId = e.id.trimmed();
@@ -654,18 +639,15 @@ void TF_Member_Basic_Add::Button1Click()
         return;
     }
 
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     int held = 0;
-    try {
+    const bool ok = widgets::guarded<std::exception>(this, [&] {
+        widgets::WaitCursor wait;
         held = editor::idCount(e.id);
-    } catch (const std::exception &err) {
-        QApplication::restoreOverrideCursor();
-        widgets::showError(err, this);
+    });
+    if (!ok)
         return;
-    }
-    QApplication::restoreOverrideCursor();
     if (held >= 1) {
-        ui::message(QStringLiteral("会员卡号已经存在，请重新输入！"), QStringLiteral("系统提示"), ui::Icon::Information,
+        ui::message(QStringLiteral("会员卡号已经存在，请重新输入！"), ui::HintCaption, ui::Icon::Information,
                     this);
         ui->AdvEdit1->setFocus();
         return;
@@ -678,9 +660,9 @@ void TF_Member_Basic_Add::Button1Click()
             return;
     }
     qint64 awarded = 0;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    widgets::WaitCursor wait;
     const bool saved = widgets::runSave([&] { awarded = editor::insertMember(e, pay); }, this);
-    QApplication::restoreOverrideCursor();
+    wait.restore();
     if (!saved)
         return;
     m_savedId = e.id.trimmed();
@@ -742,12 +724,8 @@ void TF_Member_Basic_Add::afterCommit(const editor::Entry &e, qint64 awarded, co
 
 void TF_Member_Basic_Add::resetForNext()
 {
-    try {
-        ui->AdvEdit1->setText(editor::AutoID());
-    } catch (const data::DbError &e) {
+    if (!widgets::guarded(this, [&] { ui->AdvEdit1->setText(editor::AutoID()); }))
         ui->AdvEdit1->clear();
-        widgets::showError(e, this);
-    }
     for (QLineEdit *l : {ui->AdvEdit2, ui->AdvEdit5, ui->AdvEdit6, ui->AdvEdit7, ui->AdvEdit13})
         l->clear();
     ui->Memo3->clear();

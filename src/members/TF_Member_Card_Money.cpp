@@ -3,6 +3,7 @@
 #include "ui_TF_Member_Card_Money.h"
 #include "util/Settings.h"
 #include "widgets/EditorDialog.h"
+#include "widgets/WaitCursor.h"
 #include <QGuiApplication>
 
 namespace kv::members {
@@ -65,7 +66,7 @@ void TF_Member_Card_Money::Button1Click()
     if (!save([&] { MemberMoneyStore().topUp(t); }))
         return;
 
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    widgets::WaitCursor wait;
     m_member.phone = MemberPhone;
     paymentSms(m_member, t.pay.received, 0);
     if (!ui->CheckBox4->isHidden() && ui->CheckBox4->isChecked()) {
@@ -85,7 +86,7 @@ void TF_Member_Card_Money::Button1Click()
         r.remark = t.remark;
         printTopUpReceipt(r, this);
     }
-    QGuiApplication::restoreOverrideCursor();
+    wait.restore();
     accept();
 }
 

@@ -3,6 +3,7 @@
 #include "ui_TF_Member_Card_Money_TF.h"
 #include "util/Settings.h"
 #include "widgets/EditorDialog.h"
+#include "widgets/WaitCursor.h"
 #include <QGuiApplication>
 
 namespace kv::members {
@@ -77,7 +78,7 @@ void TF_Member_Card_Money_TF::Button1Click()
         return;
 
     if (!ui->CheckBox4->isHidden() && ui->CheckBox4->isChecked()) {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        widgets::WaitCursor wait;
         CardRefundReceipt c;
         c.cardNo = r.memberId;
         c.name = ui->Label4->text();
@@ -90,7 +91,6 @@ void TF_Member_Card_Money_TF::Button1Click()
         c.voucher = r.pay.voucher;
         c.remark = r.remark;
         printCardRefundReceipt(c, this);
-        QGuiApplication::restoreOverrideCursor();
     }
     accept();
 }

@@ -12,6 +12,7 @@
 #include "widgets/ErrorBox.h"
 #include "widgets/GridOutput.h"
 #include "widgets/TF_SeTtitle.h"
+#include "widgets/WaitCursor.h"
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -87,11 +88,7 @@ void TF_Member_Money::buildGrids()
 void TF_Member_Money::fillFilters()
 {
     QStringList types{QStringLiteral("所有类型")};
-    try {
-        types += MemberMoneyStore().cardTypes();
-    } catch (const std::exception &e) {
-        widgets::showError(e, this);
-    }
+    widgets::guarded<std::exception>(this, [&] { types += MemberMoneyStore().cardTypes(); });
     for (QComboBox *box : {ui->AdvComboBox1, ui->AdvComboBox2}) {
         box->addItems(types);
         box->setCurrentIndex(0);
@@ -233,15 +230,12 @@ void TF_Member_Money::menu(widgets::DataGrid *grid, const QList<QPair<QString, s
 
 bool TF_Member_Money::query(widgets::DataGrid *grid, const data::ListQuery &q)
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
+    const bool ok = widgets::guarded<std::exception>(this, [&] {
+        widgets::WaitCursor wait;
         grid->open(q);
-    } catch (const std::exception &e) {
-        QGuiApplication::restoreOverrideCursor();
-        widgets::showError(e, this);
+    });
+    if (!ok)
         return false;
-    }
-    QGuiApplication::restoreOverrideCursor();
     return true;
 }
 
@@ -367,12 +361,10 @@ void TF_Member_Money::afterPayment(bool saved, widgets::DataGrid *grid, const QS
 {
     if (!saved)
         return;
-    try {
+    widgets::guarded<std::exception>(this, [&] {
         grid->reopen();
         grid->locate(QStringLiteral("Member_ID"), id);
-    } catch (const std::exception &e) {
-        widgets::showError(e, this);
-    }
+    });
     if (grid == ui->DBGridEh1)
         debtorChanged();
     else
@@ -385,7 +377,7 @@ void TF_Member_Money::SpeedButton3Click()
         return;
     const MoneyMember m = debtorRow();
     if (m.debt.isZero()) {
-        ui::message(QStringLiteral("该会员没有欠款不能还款！"), QStringLiteral("系统信息"), ui::Icon::Information, this);
+        ui::message(QStringLiteral("该会员没有欠款不能还款！"), ui::InfoCaption, ui::Icon::Information, this);
         return;
     }
     TF_Member_Money_HK w(this);
@@ -419,10 +411,10 @@ void TF_Member_Money::buyPackage()
     if (!full() || ui->DBGridEh3->isEmpty())
         return;
     const MoneyMember m = payRow();
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    widgets::WaitCursor wait;
     TF_Member_Package_Money w(this);
     const bool ready = w.fill(m);
-    QGuiApplication::restoreOverrideCursor();
+    wait.restore();
     if (ready)
         afterPayment(ui::execModal(&w) == QDialog::Accepted, ui->DBGridEh3, m.id);
 }
@@ -434,10 +426,10 @@ void TF_Member_Money::refundPackage()
     MoneyMember m = payRow();
     m.birthdayKind = 0; // the hub passes no birthday: no doubled points taken back
     m.birthdayText.clear();
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    widgets::WaitCursor wait;
     TF_Member_Package_MoneyTF w(this);
     const bool ready = w.fill(m);
-    QGuiApplication::restoreOverrideCursor();
+    wait.restore();
     if (ready)
         afterPayment(ui::execModal(&w) == QDialog::Accepted, ui->DBGridEh3, m.id);
 }

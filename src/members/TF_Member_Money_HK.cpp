@@ -4,6 +4,7 @@
 #include "util/Dialogs.h"
 #include "widgets/DataGrid.h"
 #include "widgets/ErrorBox.h"
+#include "widgets/WaitCursor.h"
 #include <QGuiApplication>
 
 namespace kv::members {
@@ -49,38 +50,29 @@ bool TF_Member_Money_HK::fill(const MoneyMember &m)
     ui->Label8->setText(m.debt.toString(2) + QStringLiteral("元"));
     CardBalance = m.balance;
     PickedTotal = Money();
-    try {
+    const bool ok = widgets::guarded<std::exception>(this, [&] {
         MemberMoneyStore store;
         store.clearRepayTicks(m_id);
         ui->DBGridEh2->open(store.repayRowsQuery(m_id));
-    } catch (const std::exception &e) {
-        widgets::showError(e, this);
+    });
+    if (!ok)
         return false;
-    }
     return true;
 }
 
 void TF_Member_Money_HK::tick(int row, bool on)
 {
     const int id = ui->DBGridEh2->model()->text(row, QStringLiteral("id")).toInt();
-    try {
-        MemberMoneyStore().setRepayTick(id, on);
-    } catch (const std::exception &e) {
-        widgets::showError(e, this);
+    if (!widgets::guarded<std::exception>(this, [&] { MemberMoneyStore().setRepayTick(id, on); }))
         return;
-    }
     reopenAt(ui->DBGridEh2, id);
     SelectHkje();
 }
 
 void TF_Member_Money_HK::tickAll(bool on)
 {
-    try {
-        MemberMoneyStore().setAllRepayTicks(m_id, on);
-    } catch (const std::exception &e) {
-        widgets::showError(e, this);
+    if (!widgets::guarded<std::exception>(this, [&] { MemberMoneyStore().setAllRepayTicks(m_id, on); }))
         return;
-    }
     reopenAt(ui->DBGridEh2, 0);
     SelectHkje();
 }
@@ -88,22 +80,19 @@ void TF_Member_Money_HK::tickAll(bool on)
 
 void TF_Member_Money_HK::SelectHkje()
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
+    const bool ok = widgets::guarded<std::exception>(this, [&] {
+        widgets::WaitCursor wait;
         PickedTotal = MemberMoneyStore().pickedTotal(m_id);
-    } catch (const std::exception &e) {
-        QGuiApplication::restoreOverrideCursor();
-        widgets::showError(e, this);
+    });
+    if (!ok)
         return;
-    }
-    QGuiApplication::restoreOverrideCursor();
     ui->Label10->setText(PickedTotal.toString(2) + QStringLiteral("元"));
 }
 
 void TF_Member_Money_HK::Button1Click()
 {
     if (PickedTotal.isZero()) {
-        ui::message(QStringLiteral("请选择要还款的记录！"), QStringLiteral("系统信息"), ui::Icon::Information, this);
+        ui::message(QStringLiteral("请选择要还款的记录！"), ui::InfoCaption, ui::Icon::Information, this);
         return;
     }
     const std::optional<Payment> p = pay(data::PaymentWindow::Combined, PickedTotal, CardBalance);

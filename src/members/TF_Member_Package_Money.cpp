@@ -8,6 +8,7 @@
 #include "widgets/DataGrid.h"
 #include "widgets/EditorDialog.h"
 #include "widgets/ErrorBox.h"
+#include "widgets/WaitCursor.h"
 #include <QGuiApplication>
 
 namespace kv::members {
@@ -117,15 +118,13 @@ void TF_Member_Package_Money::linesChanged()
 
 void TF_Member_Package_Money::reload(int lineId, bool last)
 {
-    try {
+    widgets::guarded<std::exception>(this, [&] {
         ui->DBGridEh1->reopen();
         if (last)
             ui->DBGridEh1->selectLast();
         else if (lineId)
             ui->DBGridEh1->locate(QStringLiteral("id"), QString::number(lineId));
-    } catch (const std::exception &e) {
-        widgets::showError(e, this);
-    }
+    });
     linesChanged();
 }
 
@@ -133,20 +132,17 @@ void TF_Member_Package_Money::AdvComboBox5Change(int index)
 {
     if (m_choosing || index < 0)
         return;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
+    const bool ok = widgets::guarded<std::exception>(this, [&] {
+        widgets::WaitCursor wait;
         MemberMoneyStore store;
         const QString id = PackageIds.value(index);
         store.fillWorkList(index, id);
         ui->DBGridEh1->reopen();
         if (index > 0)
             ui->AdvEdit12->setValue(store.packagePrice(ui->Label6->text(), id, QDate::currentDate()));
-    } catch (const std::exception &e) {
-        QGuiApplication::restoreOverrideCursor();
-        widgets::showError(e, this);
+    });
+    if (!ok)
         return;
-    }
-    QGuiApplication::restoreOverrideCursor();
     linesChanged();
 }
 
@@ -169,14 +165,13 @@ void TF_Member_Package_Money::SpeedButton4Click()
 {
     if (ui->DBGridEh1->isEmpty())
         return;
-    if (!ui::ask(QStringLiteral("是否要删除该服务项目?"), QStringLiteral("系统提示"), false, this))
+    if (!ui::ask(QStringLiteral("是否要删除该服务项目?"), ui::HintCaption, false, this))
         return;
-    try {
+    const bool ok = widgets::guarded<std::exception>(this, [&] {
         MemberMoneyStore().removeWorkLine(ui->DBGridEh1->currentText(QStringLiteral("id")).toInt());
-    } catch (const std::exception &e) {
-        widgets::showError(e, this);
+    });
+    if (!ok)
         return;
-    }
     reload(0);
 }
 
@@ -193,11 +188,9 @@ void TF_Member_Package_Money::SpeedButton9Click()
 void TF_Member_Package_Money::CheckBox1Click(bool on)
 {
     if (on) {
-        try {
+        widgets::guarded<std::exception>(this, [&] {
             ui->DBGridEh4->open(MemberMoneyStore().memberServicesQuery(m_member.id));
-        } catch (const std::exception &e) {
-            widgets::showError(e, this);
-        }
+        });
         ui->GroupBox3->show();
         resize(width(), 585);
         move(x(), y() - 120);
@@ -212,7 +205,7 @@ void TF_Member_Package_Money::CheckBox1Click(bool on)
 void TF_Member_Package_Money::Button1Click()
 {
     if (ui->DBGridEh1->isEmpty()) {
-        ui::message(QStringLiteral("请选择要交费的套餐！"), QStringLiteral("系统提示"), ui::Icon::Information, this);
+        ui::message(QStringLiteral("请选择要交费的套餐！"), ui::HintCaption, ui::Icon::Information, this);
         ui->AdvComboBox5->setFocus();
         return;
     }
@@ -242,7 +235,7 @@ void TF_Member_Package_Money::Button1Click()
     }
     PaymentPoints = p.points;
 
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    widgets::WaitCursor wait;
     MoneyMember m = m_member;
     m.phone = MemberPhone;
     paymentSms(m, p.pay.received, p.points);
@@ -261,7 +254,7 @@ void TF_Member_Package_Money::Button1Click()
         r.voucher = p.pay.voucher;
         r.adviser = p.adviser;
         r.remark = p.remark;
-        try {
+        widgets::guarded<std::exception>(this, [&] {
             for (const PackageLine &l : MemberMoneyStore().workLines()) {
                 ReceiptPackageLine rl;
                 rl.id = QString::number(l.id);
@@ -278,11 +271,9 @@ void TF_Member_Package_Money::Button1Click()
                 r.lines << rl;
             }
             printPackagePurchaseReceipt(r, this);
-        } catch (const std::exception &e) {
-            widgets::showError(e, this);
-        }
+        });
     }
-    QGuiApplication::restoreOverrideCursor();
+    wait.restore();
     accept();
 }
 

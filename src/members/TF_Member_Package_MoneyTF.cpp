@@ -9,6 +9,7 @@
 #include "widgets/DataGrid.h"
 #include "widgets/EditorDialog.h"
 #include "widgets/ErrorBox.h"
+#include "widgets/WaitCursor.h"
 #include <QGuiApplication>
 
 namespace kv::members {
@@ -54,14 +55,13 @@ bool TF_Member_Package_MoneyTF::fill(const MoneyMember &m)
     ui->Label6->setText(m.cardType);
     ui->Label8->setText(m.balance.toString(2));
     MemberPoints = Money::fromInt(m.points);
-    try {
+    const bool ok = widgets::guarded<std::exception>(this, [&] {
         MemberMoneyStore store;
         store.resetRefundMarks(m_id);
         ui->DBGridEh1->open(store.refundLinesQuery(m_id));
-    } catch (const std::exception &e) {
-        widgets::showError(e, this);
+    });
+    if (!ok)
         return false;
-    }
     showTotal();
     return true;
 }
@@ -100,12 +100,8 @@ void TF_Member_Package_MoneyTF::tick(int row, bool on)
             return;
     } else {
         const int id = line(row).id;
-        try {
-            MemberMoneyStore().clearRefundMark(id);
-        } catch (const std::exception &e) {
-            widgets::showError(e, this);
+        if (!widgets::guarded<std::exception>(this, [&] { MemberMoneyStore().clearRefundMark(id); }))
             return;
-        }
         reopenAt(ui->DBGridEh1, id);
     }
     showTotal();
@@ -114,12 +110,8 @@ void TF_Member_Package_MoneyTF::tick(int row, bool on)
 
 void TF_Member_Package_MoneyTF::showTotal()
 {
-    try {
-        m_total = MemberMoneyStore().refundTotal(m_id);
-    } catch (const std::exception &e) {
-        widgets::showError(e, this);
+    if (!widgets::guarded<std::exception>(this, [&] { m_total = MemberMoneyStore().refundTotal(m_id); }))
         return;
-    }
     ui->Label9->setText(QStringLiteral("退费总值") + m_total.toString() + QStringLiteral("元"));
     ui->AdvEdit12->setValue(m_total);
 }
@@ -156,7 +148,7 @@ void TF_Member_Package_MoneyTF::Button1Click()
     PaymentPoints = r.points;
 
     if (!ui->CheckBox4->isHidden() && ui->CheckBox4->isChecked()) {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        widgets::WaitCursor wait;
         PackageRefundReceipt c;
         c.cardNo = m_id;
         c.name = ui->Label4->text();
@@ -169,13 +161,10 @@ void TF_Member_Package_MoneyTF::Button1Click()
         c.credit = r.pay.credit;
         c.voucher = r.pay.voucher;
         c.remark = r.remark;
-        try {
+        widgets::guarded<std::exception>(this, [&] {
             c.lines = readRefundedLines(m_id);
             printPackageRefundReceipt(c, this);
-        } catch (const std::exception &e) {
-            widgets::showError(e, this);
-        }
-        QGuiApplication::restoreOverrideCursor();
+        });
     }
     accept();
 }

@@ -47,16 +47,12 @@ void TF_Member_Package_MoneyTFCS::Button1Click()
         ui->AdvEdit12->setText(QStringLiteral("0"));
     const int n = ui->AdvEdit12->text().trimmed().toInt();
     if (n > AvailableCount) {
-        ui::message(QStringLiteral("退回次数不能大于可用次数！"), QStringLiteral("系统提示"), ui::Icon::Information, this);
+        ui::message(QStringLiteral("退回次数不能大于可用次数！"), ui::HintCaption, ui::Icon::Information, this);
         ui->AdvEdit12->setFocus();
         return;
     }
-    try {
-        MemberMoneyStore().setRefundMark(LineId.toInt(), n);
-    } catch (const std::exception &e) {
-        widgets::showError(e, this);
+    if (!widgets::guarded<std::exception>(this, [&] { MemberMoneyStore().setRefundMark(LineId.toInt(), n); }))
         return;
-    }
     accept();
 }
 

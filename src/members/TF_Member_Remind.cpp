@@ -83,11 +83,7 @@ TF_Member_Remind::TF_Member_Remind(QWidget *parent) : QDialog(parent), ui(std::m
             &TF_Member_Remind::memberChanged);
 
     ui->AdvComboBox2->addItem(QStringLiteral("所有类型"));
-    try {
-        ui->AdvComboBox2->addItems(remind::cardTypes());
-    } catch (const std::exception &e) {
-        widgets::showError(e, this);
-    }
+    widgets::guarded<std::exception>(this, [&] { ui->AdvComboBox2->addItems(remind::cardTypes()); });
     connect(ui->AdvComboBox2, &QComboBox::activated, this, &TF_Member_Remind::Button5Click);
     ui->PageControl1->setCurrentIndex(0);
     kindChanged();
@@ -199,14 +195,13 @@ void TF_Member_Remind::Button8Click()
 {
     if (ui->DBGridEh9->isEmpty())
         return;
-    if (!ui::ask(QStringLiteral("是否要删除当前记录?"), QStringLiteral("系统提示"), false, this))
+    if (!ui::ask(QStringLiteral("是否要删除当前记录?"), ui::HintCaption, false, this))
         return;
-    try {
+    const bool ok = widgets::guarded<std::exception>(this, [&] {
         remind::remove(ui->DBGridEh9->currentText(QStringLiteral("id")).toInt());
-    } catch (const std::exception &e) {
-        widgets::showError(e, this);
+    });
+    if (!ok)
         return;
-    }
     memberChanged();
 }
 

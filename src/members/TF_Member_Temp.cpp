@@ -8,6 +8,7 @@
 #include "widgets/DataGrid.h"
 #include "widgets/TF_Popedom.h"
 #include "widgets/DatePresetMenu.h"
+#include "widgets/WaitCursor.h"
 #include <QApplication>
 #include <QMenu>
 
@@ -75,10 +76,10 @@ TF_Member_Temp::~TF_Member_Temp() = default;
 
 void TF_Member_Temp::Button1Click()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    widgets::WaitCursor wait;
     m_list = membertemp::listQuery(ui->DateTimePicker1->date(), ui->DateTimePicker2->date(), ui->AdvEdit2->text());
     showQuery(m_list);
-    QApplication::restoreOverrideCursor();
+    wait.restore();
     ui->AdvEdit2->setFocus();
 }
 
@@ -129,7 +130,7 @@ void TF_Member_Temp::Button2Click()
     try {
         membertemp::remove(id);
     } catch (const data::DbError &e) {
-        kv::ui::message(e.message(), QStringLiteral("系统信息"), kv::ui::Icon::Warning, this);
+        kv::ui::message(e.message(), kv::ui::InfoCaption, kv::ui::Icon::Warning, this);
     }
     reopen();
 }
@@ -142,7 +143,7 @@ void TF_Member_Temp::Button3Click()
     try {
         numbers = membertemp::phones(m_list);
     } catch (const data::DbError &e) {
-        kv::ui::message(e.message(), QStringLiteral("系统信息"), kv::ui::Icon::Warning, this);
+        kv::ui::message(e.message(), kv::ui::InfoCaption, kv::ui::Icon::Warning, this);
         return;
     }
     smsCentre()(this, numbers);

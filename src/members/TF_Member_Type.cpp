@@ -25,7 +25,7 @@ bool TF_Member_Type::prepare()
         ui->AdvComboBox3->setCurrentIndex(-1);
         return true;
     } catch (const data::DbError &e) {
-        ui::message(e.message(), QStringLiteral("系统信息"), ui::Icon::Warning, parentWidget() ? parentWidget() : this);
+        ui::message(e.message(), ui::InfoCaption, ui::Icon::Warning, parentWidget() ? parentWidget() : this);
         return false;
     }
 }

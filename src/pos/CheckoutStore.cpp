@@ -6,6 +6,7 @@
 #include "data/TMyADOQuery.h"
 #include "pos/HeldBillStore.h"
 #include "pos/StoreSql.h"
+#include "util/Captions.h"
 #include <QMap>
 #include <algorithm>
 
@@ -17,7 +18,7 @@ using store::intArray;
 
 namespace {
 
-const QString kHint = QStringLiteral("系统提示");
+const QString kHint = ui::HintCaption;
 
 QString money(Money m)
 {

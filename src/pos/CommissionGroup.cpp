@@ -49,12 +49,10 @@ void CommissionGroup::search(const QString &text)
         w.pickerPanel->hide();
         return;
     }
-    try {
+    widgets::guarded(m_window, [&] {
         w.picker->open(sale::findStaff(text));
         w.pickerPanel->show();
-    } catch (const data::DbError &e) {
-        widgets::showError(e, m_window);
-    }
+    });
 }
 
 void CommissionGroup::pick()
@@ -65,12 +63,8 @@ void CommissionGroup::pick()
     w.staff->setText(name);
     w.pickerPanel->hide();
     std::optional<sale::Commission> c;
-    try {
-        c = sale::commissionOf(name, m_owner.itemId, m_owner.kind);
-    } catch (const data::DbError &e) {
-        widgets::showError(e, m_window);
+    if (!widgets::guarded(m_window, [&] { c = sale::commissionOf(name, m_owner.itemId, m_owner.kind); }))
         return;
-    }
     if (!c) {
         w.value->setValue(Money());
         w.value->hide();
@@ -104,27 +98,23 @@ void CommissionGroup::addLine()
         return;
     w.staff->clear();
     w.value->setValue(Money());
-    try {
+    widgets::guarded(m_window, [&] {
         reload();
         w.lines->selectLast();
-    } catch (const data::DbError &e) {
-        widgets::showError(e, m_window);
-    }
+    });
 }
 
 void CommissionGroup::removeLine()
 {
     if (w.lines->currentRow() < 0)
         return;
-    if (!ui::ask(QStringLiteral("是否要删除该员工提成?"), QStringLiteral("系统提示"), false, m_window))
+    if (!ui::ask(QStringLiteral("是否要删除该员工提成?"), ui::HintCaption, false, m_window))
         return;
     const int id = w.lines->currentText(QStringLiteral("id")).toInt();
-    try {
+    widgets::guarded(m_window, [&] {
         sale::deleteCommission(id);
         reload();
-    } catch (const data::DbError &e) {
-        widgets::showError(e, m_window);
-    }
+    });
 }
 
 bool CommissionGroup::eventFilter(QObject *watched, QEvent *event)

@@ -3,6 +3,7 @@
 #include "data/TMyADOQuery.h"
 #include "pos/SaleStore.h"
 #include "pos/StoreSql.h"
+#include "util/Captions.h"
 
 namespace kv::pos::held {
 
@@ -13,7 +14,7 @@ using store::intArray;
 
 namespace {
 
-const QString kHint = QStringLiteral("系统提示");
+const QString kHint = ui::HintCaption;
 
 // The advisory lock class of the desks' claim numbers; the program's other classes are
 // 0x4B56 (upgrade) and 0x4B57 (checks).

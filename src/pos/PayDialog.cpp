@@ -7,10 +7,6 @@
 
 namespace kv::pos {
 
-namespace {
-const QString Caption = QStringLiteral("系统提示");
-}
-
 PayDialog::PayDialog(QWidget *parent) : QDialog(parent) {}
 
 void PayDialog::onKey(int key, std::function<void()> run)
@@ -38,11 +34,11 @@ bool PayDialog::settle(const Verdict &v)
     case Verdict::Accept:
         return true;
     case Verdict::Refuse:
-        ui::message(v.text, Caption, ui::Icon::Information, this);
+        ui::message(v.text, ui::HintCaption, ui::Icon::Information, this);
         widgets::focusField(this, v.field);
         return false;
     case Verdict::AskArrears:
-        if (ui::ask(v.text, Caption, false, this))
+        if (ui::ask(v.text, ui::HintCaption, false, this))
             return true;
         widgets::focusField(this, v.field);
         return false;

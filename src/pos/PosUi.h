@@ -2,7 +2,7 @@
 #include "data/DbError.h"
 #include "util/Money.h"
 #include "widgets/ErrorBox.h"
-#include <QGuiApplication>
+#include "widgets/WaitCursor.h"
 #include <QString>
 
 class QWidget;
@@ -20,22 +20,8 @@ inline QString fen(qint64 points)
     return QString::number(points) + QStringLiteral("分");
 }
 
-// The hourglass while a statement or a save runs.
-struct WaitCursor {
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
-
-// Runs the statements; a database error is shown over the window. False after one.
-template <class F> bool guarded(QWidget *parent, F &&f)
-{
-    try {
-        f();
-        return true;
-    } catch (const data::DbError &e) {
-        widgets::showError(e, parent);
-        return false;
-    }
-}
+// The hourglass and the read-error guard every window shares.
+using widgets::WaitCursor;
+using widgets::guarded;
 
 } // namespace kv::pos

@@ -105,14 +105,12 @@ void SaleLineDialog::save()
 
 void SaleLineDialog::done(int r)
 {
-    try {
+    widgets::guarded(this, [&] {
         if (Tag != 0)
             sale::keepPending(m_group->owner());
         else
             sale::dropPending(m_group->owner());
-    } catch (const data::DbError &e) {
-        widgets::showError(e, this);
-    }
+    });
     EditorDialog::done(r);
 }
 

@@ -3,6 +3,7 @@
 #include "data/Session.h"
 #include "data/TMyADOQuery.h"
 #include "pos/StoreSql.h"
+#include "util/Captions.h"
 
 namespace kv::pos::sale {
 
@@ -13,7 +14,7 @@ using store::exec;
 
 namespace {
 
-const QString kHint = QStringLiteral("系统提示");
+const QString kHint = ui::HintCaption;
 
 // The start of a text as a LIKE pattern: its own %, _ and \ escaped.
 QString prefixPattern(const QString &text)

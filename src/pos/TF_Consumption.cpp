@@ -34,7 +34,7 @@ using widgets::GridColumn;
 
 namespace {
 
-const QString kHint = QStringLiteral("系统提示");
+const QString kHint = ui::HintCaption;
 const QString kUsable = QStringLiteral("可用");
 
 const data::SystemParameters &params()
@@ -667,7 +667,7 @@ void TF_Consumption::repayClick(bool fromOrders)
     g->model()->waitForTotals();
     const Money debt = Money::fromText(g->model()->totalOf(QStringLiteral("qk")));
     if (debt.isZero()) {
-        ui::message(QStringLiteral("该会员没有欠款不能回款！"), QStringLiteral("系统信息"), ui::Icon::Information, this);
+        ui::message(QStringLiteral("该会员没有欠款不能回款！"), ui::InfoCaption, ui::Icon::Information, this);
         return;
     }
     openMoney(widgets::MoneyAction::Repayment, debt);
@@ -720,10 +720,10 @@ void TF_Consumption::exportPayments()
         return;
     QString error;
     if (!widgets::exportGridXlsx(g, widgets::withXlsxExtension(name), &error)) {
-        ui::message(error, QStringLiteral("系统信息"), ui::Icon::Warning, this);
+        ui::message(error, ui::InfoCaption, ui::Icon::Warning, this);
         return;
     }
-    ui::message(QStringLiteral("导出成功！"), QStringLiteral("系统信息"), ui::Icon::Information, this);
+    ui::message(QStringLiteral("导出成功！"), ui::InfoCaption, ui::Icon::Information, this);
 }
 
 widgets::RemindSetMember TF_Consumption::reminderMember() const
@@ -866,7 +866,7 @@ void TF_Consumption::PackageSaveClick()
     });
     if (!settings::read(settings::printAfter(6)))
         return;
-    try {
+    guarded(this, [&] {
         SaleReceipt rc;
         rc.kind = SaleReceipt::PackageUseBill;
         rc.cardNo = cardNo();
@@ -878,9 +878,7 @@ void TF_Consumption::PackageSaveClick()
         rc.pointsText = ui->Label10->text();
         rc.packageUses = readPackageUses(r.orderNo);
         printSaleReceipt(rc, this, true);
-    } catch (const data::DbError &e) {
-        widgets::showError(e, this);
-    }
+    });
 }
 
 void TF_Consumption::reloadHeld()
@@ -986,7 +984,7 @@ void TF_Consumption::reprint(bool walkIn)
     widgets::DataGrid *g = walkIn ? ui->DBGridEh7 : ui->DBGridEh1;
     if (g->isEmpty() || g->currentRow() < 0 || g->currentText(QStringLiteral("id")).toInt() == 0)
         return;
-    try {
+    guarded(this, [&] {
         SaleReceipt rc;
         rc.kind = SaleReceipt::Reprint;
         rc.walkIn = walkIn;
@@ -1015,9 +1013,7 @@ void TF_Consumption::reprint(bool walkIn)
         rc.products = readOrderLines(order, 2);
         rc.packageUses = readPackageUses(order);
         printSaleReceipt(rc, this);
-    } catch (const data::DbError &e) {
-        widgets::showError(e, this);
-    }
+    });
 }
 
 void TF_Consumption::WalkInSaleClick()

@@ -31,7 +31,7 @@ using widgets::GridColumn;
 
 namespace {
 
-const QString kHint = QStringLiteral("系统提示");
+const QString kHint = ui::HintCaption;
 const QString kWalkIn = QStringLiteral("无");
 
 QString op()
@@ -556,7 +556,7 @@ void TF_Consumption_Hyxf::afterCommit(const CheckoutResult &r, Money total)
     }
     if (!m_printOffered || !ui->CheckBox1->isChecked())
         return;
-    try {
+    guarded(this, [&] {
         SaleReceipt rc;
         rc.walkIn = m_walkIn;
         rc.cardNo = member;
@@ -582,9 +582,7 @@ void TF_Consumption_Hyxf::afterCommit(const CheckoutResult &r, Money total)
         rc.products = sale::receiptLines(op(), sale::Product);
         rc.packageUses = readPackageUses(r.orderNo);
         printSaleReceipt(rc, this);
-    } catch (const data::DbError &e) {
-        widgets::showError(e, this);
-    }
+    });
 }
 
 void TF_Consumption_Hyxf::keyPressEvent(QKeyEvent *e)

@@ -69,16 +69,14 @@ void TF_Consumption_xftc::save()
 
 void TF_Consumption_xftc::done(int r)
 {
-    try {
+    widgets::guarded(this, [&] {
         // Cancelling a reopened use drops the copies; a cancelled tick keeps its lines,
         // which the checkout pays only once the row is ticked with a count.
         if (m_reopen)
             sale::dropPending(m_group->owner());
         else
             sale::keepPending(m_group->owner());
-    } catch (const data::DbError &e) {
-        widgets::showError(e, this);
-    }
+    });
     EditorDialog::done(r);
 }
 

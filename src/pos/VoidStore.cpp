@@ -3,6 +3,7 @@
 #include "data/Session.h"
 #include "data/TDM.h"
 #include "data/TMyADOQuery.h"
+#include "util/Captions.h"
 #include <algorithm>
 
 namespace kv::pos::voids {
@@ -11,7 +12,7 @@ using data::SaveRefused;
 using data::TMyADOQuery;
 
 namespace {
-const QString kHint = QStringLiteral("系统提示");
+const QString kHint = ui::HintCaption;
 const QString kWalkIn = QStringLiteral("无");
 
 // What a repayment added to the bill since the sale: its received and discount amounts

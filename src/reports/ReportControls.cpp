@@ -33,7 +33,7 @@ void previewTemplate(const QString &file, const QMap<QString, QString> &variable
             report.setVariable(it.key(), it.value());
         report.preview(parent);
     } catch (const widgets::ReportError &e) {
-        ui::message(e.text(), QStringLiteral("系统信息"), ui::Icon::Information, parent);
+        ui::message(e.text(), ui::InfoCaption, ui::Icon::Information, parent);
     }
 }
 

@@ -30,11 +30,7 @@ TF_R_Hyxftj::TF_R_Hyxftj(QWidget *parent) : QDialog(parent), ui(std::make_unique
     ui->DateTimePicker1->setDate(QDate::currentDate());
     ui->DateTimePicker2->setDate(QDate::currentDate());
     ui->AdvComboBox1->addItems({AllKinds, WalkIn});
-    try {
-        ui->AdvComboBox1->addItems(ReportStore::cardTypes());
-    } catch (const std::exception &e) {
-        widgets::showError(e, this);
-    }
+    widgets::guarded<std::exception>(this, [&] { ui->AdvComboBox1->addItems(ReportStore::cardTypes()); });
     ui->AdvComboBox1->setCurrentIndex(0);
 
     connect(ui->Button1, &QPushButton::clicked, this, &TF_R_Hyxftj::Button1Click);

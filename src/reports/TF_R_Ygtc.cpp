@@ -21,11 +21,9 @@ TF_R_Ygtc::TF_R_Ygtc(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui:
     ui->RzPageControl1->setCurrentIndex(0);
     ui->DateTimePicker1->setDate(QDate::currentDate());
     ui->DateTimePicker2->setDate(QDate::currentDate());
-    try {
+    widgets::guarded<std::exception>(this, [&] {
         ui->AdvComboBox1->addItems(ReportStore::activeStaff(data::session().CurrentChainID));
-    } catch (const std::exception &e) {
-        widgets::showError(e, this);
-    }
+    });
     ui->AdvComboBox1->setCurrentIndex(-1);
     ui->AdvComboBox1->setEditText(QString());
     connect(ui->Button1, &QPushButton::clicked, this, &TF_R_Ygtc::Button1Click);

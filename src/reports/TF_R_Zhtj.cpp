@@ -11,10 +11,6 @@
 
 namespace kv::reports {
 
-namespace {
-const QString Info = QStringLiteral("系统信息");
-}
-
 TF_R_Zhtj::TF_R_Zhtj(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TF_R_Zhtj>())
 {
     ui->setupUi(this);
@@ -38,13 +34,12 @@ TF_R_Zhtj::~TF_R_Zhtj() = default;
 
 void TF_R_Zhtj::Button1Click()
 {
-    try {
+    // After a failure the figures shown stay.
+    widgets::guarded<std::exception>(this, [&] {
         ui->Panel1->display(computeFigures(StatisticsFilter::overall(ui->DateTimePicker1->date(),
                                                                      ui->DateTimePicker2->date(),
                                                                      data::session().CurrentChainID)));
-    } catch (const std::exception &e) {
-        widgets::showError(e, this); // the figures shown stay
-    }
+    });
 }
 
 void TF_R_Zhtj::print(const QString &file)
@@ -83,7 +78,7 @@ void TF_R_Zhtj::Button4Click()
 {
     const QString tel = ui->AdvEdit1->text().trimmed();
     if (tel.isEmpty()) {
-        ui::message(QStringLiteral("没有设置老板手机号，请先设置手机号码！"), Info, ui::Icon::Information, this);
+        ui::message(QStringLiteral("没有设置老板手机号，请先设置手机号码！"), ui::InfoCaption, ui::Icon::Information, this);
         Button3Click();
         return;
     }
@@ -91,7 +86,7 @@ void TF_R_Zhtj::Button4Click()
     const devices::SmsSendResult r = devices::SMS_Send(tel, text);
     const QString answer = r.message.isEmpty() ? QStringLiteral("发送失败，网络问题或其它错误！") : r.message;
     devices::recordSms(tel, text, QString(), answer, QStringLiteral("营业统计发短信"));
-    ui::message(answer, Info, ui::Icon::Information, this);
+    ui::message(answer, ui::InfoCaption, ui::Icon::Information, this);
 }
 
 } // namespace kv::reports

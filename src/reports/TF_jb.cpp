@@ -35,11 +35,9 @@ void TF_jb::Button1Click()
     // the login minute counts here as it does there.
     const QString from = ui->DateTimePicker1->dateTime().toString(QString::fromLatin1(fmt::BillDateTime));
     const QString to = fmt::dateTime(ui->DateTimePicker2->dateTime());
-    try {
+    widgets::guarded<std::exception>(this, [&] {
         ui->Panel1->display(computeFigures(StatisticsFilter::shift(data::session().CurrentUser, from, to)));
-    } catch (const std::exception &e) {
-        widgets::showError(e, this);
-    }
+    });
 }
 
 void TF_jb::print(const QString &file)
@@ -62,11 +60,7 @@ void TF_jb::Button3Click()
         if (recorded)
             return;
         recorded = true;
-        try {
-            ShiftStore::recordHandover(user, login, chain);
-        } catch (const std::exception &e) {
-            widgets::showError(e, this);
-        }
+        widgets::guarded<std::exception>(this, [&] { ShiftStore::recordHandover(user, login, chain); });
     };
     // Closing the login without signing in ends the program: the outgoing shift is
     // recorded first, so it is never lost.

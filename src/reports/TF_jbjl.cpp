@@ -21,11 +21,9 @@ TF_jbjl::TF_jbjl(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TF_
     ui->DateTimePicker1->setDate(QDate::currentDate());
     ui->DateTimePicker2->setDate(QDate::currentDate());
     ui->AdvComboBox1->addItem(AllOperators);
-    try {
+    widgets::guarded<std::exception>(this, [&] {
         ui->AdvComboBox1->addItems(ReportStore::branchOperators(data::session().CurrentChainID));
-    } catch (const std::exception &e) {
-        widgets::showError(e, this);
-    }
+    });
     ui->AdvComboBox1->setCurrentIndex(0);
     connect(ui->Button1, &QPushButton::clicked, this, &TF_jbjl::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TF_jbjl::Button2Click);
@@ -69,13 +67,12 @@ void TF_jbjl::Button4Click()
     if (g.isEmpty() || g.currentRow() < 0)
         return;
     QMap<QString, QString> vars;
-    try {
+    const bool ok = widgets::guarded<std::exception>(this, [&] {
         vars = ReportStore::handoverDetail(g.currentText(QStringLiteral("Rq_Begin")), g.currentText(QStringLiteral("Rq_End")),
                                            g.currentText(QStringLiteral("Chain_ID")), g.currentText(QStringLiteral("U_Name")));
-    } catch (const std::exception &e) {
-        widgets::showError(e, this);
+    });
+    if (!ok)
         return;
-    }
     previewTemplate(QStringLiteral("U_Change1.rmf"), vars, this);
 }
 

@@ -37,7 +37,7 @@ void OpenSmsCentre(QWidget *parent, const QStringList &numbers)
     try {
         w.FormCreate();
     } catch (const std::exception &e) {
-        ui::message(QString::fromUtf8(e.what()), QStringLiteral("系统信息"), ui::Icon::Critical, parent);
+        ui::message(QString::fromUtf8(e.what()), ui::InfoCaption, ui::Icon::Critical, parent);
         return;
     }
     w.addNumbers(numbers);

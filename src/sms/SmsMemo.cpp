@@ -18,7 +18,7 @@ bool passesContentRule(QPlainTextEdit *memo, QWidget *parent)
     const std::optional<ContentRefusal> r = contentRule(memo->toPlainText());
     if (!r)
         return true;
-    ui::message(r->text, QStringLiteral("系统信息"), ui::Icon::Information, parent);
+    ui::message(r->text, ui::InfoCaption, ui::Icon::Information, parent);
     memo->setFocus();
     if (r->position >= 0)
         selectIn(memo, r->position, 1);

@@ -26,10 +26,8 @@
 namespace kv::sms {
 
 namespace {
-const QString Info = QStringLiteral("系统信息");
-const QString Ask = QStringLiteral("系统提示");
 
-void tell(const QString &text, QWidget *parent) { ui::message(text, Info, ui::Icon::Information, parent); }
+void tell(const QString &text, QWidget *parent) { ui::message(text, ui::InfoCaption, ui::Icon::Information, parent); }
 
 // A settings update: a database error reaches the operator, and the caller then leaves
 // the session copies as they were.
@@ -39,7 +37,7 @@ template <class F> bool tryUpdate(F f, QWidget *parent)
         f();
         return true;
     } catch (const std::exception &e) {
-        ui::message(QString::fromUtf8(e.what()), Info, ui::Icon::Critical, parent);
+        ui::message(QString::fromUtf8(e.what()), ui::InfoCaption, ui::Icon::Critical, parent);
         return false;
     }
 }
@@ -274,7 +272,7 @@ void TF_SMS::openMembers(const QString &text)
     try {
         ui->DBGridEh1->open(q);
     } catch (const std::exception &e) {
-        ui::message(QString::fromUtf8(e.what()), Info, ui::Icon::Critical, this);
+        ui::message(QString::fromUtf8(e.what()), ui::InfoCaption, ui::Icon::Critical, this);
     }
 }
 
@@ -290,7 +288,7 @@ void TF_SMS::Button11Click()
     try {
         ui->DBGridEh1->open(*q);
     } catch (const std::exception &e) {
-        ui::message(QString::fromUtf8(e.what()), Info, ui::Icon::Critical, this);
+        ui::message(QString::fromUtf8(e.what()), ui::InfoCaption, ui::Icon::Critical, this);
     }
 }
 
@@ -391,7 +389,7 @@ void TF_SMS::Button18Click()
         return;
     }
     if (gbk::encode(text).size() > 120
-        && !ui::ask(QStringLiteral("短信内容过长，可能会导致内容接收不全，是否继续?"), Ask, false, this))
+        && !ui::ask(QStringLiteral("短信内容过长，可能会导致内容接收不全，是否继续?"), ui::HintCaption, false, this))
         return;
     const QString refusal = devices::Get_Str(text);
     if (!refusal.isEmpty()) {
@@ -418,7 +416,7 @@ void TF_SMS::openLog()
     try {
         ui->DBGridEh2->open(q);
     } catch (const std::exception &e) {
-        ui::message(QString::fromUtf8(e.what()), Info, ui::Icon::Critical, this);
+        ui::message(QString::fromUtf8(e.what()), ui::InfoCaption, ui::Icon::Critical, this);
     }
 }
 
@@ -432,7 +430,7 @@ void TF_SMS::Button21Click()
         return;
     QString error;
     if (!widgets::exportGridXlsx(g, widgets::withXlsxExtension(name), &error)) {
-        ui::message(error, Info, ui::Icon::Warning, this);
+        ui::message(error, ui::InfoCaption, ui::Icon::Warning, this);
         return;
     }
     tell(QStringLiteral("导出成功！"), this);
@@ -451,7 +449,7 @@ void TF_SMS::Button22Click()
 
 void TF_SMS::Button23Click()
 {
-    if (!ui::ask(QStringLiteral("是否要清除所有的短信记录?"), Ask, false, this))
+    if (!ui::ask(QStringLiteral("是否要清除所有的短信记录?"), ui::HintCaption, false, this))
         return;
     if (widgets::runSave([] { SmsStore::clearLog(); }, this))
         openLog();

@@ -34,7 +34,7 @@ bool TF_SMS_Excel::loadFile(const QString &path)
     QString error;
     m_open = m_sheet.open(path, &error);
     if (!m_open) {
-        ui::message(QStringLiteral("打开EXCEL失败,错误信息:") + error, QStringLiteral("系统提示"), ui::Icon::Critical, this);
+        ui::message(QStringLiteral("打开EXCEL失败,错误信息:") + error, ui::HintCaption, ui::Icon::Critical, this);
         return false;
     }
     readColumn();

@@ -22,9 +22,8 @@ TF_SMS_Pass::~TF_SMS_Pass() = default;
 
 void TF_SMS_Pass::Button1Click()
 {
-    const QString info = QStringLiteral("系统信息");
     const auto refuse = [&](const QString &text, QLineEdit *field) {
-        ui::message(text, info, ui::Icon::Information, this);
+        ui::message(text, ui::InfoCaption, ui::Icon::Information, this);
         field->setFocus();
     };
     const QString old = ui->AdvEdit1->text().trimmed();
@@ -43,18 +42,18 @@ void TF_SMS_Pass::Button1Click()
         return refuse(QStringLiteral("用户密码不能超过24个字节,请重新输入！"), ui->AdvEdit2);
     const int code = devices::smsGateway().SkModifyPwd(pass);
     if (code == devices::smscode::Ok) {
-        ui::message(QStringLiteral("修改密码成功！请保管好您的帐号和密码，以免被盗用或丢失！"), info,
+        ui::message(QStringLiteral("修改密码成功！请保管好您的帐号和密码，以免被盗用或丢失！"), ui::InfoCaption,
                     ui::Icon::Information, this);
         try {
             SmsStore::savePassword(pass);
             data::smsSession().SmsPassword = pass;
         } catch (const std::exception &e) {
-            ui::message(QString::fromUtf8(e.what()), info, ui::Icon::Critical, this);
+            ui::message(QString::fromUtf8(e.what()), ui::InfoCaption, ui::Icon::Critical, this);
         }
     } else if (code == devices::smscode::NotSignedIn) {
-        ui::message(QStringLiteral("用户还未登录，请先登录！"), info, ui::Icon::Information, this);
+        ui::message(QStringLiteral("用户还未登录，请先登录！"), ui::InfoCaption, ui::Icon::Information, this);
     } else {
-        ui::message(QStringLiteral("出现异常！请查询网络！"), info, ui::Icon::Information, this);
+        ui::message(QStringLiteral("出现异常！请查询网络！"), ui::InfoCaption, ui::Icon::Information, this);
     }
     accept();
 }

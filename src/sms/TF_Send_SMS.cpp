@@ -85,7 +85,7 @@ void TF_Send_SMS::CheckBox1Click()
         q.ExecSQL();
         data::smsSession().SmsConfirm = confirm;
     } catch (const std::exception &e) {
-        ui::message(QString::fromUtf8(e.what()), QStringLiteral("系统信息"), ui::Icon::Critical, this);
+        ui::message(QString::fromUtf8(e.what()), ui::InfoCaption, ui::Icon::Critical, this);
     }
 }
 

@@ -40,10 +40,9 @@ void TF_Send_SMS_QF::keyPressEvent(QKeyEvent *e)
 
 void TF_Send_SMS_QF::Button1Click()
 {
-    const QString info = QStringLiteral("系统信息");
     const QString numbers = ui->Memo1->toPlainText().trimmed();
     if (numbers.isEmpty()) {
-        ui::message(QStringLiteral("发送手机号不能为空,请重新输入！"), info, ui::Icon::Information, this);
+        ui::message(QStringLiteral("发送手机号不能为空,请重新输入！"), ui::InfoCaption, ui::Icon::Information, this);
         ui->Memo1->setFocus();
         return;
     }
@@ -51,7 +50,7 @@ void TF_Send_SMS_QF::Button1Click()
         return;
     const data::SmsSession &s = data::smsSession();
     if (s.SmsUser.isEmpty() || s.SmsPassword.isEmpty()) {
-        ui::message(QStringLiteral("短信用户名称或密码有问题，请设置后再发！"), info, ui::Icon::Information, this);
+        ui::message(QStringLiteral("短信用户名称或密码有问题，请设置后再发！"), ui::InfoCaption, ui::Icon::Information, this);
         return;
     }
     const QString text = escapeText(ui->Memo2->toPlainText().trimmed());
@@ -60,7 +59,7 @@ void TF_Send_SMS_QF::Button1Click()
         const QString zt = r.message.isEmpty() ? QStringLiteral("发送失败，网络问题或其它错误！") : r.message;
         devices::recordSms(chunk, text, QString(), zt, QStringLiteral("会员群发"));
     }
-    ui::message(QStringLiteral("发送完成，请查看发送记录是否在发送中出现问题！"), info, ui::Icon::Information, this);
+    ui::message(QStringLiteral("发送完成，请查看发送记录是否在发送中出现问题！"), ui::InfoCaption, ui::Icon::Information, this);
 }
 
 } // namespace kv::sms

@@ -36,7 +36,7 @@ void TF_ChangeCB::Button1Click()
 {
     const QString t = typed();
     if (t.isEmpty() || t == QStringLiteral(".")) {
-        kv::ui::message(QStringLiteral("请输入新的成本均价！"), QStringLiteral("系统信息"), kv::ui::Icon::Information,
+        kv::ui::message(QStringLiteral("请输入新的成本均价！"), kv::ui::InfoCaption, kv::ui::Icon::Information,
                         this);
         ui->AdvEdit1->setFocus();
         return;

@@ -2,6 +2,7 @@
 #include "stock/StockStore.h"
 #include "ui_TF_PartBeginAdd.h"
 #include "widgets/RunSave.h"
+#include "widgets/WaitCursor.h"
 #include <QApplication>
 #include <QRegularExpressionValidator>
 
@@ -59,10 +60,10 @@ void TF_PartBeginAdd::save()
 {
     const Money q = Money::fromText(ui->AdvEdit1->text());
     const Money p = Money::fromText(ui->AdvEdit2->text());
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    widgets::WaitCursor wait;
     const DocumentStamp stamp = DocumentStamp::at(QDateTime::currentDateTime());
     const bool saved = widgets::runSave([&] { opening::save(m_code, q, p, stamp); }, this);
-    QApplication::restoreOverrideCursor();
+    wait.restore();
     if (saved)
         accept();
 }

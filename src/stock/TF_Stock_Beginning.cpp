@@ -49,11 +49,7 @@ TF_Stock_Beginning::TF_Stock_Beginning(QWidget *parent)
     });
 
     ui->AdvComboBox1->addItem(QStringLiteral("所有产品"));
-    try {
-        ui->AdvComboBox1->addItems(categoryNames());
-    } catch (const data::DbError &e) {
-        widgets::showError(e, this);
-    }
+    widgets::guarded(this, [&] { ui->AdvComboBox1->addItems(categoryNames()); });
     ui->AdvComboBox1->setCurrentIndex(0);
     connect(ui->AdvComboBox1, &QComboBox::currentIndexChanged, this, &TF_Stock_Beginning::search);
     connect(ui->AdvEdit2, &QLineEdit::returnPressed, this, &TF_Stock_Beginning::search);
@@ -78,13 +74,11 @@ void TF_Stock_Beginning::editItem()
     if (grid()->isEmpty())
         return;
     const QString code = grid()->currentText(QStringLiteral("P_ID"));
-    try {
-        if (opening::otherMovements(code) >= 1) {
-            kv::ui::message(opening::kRefusal, QStringLiteral("系统信息"), kv::ui::Icon::Information, this);
-            return;
-        }
-    } catch (const data::DbError &e) {
-        widgets::showError(e, this);
+    int others = 0;
+    if (!widgets::guarded(this, [&] { others = opening::otherMovements(code); }))
+        return;
+    if (others >= 1) {
+        kv::ui::message(opening::kRefusal, kv::ui::InfoCaption, kv::ui::Icon::Information, this);
         return;
     }
     const Money quantity = Money::fromText(grid()->currentText(QStringLiteral("P_SL")));

@@ -11,6 +11,7 @@
 #include "widgets/GridOutput.h"
 #include "widgets/RunSave.h"
 #include "widgets/TF_Popedom.h"
+#include "widgets/WaitCursor.h"
 #include <QApplication>
 #include <QMenu>
 #include <QToolButton>
@@ -52,11 +53,7 @@ TF_Stock_Select::TF_Stock_Select(QWidget *parent)
     });
 
     ui->AdvComboBox1->addItem(QStringLiteral("所有产品"));
-    try {
-        ui->AdvComboBox1->addItems(categoryNames());
-    } catch (const std::exception &e) {
-        widgets::showError(e, this);
-    }
+    widgets::guarded<std::exception>(this, [&] { ui->AdvComboBox1->addItems(categoryNames()); });
     ui->AdvComboBox1->setCurrentIndex(0);
     restoreGridLayout();
     if (!showsCost())
@@ -87,11 +84,11 @@ void TF_Stock_Select::editItem()
     // The movements have a right of their own.
     if (!widgets::CheckRight(data::session().StockRights, data::rights::StockMovementQuery, this))
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    widgets::WaitCursor wait;
     TFspChange w(this);
     w.setSearchText(grid()->currentText(QStringLiteral("P_ID")));
     w.Button1Click();
-    QApplication::restoreOverrideCursor();
+    wait.restore();
     kv::ui::execModal(&w);
 }
 

@@ -8,6 +8,7 @@
 #include "widgets/DataGrid.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/GridOutput.h"
+#include "widgets/WaitCursor.h"
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -42,11 +43,7 @@ TF_cgjhtj::TF_cgjhtj(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui:
     const QDate today = QDate::currentDate();
     ui->DateTimePicker1->setDate(today);
     ui->DateTimePicker2->setDate(today);
-    try {
-        ui->ComboBox1->addItems(document::suppliers().names.mid(1));
-    } catch (const std::exception &e) {
-        widgets::showError(e, this);
-    }
+    widgets::guarded<std::exception>(this, [&] { ui->ComboBox1->addItems(document::suppliers().names.mid(1)); });
     ui->ComboBox1->setCurrentIndex(-1);
     ui->ComboBox1->setEditText(QString());
 
@@ -68,16 +65,13 @@ void TF_cgjhtj::Button1Click()
 {
     const QDate from = ui->DateTimePicker1->date(), to = ui->DateTimePicker2->date();
     const QString supplier = ui->ComboBox1->currentText().trimmed();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
+    const bool ok = widgets::guarded(this, [&] {
+        widgets::WaitCursor wait;
         ui->DBGridEh1->open(queries::purchaseSummary(from, to, supplier));
         ui->DBGridEh2->open(queries::purchaseDetail(from, to, supplier, ui->Edit1->text().trimmed()));
-    } catch (const data::DbError &e) {
-        QApplication::restoreOverrideCursor();
-        widgets::showError(e, this);
+    });
+    if (!ok)
         return;
-    }
-    QApplication::restoreOverrideCursor();
 }
 
 widgets::DataGrid *TF_cgjhtj::activeGrid() const

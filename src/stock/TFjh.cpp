@@ -10,6 +10,7 @@
 #include "widgets/RunSave.h"
 #include "widgets/SupplierOpeners.h"
 #include "widgets/TF_Popedom.h"
+#include "widgets/WaitCursor.h"
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTableView>
@@ -50,15 +51,13 @@ StockDocument::StockDocument(document::Kind kind, QWidget *parent)
         ui->DBGridEh1->withholdColumns({QStringLiteral("P_P_Price")});
 
     ui->ComboBox1->addItem(QStringLiteral("所有产品"));
-    try {
+    widgets::guarded(this, [&] {
         ui->ComboBox1->addItems(categoryNames());
         const document::Suppliers s = document::suppliers();
         ui->ComboBox2->addItems(s.names);
         m_supplierIds = s.ids;
         document::clearLines();
-    } catch (const data::DbError &e) {
-        showError(e, this);
-    }
+    });
     ui->ComboBox1->setCurrentIndex(0);
     ui->ComboBox2->setCurrentIndex(0);
     connect(ui->ComboBox1, &QComboBox::currentIndexChanged, this, &StockDocument::search);
@@ -82,21 +81,13 @@ StockDocument::~StockDocument() = default;
 void StockDocument::search()
 {
     const QString category = ui->ComboBox1->currentIndex() > 0 ? ui->ComboBox1->currentText() : QString();
-    try {
-        ui->DBGridEh1->open(document::productQuery(category, ui->Edit1->text()));
-    } catch (const data::DbError &e) {
-        showError(e, this);
-    }
+    widgets::guarded(this, [&] { ui->DBGridEh1->open(document::productQuery(category, ui->Edit1->text())); });
 }
 
 void StockDocument::reopenLines(int locateId)
 {
-    try {
-        ui->DBGridEh2->open(document::linesQuery());
-    } catch (const data::DbError &e) {
-        showError(e, this);
+    if (!widgets::guarded(this, [&] { ui->DBGridEh2->open(document::linesQuery()); }))
         return;
-    }
     if (locateId > 0)
         ui->DBGridEh2->locate(QStringLiteral("id"), QString::number(locateId));
     else
@@ -111,14 +102,10 @@ void StockDocument::Button1Click()
     const QString code = g->currentText(QStringLiteral("P_ID"));
     if (!isPurchase()) {
         int line = 0;
-        try {
-            line = document::stagedLine(code);
-        } catch (const data::DbError &e) {
-            showError(e, this);
+        if (!widgets::guarded(this, [&] { line = document::stagedLine(code); }))
             return;
-        }
         if (line > 0) {
-            if (kv::ui::ask(QStringLiteral("该产品已经添加过了，是否要修改该产品?"), QStringLiteral("系统提示"), false, this))
+            if (kv::ui::ask(QStringLiteral("该产品已经添加过了，是否要修改该产品?"), kv::ui::HintCaption, false, this))
                 editLine(line, code);
             return;
         }
@@ -174,7 +161,7 @@ void StockDocument::Button3Click()
     if (g->isEmpty())
         return;
     const int id = g->currentText(QStringLiteral("id")).toInt();
-    if (!kv::ui::ask(QStringLiteral("是否要删除该记录?"), QStringLiteral("系统提示"), false, this))
+    if (!kv::ui::ask(QStringLiteral("是否要删除该记录?"), kv::ui::HintCaption, false, this))
         return;
     if (widgets::runSave([&] { document::deleteLine(id); }, this))
         reopenLines(0);
@@ -183,41 +170,37 @@ void StockDocument::Button3Click()
 void StockDocument::Button4Click()
 {
     if (ui->DBGridEh2->isEmpty()) {
-        kv::ui::message(document::kNoLines, QStringLiteral("系统信息"), kv::ui::Icon::Information, this);
+        kv::ui::message(document::kNoLines, kv::ui::InfoCaption, kv::ui::Icon::Information, this);
         ui->Edit1->setFocus();
         return;
     }
     const int s = ui->ComboBox2->currentIndex();
-    if (s <= 0 && !kv::ui::ask(QStringLiteral("供货商为空，是否继续保存?"), QStringLiteral("系统提示"), false, this))
+    if (s <= 0 && !kv::ui::ask(QStringLiteral("供货商为空，是否继续保存?"), kv::ui::HintCaption, false, this))
         return;
     const QString supplierId = s > 0 && s < m_supplierIds.size() ? m_supplierIds[s] : QString();
     const bool belowZero = data::dm() && data::dm()->SystemParams.Stock;
     if (!isPurchase()) {
         QList<document::Shortfall> rows;
-        try {
-            rows = document::shortfalls();
-        } catch (const data::DbError &e) {
-            showError(e, this);
+        if (!widgets::guarded(this, [&] { rows = document::shortfalls(); }))
             return;
-        }
         if (!rows.isEmpty()) {
             const QString list = document::shortfallText(rows);
             if (!belowZero) {
-                kv::ui::message(document::kShortfallRefused + u'\n' + list, QStringLiteral("系统信息"),
+                kv::ui::message(document::kShortfallRefused + u'\n' + list, kv::ui::InfoCaption,
                                 kv::ui::Icon::Information, this);
                 return;
             }
-            if (!kv::ui::ask(document::kShortfallQuestion + u'\n' + list, QStringLiteral("系统提示"), false, this))
+            if (!kv::ui::ask(document::kShortfallQuestion + u'\n' + list, kv::ui::HintCaption, false, this))
                 return;
         }
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    widgets::WaitCursor wait;
     const DocumentStamp stamp = DocumentStamp::at(QDateTime::currentDateTime());
     const bool saved = widgets::runSave([&] { document::save(m_kind, supplierId, stamp, belowZero); }, this);
-    QApplication::restoreOverrideCursor();
+    wait.restore();
     if (!saved)
         return;
-    kv::ui::message(QStringLiteral("保存成功"), QStringLiteral("系统信息"), kv::ui::Icon::Information, this);
+    kv::ui::message(QStringLiteral("保存成功"), kv::ui::InfoCaption, kv::ui::Icon::Information, this);
     accept();
 }
 
@@ -261,11 +244,7 @@ bool StockDocument::eventFilter(QObject *watched, QEvent *event)
 
 void StockDocument::done(int r)
 {
-    try {
-        document::clearLines();
-    } catch (const data::DbError &e) {
-        showError(e, this);
-    }
+    widgets::guarded(this, [&] { document::clearLines(); });
     ui->DBGridEh1->close();
     ui->DBGridEh2->close();
     QDialog::done(r);

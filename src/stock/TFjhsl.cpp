@@ -87,15 +87,14 @@ bool TFjhsl::prepare()
         ui->dxCurrencyEdit1->selectAll();
         return true;
     }
-    try {
+    const bool ok = widgets::guarded(this, [&] {
         // Newest first.
         ui->DBGridEh1->model()->sort(ui->DBGridEh1->model()->columnOf(QStringLiteral("Date_Time")),
                                      Qt::DescendingOrder);
         ui->DBGridEh1->open(document::historyQuery(m_code));
-    } catch (const data::DbError &e) {
-        widgets::showError(e, this);
+    });
+    if (!ok)
         return false;
-    }
     connect(ui->DBGridEh1->view()->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TFjhsl::historyRowChanged);
     if (!ui->DBGridEh1->isEmpty()) {
@@ -126,7 +125,7 @@ Money TFjhsl::quantity() const { return Money::fromText(ui->dxCurrencyEdit2->tex
 void TFjhsl::Button1Click()
 {
     if (quantity().isZero()) {
-        kv::ui::message(QStringLiteral("数量不能为0"), QStringLiteral("系统信息"), kv::ui::Icon::Information, this);
+        kv::ui::message(QStringLiteral("数量不能为0"), kv::ui::InfoCaption, kv::ui::Icon::Information, this);
         ui->dxCurrencyEdit2->setFocus();
         return;
     }

@@ -48,11 +48,7 @@ TFspChange::TFspChange(QWidget *parent)
     ui->DateTimePicker1->setDate(data::presetRange(data::DatePreset::ThisMonth, today).from);
     ui->DateTimePicker2->setDate(today);
     ui->ComboBox1->addItem(QStringLiteral("所有产品"));
-    try {
-        ui->ComboBox1->addItems(categoryNames());
-    } catch (const std::exception &e) {
-        widgets::showError(e, this);
-    }
+    widgets::guarded<std::exception>(this, [&] { ui->ComboBox1->addItems(categoryNames()); });
     ui->ComboBox1->setCurrentIndex(0);
 
     ui->CheckListBox1->addItem(QStringLiteral("所有类型"));

@@ -26,7 +26,6 @@ namespace kv::upload {
 
 namespace {
 
-const QString Caption = QStringLiteral("系统信息");
 const QString Title = QStringLiteral("移动客户端数据上传");
 const QString NotConnected = QStringLiteral("服务器未连接，请先连接服务器！");
 const QString ConnectFailed = QStringLiteral("连接失败，请检查IP和端口号是否正确！");
@@ -287,9 +286,9 @@ void TForm1::Button1Click()
         m_loadedPass = pass;
     }
     if (Load_Server())
-        ui::message(QStringLiteral("保存成功，请重启本软件！"), Caption, ui::Icon::Information, this);
+        ui::message(QStringLiteral("保存成功，请重启本软件！"), ui::InfoCaption, ui::Icon::Information, this);
     else
-        ui::message(ConnectFailed, Caption, ui::Icon::Warning, this);
+        ui::message(ConnectFailed, ui::InfoCaption, ui::Icon::Warning, this);
 }
 
 void TForm1::Button2Click()
@@ -297,19 +296,19 @@ void TForm1::Button2Click()
     if (m_uploading)
         return;
     if (ui->Edit1->text().trimmed().isEmpty()) {
-        ui::message(QStringLiteral("请输入服务器IP！"), Caption, ui::Icon::Warning, this);
+        ui::message(QStringLiteral("请输入服务器IP！"), ui::InfoCaption, ui::Icon::Warning, this);
         ui->Edit1->setFocus();
         return;
     }
     if (ui->Edit2->text().trimmed().isEmpty()) {
-        ui::message(QStringLiteral("请输入端口号！"), Caption, ui::Icon::Warning, this);
+        ui::message(QStringLiteral("请输入端口号！"), ui::InfoCaption, ui::Icon::Warning, this);
         ui->Edit2->setFocus();
         return;
     }
     if (Load_Server())
-        ui::message(QStringLiteral("测试成功，连接正常！"), Caption, ui::Icon::Information, this);
+        ui::message(QStringLiteral("测试成功，连接正常！"), ui::InfoCaption, ui::Icon::Information, this);
     else
-        ui::message(ConnectFailed, Caption, ui::Icon::Warning, this);
+        ui::message(ConnectFailed, ui::InfoCaption, ui::Icon::Warning, this);
 }
 
 void TForm1::Button4Click()
@@ -319,13 +318,13 @@ void TForm1::Button4Click()
     const int minutes = text.toInt(&ok);
     // 0 is kept (it turns the timed upload off); what no timer can hold is refused.
     if (text.isEmpty() || !ok || minutes < 0 || minutes > MaxMinutes) {
-        ui::message(QStringLiteral("请输入正确的时间！"), Caption, ui::Icon::Warning, this);
+        ui::message(QStringLiteral("请输入正确的时间！"), ui::InfoCaption, ui::Icon::Warning, this);
         ui->Edit3->setFocus();
         return;
     }
     settings::write(settings::Android_Time, QString::number(minutes));
     armTimer(text);
-    ui::message(QStringLiteral("保存完成！"), Caption, ui::Icon::Information, this);
+    ui::message(QStringLiteral("保存完成！"), ui::InfoCaption, ui::Icon::Information, this);
 }
 
 void TForm1::Button5Click()
@@ -333,7 +332,7 @@ void TForm1::Button5Click()
     if (m_uploading)
         return;
     if (!m_dm.Connected()) {
-        ui::message(NotConnected, Caption, ui::Icon::Warning, this);
+        ui::message(NotConnected, ui::InfoCaption, ui::Icon::Warning, this);
         return;
     }
     if (!Load_Server()) {
@@ -341,14 +340,14 @@ void TForm1::Button5Click()
         return;
     }
     startUpload(ui->DateTimePicker1->date());
-    ui::message(QStringLiteral("开始上传数据，上传内容请查看上传日志！"), Caption, ui::Icon::Information, this);
+    ui::message(QStringLiteral("开始上传数据，上传内容请查看上传日志！"), ui::InfoCaption, ui::Icon::Information, this);
 }
 
 void TForm1::callAndReport(const std::function<int(ServerMethods &, QString &)> &call)
 {
     const auto server = m_dm.server();
     if (!server) {
-        ui::message(NotConnected, Caption, ui::Icon::Warning, this);
+        ui::message(NotConnected, ui::InfoCaption, ui::Icon::Warning, this);
         return;
     }
     CallGuard guard(m_inCall);
@@ -360,9 +359,9 @@ void TForm1::callAndReport(const std::function<int(ServerMethods &, QString &)> 
         resultStr = e.message();
     }
     if (answer != 0)
-        ui::message(QStringLiteral("保存出错！") + printable(resultStr), Caption, ui::Icon::Warning, this);
+        ui::message(QStringLiteral("保存出错！") + printable(resultStr), ui::InfoCaption, ui::Icon::Warning, this);
     else
-        ui::message(QStringLiteral("保存完成！"), Caption, ui::Icon::Information, this);
+        ui::message(QStringLiteral("保存完成！"), ui::InfoCaption, ui::Icon::Information, this);
 }
 
 void TForm1::Button6Click()
@@ -402,7 +401,7 @@ void TForm1::N1Click()
 
 void TForm1::N2Click()
 {
-    if (ui::ask(QStringLiteral("是否要退出数据上传程序？"), QStringLiteral("系统提示"), false, this))
+    if (ui::ask(QStringLiteral("是否要退出数据上传程序？"), ui::HintCaption, false, this))
         quitProgram();
 }
 

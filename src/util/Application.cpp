@@ -46,9 +46,9 @@ void showUncaught(std::exception_ptr e)
     } catch (const IniWriteError &w) {
         settings::warnNotWritten(w, QApplication::activeWindow());
     } catch (const std::exception &x) {
-        ui::message(QString::fromUtf8(x.what()), QStringLiteral("系统信息"), ui::Icon::Critical);
+        ui::message(QString::fromUtf8(x.what()), ui::InfoCaption, ui::Icon::Critical);
     } catch (...) {
-        ui::message(QStringLiteral("未知错误"), QStringLiteral("系统信息"), ui::Icon::Critical);
+        ui::message(QStringLiteral("未知错误"), ui::InfoCaption, ui::Icon::Critical);
     }
 }
 

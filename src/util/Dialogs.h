@@ -1,4 +1,5 @@
 #pragma once
+#include "util/Captions.h"
 #include <QList>
 #include <QString>
 #include <functional>

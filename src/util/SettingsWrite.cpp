@@ -39,7 +39,7 @@ void warnNotWritten(const IniWriteError &e, QWidget *parent)
         return;
     ui::message(QStringLiteral("设置文件“%1”不能写入，这次的设置没有保存。请检查该文件是否只读。")
                     .arg(QFileInfo(e.path()).fileName()),
-                QStringLiteral("系统信息"), ui::Icon::Warning, parent);
+                ui::InfoCaption, ui::Icon::Warning, parent);
 }
 
 } // namespace kv::settings

@@ -86,7 +86,7 @@ void reloadShown(CategoryTreePanel *panel)
     try {
         panel->reload();
     } catch (const data::DbError &e) {
-        kv::ui::message(e.message(), QStringLiteral("系统信息"), kv::ui::Icon::Warning, panel->window());
+        kv::ui::message(e.message(), kv::ui::InfoCaption, kv::ui::Icon::Warning, panel->window());
     }
 }
 
@@ -174,7 +174,7 @@ void CategoryTreePanel::deleteCategory()
     };
     if (!runSave(check, this))
         return;
-    if (!ui::ask(QStringLiteral("是否要删除该类型?"), QStringLiteral("系统提示"), false, this))
+    if (!ui::ask(QStringLiteral("是否要删除该类型?"), ui::HintCaption, false, this))
         return;
     if (runSave([&] {
             check();

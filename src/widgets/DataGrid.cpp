@@ -3,6 +3,7 @@
 #include "util/Dialogs.h"
 #include "util/IniFile.h"
 #include "util/Money.h"
+#include "widgets/WaitCursor.h"
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -289,15 +290,13 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event)
 
 bool showList(DataGrid &grid, const data::ListQuery &query, QWidget *parent)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
+        WaitCursor wait;
         grid.open(query);
     } catch (const data::DbError &e) {
-        QApplication::restoreOverrideCursor();
-        ui::message(e.message(), QStringLiteral("系统信息"), ui::Icon::Warning, parent);
+        ui::message(e.message(), ui::InfoCaption, ui::Icon::Warning, parent);
         return false;
     }
-    QApplication::restoreOverrideCursor();
     return true;
 }
 

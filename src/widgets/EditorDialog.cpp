@@ -70,7 +70,7 @@ bool EditorDialog::prepare()
         load();
         return true;
     } catch (const data::DbError &e) {
-        ui::message(e.message(), QStringLiteral("系统信息"), ui::Icon::Warning, parentWidget() ? parentWidget() : this);
+        ui::message(e.message(), ui::InfoCaption, ui::Icon::Warning, parentWidget() ? parentWidget() : this);
         return false;
     }
 }

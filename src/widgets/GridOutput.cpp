@@ -232,10 +232,10 @@ void exportList(DataGrid &grid, const QString &title, QWidget *parent, const QSt
         return;
     QString error;
     if (!exportGridXlsx(grid, withXlsxExtension(name), &error)) {
-        ui::message(error, QStringLiteral("系统信息"), ui::Icon::Warning, parent);
+        ui::message(error, ui::InfoCaption, ui::Icon::Warning, parent);
         return;
     }
-    ui::message(done, QStringLiteral("系统信息"), ui::Icon::Information, parent);
+    ui::message(done, ui::InfoCaption, ui::Icon::Information, parent);
 }
 
 } // namespace kv::widgets

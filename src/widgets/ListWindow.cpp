@@ -7,6 +7,7 @@
 #include "widgets/GridOutput.h"
 #include "util/Settings.h"
 #include "widgets/TF_SeTtitle.h"
+#include "widgets/WaitCursor.h"
 #include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
@@ -134,10 +135,8 @@ bool ListWindow::reopenAndLocate(const QString &field, const QString &value)
 
 bool ListWindow::prepareShown(EditorDialog &dlg)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ready = dlg.prepare();
-    QApplication::restoreOverrideCursor();
-    return ready;
+    WaitCursor wait;
+    return dlg.prepare();
 }
 
 int ListWindow::execShown(QDialog &dlg)
@@ -167,7 +166,7 @@ bool ListWindow::deleteCurrent(const QString &question, const std::function<QStr
     if (m_grid->isEmpty())
         return false;
     const int row = m_grid->currentRow();
-    if (!ui::ask(question, QStringLiteral("系统提示"), false, this))
+    if (!ui::ask(question, ui::HintCaption, false, this))
         return false;
     const bool removed = runSave(
         [&] {

@@ -2,6 +2,7 @@
 #include "data/TRmoHelper.h"
 #include "util/Dialogs.h"
 #include "widgets/EditorDialog.h"
+#include "widgets/WaitCursor.h"
 #include <QApplication>
 
 namespace kv::widgets {
@@ -14,15 +15,9 @@ bool runSave(const std::function<void()> &body, QWidget *parent)
 
 bool runSave(data::TRmoHelper &helper, const std::function<void()> &body, QWidget *parent)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    data::SaveOutcome outcome;
-    try {
-        outcome = data::saveInTransaction(helper, body);
-    } catch (...) {
-        QApplication::restoreOverrideCursor(); // a save inside a save: the outer one reports
-        throw;
-    }
-    QApplication::restoreOverrideCursor();
+    WaitCursor wait; // also when a save inside a save throws on: the outer one reports
+    const data::SaveOutcome outcome = data::saveInTransaction(helper, body);
+    wait.restore();
     return showOutcome(outcome, parent);
 }
 

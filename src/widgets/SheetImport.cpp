@@ -2,6 +2,7 @@
 #include "data/DbError.h"
 #include "data/SavePattern.h"
 #include "util/Dialogs.h"
+#include "widgets/WaitCursor.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -80,17 +81,17 @@ void SheetImport::chooseFile()
 bool SheetImport::openFile(const QString &path)
 {
     m_w.file->setText(path);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    WaitCursor wait;
     QString error;
     const bool ok = m_sheet.open(path, &error);
-    QApplication::restoreOverrideCursor();
+    wait.restore();
     m_titles = QStringList({QStringLiteral("无")}) + (ok ? m_sheet.rowTexts(1) : QStringList());
     for (int r = 0; r < m_fields.size(); ++r)
         m_columns[r] = std::max(0, int(m_titles.indexOf(m_fields.at(r), 1)));
     fillGrid();
     m_w.importButton->setEnabled(ok);
     if (!ok)
-        ui::message(QStringLiteral("打开EXCEL失败,错误信息:") + error, QStringLiteral("系统提示"), ui::Icon::Critical,
+        ui::message(QStringLiteral("打开EXCEL失败,错误信息:") + error, ui::HintCaption, ui::Icon::Critical,
                     m_w.window);
     return ok;
 }
@@ -147,7 +148,7 @@ SheetImport::Tally SheetImport::run(int keyField, const QString &what, const std
         }
     }
     qApp->installEventFilter(this);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    WaitCursor wait;
     if (m_w.progress) {
         m_w.progress->setRange(0, std::max(total, 1));
         m_w.progress->setValue(0);
@@ -191,7 +192,7 @@ SheetImport::Tally SheetImport::run(int keyField, const QString &what, const std
     if (!stopped && last == m_sheet.limits().rows && m_sheet.rowsLeftOut())
         m_w.memo->appendPlainText(QStringLiteral("第%1行起未导入").arg(last + 1));
 
-    QApplication::restoreOverrideCursor();
+    wait.restore();
     QApplication::processEvents(); // input that came meanwhile is dropped
     qApp->removeEventFilter(this);
     for (QAbstractButton *b : wereOn)

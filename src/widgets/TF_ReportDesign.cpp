@@ -382,10 +382,10 @@ bool TF_ReportDesign::openTemplate(const QString &relativePath)
                                 + relativePath;
         const QByteArray shipped = shippedReportTemplate(relativePath);
         if (shipped.isEmpty()) {
-            ui::message(problem, QStringLiteral("系统信息"), ui::Icon::Warning, this);
+            ui::message(problem, ui::InfoCaption, ui::Icon::Warning, this);
             return false;
         }
-        if (!ui::ask(problem + QStringLiteral("\n是否从程序自带的默认模板开始设计？"), QStringLiteral("系统提示"), false, this))
+        if (!ui::ask(problem + QStringLiteral("\n是否从程序自带的默认模板开始设计？"), ui::HintCaption, false, this))
             return false;
         t = parseReportTemplate(shipped);
         Q_ASSERT(t);
@@ -878,7 +878,7 @@ void TF_ReportDesign::PrintButtonClick()
     try {
         r.print();
     } catch (const ReportError &e) {
-        ui::message(e.text(), QStringLiteral("系统信息"), ui::Icon::Warning, this);
+        ui::message(e.text(), ui::InfoCaption, ui::Icon::Warning, this);
     }
 }
 
@@ -891,7 +891,7 @@ bool TF_ReportDesign::SaveButtonClick()
     const auto back = parseReportTemplate(xml);
     if (!back || !(*back == m_t)) {
         ui::message(QStringLiteral("报表模板不能保存：纸张宽度要大于0，纸张、区域和元素的尺寸和位置要在0到10000毫米之间。"),
-                    QStringLiteral("系统提示"), ui::Icon::Warning, this);
+                    ui::HintCaption, ui::Icon::Warning, this);
         return false;
     }
     const QString path = findReportFile(m_file);
@@ -899,18 +899,18 @@ bool TF_ReportDesign::SaveButtonClick()
     // Written beside the file and renamed over it: a crash never leaves half a template.
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(xml) != xml.size() || !out.commit()) {
-        ui::message(QStringLiteral("文件不能写入：") + m_file, QStringLiteral("系统信息"), ui::Icon::Warning, this);
+        ui::message(QStringLiteral("文件不能写入：") + m_file, ui::InfoCaption, ui::Icon::Warning, this);
         return false;
     }
     m_unwritten = false;
     m_undo->setClean();
-    ui::message(QStringLiteral("保存成功！"), QStringLiteral("系统信息"), ui::Icon::Information, this);
+    ui::message(QStringLiteral("保存成功！"), ui::InfoCaption, ui::Icon::Information, this);
     return true;
 }
 
 bool TF_ReportDesign::confirmDiscard(const QString &question)
 {
-    return !isModified() || ui::ask(question, QStringLiteral("系统提示"), false, this);
+    return !isModified() || ui::ask(question, ui::HintCaption, false, this);
 }
 
 void TF_ReportDesign::OpenButtonClick()

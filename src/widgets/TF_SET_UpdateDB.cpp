@@ -2,6 +2,7 @@
 #include "data/SchemaUpgrade.h"
 #include "data/TF_Proc.h"
 #include "util/Dialogs.h"
+#include "widgets/WaitCursor.h"
 #include "ui_TF_SET_UpdateDB.h"
 #include <QApplication>
 
@@ -21,11 +22,11 @@ TF_SET_UpdateDB::~TF_SET_UpdateDB() = default;
 
 void TF_SET_UpdateDB::Button1Click()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    WaitCursor wait;
     for (int step = 0; step <= LastUpgradeStep; ++step)
         ApplyUpgradeStep(m_proc, step);
-    QApplication::restoreOverrideCursor();
-    ui::message(QStringLiteral("升级数据库完成！"), QStringLiteral("系统信息"), ui::Icon::Information, this);
+    wait.restore();
+    ui::message(QStringLiteral("升级数据库完成！"), ui::InfoCaption, ui::Icon::Information, this);
 }
 
 void openUpdateDb(QWidget *parent)

@@ -3,6 +3,7 @@
 #include "util/Dialogs.h"
 #include "widgets/DataGrid.h"
 #include "widgets/TF_Popedom.h"
+#include "widgets/WaitCursor.h"
 #include "ui_TF_SeTtitle.h"
 #include <QApplication>
 #include <QHeaderView>
@@ -41,7 +42,7 @@ bool SeTtitle(DataGrid &grid, QWidget *parent)
 {
     if (!CheckRight(data::session().SystemRights, data::rights::SystemGridColumns, parent))
         return false;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    WaitCursor wait;
     TF_SeTtitle dlg(parent);
     QList<int> columns; // line -> grid column, in the order the operator sees them
     QStringList captions;
@@ -55,7 +56,7 @@ bool SeTtitle(DataGrid &grid, QWidget *parent)
         shown << grid.isColumnVisible(c);
     }
     dlg.setColumns(captions, shown);
-    QApplication::restoreOverrideCursor();
+    wait.restore();
     if (ui::execModal(&dlg) != QDialog::Accepted)
         return false;
     const QList<bool> ticks = dlg.ticked();
