@@ -293,22 +293,33 @@ int main(int argc, char **argv)
             w.findChild<QPushButton *>(QStringLiteral("SpeedButton1"))->click();
             QElapsedTimer t;
             t.start();
+            const double importCpu0 = cpuMs();
             w.findChild<QPushButton *>(QStringLiteral("SpeedButton2"))->click();
-            const double imported = ms(t);
+            const double imported = ms(t), importCpu = cpuMs() - importCpu0;
             data::TMyADOQuery q;
             q.setSql(QStringLiteral("select count(*) from Member"));
             q.Open();
-            std::printf("member import, %d rows with car, balance and points: %.1f s (goal < 60 s), %d members\n",
-                        members, imported / 1000.0, q.Fields(0).AsInteger());
+            std::printf("member import, %d rows with car, balance and points: %.1f s (%.1f s CPU in the program; "
+                        "goal < 60 s), %d members\n",
+                        members, imported / 1000.0, importCpu / 1000.0, q.Fields(0).AsInteger());
             q.Close();
 
             // The same rows as plain statements, one transaction per row: the member, its
             // car, the opening balance's ledger and payment rows with the member's totals,
             // and the opening points with the member's points.
             QSqlQuery m(db), c(db), a(db), f(db), mm(db), p(db), mp(db);
-            m.prepare(QStringLiteral("insert into Member (Member_ID, Member_Name, Member_Card_Type, Member_Money, "
-                                     "Member_JoinDate) values (?, ?, ?, 0, ?)"));
-            c.prepare(QStringLiteral("insert into M_CarBasic (M_CarNO, M_ID, bz) values (?, ?, '')"));
+            // Every column the import fills, with the values of the sheet's row: the texts
+            // land in the member search's trigram index, which is most of a row's cost.
+            m.prepare(QStringLiteral("insert into Member (Member_ID, Member_Name, Member_Name_Code, Member_Add, "
+                                     "Member_Birthday, Member_Birthday_zt, Member_Integral, Member_zt, Member_Tel, "
+                                     "Member_EndDate, Member_Money, Member_Card_Type, Member_Staff, Member_Skin, "
+                                     "Member_Nursing, Member_bz, Member_xfje, Chain_ID, Chain_Name, Member_U_ID, "
+                                     "Member_Pass, Member_JoinDate, jsr_id, jsr_name) "
+                                     "values (?, ?, ?, '深圳市南山区', ?, 0, 0, 0, ?, '', 0, ?, '', ?, '', '导入', ?, "
+                                     "'', '', '', '', ?, '', '')"));
+            c.prepare(QStringLiteral("insert into M_CarBasic (M_CarNO, CarType, EngineNO, ShelfNO, ProduceDate, Mileage, "
+                                     "InsuranceDate, CensorDate, bz, M_ID) "
+                                     "values (?, '', '', '', '', '', '', '', '导入会员时添加', ?)"));
             a.prepare(QStringLiteral("insert into Member_Account (Member_ID, Date_Time, Chain_ID, Chain_Name, YS, SS, "
                                      "Card_Money, XJ, BZ, NR, U_Name, Consumption_ZT, Consumption_Integral) "
                                      "values (?, ?, '', '', ?, ?, ?, ?, '导入会员时交费', '导入会员时交费', 'admin', 1, ?)"));
@@ -332,11 +343,16 @@ int main(int argc, char **argv)
             t.restart();
             for (int r = 1; r <= members; ++r) {
                 db.transaction();
-                const QString card = QStringLiteral("B%1").arg(r);
+                const QString card = QStringLiteral("B%1").arg(1000000 + r);
                 const QString balance = QString::number((r % 1000) + 0.5, 'f', 1);
                 const int points = r % 500;
-                run(m, {card, QStringLiteral("会员%1").arg(r), QStringLiteral("金卡"), QStringLiteral("2024-01-01")});
-                run(c, {QStringLiteral("粤B%1").arg(r), card});
+                const QString plate = QStringLiteral("粤B%1").arg(10000 + r);
+                const QDate joined(2020 + r % 5, 1 + r % 12, 1 + r % 28), born(1970 + r % 30, 1 + r % 12, 1 + r % 28);
+                run(m, {card, QStringLiteral("会员%1").arg(r), QStringLiteral("HY%1").arg(r),
+                        born.toString(QStringLiteral("MM-dd")), QString::number(13800000000LL + r),
+                        r % 3 ? QStringLiteral("金卡") : QStringLiteral("银卡"), plate, QString::number(r % 3000),
+                        joined.toString(QStringLiteral("yyyy-MM-dd"))});
+                run(c, {plate, card});
                 run(a, {card, now, balance, balance, balance, balance, points});
                 run(f, {card, now, balance, balance});
                 run(mm, {balance, balance, balance, card});
