@@ -147,8 +147,9 @@ bool writeXls(const QString &path, int rows)
 }
 
 // The same file parsed without keeping anything: every cell's value from libfreexl, or
-// every token of the sheet's XML.
-double bareRead(const QString &path)
+// every token of the sheet's XML. The parts the reader reads are inflated once, before
+// the first walk; only the walk is timed.
+double bareRead(const QString &path, QList<QByteArray> &xml)
 {
     QElapsedTimer t;
     t.start();
@@ -168,15 +169,15 @@ double bareRead(const QString &path)
         freexl_close(h);
         return ms(t);
     }
-    // The parts the reader reads, inflated beforehand; only the walk is timed.
-    const char *const parts[] = {"xl/workbook.xml", "xl/_rels/workbook.xml.rels", "xl/sharedStrings.xml",
-                                 "xl/styles.xml", "xl/worksheets/sheet1.xml"};
-    QList<QByteArray> xml;
-    for (const char *part : parts) {
-        QProcess unzip;
-        unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QString::fromLatin1(part)});
-        unzip.waitForFinished(120000);
-        xml << unzip.readAllStandardOutput();
+    if (xml.isEmpty()) {
+        const char *const parts[] = {"xl/workbook.xml", "xl/_rels/workbook.xml.rels", "xl/sharedStrings.xml",
+                                     "xl/styles.xml", "xl/worksheets/sheet1.xml"};
+        for (const char *part : parts) {
+            QProcess unzip;
+            unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QString::fromLatin1(part)});
+            unzip.waitForFinished(120000);
+            xml << unzip.readAllStandardOutput();
+        }
     }
     t.restart();
     qint64 tokens = 0;
@@ -190,25 +191,43 @@ double bareRead(const QString &path)
     return tokens > 0 ? ms(t) : -1;
 }
 
+// Three reads, each followed by its bare parse, so that each pair shares the machine's
+// load of the moment; the medians are printed. The peak memory is the first read's.
 int readChild(const QString &path)
 {
-    QElapsedTimer t;
-    t.start();
-    const double cpu0 = cpuMs();
-    SheetReader r;
-    QString error;
-    if (!r.open(path, &error)) {
-        std::printf("  refused in %.0f ms (%.0f ms CPU), peak memory %.1f MB: %s\n", ms(t), cpuMs() - cpu0, peakMb(),
-                    error.toUtf8().constData());
-        return 1;
+    const int runs = 3;
+    std::vector<double> reads, cpus, bares, bareCpus;
+    double peak = 0;
+    int rows = 0, columns = 0;
+    QList<QByteArray> xml;
+    for (int i = 0; i < runs; ++i) {
+        {
+            QElapsedTimer t;
+            t.start();
+            const double cpu0 = cpuMs();
+            SheetReader r;
+            QString error;
+            if (!r.open(path, &error)) {
+                std::printf("  refused in %.0f ms (%.0f ms CPU), peak memory %.1f MB: %s\n", ms(t), cpuMs() - cpu0,
+                            peakMb(), error.toUtf8().constData());
+                return 1;
+            }
+            reads.push_back(ms(t));
+            cpus.push_back(cpuMs() - cpu0);
+            if (i == 0) {
+                peak = peakMb();
+                rows = r.rowCount();
+                columns = r.columnCount();
+            }
+        }
+        const double cpu1 = cpuMs();
+        bares.push_back(bareRead(path, xml));
+        bareCpus.push_back(cpuMs() - cpu1);
     }
-    const double read = ms(t), cpu = cpuMs() - cpu0;
-    const double peak = peakMb();
+    const double read = bench::median(reads), cpu = bench::median(cpus);
+    const double bare = bench::median(bares), bareCpu = bench::median(bareCpus);
     std::printf("  read: %.0f ms (%.0f ms CPU; goal < 3000 ms), %d rows x %d columns, peak memory %.1f MB (goal < 300 MB)\n",
-                read, cpu, r.rowCount(), r.columnCount(), peak);
-    const double cpu1 = cpuMs();
-    const double bare = bareRead(path);
-    const double bareCpu = cpuMs() - cpu1;
+                read, cpu, rows, columns, peak);
     const double goal = path.endsWith(QLatin1String(".xls")) ? 1.2 : 1.3;
     std::printf("  bare parse of the same file, nothing kept: %.0f ms (%.0f ms CPU); read x%.2f of it (CPU x%.2f), "
                 "goal at most x%.1f%s\n",
