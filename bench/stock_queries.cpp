@@ -162,7 +162,10 @@ int main(int argc, char **argv)
             const ListQuery moves = stock::queries::movementQuery(month);
             grid.setColumns({{"Date_Time", "日期"}, {"Ztsm", "变动说明"}, {"P_ID", "产品编号"},
                              {"IN_SL", "入库数量", GridColumn::Number}, {"OUT_SL", "出库数量", GridColumn::Number}});
-            grid.model()->sort(0, Qt::DescendingOrder); // newest first, as the window opens it
+            // Newest first, as the window opens it. The stock list still open has no such
+            // column, and an open list refuses an order by a column it lacks: closed first.
+            grid.model()->close();
+            grid.model()->sort(0, Qt::DescendingOrder);
             const double bareMoves = timed(
                 runs, {}, [&] { bare(db, literal(moves) + " order by Date_Time desc nulls first, rk desc limit 256"); });
             // Each opening alone: the count of the one before would share the server with it.
