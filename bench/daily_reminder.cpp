@@ -100,7 +100,11 @@ int main(int argc, char **argv)
         std::printf("daily reminder, %d members, %d cars, %d consumed items: %d rows due\n", members, members * 3 / 2,
                     members * 10, n.Fields(0).AsInteger());
 
-        std::vector<double> open;
+        // The window and its bare first page by turns: on a busy machine the load moves
+        // between runs, and each pair shares it.
+        const QString firstPageSql =
+            QStringLiteral("select * from (") + inlined(q) + QStringLiteral(") kv_q order by n limit 256");
+        std::vector<double> open, firstPages;
         for (int i = 0; i < 8; ++i) {
             QElapsedTimer t;
             t.start();
@@ -113,11 +117,15 @@ int main(int argc, char **argv)
             if (auto *grid = w.findChild<widgets::DataGrid *>(QStringLiteral("DBGridEh1")))
                 grid->model()->waitForCount();
             w.reject();
+            QElapsedTimer b;
+            b.start();
+            bare(db, firstPageSql);
+            firstPages.push_back(ms(b));
         }
         open.erase(open.begin());
+        firstPages.erase(firstPages.begin());
         const double window = bench::median(open);
-        const double firstPage =
-            timeBare(db, QStringLiteral("select * from (") + inlined(q) + QStringLiteral(") kv_q order by n limit 256"));
+        const double firstPage = bench::median(firstPages);
         // The seven kinds as a plain union, every row read: what the list costs at least.
         QString kinds = inlined(q);
         kinds = kinds.mid(kinds.indexOf(QStringLiteral(" from (")) + 7);

@@ -53,6 +53,31 @@ void ratioLine(const char *what, double value, double bareValue, double goal, do
                 g.constData(), ratio, (goal <= 0 || value < goal) && x <= ratio ? "" : "  ** over **");
 }
 
+// The list's step and its bare query by turns, each after the same preparation, so that
+// both meet the server, its caches and the machine's load of the moment alike (a bare
+// query run again and again straight after itself finds everything warm, which a desk's
+// click never does). Medians of both, the first pair left out.
+struct Pair {
+    double program, bare;
+};
+Pair sideBySide(int runs, const std::function<void()> &prepare, const std::function<void()> &step,
+                const std::function<void()> &bareStep)
+{
+    std::vector<double> p, b;
+    for (int i = 0; i <= runs; ++i) {
+        for (int which = 0; which < 2; ++which) {
+            if (prepare)
+                prepare();
+            QElapsedTimer t;
+            t.start();
+            (which == 0 ? step : bareStep)();
+            if (i > 0)
+                (which == 0 ? p : b).push_back(ms(t));
+        }
+    }
+    return {bench::median(p), bench::median(b)};
+}
+
 // A column the list can be ordered by, with the bare order of its top-N query.
 struct SortCase {
     int column;
@@ -79,8 +104,9 @@ void runList(QApplication &app, QSqlDatabase db, const ListCase &c, int runs)
     auto shown = [&] { app.processEvents(); }; // the first page painted
     auto page = [&](const QString &order) { return QStringLiteral("%1 order by %2 limit 256").arg(c.query.sql, order); };
 
-    const double bareFirst = timed(runs, {}, [&] { bare(db, page(c.bareKey)); });
-    const double read = timed(runs, {}, [&] { grid->model()->open(c.query, db); });
+    const auto [read, bareFirst] = sideBySide(runs, [&] { grid->model()->close(); },
+                                              [&] { grid->model()->open(c.query, db); },
+                                              [&] { bare(db, page(c.bareKey)); });
     const double open = timed(runs, {}, [&] {
         grid->open(c.query);
         shown();
@@ -103,12 +129,13 @@ void runList(QApplication &app, QSqlDatabase db, const ListCase &c, int runs)
     const QString key = c.query.key;
     // The model's own reads (what the server is asked) beside the bare query, and the
     // whole step on screen, painting included.
-    const double lastRead = timed(runs, [&] { alone.open(c.query, db); alone.waitForTotals(); }, [&] {
-        alone.text(alone.rowCount() - 1, key);
-    });
-    const double lastReadAtOnce = timed(runs, [&] { alone.open(c.query, db); }, [&] {
-        alone.text(alone.readLast(), key); // the count still running
-    });
+    const auto [lastRead, bareLastCounted] = sideBySide(
+        runs, [&] { alone.open(c.query, db); alone.waitForTotals(); },
+        [&] { alone.text(alone.rowCount() - 1, key); }, [&] { bare(db, page(c.bareKey + " desc")); });
+    const auto [lastReadAtOnce, bareLastAtOnce] = sideBySide(
+        runs, [&] { alone.open(c.query, db); },
+        [&] { alone.text(alone.readLast(), key); }, // the count still running
+        [&] { bare(db, page(c.bareKey + " desc")); });
     const double lastInGridAtOnce = timed(runs, [&] { grid->open(c.query); shown(); }, [&] {
         m->text(m->readLast(), key);
     });
@@ -129,8 +156,8 @@ void runList(QApplication &app, QSqlDatabase db, const ListCase &c, int runs)
     line("open (first page on screen)", open, bareFirst, 50);
     line("  the count arriving on screen", counted, bareFirst, 50);
     std::printf("  %-30s %8s      (the count alone: bare query %.1f ms, run beside the list)\n", "", "", bareCount);
-    ratioLine("last page read", lastRead, bareLast, 300, 1.2);
-    ratioLine("  the same before the count", lastReadAtOnce, bareLast, 300, 1.2);
+    ratioLine("last page read", lastRead, bareLastCounted, 300, 1.2);
+    ratioLine("  the same before the count", lastReadAtOnce, bareLastAtOnce, 300, 1.2);
     line("    in the grid", lastInGridAtOnce, bareLast, 300);
     line("jump to the last row on screen", toEnd, bareLast, 300);
     line("  the same before the count", toEndAtOnce, bareLast, 300);
@@ -140,11 +167,10 @@ void runList(QApplication &app, QSqlDatabase db, const ListCase &c, int runs)
             const bool desc = order == Qt::DescendingOrder;
             const QString bareOrder = desc ? QStringLiteral("%1 desc nulls first, %2 desc").arg(s.bareOrder, c.bareKey)
                                            : QStringLiteral("%1 asc nulls last, %2 asc").arg(s.bareOrder, c.bareKey);
-            const double bareSorted = timed(runs, {}, [&] { bare(db, page(bareOrder)); });
             // The list's own reads with no view (the server's share), then in the grid.
-            const double sortRead = timed(runs, [&] { alone.sort(-1); alone.open(c.query, db); alone.waitForTotals(); }, [&] {
-                alone.sort(s.column, order);
-            });
+            const auto [sortRead, bareSorted] = sideBySide(
+                runs, [&] { alone.sort(-1); alone.open(c.query, db); alone.waitForTotals(); },
+                [&] { alone.sort(s.column, order); }, [&] { bare(db, page(bareOrder)); });
             const double sortInGrid = timed(runs, [&] { m->sort(-1); m->open(c.query, db); m->waitForTotals(); }, [&] {
                 m->sort(s.column, order);
             });
@@ -166,15 +192,10 @@ void runList(QApplication &app, QSqlDatabase db, const ListCase &c, int runs)
             line("  on screen", sorted, bareSorted, s.indexed ? 300 : 0);
             if (s.indexed && desc) {
                 // The end in that order, before the count.
-                const double bareSortedLast = timed(runs, {}, [&] {
-                    bare(db, page(QStringLiteral("%1 asc nulls last, %2 asc").arg(s.bareOrder, c.bareKey)));
-                });
-                const double sortedEnd = timed(runs, [&] {
-                    alone.sort(s.column, order);
-                    alone.open(c.query, db);
-                }, [&] {
-                    alone.text(alone.readLast(), key);
-                });
+                const auto [sortedEnd, bareSortedLast] = sideBySide(
+                    runs, [&] { alone.sort(s.column, order); alone.open(c.query, db); },
+                    [&] { alone.text(alone.readLast(), key); },
+                    [&] { bare(db, page(QStringLiteral("%1 asc nulls last, %2 asc").arg(s.bareOrder, c.bareKey))); });
                 ratioLine("  its last page before the count", sortedEnd, bareSortedLast, 300, 1.2);
                 alone.sort(-1);
             }

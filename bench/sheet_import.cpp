@@ -147,8 +147,9 @@ bool writeXls(const QString &path, int rows)
 }
 
 // The same file parsed without keeping anything: every cell's value from libfreexl, or
-// every token of the sheet's XML.
-double bareRead(const QString &path)
+// every token of the sheet's XML. The parts the reader reads are inflated once, before
+// the first walk; only the walk is timed.
+double bareRead(const QString &path, QList<QByteArray> &xml)
 {
     QElapsedTimer t;
     t.start();
@@ -168,15 +169,15 @@ double bareRead(const QString &path)
         freexl_close(h);
         return ms(t);
     }
-    // The parts the reader reads, inflated beforehand; only the walk is timed.
-    const char *const parts[] = {"xl/workbook.xml", "xl/_rels/workbook.xml.rels", "xl/sharedStrings.xml",
-                                 "xl/styles.xml", "xl/worksheets/sheet1.xml"};
-    QList<QByteArray> xml;
-    for (const char *part : parts) {
-        QProcess unzip;
-        unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QString::fromLatin1(part)});
-        unzip.waitForFinished(120000);
-        xml << unzip.readAllStandardOutput();
+    if (xml.isEmpty()) {
+        const char *const parts[] = {"xl/workbook.xml", "xl/_rels/workbook.xml.rels", "xl/sharedStrings.xml",
+                                     "xl/styles.xml", "xl/worksheets/sheet1.xml"};
+        for (const char *part : parts) {
+            QProcess unzip;
+            unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), path, QString::fromLatin1(part)});
+            unzip.waitForFinished(120000);
+            xml << unzip.readAllStandardOutput();
+        }
     }
     t.restart();
     qint64 tokens = 0;
@@ -190,25 +191,43 @@ double bareRead(const QString &path)
     return tokens > 0 ? ms(t) : -1;
 }
 
+// Three reads, each followed by its bare parse, so that each pair shares the machine's
+// load of the moment; the medians are printed. The peak memory is the first read's.
 int readChild(const QString &path)
 {
-    QElapsedTimer t;
-    t.start();
-    const double cpu0 = cpuMs();
-    SheetReader r;
-    QString error;
-    if (!r.open(path, &error)) {
-        std::printf("  refused in %.0f ms (%.0f ms CPU), peak memory %.1f MB: %s\n", ms(t), cpuMs() - cpu0, peakMb(),
-                    error.toUtf8().constData());
-        return 1;
+    const int runs = 3;
+    std::vector<double> reads, cpus, bares, bareCpus;
+    double peak = 0;
+    int rows = 0, columns = 0;
+    QList<QByteArray> xml;
+    for (int i = 0; i < runs; ++i) {
+        {
+            QElapsedTimer t;
+            t.start();
+            const double cpu0 = cpuMs();
+            SheetReader r;
+            QString error;
+            if (!r.open(path, &error)) {
+                std::printf("  refused in %.0f ms (%.0f ms CPU), peak memory %.1f MB: %s\n", ms(t), cpuMs() - cpu0,
+                            peakMb(), error.toUtf8().constData());
+                return 1;
+            }
+            reads.push_back(ms(t));
+            cpus.push_back(cpuMs() - cpu0);
+            if (i == 0) {
+                peak = peakMb();
+                rows = r.rowCount();
+                columns = r.columnCount();
+            }
+        }
+        const double cpu1 = cpuMs();
+        bares.push_back(bareRead(path, xml));
+        bareCpus.push_back(cpuMs() - cpu1);
     }
-    const double read = ms(t), cpu = cpuMs() - cpu0;
-    const double peak = peakMb();
+    const double read = bench::median(reads), cpu = bench::median(cpus);
+    const double bare = bench::median(bares), bareCpu = bench::median(bareCpus);
     std::printf("  read: %.0f ms (%.0f ms CPU; goal < 3000 ms), %d rows x %d columns, peak memory %.1f MB (goal < 300 MB)\n",
-                read, cpu, r.rowCount(), r.columnCount(), peak);
-    const double cpu1 = cpuMs();
-    const double bare = bareRead(path);
-    const double bareCpu = cpuMs() - cpu1;
+                read, cpu, rows, columns, peak);
     const double goal = path.endsWith(QLatin1String(".xls")) ? 1.2 : 1.3;
     std::printf("  bare parse of the same file, nothing kept: %.0f ms (%.0f ms CPU); read x%.2f of it (CPU x%.2f), "
                 "goal at most x%.1f%s\n",
@@ -293,22 +312,33 @@ int main(int argc, char **argv)
             w.findChild<QPushButton *>(QStringLiteral("SpeedButton1"))->click();
             QElapsedTimer t;
             t.start();
+            const double importCpu0 = cpuMs();
             w.findChild<QPushButton *>(QStringLiteral("SpeedButton2"))->click();
-            const double imported = ms(t);
+            const double imported = ms(t), importCpu = cpuMs() - importCpu0;
             data::TMyADOQuery q;
             q.setSql(QStringLiteral("select count(*) from Member"));
             q.Open();
-            std::printf("member import, %d rows with car, balance and points: %.1f s (goal < 60 s), %d members\n",
-                        members, imported / 1000.0, q.Fields(0).AsInteger());
+            std::printf("member import, %d rows with car, balance and points: %.1f s (%.1f s CPU in the program; "
+                        "goal < 60 s), %d members\n",
+                        members, imported / 1000.0, importCpu / 1000.0, q.Fields(0).AsInteger());
             q.Close();
 
             // The same rows as plain statements, one transaction per row: the member, its
             // car, the opening balance's ledger and payment rows with the member's totals,
             // and the opening points with the member's points.
             QSqlQuery m(db), c(db), a(db), f(db), mm(db), p(db), mp(db);
-            m.prepare(QStringLiteral("insert into Member (Member_ID, Member_Name, Member_Card_Type, Member_Money, "
-                                     "Member_JoinDate) values (?, ?, ?, 0, ?)"));
-            c.prepare(QStringLiteral("insert into M_CarBasic (M_CarNO, M_ID, bz) values (?, ?, '')"));
+            // Every column the import fills, with the values of the sheet's row: the texts
+            // land in the member search's trigram index, which is most of a row's cost.
+            m.prepare(QStringLiteral("insert into Member (Member_ID, Member_Name, Member_Name_Code, Member_Add, "
+                                     "Member_Birthday, Member_Birthday_zt, Member_Integral, Member_zt, Member_Tel, "
+                                     "Member_EndDate, Member_Money, Member_Card_Type, Member_Staff, Member_Skin, "
+                                     "Member_Nursing, Member_bz, Member_xfje, Chain_ID, Chain_Name, Member_U_ID, "
+                                     "Member_Pass, Member_JoinDate, jsr_id, jsr_name) "
+                                     "values (?, ?, ?, '深圳市南山区', ?, 0, 0, 0, ?, '', 0, ?, '', ?, '', '导入', ?, "
+                                     "'', '', '', '', ?, '', '')"));
+            c.prepare(QStringLiteral("insert into M_CarBasic (M_CarNO, CarType, EngineNO, ShelfNO, ProduceDate, Mileage, "
+                                     "InsuranceDate, CensorDate, bz, M_ID) "
+                                     "values (?, '', '', '', '', '', '', '', '导入会员时添加', ?)"));
             a.prepare(QStringLiteral("insert into Member_Account (Member_ID, Date_Time, Chain_ID, Chain_Name, YS, SS, "
                                      "Card_Money, XJ, BZ, NR, U_Name, Consumption_ZT, Consumption_Integral) "
                                      "values (?, ?, '', '', ?, ?, ?, ?, '导入会员时交费', '导入会员时交费', 'admin', 1, ?)"));
@@ -332,11 +362,16 @@ int main(int argc, char **argv)
             t.restart();
             for (int r = 1; r <= members; ++r) {
                 db.transaction();
-                const QString card = QStringLiteral("B%1").arg(r);
+                const QString card = QStringLiteral("B%1").arg(1000000 + r);
                 const QString balance = QString::number((r % 1000) + 0.5, 'f', 1);
                 const int points = r % 500;
-                run(m, {card, QStringLiteral("会员%1").arg(r), QStringLiteral("金卡"), QStringLiteral("2024-01-01")});
-                run(c, {QStringLiteral("粤B%1").arg(r), card});
+                const QString plate = QStringLiteral("粤B%1").arg(10000 + r);
+                const QDate joined(2020 + r % 5, 1 + r % 12, 1 + r % 28), born(1970 + r % 30, 1 + r % 12, 1 + r % 28);
+                run(m, {card, QStringLiteral("会员%1").arg(r), QStringLiteral("HY%1").arg(r),
+                        born.toString(QStringLiteral("MM-dd")), QString::number(13800000000LL + r),
+                        r % 3 ? QStringLiteral("金卡") : QStringLiteral("银卡"), plate, QString::number(r % 3000),
+                        joined.toString(QStringLiteral("yyyy-MM-dd"))});
+                run(c, {plate, card});
                 run(a, {card, now, balance, balance, balance, balance, points});
                 run(f, {card, now, balance, balance});
                 run(mm, {balance, balance, balance, card});

@@ -67,7 +67,8 @@ void stage()
 }
 
 // The same writes as plain statements, each prepared once by the driver for the save:
-// per line the stock row locked and moved, the movement row and the log line.
+// the lines read and locked with their product names, then per line the stock row locked
+// and moved, the movement row, the product's latest purchase price and the log line.
 void plainSave(QSqlDatabase db, int n)
 {
     auto prepared = [&](const char *sql) {
@@ -84,7 +85,8 @@ void plainSave(QSqlDatabase db, int n)
     };
     execScript(db, QStringLiteral("begin"));
     QSqlQuery lines(db);
-    lines.exec(QStringLiteral("select p_id, dj, sl from TempTable where U_Name = 'admin' order by id"));
+    lines.exec(QStringLiteral("select T.p_id, T.dj, T.sl, P.P_Name from TempTable T left join Product P on P.P_ID = T.p_id "
+                              "where T.U_Name = 'admin' order by T.id for update of T"));
     QSqlQuery lock = prepared("select P_SL, P_CBJ from Stock where P_ID = :v0 and Chain_ID = '' for update");
     QSqlQuery move = prepared("update Stock set P_CBJ = round((cast(:v1 as numeric) * cast(:v2 as numeric) + "
                               "abs(P_SL * P_CBJ)) / (cast(:v2 as numeric) + abs(P_SL)), 4), "
@@ -93,6 +95,8 @@ void plainSave(QSqlDatabase db, int n)
                              "Chain_ID, Chain_Name, DW_ID) select :v0, 2, '采购进货', P_ID, cast(:v1 as numeric), "
                              "cast(:v2 as numeric), P_CBJ, P_SL, '2026-01-01 10:00:00', 'admin', '', '', '' "
                              "from Stock where P_ID = :v3 and Chain_ID = ''");
+    // A purchase also keeps the product's latest purchase price.
+    QSqlQuery latest = prepared("update Product set ZJ_Price = cast(:v1 as numeric) where P_ID = :v0");
     QSqlQuery log = prepared("insert into Sys_Log (rq, U_Name, NR, Chain_ID) values ('2026-01-01 10:00:00', 'admin', :v0, '')");
     const QString id = QStringLiteral("P%1").arg(n);
     while (lines.next()) {
@@ -100,6 +104,7 @@ void plainSave(QSqlDatabase db, int n)
         run(lock, {code});
         run(move, {code, dj, sl});
         run(row, {id, dj, sl, code});
+        run(latest, {code, dj});
         run(log, {QStringLiteral("产品进货:") + code + QStringLiteral(";单价") + dj + QStringLiteral("元;数量") + sl});
     }
     execScript(db, QStringLiteral("delete from TempTable where U_Name = 'admin'; commit"));
@@ -157,7 +162,10 @@ int main(int argc, char **argv)
             const ListQuery moves = stock::queries::movementQuery(month);
             grid.setColumns({{"Date_Time", "日期"}, {"Ztsm", "变动说明"}, {"P_ID", "产品编号"},
                              {"IN_SL", "入库数量", GridColumn::Number}, {"OUT_SL", "出库数量", GridColumn::Number}});
-            grid.model()->sort(0, Qt::DescendingOrder); // newest first, as the window opens it
+            // Newest first, as the window opens it. The stock list still open has no such
+            // column, and an open list refuses an order by a column it lacks: closed first.
+            grid.model()->close();
+            grid.model()->sort(0, Qt::DescendingOrder);
             const double bareMoves = timed(
                 runs, {}, [&] { bare(db, literal(moves) + " order by Date_Time desc nulls first, rk desc limit 256"); });
             // Each opening alone: the count of the one before would share the server with it.

@@ -3,7 +3,6 @@
 #include "data/Session.h"
 #include "data/TDM.h"
 #include "data/TMyADOQuery.h"
-#include <map>
 
 namespace kv::stock::document {
 
@@ -160,16 +159,20 @@ void save(Kind kind, const QString &supplierId, const DocumentStamp &stamp, bool
         refuseQuantity(l.quantity);
 
     // Every desk takes the rows in the same order, so two documents never deadlock. A
-    // row created here starts empty at the line's price, as the movement would create it.
-    std::map<std::pair<QString, QString>, const Line *> rows;
-    for (const Line &l : lines)
-        rows.try_emplace({l.code, l.chainId}, &l);
-    for (const auto &[key, l] : rows) {
+    // row created here starts empty at the price of its first line, as the movement would
+    // create it. One statement for all rows, taken in code order; a row that exists is
+    // locked and not written ("where false" locks without a new row version).
+    {
         TMyADOQuery q;
-        q.setSql(QStringLiteral("insert into Stock (P_ID, Chain_ID, Chain_Name, P_SL, P_CBJ) "
-                                "values (:v0, :v1, :v2, 0, cast(:v3 as numeric)) "
-                                "on conflict (P_ID, Chain_ID) do update set P_SL = Stock.P_SL"));
-        q.setParams({key.first, key.second, l->chainName, l->price.toString()});
+        q.setSql(QStringLiteral(
+            "insert into Stock (P_ID, Chain_ID, Chain_Name, P_SL, P_CBJ) "
+            "select distinct on (p_id, chain_id) p_id, chain_id, chain_name, 0, dj from ("
+            "  select coalesce(T.p_id, '') collate \"C\" as p_id, coalesce(T.Chain_ID, '') collate \"C\" as chain_id, "
+            "         coalesce(T.Chain_Name, '') as chain_name, coalesce(T.dj, 0) as dj, T.id "
+            "  from TempTable T where T.U_Name = :v0) l "
+            "order by p_id, chain_id, id "
+            "on conflict (P_ID, Chain_ID) do update set P_SL = Stock.P_SL where false"));
+        q.setParams({op()});
         q.ExecSQL();
     }
     if (kind == Kind::Return && !belowZero) {

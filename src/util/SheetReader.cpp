@@ -343,6 +343,34 @@ bool plainWholeNumber(QStringView t, double *value)
     return true;
 }
 
+// A fraction written as numberText() writes it: no exponent, "0" or no leading zero
+// before the point, no trailing zero after it, at most 15 significant digits and at
+// least 0.0001, where the text would change to an exponent. The fractions of prices
+// and balances are such, and are kept as they stand.
+bool plainFraction(QStringView t)
+{
+    if (t.startsWith(u'-'))
+        t = t.mid(1);
+    const qsizetype point = t.indexOf(u'.');
+    if (point <= 0 || point == t.size() - 1 || t.back() == u'0')
+        return false;
+    const QStringView whole = t.left(point), fraction = t.mid(point + 1);
+    if (whole.size() > 1 && whole.front() == u'0')
+        return false;
+    for (const QStringView part : {whole, fraction}) {
+        for (QChar c : part) {
+            if (c < u'0' || c > u'9')
+                return false;
+        }
+    }
+    if (whole != u"0")
+        return whole.size() + fraction.size() <= 15;
+    qsizetype zeros = 0;
+    while (fraction.at(zeros) == u'0')
+        ++zeros;
+    return zeros <= 3 && fraction.size() - zeros <= 15;
+}
+
 // Days from 1 January 1900 in the 1904 system to its own day 0.
 constexpr double k1904Offset = 1462;
 
@@ -655,6 +683,116 @@ bool SheetReader::openXls(const QString &path, QString *error)
     return true;
 }
 
+namespace {
+// What the workbook part says: the first sheet in workbook order and the date system.
+struct Workbook {
+    QString relId;
+    bool date1904 = false;
+};
+
+// False when the XML is broken before the first sheet is named.
+bool readWorkbook(QIODevice &part, Workbook &out)
+{
+    QXmlStreamReader x(&part);
+    while (!x.atEnd()) {
+        if (x.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (x.name() == u"workbookPr") {
+            const QString v = attr(x, "date1904");
+            out.date1904 = v == u"1" || v == u"true";
+        } else if (x.name() == u"sheet") {
+            const QXmlStreamAttributes attributes = x.attributes();
+            for (const QXmlStreamAttribute &a : attributes) {
+                if (a.name() == u"id")
+                    out.relId = a.value().toString();
+            }
+            break;
+        }
+    }
+    return !x.hasError();
+}
+
+// Where the parts stand, as the workbook's relationships name them.
+struct PartPaths {
+    QString sheet;
+    QString shared = QStringLiteral("xl/sharedStrings.xml");
+    QString styles = QStringLiteral("xl/styles.xml");
+};
+
+void readRelationships(QIODevice &part, const QString &relId, PartPaths &paths)
+{
+    QXmlStreamReader x(&part);
+    while (!x.atEnd()) {
+        if (x.readNext() != QXmlStreamReader::StartElement || x.name() != u"Relationship")
+            continue;
+        const QString type = attr(x, "Type"), target = partPath(attr(x, "Target"));
+        if (attr(x, "Id") == relId)
+            paths.sheet = target;
+        else if (type.endsWith(QLatin1String("/sharedStrings")))
+            paths.shared = target;
+        else if (type.endsWith(QLatin1String("/styles")))
+            paths.styles = target;
+    }
+}
+
+enum class Read { Whole, Broken, TooMany };
+
+// The shared texts in order, no more of them than max.
+Read readSharedStrings(QIODevice &part, qint64 max, QStringList &shared)
+{
+    QXmlStreamReader x(&part);
+    while (!x.atEnd()) {
+        if (x.readNext() == QXmlStreamReader::StartElement && x.name() == u"si") {
+            if (shared.size() >= max)
+                return Read::TooMany;
+            shared.append(richText(x));
+        }
+    }
+    return x.hasError() ? Read::Broken : Read::Whole;
+}
+
+// What each cell style shows a number as, by style index.
+QVector<Shown> readStyles(QIODevice &part)
+{
+    QVector<Shown> styles;
+    QHash<int, QString> codes;
+    QXmlStreamReader x(&part);
+    bool inCellXfs = false;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement() && x.name() == u"numFmt")
+            codes.insert(attr(x, "numFmtId").toInt(), attr(x, "formatCode"));
+        else if (x.isStartElement() && x.name() == u"cellXfs")
+            inCellXfs = true;
+        else if (x.isEndElement() && x.name() == u"cellXfs")
+            inCellXfs = false;
+        else if (inCellXfs && x.isStartElement() && x.name() == u"xf") {
+            const int id = attr(x, "numFmtId").toInt();
+            const auto code = codes.constFind(id);
+            styles.append(code != codes.constEnd() ? customFormat(*code) : builtInFormat(id));
+        }
+    }
+    return styles;
+}
+} // namespace
+
+// What the sheet's cells refer to.
+struct SheetReader::XlsxBook {
+    QStringList shared;
+    QVector<Shown> styles;
+    bool date1904 = false;
+
+    Shown shown(int style) const { return style >= 0 && style < styles.size() ? styles.at(style) : Shown::Number; }
+};
+
+// One <c> of the sheet, its value still as written.
+struct SheetReader::XlsxCell {
+    int row = 0, column = 0;
+    Type type = Type::Plain;
+    int style = 0;
+    QString value;
+};
+
 bool SheetReader::openXlsx(const QString &path, QString *error)
 {
     ZipArchive zip;
@@ -679,98 +817,57 @@ bool SheetReader::openXlsx(const QString &path, QString *error)
     if (!bytes)
         return fail(zip.has(QStringLiteral("[content_types].xml")) ? kNoWorkbook : kDamaged);
 
-    // The first sheet in workbook order, and the date system.
-    QString relId;
-    bool date1904 = false;
-    {
-        QXmlStreamReader x(bytes.get());
-        while (!x.atEnd()) {
-            if (x.readNext() != QXmlStreamReader::StartElement)
-                continue;
-            if (x.name() == u"workbookPr") {
-                const QString v = attr(x, "date1904");
-                date1904 = v == u"1" || v == u"true";
-            } else if (x.name() == u"sheet") {
-                for (const QXmlStreamAttribute &a : x.attributes()) {
-                    if (a.name() == u"id")
-                        relId = a.value().toString();
-                }
-                break;
-            }
-        }
-        if (x.hasError())
-            return fail(bytes->overflowed() ? kTooLarge : kDamaged);
-    }
-    if (relId.isEmpty())
+    XlsxBook book;
+    Workbook workbook;
+    if (!readWorkbook(*bytes, workbook))
+        return fail(bytes->overflowed() ? kTooLarge : kDamaged);
+    if (workbook.relId.isEmpty())
         return fail(kNoSheet);
+    book.date1904 = workbook.date1904;
 
-    QString sheetPath, sharedPath = QStringLiteral("xl/sharedStrings.xml"), stylesPath = QStringLiteral("xl/styles.xml");
+    PartPaths paths;
     if ((bytes = part(QStringLiteral("xl/_rels/workbook.xml.rels")))) {
-        QXmlStreamReader x(bytes.get());
-        while (!x.atEnd()) {
-            if (x.readNext() != QXmlStreamReader::StartElement || x.name() != u"Relationship")
-                continue;
-            const QString type = attr(x, "Type"), target = partPath(attr(x, "Target"));
-            if (attr(x, "Id") == relId)
-                sheetPath = target;
-            else if (type.endsWith(QLatin1String("/sharedStrings")))
-                sharedPath = target;
-            else if (type.endsWith(QLatin1String("/styles")))
-                stylesPath = target;
-        }
+        readRelationships(*bytes, workbook.relId, paths);
         tooLarge = tooLarge || bytes->overflowed();
     }
     if (tooLarge)
         return fail(kTooLarge);
-    if (sheetPath.isEmpty())
+    if (paths.sheet.isEmpty())
         return fail(kNoSheet);
 
-    // No more shared texts than the cells read can show.
-    const qint64 maxShared = qint64(m_limits.rows) * MaxColumns;
-    QStringList shared;
-    if ((bytes = part(sharedPath))) {
-        QXmlStreamReader x(bytes.get());
-        while (!x.atEnd()) {
-            if (x.readNext() == QXmlStreamReader::StartElement && x.name() == u"si") {
-                if (shared.size() >= maxShared)
-                    return fail(kTooLarge);
-                shared.append(richText(x));
-            }
-        }
-        if (x.hasError() || !bytes->complete())
+    if ((bytes = part(paths.shared))) {
+        // No more shared texts than the cells read can show.
+        const Read r = readSharedStrings(*bytes, qint64(m_limits.rows) * MaxColumns, book.shared);
+        if (r == Read::TooMany)
+            return fail(kTooLarge);
+        if (r == Read::Broken || !bytes->complete())
             return fail(bytes->overflowed() ? kTooLarge : kDamaged);
     }
     if (tooLarge)
         return fail(kTooLarge);
 
-    // What each cell style shows a number as.
-    QVector<Shown> styles;
-    if ((bytes = part(stylesPath))) {
-        QHash<int, QString> codes;
-        QXmlStreamReader x(bytes.get());
-        bool inCellXfs = false;
-        while (!x.atEnd()) {
-            x.readNext();
-            if (x.isStartElement() && x.name() == u"numFmt")
-                codes.insert(attr(x, "numFmtId").toInt(), attr(x, "formatCode"));
-            else if (x.isStartElement() && x.name() == u"cellXfs")
-                inCellXfs = true;
-            else if (x.isEndElement() && x.name() == u"cellXfs")
-                inCellXfs = false;
-            else if (inCellXfs && x.isStartElement() && x.name() == u"xf") {
-                const int id = attr(x, "numFmtId").toInt();
-                const auto code = codes.constFind(id);
-                styles.append(code != codes.constEnd() ? customFormat(*code) : builtInFormat(id));
-            }
-        }
+    if ((bytes = part(paths.styles))) {
+        book.styles = readStyles(*bytes);
         tooLarge = tooLarge || bytes->overflowed();
     }
-
     if (tooLarge)
         return fail(kTooLarge);
-    if (!(bytes = part(sheetPath)))
+
+    if (!(bytes = part(paths.sheet)))
         return fail(tooLarge ? kTooLarge : kDamaged);
-    QXmlStreamReader x(bytes.get());
+    bool broken = false;
+    if (!readXlsxSheet(*bytes, book, broken))
+        return fail(kDamaged);
+    if (bytes->overflowed())
+        return fail(kTooLarge);
+    if (!m_rowsLeftOut && (broken || !bytes->complete()))
+        return fail(kDamaged);
+    return true;
+}
+
+bool SheetReader::readXlsxSheet(QIODevice &part, const XlsxBook &book, bool &brokenXml)
+{
+    QXmlStreamReader x(&part);
     int row = 0, col = 0;
     while (!x.atEnd() && !m_rowsLeftOut) {
         x.readNext();
@@ -781,17 +878,21 @@ bool SheetReader::openXlsx(const QString &path, QString *error)
             row = r > 0 ? r : row + 1;
             col = 0;
         } else if (x.name() == u"c") {
-            // Read where they stand: a sheet has hundreds of thousands of cells.
+            // Read where they stand: a sheet has hundreds of thousands of cells. The copy
+            // is const, so walking it never copies the reader's own list.
             int c = 0, r = 0, style = 0;
             Type type = Type::Plain;
-            for (const QXmlStreamAttribute &a : x.attributes()) {
-                const QStringView n = a.name();
-                if (n == u"r")
-                    std::tie(r, c) = cellRef(a.value());
-                else if (n == u"t")
-                    type = typeOf(a.value());
-                else if (n == u"s")
-                    style = a.value().toInt();
+            {
+                const QXmlStreamAttributes attributes = x.attributes();
+                for (const QXmlStreamAttribute &a : attributes) {
+                    const QStringView n = a.name();
+                    if (n == u"r")
+                        std::tie(r, c) = cellRef(a.value());
+                    else if (n == u"t")
+                        type = typeOf(a.value());
+                    else if (n == u"s")
+                        style = a.value().toInt();
+                }
             }
             col = c > 0 ? c : col + 1;
             const int cellRow = r > 0 ? r : row;
@@ -815,55 +916,65 @@ bool SheetReader::openXlsx(const QString &path, QString *error)
                 m_rowsLeftOut = true;
                 break;
             }
-            SheetValue v;
-            if (type == Type::Shared) {
-                bool ok = false;
-                const int i = value.toInt(&ok);
-                if (!ok || i < 0 || i >= shared.size())
-                    return fail(kDamaged);
-                v = {SheetValue::Text, 0, shared.at(i)};
-            } else if (type == Type::Inline) {
-                v = {SheetValue::Text, 0, value};
-            } else if (type == Type::Boolean) {
-                v = {SheetValue::Boolean, value.trimmed() == u"1" ? 1.0 : 0.0, {}};
-            } else if (type == Type::Error) {
-                v = {SheetValue::Error, 0, {}};
-            } else if (type == Type::Date) {
-                const QDateTime t = QDateTime::fromString(value.trimmed(), Qt::ISODate);
-                const Shown s = style >= 0 && style < styles.size() ? styles.at(style) : Shown::Number;
-                const bool withTime = value.contains(u'T');
-                const SheetValue::Kind k = s == Shown::Date ? SheetValue::Date
-                                           : s == Shown::Time ? SheetValue::Time
-                                           : withTime ? SheetValue::DateTime : SheetValue::Date;
-                v = {k, 0, t.isValid() ? QString() : value};
-                if (t.isValid())
-                    v.number = double(QDate(1899, 12, 30).daysTo(t.date())) + t.time().msecsSinceStartOfDay() / 86400000.0;
-            } else {
-                const Shown s = style >= 0 && style < styles.size() ? styles.at(style) : Shown::Number;
-                double d = 0;
-                if (s == Shown::Number && plainWholeNumber(value, &d)) {
-                    set(cellRow, col, SheetValue::Number, value);
-                    continue;
-                }
-                bool ok = false;
-                d = value.trimmed().toDouble(&ok);
-                if (!ok)
-                    return fail(kDamaged);
-                if (s == Shown::Number) {
-                    v = {SheetValue::Number, d, {}};
-                } else {
-                    if (date1904 && s != Shown::Time)
-                        d += k1904Offset;
-                    v = {s == Shown::Date ? SheetValue::Date : s == Shown::Time ? SheetValue::Time : SheetValue::DateTime, d, {}};
-                }
-            }
-            set(cellRow, col, v);
+            if (!setXlsxCell({cellRow, col, type, style, std::move(value)}, book))
+                return false;
         }
     }
-    if (bytes->overflowed())
-        return fail(kTooLarge);
-    if (!m_rowsLeftOut && (x.hasError() || !bytes->complete()))
-        return fail(kDamaged);
+    brokenXml = x.hasError();
+    return true;
+}
+
+bool SheetReader::setXlsxCell(const XlsxCell &cell, const XlsxBook &book)
+{
+    const Type type = cell.type;
+    const Shown s = book.shown(cell.style);
+    const QString &value = cell.value;
+    const int row = cell.row, col = cell.column;
+    SheetValue v;
+    if (type == Type::Shared) {
+        bool ok = false;
+        const int i = value.toInt(&ok);
+        if (!ok || i < 0 || i >= book.shared.size())
+            return false;
+        v = {SheetValue::Text, 0, book.shared.at(i)};
+    } else if (type == Type::Inline) {
+        v = {SheetValue::Text, 0, value};
+    } else if (type == Type::Boolean) {
+        v = {SheetValue::Boolean, value.trimmed() == u"1" ? 1.0 : 0.0, {}};
+    } else if (type == Type::Error) {
+        v = {SheetValue::Error, 0, {}};
+    } else if (type == Type::Date) {
+        const QDateTime t = QDateTime::fromString(value.trimmed(), Qt::ISODate);
+        const bool withTime = value.contains(u'T');
+        const SheetValue::Kind k = s == Shown::Date ? SheetValue::Date
+                                   : s == Shown::Time ? SheetValue::Time
+                                   : withTime ? SheetValue::DateTime : SheetValue::Date;
+        v = {k, 0, t.isValid() ? QString() : value};
+        if (t.isValid())
+            v.number = double(QDate(1899, 12, 30).daysTo(t.date())) + t.time().msecsSinceStartOfDay() / 86400000.0;
+    } else {
+        double d = 0;
+        const bool whole = plainWholeNumber(value, &d);
+        if (s == Shown::Number && (whole || plainFraction(value))) {
+            // Already the text the number gives: kept as it stands.
+            set(row, col, SheetValue::Number, value);
+            return true;
+        }
+        if (!whole) {
+            bool ok = false;
+            d = value.trimmed().toDouble(&ok);
+            if (!ok)
+                return false;
+        }
+        if (s == Shown::Number) {
+            v = {SheetValue::Number, d, {}};
+        } else {
+            if (book.date1904 && s != Shown::Time)
+                d += k1904Offset;
+            v = {s == Shown::Date ? SheetValue::Date : s == Shown::Time ? SheetValue::Time : SheetValue::DateTime, d, {}};
+        }
+    }
+    set(row, col, v);
     return true;
 }
 

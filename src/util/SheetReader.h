@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <QVector>
 
+class QIODevice;
+
 namespace kv {
 
 // One cell as the workbook holds it, before it becomes text.
@@ -72,6 +74,12 @@ private:
     };
     bool openXls(const QString &path, QString *error);
     bool openXlsx(const QString &path, QString *error);
+    struct XlsxBook; // what the cells of a sheet refer to: shared texts, styles, date system
+    struct XlsxCell;
+    // The first worksheet's cells; false at a cell that cannot be read, brokenXml when
+    // the part's XML ends broken.
+    bool readXlsxSheet(QIODevice &part, const XlsxBook &book, bool &brokenXml);
+    bool setXlsxCell(const XlsxCell &cell, const XlsxBook &book);
     void set(int row, int column, const SheetValue &value);
     void set(int row, int column, SheetValue::Kind kind, const QString &text); // text as valueText writes it
     const Cell *at(int row, int column) const;

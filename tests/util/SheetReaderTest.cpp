@@ -292,6 +292,38 @@ TEST(SheetReader, StoredNumberFormsGiveTheNumbersText)
     }
 }
 
+// Fractions as a sheet stores them: those already written as the number's own text are
+// kept, every other form is written again; either way the text is the number's.
+TEST(SheetReader, StoredFractionsGiveTheNumbersText)
+{
+    const char *const stored[] = {
+        "500.5", "0.5", "-0.25", "0.0001", "0.0001234", "-0.000123", "0.00001234", "0.1000", "12.50", "00.5",
+        "012.5", "1234567890123.45", "12345678901234.5", "123456789012345.6", "0.123456789012345",
+        "0.1234567890123456", "0.0001234567890123", "99999999999999.9", "1.", ".5", "-.5", "1.5e3", "1.5 ",
+        "0.30000000000000004", "3.0", "-0.0",
+    };
+    for (const char *text : stored) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("n.xlsx");
+        writeZip(path, {
+            {"[Content_Types].xml", "<Types/>"},
+            {"xl/workbook.xml", "<workbook xmlns:r=\"r\"><sheets><sheet name=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+            {"xl/_rels/workbook.xml.rels",
+             "<Relationships><Relationship Id=\"rId1\" Type=\"worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+            {"xl/worksheets/sheet1.xml",
+             "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>" + QByteArray(text) + "</v></c></row></sheetData></worksheet>"},
+        });
+        SheetReader r;
+        QString error;
+        ASSERT_TRUE(r.open(path, &error)) << text << ": " << error.toStdString();
+        bool ok = false;
+        const double value = QString::fromLatin1(text).trimmed().toDouble(&ok);
+        ASSERT_TRUE(ok) << text;
+        EXPECT_EQ(r.cell(1, 1), SheetReader::numberText(value)) << text;
+        EXPECT_EQ(r.kind(1, 1), SheetValue::Number) << text;
+    }
+}
+
 TEST(SheetReader, NumberTextsInFull)
 {
     const struct {
