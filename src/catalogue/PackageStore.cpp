@@ -1,5 +1,5 @@
 #include "catalogue/PackageStore.h"
-#include "catalogue/StoreSql.h"
+#include "data/StoreSql.h"
 #include "data/TDM.h"
 #include "data/TMyADOQuery.h"
 #include "util/PinyinCode.h"
@@ -8,6 +8,7 @@ namespace kv::catalogue::packages {
 
 using data::SaveRefused;
 using data::TMyADOQuery;
+namespace sql = data::sql;
 
 namespace {
 const QString kHint = QStringLiteral("系统提示");

@@ -2,14 +2,14 @@
 #include "data/SavePattern.h"
 #include "data/TMyADOQuery.h"
 #include "pos/SaleStore.h"
-#include "pos/StoreSql.h"
+#include "data/StoreSql.h"
 
 namespace kv::pos::held {
 
 using data::SaveRefused;
 using data::TMyADOQuery;
-using store::exec;
-using store::intArray;
+using data::sql::exec;
+using data::sql::intArray;
 
 namespace {
 

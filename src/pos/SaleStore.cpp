@@ -2,14 +2,14 @@
 #include "data/SavePattern.h"
 #include "data/Session.h"
 #include "data/TMyADOQuery.h"
-#include "pos/StoreSql.h"
+#include "data/StoreSql.h"
 
 namespace kv::pos::sale {
 
 using data::ListQuery;
 using data::SaveRefused;
 using data::TMyADOQuery;
-using store::exec;
+using data::sql::exec;
 
 namespace {
 

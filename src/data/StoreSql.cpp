@@ -1,19 +1,18 @@
-#include "catalogue/StoreSql.h"
+#include "data/StoreSql.h"
 #include "data/TMyADOQuery.h"
 
-namespace kv::catalogue::sql {
-
-using data::TMyADOQuery;
+namespace kv::data::sql {
 
 namespace {
-void prepare(TMyADOQuery &q, const QString &sql, std::initializer_list<QVariant> params)
+void prepare(TMyADOQuery &q, const QString &sql, const QVariantList &params)
 {
     q.setSql(sql);
-    q.setParams(params);
+    for (int i = 0; i < params.size(); ++i)
+        q.setParam(QStringLiteral("v%1").arg(i), params[i]);
 }
 } // namespace
 
-int countOf(const QString &sql, std::initializer_list<QVariant> params)
+int countOf(const QString &sql, const QVariantList &params)
 {
     TMyADOQuery q;
     prepare(q, sql, params);
@@ -21,7 +20,7 @@ int countOf(const QString &sql, std::initializer_list<QVariant> params)
     return q.Eof() ? 0 : q.Fields(0).AsInteger();
 }
 
-QStringList column(const QString &sql, std::initializer_list<QVariant> params)
+QStringList column(const QString &sql, const QVariantList &params)
 {
     TMyADOQuery q;
     prepare(q, sql, params);
@@ -32,7 +31,7 @@ QStringList column(const QString &sql, std::initializer_list<QVariant> params)
     return out;
 }
 
-int exec(const QString &sql, std::initializer_list<QVariant> params)
+int exec(const QString &sql, const QVariantList &params)
 {
     TMyADOQuery q;
     prepare(q, sql, params);
@@ -40,7 +39,7 @@ int exec(const QString &sql, std::initializer_list<QVariant> params)
     return q.RowsAffected();
 }
 
-bool lockedText(const QString &sql, std::initializer_list<QVariant> params, QString &out)
+bool lockedText(const QString &sql, const QVariantList &params, QString &out)
 {
     TMyADOQuery q;
     prepare(q, sql, params);
@@ -51,7 +50,7 @@ bool lockedText(const QString &sql, std::initializer_list<QVariant> params, QStr
     return true;
 }
 
-void addSearch(data::ListQuery &q, const QString &text, const QStringList &columns)
+void addSearch(ListQuery &q, const QString &text, const QStringList &columns)
 {
     if (text.isEmpty())
         return;
@@ -60,7 +59,15 @@ void addSearch(data::ListQuery &q, const QString &text, const QStringList &colum
     for (const QString &c : columns)
         tests << c + QStringLiteral(" ilike ") + p;
     q.sql += QStringLiteral(" and (") + tests.join(QStringLiteral(" or ")) + u')';
-    q.params << data::containsPattern(text);
+    q.params << containsPattern(text);
 }
 
-} // namespace kv::catalogue::sql
+QString intArray(const QVector<int> &values)
+{
+    QStringList parts;
+    for (int v : values)
+        parts << QString::number(v);
+    return u'{' + parts.join(u',') + u'}';
+}
+
+} // namespace kv::data::sql
