@@ -1,4 +1,5 @@
 #include "data/StoreSql.h"
+#include "data/SqlBuilder.h"
 #include "data/TMyADOQuery.h"
 
 namespace kv::data::sql {
@@ -52,14 +53,10 @@ bool lockedText(const QString &sql, const QVariantList &params, QString &out)
 
 void addSearch(ListQuery &q, const QString &text, const QStringList &columns)
 {
-    if (text.isEmpty())
-        return;
-    const QString p = QStringLiteral(":v%1").arg(q.params.size());
-    QStringList tests;
-    for (const QString &c : columns)
-        tests << c + QStringLiteral(" ilike ") + p;
-    q.sql += QStringLiteral(" and (") + tests.join(QStringLiteral(" or ")) + u')';
-    q.params << containsPattern(text);
+    SqlBuilder s(q.sql, q.params);
+    s.contains(text, columns);
+    q.sql = s.sql();
+    q.params = s.params();
 }
 
 QString intArray(const QVector<int> &values)
