@@ -1,11 +1,12 @@
 #include "catalogue/CommissionStore.h"
-#include "catalogue/StoreSql.h"
+#include "data/StoreSql.h"
 #include "data/SavePattern.h"
 #include "data/TMyADOQuery.h"
 
 namespace kv::catalogue::commission {
 
 using data::TMyADOQuery;
+namespace sql = data::sql;
 
 namespace {
 // The browser's columns of one category, from the category l and its row d.

@@ -1,5 +1,5 @@
 #include "catalogue/PackageStore.h"
-#include "catalogue/StoreSql.h"
+#include "data/StoreSql.h"
 #include "data/TDM.h"
 #include "data/TMyADOQuery.h"
 #include "util/Captions.h"
@@ -9,6 +9,7 @@ namespace kv::catalogue::packages {
 
 using data::SaveRefused;
 using data::TMyADOQuery;
+namespace sql = data::sql;
 
 namespace {
 const QString kHint = ui::HintCaption;

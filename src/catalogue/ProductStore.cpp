@@ -5,37 +5,20 @@
 #include "util/Captions.h"
 #include "util/PinyinCode.h"
 #include "data/Session.h"
+#include "data/StoreSql.h"
 #include "data/TDM.h"
 #include "data/TMyADOQuery.h"
 
 namespace kv::catalogue::products {
 
 using data::TMyADOQuery;
+using data::sql::column;
+using data::sql::countOf;
 
 namespace {
 const QString kColumns = QStringLiteral(
     "select P.P_ID, P.P_Name, P.P_Name_Code, P.P_TM, P.Product_Lb, P.p_unit, P.P_Specification, P.p_p_price, "
     "P.P_S_Price, P.p_zt, P.p_set, P.p_bz, P.p_jfzt, P.p_jf, P.ZJ_Price, L.NoteName from Product P ");
-
-int countOf(const QString &sql, std::initializer_list<QVariant> params)
-{
-    TMyADOQuery q;
-    q.setSql(sql);
-    q.setParams(params);
-    q.Open();
-    return q.Eof() ? 0 : q.Fields(0).AsInteger();
-}
-
-QStringList column(const QString &sql)
-{
-    TMyADOQuery q;
-    q.setSql(sql);
-    q.Open();
-    QStringList out;
-    for (; !q.Eof(); q.Next())
-        out << q.Fields(0).AsString();
-    return out;
-}
 
 // Inside the save's transaction: a text already offered is skipped, and the pick lists
 // are as wide as the product's columns, so this fails only where the save would.
@@ -43,10 +26,8 @@ void addPickText(const char *table, const QString &text)
 {
     if (text.trimmed().isEmpty())
         return;
-    TMyADOQuery q;
-    q.setSql(QStringLiteral("insert into %1 (%1) values (:v0) on conflict do nothing").arg(QLatin1String(table)));
-    q.setParams({text});
-    q.ExecSQL();
+    data::sql::exec(QStringLiteral("insert into %1 (%1) values (:v0) on conflict do nothing").arg(QLatin1String(table)),
+                    {text});
 }
 
 const QString kError = ui::ErrorCaption;
@@ -73,13 +54,8 @@ data::ListQuery searchQuery(const QString &text, bool showDisabled)
     QString sql = kColumns + QStringLiteral("left join Product_Lb L on L.Child_Num = P.Product_Lb where P.P_ID <> ''");
     if (!showDisabled)
         sql += QStringLiteral(" and P.p_zt = 0");
-    data::ListQuery q;
-    q.key = QStringLiteral("P_ID");
-    if (!text.isEmpty()) {
-        sql += QStringLiteral(" and (P.P_ID ilike :v0 or P.P_Name ilike :v0 or P.P_Name_Code ilike :v0)");
-        q.params << data::containsPattern(text);
-    }
-    q.sql = sql;
+    data::ListQuery q{sql, {}, QStringLiteral("P_ID"), {}};
+    data::sql::addSearch(q, text, {QStringLiteral("P.P_ID"), QStringLiteral("P.P_Name"), QStringLiteral("P.P_Name_Code")});
     return q;
 }
 

@@ -1,11 +1,12 @@
 #include "catalogue/PromotionStore.h"
-#include "catalogue/StoreSql.h"
+#include "data/StoreSql.h"
 #include "data/SavePattern.h"
 #include "data/TMyADOQuery.h"
 
 namespace kv::catalogue::promotions {
 
 using data::TMyADOQuery;
+namespace sql = data::sql;
 
 namespace {
 const char kRowColumns[] =

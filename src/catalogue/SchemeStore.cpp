@@ -1,10 +1,12 @@
 #include "catalogue/SchemeStore.h"
-#include "catalogue/StoreSql.h"
+#include "data/StoreSql.h"
 #include "data/CheckLock.h"
 #include "data/SavePattern.h"
 #include "data/TMyADOQuery.h"
 
 namespace kv::catalogue::schemes {
+
+namespace sql = data::sql;
 
 namespace {
 struct Source {

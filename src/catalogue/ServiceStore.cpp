@@ -1,5 +1,5 @@
 #include "catalogue/ServiceStore.h"
-#include "catalogue/StoreSql.h"
+#include "data/StoreSql.h"
 #include "data/CheckLock.h"
 #include "data/TDM.h"
 #include "data/TMyADOQuery.h"
@@ -10,6 +10,7 @@ namespace kv::catalogue::services {
 
 using data::SaveRefused;
 using data::TMyADOQuery;
+namespace sql = data::sql;
 
 namespace {
 const QString kError = ui::ErrorCaption;

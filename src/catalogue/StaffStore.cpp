@@ -1,5 +1,5 @@
 #include "catalogue/StaffStore.h"
-#include "catalogue/StoreSql.h"
+#include "data/StoreSql.h"
 #include "data/CheckLock.h"
 #include "data/Session.h"
 #include "data/TDM.h"
@@ -11,6 +11,7 @@ namespace kv::catalogue::staff {
 
 using data::SaveRefused;
 using data::TMyADOQuery;
+namespace sql = data::sql;
 
 namespace {
 const QString kHint = ui::HintCaption;

@@ -2,6 +2,7 @@
 #include "data/Connection.h"
 #include "data/DbError.h"
 #include "data/SqlText.h"
+#include "data/TMyADOQuery.h"
 #include "util/Money.h"
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -22,12 +23,6 @@ namespace kv::data {
 namespace {
 // How many pages stay in memory; the rest are read again when the view comes back.
 constexpr int kPagesHeld = 64;
-
-bool truthy(const QString &s)
-{
-    const QString t = s.trimmed().toLower();
-    return t == u"1" || t == u"true" || t == u"t" || t == u"-1";
-}
 
 // Output columns are used unquoted in the paging statements; only plain names pass.
 void checkName(const QString &name)
@@ -1005,12 +1000,12 @@ QString CursorModel::rawText(const QStringList &fields, int column) const
 
 bool CursorModel::isChecked(const QStringList &fields, int column) const
 {
-    return truthy(rawText(fields, column));
+    return flagIsSet(rawText(fields, column));
 }
 
 bool CursorModel::isChecked(int r, int column) const
 {
-    return truthy(text(r, column));
+    return flagIsSet(text(r, column));
 }
 
 QString CursorModel::cellText(const QStringList &fields, int column) const

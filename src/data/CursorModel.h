@@ -1,5 +1,6 @@
 #pragma once
 #include "data/ListSql.h"
+#include "data/TMyADOQuery.h"
 #include <QAbstractTableModel>
 #include <QFuture>
 #include <QFutureWatcher>
@@ -53,8 +54,7 @@ public:
 
     // Shows the query's first page under the order chosen by a column title, if any.
     // Errors throw DbError and leave the rows shown before in place.
-    void open(const ListQuery &query,
-              QSqlDatabase db = QSqlDatabase::database(QStringLiteral("ADOConnection1"), false));
+    void open(const ListQuery &query, QSqlDatabase db = sharedConnection());
     // The same query again (rows written since show up), in the same order.
     void reopen();
     void close();

@@ -1,4 +1,5 @@
 #include "data/ReminderWindows.h"
+#include "data/SqlBuilder.h"
 #include "data/TMyADOQuery.h"
 #include "util/LunarCalendar.h"
 #include <QStringList>
@@ -72,6 +73,15 @@ void BirthdayWindow::bind(TMyADOQuery &q, const QString &fromParam, const QStrin
     q.setParam(toParam, to);
 }
 
+QString BirthdayWindow::condition(const QString &column, SqlBuilder &s) const
+{
+    if (kind != Kind::Range && kind != Kind::Wrap)
+        return condition(column, QString(), QString());
+    const QString f = s.bind(from);
+    const QString t = s.bind(to);
+    return condition(column, f, t);
+}
+
 BirthdayWindow solarBirthdayWindow(const QDate &today, int days)
 {
     const QDate end = today.addDays(qMax(days, 0));
@@ -103,6 +113,20 @@ QString DateWindow::shiftedCondition(const QString &column, const QString &shift
     return u"(left(%1, 10) collate \"C\" between to_char(cast(%3 as date) - %2, 'YYYY-MM-DD')"
            " and to_char(cast(%4 as date) - %2, 'YYYY-MM-DD'))"_qs
         .arg(column, shiftColumn, param(fromParam), param(toParam));
+}
+
+QString DateWindow::condition(const QString &column, SqlBuilder &s) const
+{
+    const QString f = s.bind(from);
+    const QString t = s.bind(to);
+    return condition(column, f, t);
+}
+
+QString DateWindow::shiftedCondition(const QString &column, const QString &shiftColumn, SqlBuilder &s) const
+{
+    const QString f = s.bind(from);
+    const QString t = s.bind(to);
+    return shiftedCondition(column, shiftColumn, f, t);
 }
 
 void DateWindow::bind(TMyADOQuery &q, const QString &fromParam, const QString &toParam) const

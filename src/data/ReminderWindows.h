@@ -5,6 +5,7 @@
 
 namespace kv::data {
 
+class SqlBuilder;
 class TMyADOQuery;
 
 // The "mm-dd" birthday texts of today up to today + N days, both ends included. When
@@ -25,6 +26,8 @@ struct BirthdayWindow {
     QString condition(const QString &column, const QString &fromParam, const QString &toParam) const;
     // Binds the parameters the condition uses (none for None and All).
     void bind(TMyADOQuery &q, const QString &fromParam, const QString &toParam) const;
+    // The condition with its bounds bound next in the builder, only when it uses them.
+    QString condition(const QString &column, SqlBuilder &s) const;
 };
 
 BirthdayWindow solarBirthdayWindow(const QDate &today, int days);
@@ -44,6 +47,9 @@ struct DateWindow {
     QString shiftedCondition(const QString &column, const QString &shiftColumn, const QString &fromParam,
                              const QString &toParam) const;
     void bind(TMyADOQuery &q, const QString &fromParam, const QString &toParam) const;
+    // The same two with the bounds bound next in the builder.
+    QString condition(const QString &column, SqlBuilder &s) const;
+    QString shiftedCondition(const QString &column, const QString &shiftColumn, SqlBuilder &s) const;
 };
 
 DateWindow dateWindow(const QDate &today, int days);

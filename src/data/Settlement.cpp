@@ -1,12 +1,13 @@
 #include "data/Settlement.h"
+#include "util/OpenerSlot.h"
 
 namespace kv::data {
 
 namespace {
 PaymentOpener &opener()
 {
-    static PaymentOpener o;
-    return o;
+    static OpenerSlot<PaymentOpener> o;
+    return o.fn;
 }
 } // namespace
 

@@ -17,12 +17,15 @@ QSqlDatabase sharedConnection()
     return QSqlDatabase::database(QString::fromLatin1(SharedConnection), false);
 }
 
+bool flagIsSet(const QString &stored)
+{
+    const QString s = stored.trimmed().toLower();
+    return s == u"true" || s == u"t" || s.toInt() != 0;
+}
+
 bool Field::AsBoolean() const
 {
-    if (m_value.isNull())
-        return false;
-    const QString s = m_value.toString().trimmed().toLower();
-    return s == u"1" || s == u"true" || s == u"t" || s == u"-1" || (s.toInt() != 0);
+    return !m_value.isNull() && flagIsSet(m_value.toString());
 }
 
 TMyADOQuery::TMyADOQuery(QSqlDatabase db) : m_db(db), m_query(db)

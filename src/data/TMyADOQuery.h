@@ -20,6 +20,10 @@ class MemoryResult;
 inline constexpr char SharedConnection[] = "ADOConnection1";
 QSqlDatabase sharedConnection();
 
+// A flag as stored, read as text: set when it is a non-zero whole number (a bit column
+// holds any of them as set) or "t"/"true"; clear when null, empty, 0 or any other text.
+bool flagIsSet(const QString &stored);
+
 // One column of the current row.
 class Field {
 public:
@@ -31,7 +35,7 @@ public:
     QString AsString() const { return m_value.isNull() ? QString() : m_value.toString(); }
     int AsInteger() const { return m_value.toInt(); }
     qlonglong AsLargeInt() const { return m_value.toLongLong(); }
-    bool AsBoolean() const; // flags are 0/1 smallints; text "1"/"true" count too
+    bool AsBoolean() const; // flagIsSet of its text; null is clear
     Money AsMoney() const { return Money::fromVariant(m_value); }
 
 private:

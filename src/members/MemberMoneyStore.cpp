@@ -1,6 +1,7 @@
 #include "members/MemberMoneyStore.h"
 #include "data/SavePattern.h"
 #include "data/Session.h"
+#include "data/SqlBuilder.h"
 #include "util/Captions.h"
 #include <QDateTime>
 
@@ -30,11 +31,16 @@ QVariant amount(Money m)
     return m.toString();
 }
 
-QString searchWhere(int first)
+// The card type and search filter both member lists of the hub take.
+void filterMembers(ListQuery &q, const QString &cardType, const QString &search)
 {
-    return QStringLiteral(" and (Member_ID ilike :v%1 or Member_Name ilike :v%1 or Member_Name_Code ilike :v%1 "
-                          "or Member_Skin ilike :v%1)")
-        .arg(first);
+    data::SqlBuilder s(q.sql, q.params);
+    if (!cardType.isEmpty())
+        s.andWhere(QStringLiteral("Member_Card_Type = ") + s.bind(cardType));
+    s.contains(search.trimmed(), {QStringLiteral("Member_ID"), QStringLiteral("Member_Name"),
+                                  QStringLiteral("Member_Name_Code"), QStringLiteral("Member_Skin")});
+    q.sql = s.sql();
+    q.params = s.params();
 }
 
 // The member columns both member lists of the hub show.
@@ -800,14 +806,7 @@ ListQuery MemberMoneyStore::debtorQuery(const QString &cardType, const QString &
                 .arg(QLatin1String(MemberColumns));
     if (onlyDebtors)
         q.sql += QStringLiteral(" and qkje > 0");
-    if (!cardType.isEmpty()) {
-        q.sql += QStringLiteral(" and Member_Card_Type = :v%1").arg(q.params.size());
-        q.params << cardType;
-    }
-    if (!search.trimmed().isEmpty()) {
-        q.sql += searchWhere(int(q.params.size()));
-        q.params << data::containsPattern(search.trimmed());
-    }
+    filterMembers(q, cardType, search);
     q.key = QStringLiteral("Member_ID");
     return q;
 }
@@ -817,14 +816,7 @@ ListQuery MemberMoneyStore::payMemberQuery(const QString &cardType, const QStrin
     ListQuery q;
     q.sql = QStringLiteral("select %1 from Member where coalesce(Member_zt, 0) = 0 and coalesce(Member_ID, '') <> ''")
                 .arg(QLatin1String(MemberColumns));
-    if (!cardType.isEmpty()) {
-        q.sql += QStringLiteral(" and Member_Card_Type = :v%1").arg(q.params.size());
-        q.params << cardType;
-    }
-    if (!search.trimmed().isEmpty()) {
-        q.sql += searchWhere(int(q.params.size()));
-        q.params << data::containsPattern(search.trimmed());
-    }
+    filterMembers(q, cardType, search);
     q.key = QStringLiteral("Member_ID");
     return q;
 }

@@ -1,5 +1,6 @@
 #include "members/MemberQueryStore.h"
 #include "members/MemberStore.h"
+#include "data/SqlBuilder.h"
 #include "util/DateFormats.h"
 #include <stdexcept>
 
@@ -12,74 +13,67 @@ QStringList comparisons()
 }
 
 namespace {
-// Conditions with their parameters, numbered in the order they are added.
-struct Where {
-    QString sql;
-    QVariantList params;
-    QString next(const QVariant &v)
-    {
-        params << v;
-        return QStringLiteral(":v%1").arg(params.size() - 1);
-    }
-    void add(const QString &condition) { sql += QStringLiteral(" and ") + condition; }
-    void contains(const char *column, const QString &text)
-    {
-        add(QString::fromLatin1(column) + QStringLiteral(" ilike ") + next(data::containsPattern(text)));
-    }
-    void equals(const char *column, const QVariant &v) { add(QString::fromLatin1(column) + QStringLiteral(" = ") + next(v)); }
-    void compare(const char *column, const Compare &c, const QVariant &v)
-    {
-        const QStringList ops = comparisons();
-        if (c.op < 0 || c.op >= ops.size())
-            throw std::invalid_argument("comparison");
-        add(QString::fromLatin1(column) + u' ' + ops[c.op] + u' ' + next(v));
-    }
-    void between(const QString &column, const Range &r)
-    {
-        const QString from = next(fmt::date(r.from)), to = next(fmt::date(r.to));
-        add(column + QStringLiteral(" between ") + from + QStringLiteral(" and ") + to);
-    }
-};
+// The conditions of the criteria, each added as " and …" with its values bound in order.
+void contains(data::SqlBuilder &w, const char *column, const QString &text)
+{
+    w.andWhere(QString::fromLatin1(column) + QStringLiteral(" ilike ") + w.bind(data::containsPattern(text)));
+}
+void equals(data::SqlBuilder &w, const char *column, const QVariant &v)
+{
+    w.andWhere(QString::fromLatin1(column) + QStringLiteral(" = ") + w.bind(v));
+}
+void compare(data::SqlBuilder &w, const char *column, const Compare &c, const QVariant &v)
+{
+    const QStringList ops = comparisons();
+    if (c.op < 0 || c.op >= ops.size())
+        throw std::invalid_argument("comparison");
+    w.andWhere(QString::fromLatin1(column) + u' ' + ops[c.op] + u' ' + w.bind(v));
+}
+void between(data::SqlBuilder &w, const QString &column, const Range &r)
+{
+    const QString from = w.bind(fmt::date(r.from)), to = w.bind(fmt::date(r.to));
+    w.andWhere(column + QStringLiteral(" between ") + from + QStringLiteral(" and ") + to);
+}
 } // namespace
 
 data::ListQuery build(const Criteria &c, const Base &base)
 {
-    Where w;
+    data::SqlBuilder w;
     if (c.cardNo)
-        w.contains("Member.Member_ID", *c.cardNo);
+        contains(w, "Member.Member_ID", *c.cardNo);
     if (c.name)
-        w.contains("Member_Name", *c.name);
+        contains(w, "Member_Name", *c.name);
     if (c.cardType)
-        w.equals("Member_Card_Type", *c.cardType);
+        equals(w, "Member_Card_Type", *c.cardType);
     if (c.tel)
-        w.contains("Member_Tel", *c.tel);
+        contains(w, "Member_Tel", *c.tel);
     if (c.money)
-        w.compare("Member_Money", *c.money, c.money->value.toString());
+        compare(w, "Member_Money", *c.money, c.money->value.toString());
     if (c.spent)
-        w.compare("Member_xfje", *c.spent, c.spent->value.toString());
+        compare(w, "Member_xfje", *c.spent, c.spent->value.toString());
     if (c.points)
-        w.compare("Member_Integral", *c.points, qlonglong(c.points->value.units() / Money::Scale));
+        compare(w, "Member_Integral", *c.points, qlonglong(c.points->value.units() / Money::Scale));
     if (c.state)
-        w.equals("Member_zt", *c.state);
+        equals(w, "Member_zt", *c.state);
     if (c.birthday) {
-        const QString from = w.next(c.birthday->first), to = w.next(c.birthday->second);
+        const QString from = w.bind(c.birthday->first), to = w.bind(c.birthday->second);
         if (c.birthday->second < c.birthday->first)
-            w.add(QStringLiteral("(Member_Birthday >= %1 or Member_Birthday <= %2) and Member_Birthday <> ''")
-                      .arg(from, to));
+            w.andWhere(QStringLiteral("(Member_Birthday >= %1 or Member_Birthday <= %2) and Member_Birthday <> ''")
+                           .arg(from, to));
         else
-            w.add(QStringLiteral("Member_Birthday between %1 and %2").arg(from, to));
+            w.andWhere(QStringLiteral("Member_Birthday between %1 and %2").arg(from, to));
     }
     if (c.endDate)
-        w.between(QStringLiteral("Member_EndDate"), *c.endDate);
+        between(w, QStringLiteral("Member_EndDate"), *c.endDate);
     if (c.joinDate)
-        w.between(QStringLiteral("left(Member_JoinDate, 10)"), *c.joinDate);
+        between(w, QStringLiteral("left(Member_JoinDate, 10)"), *c.joinDate);
     if (c.adviser)
-        w.equals("Member_Staff", *c.adviser);
+        equals(w, "Member_Staff", *c.adviser);
     if (c.branch)
-        w.equals("Chain_Name", *c.branch);
+        equals(w, "Chain_Name", *c.branch);
     if (c.remark)
-        w.contains("Member_bz", *c.remark);
-    return base ? base(w.sql, w.params) : store::baseQuery(w.sql, w.params);
+        contains(w, "Member_bz", *c.remark);
+    return base ? base(w.sql(), w.params()) : store::baseQuery(w.sql(), w.params());
 }
 
 } // namespace kv::members::query

@@ -1,6 +1,7 @@
 #include "members/RemindStore.h"
 #include "data/ReminderWindows.h"
 #include "data/SavePattern.h"
+#include "data/SqlBuilder.h"
 #include "data/Session.h"
 #include "data/TMyADOQuery.h"
 
@@ -19,67 +20,13 @@ std::optional<int> number(const QString &text)
     return ok ? std::optional<int>(n) : std::nullopt;
 }
 
-// A list's SQL with its values numbered in the order the text uses them.
-class Sql {
-public:
-    Sql &operator<<(const QString &text)
-    {
-        m_q.sql += text;
-        return *this;
-    }
-    // The value as the next parameter.
-    Sql &bind(const QVariant &value)
-    {
-        m_q.sql += QStringLiteral(":v%1").arg(m_q.params.size());
-        m_q.params << value;
-        return *this;
-    }
-    // The value as the next parameter, its placeholder for text written after.
-    QString ref(const QVariant &value)
-    {
-        m_q.params << value;
-        return QStringLiteral(":v%1").arg(m_q.params.size() - 1);
-    }
-    // The window's condition on the column, its bounds bound only when it uses them.
-    Sql &birthday(const data::BirthdayWindow &w, const QString &column)
-    {
-        using K = data::BirthdayWindow::Kind;
-        if (w.kind != K::Range && w.kind != K::Wrap)
-            return *this << w.condition(column, {}, {});
-        const int n = int(m_q.params.size());
-        m_q.params << w.from << w.to;
-        return *this << w.condition(column, QStringLiteral(":v%1").arg(n), QStringLiteral(":v%1").arg(n + 1));
-    }
-    Sql &date(const data::DateWindow &w, const QString &column)
-    {
-        const int n = int(m_q.params.size());
-        m_q.params << w.from << w.to;
-        return *this << w.condition(column, QStringLiteral(":v%1").arg(n), QStringLiteral(":v%1").arg(n + 1));
-    }
-    Sql &shifted(const data::DateWindow &w, const QString &column, const QString &shift)
-    {
-        const int n = int(m_q.params.size());
-        m_q.params << w.from << w.to;
-        return *this << w.shiftedCondition(column, shift, QStringLiteral(":v%1").arg(n),
-                                           QStringLiteral(":v%1").arg(n + 1));
-    }
-    data::ListQuery done(const QString &key)
-    {
-        m_q.key = key;
-        return m_q;
-    }
-
-private:
-    data::ListQuery m_q;
-};
-
 QString reminderText(RemindKind kind, int days)
 {
     return prefix(kind) + QString::number(days) + QStringLiteral("天提醒");
 }
 
 // The custom reminders due today by the choice.
-void customCondition(Sql &s, CustomChoice choice, const QDate &today)
+void customCondition(data::SqlBuilder &s, CustomChoice choice, const QDate &today)
 {
     const bool all = choice == CustomChoice::All;
     data::ReminderKinds kinds;
@@ -87,8 +34,8 @@ void customCondition(Sql &s, CustomChoice choice, const QDate &today)
     kinds.daily = all || choice == CustomChoice::Daily;
     kinds.monthly = all || choice == CustomChoice::Monthly;
     kinds.yearly = all || choice == CustomChoice::Yearly;
-    s << data::dueRemindersCondition(QStringLiteral("r"), today,
-                                     [&s](int, const QString &text) { return s.ref(text); }, kinds);
+    s.add(data::dueRemindersCondition(QStringLiteral("r"), today,
+                                      [&s](int, const QString &text) { return s.bind(text); }, kinds));
 }
 
 void readTime(const QString &text, RemindFields &f)
@@ -182,58 +129,60 @@ data::ListQuery dueQuery(RemindKind kind, int days, const QDate &today, CustomCh
     days = qMax(days, 0);
     const QString chain = data::session().CurrentChainID;
     const data::DateWindow window = data::dateWindow(today, days);
-    Sql s;
+    data::SqlBuilder s;
     switch (kind) {
     case RemindKind::Birthday:
-        s << QStringLiteral("select Member_ID, Member_Name, Member_Tel, '公历' || Member_Birthday as csrq, cast(");
-        s.bind(reminderText(kind, days));
-        s << QStringLiteral(" as text) as bz from Member where Member_Birthday <> '' and Member_Birthday_zt = 0 and ");
-        s.birthday(data::solarBirthdayWindow(today, days), QStringLiteral("Member_Birthday"));
-        s << QStringLiteral(" union all select Member_ID, Member_Name, Member_Tel, '农历' || Member_Birthday, cast(");
-        s.bind(reminderText(kind, days));
-        s << QStringLiteral(" as text) from Member where Member_Birthday <> '' and Member_Birthday_zt = 1 and ");
-        s.birthday(data::lunarBirthdayWindow(today, days), QStringLiteral("Member_Birthday"));
-        return s.done(QStringLiteral("Member_ID"));
+        s.add(QStringLiteral("select Member_ID, Member_Name, Member_Tel, '公历' || Member_Birthday as csrq, cast("));
+        s.addValue(reminderText(kind, days));
+        s.add(QStringLiteral(" as text) as bz from Member where Member_Birthday <> '' and Member_Birthday_zt = 0 "
+                             "and "));
+        s.add(data::solarBirthdayWindow(today, days).condition(QStringLiteral("Member_Birthday"), s));
+        s.add(QStringLiteral(" union all select Member_ID, Member_Name, Member_Tel, '农历' || Member_Birthday, cast("));
+        s.addValue(reminderText(kind, days));
+        s.add(QStringLiteral(" as text) from Member where Member_Birthday <> '' and Member_Birthday_zt = 1 and "));
+        s.add(data::lunarBirthdayWindow(today, days).condition(QStringLiteral("Member_Birthday"), s));
+        return s.query(QStringLiteral("Member_ID"));
     case RemindKind::Expiry:
-        s << QStringLiteral("select Member_ID, Member_Name, Member_Tel, Member_EndDate, cast(");
-        s.bind(reminderText(kind, days));
-        s << QStringLiteral(" as text) as bz from Member where Member_EndDate <> '' and ");
-        s.date(window, QStringLiteral("Member_EndDate"));
-        return s.done(QStringLiteral("Member_ID"));
+        s.add(QStringLiteral("select Member_ID, Member_Name, Member_Tel, Member_EndDate, cast("));
+        s.addValue(reminderText(kind, days));
+        s.add(QStringLiteral(" as text) as bz from Member where Member_EndDate <> '' and "));
+        s.add(window.condition(QStringLiteral("Member_EndDate"), s));
+        return s.query(QStringLiteral("Member_ID"));
     case RemindKind::Insurance:
     case RemindKind::Inspection: {
         const QString column =
             kind == RemindKind::Insurance ? QStringLiteral("InsuranceDate") : QStringLiteral("CensorDate");
-        s << QStringLiteral("select c.id, c.M_ID as Member_ID, m.Member_Name, m.Member_Tel, c.%1, c.M_CarNO, cast(")
-                 .arg(column);
-        s.bind(reminderText(kind, days));
-        s << QStringLiteral(" as text) as bz from M_CarBasic c join Member m on m.Member_ID = c.M_ID where m.Chain_ID = ");
-        s.bind(chain);
-        s << QStringLiteral(" and c.%1 <> '' and ").arg(column);
-        s.date(window, QStringLiteral("c.") + column);
-        return s.done(QStringLiteral("id"));
+        s.add(QStringLiteral("select c.id, c.M_ID as Member_ID, m.Member_Name, m.Member_Tel, c.%1, c.M_CarNO, cast(")
+                  .arg(column));
+        s.addValue(reminderText(kind, days));
+        s.add(QStringLiteral(" as text) as bz from M_CarBasic c join Member m on m.Member_ID = c.M_ID "
+                             "where m.Chain_ID = "));
+        s.addValue(chain);
+        s.add(QStringLiteral(" and c.%1 <> '' and ").arg(column));
+        s.add(window.condition(QStringLiteral("c.") + column, s));
+        return s.query(QStringLiteral("id"));
     }
     case RemindKind::Custom:
-        s << QStringLiteral("select r.id, r.Member_ID, m.Member_Name, m.Member_Tel, %1 as lx, "
-                            "r.Remind_bz, r.Remind_Content from Member_Remind r left join Member m on m.Member_ID = "
-                            "r.Member_ID where ")
-                 .arg(data::reminderKindCaption(QStringLiteral("r.Remind_Type")));
+        s.add(QStringLiteral("select r.id, r.Member_ID, m.Member_Name, m.Member_Tel, %1 as lx, "
+                             "r.Remind_bz, r.Remind_Content from Member_Remind r left join Member m on m.Member_ID = "
+                             "r.Member_ID where ")
+                  .arg(data::reminderKindCaption(QStringLiteral("r.Remind_Type"))));
         customCondition(s, choice, today);
-        return s.done(QStringLiteral("id"));
+        return s.query(QStringLiteral("id"));
     case RemindKind::Visit:
     case RemindKind::Maintenance: {
         const bool visit = kind == RemindKind::Visit;
         const QString shift = visit ? QStringLiteral("s.S_HF") : QStringLiteral("s.S_Hlzq");
-        s << QStringLiteral("select c.id, c.Member_ID, m.Member_Name, m.Member_Tel, left(c.Date_Time, 10) as xfrq, "
-                            "c.T_ID, s.S_Name, '消费后' || %1 || '%2' || cast(")
-                 .arg(shift, visit ? QStringLiteral("天回访;") : QStringLiteral("天保养;"));
-        s.bind(reminderText(kind, days));
-        s << QStringLiteral(" as text) as bz from Member_Consumption c join Services s on s.S_ID = c.T_ID left join "
-                            "Member m on m.Member_ID = c.Member_ID where c.zt in (1, 3) and c.Chain_ID = ");
-        s.bind(chain);
-        s << QStringLiteral(" and %1 <> 0 and ").arg(shift);
-        s.shifted(window, QStringLiteral("c.Date_Time"), shift);
-        return s.done(QStringLiteral("id"));
+        s.add(QStringLiteral("select c.id, c.Member_ID, m.Member_Name, m.Member_Tel, left(c.Date_Time, 10) as xfrq, "
+                             "c.T_ID, s.S_Name, '消费后' || %1 || '%2' || cast(")
+                  .arg(shift, visit ? QStringLiteral("天回访;") : QStringLiteral("天保养;")));
+        s.addValue(reminderText(kind, days));
+        s.add(QStringLiteral(" as text) as bz from Member_Consumption c join Services s on s.S_ID = c.T_ID left join "
+                             "Member m on m.Member_ID = c.Member_ID where c.zt in (1, 3) and c.Chain_ID = "));
+        s.addValue(chain);
+        s.add(QStringLiteral(" and %1 <> 0 and ").arg(shift));
+        s.add(window.shiftedCondition(QStringLiteral("c.Date_Time"), shift, s));
+        return s.query(QStringLiteral("id"));
     }
     }
     return {};
@@ -241,34 +190,26 @@ data::ListQuery dueQuery(RemindKind kind, int days, const QDate &today, CustomCh
 
 data::ListQuery memberQuery(const QString &cardType, const QString &text)
 {
-    Sql s;
-    s << QStringLiteral("select Member_ID, Member_Name, Member_Card_Type, Member_Tel, Member_EndDate, Member_JoinDate, "
-                        "Member_bz, Member_Integral, Member_Money from Member where Member_zt = 0");
+    data::SqlBuilder s;
+    s.add(QStringLiteral("select Member_ID, Member_Name, Member_Card_Type, Member_Tel, Member_EndDate, "
+                         "Member_JoinDate, Member_bz, Member_Integral, Member_Money from Member where Member_zt = 0"));
     if (!cardType.isEmpty()) {
-        s << QStringLiteral(" and Member_Card_Type = ");
-        s.bind(cardType);
+        s.add(QStringLiteral(" and Member_Card_Type = "));
+        s.addValue(cardType);
     }
-    if (!text.trimmed().isEmpty()) {
-        const QString like = data::containsPattern(text.trimmed());
-        s << QStringLiteral(" and (Member_ID ilike ");
-        s.bind(like);
-        s << QStringLiteral(" or Member_Name ilike ");
-        s.bind(like);
-        s << QStringLiteral(" or Member_Name_Code ilike ");
-        s.bind(like);
-        s << QStringLiteral(")");
-    }
-    return s.done(QStringLiteral("Member_ID"));
+    s.contains(text.trimmed(),
+               {QStringLiteral("Member_ID"), QStringLiteral("Member_Name"), QStringLiteral("Member_Name_Code")});
+    return s.query(QStringLiteral("Member_ID"));
 }
 
 data::ListQuery remindersOf(const QString &memberId)
 {
-    Sql s;
-    s << QStringLiteral("select id, Remind_DateTime, Remind_Type, case Remind_Type when 0 then '一次性提醒' when 1 then "
-                        "'每天提醒' when 2 then '每月提醒' else '每年提醒' end as lx, Remind_bz, Remind_Content from "
-                        "Member_Remind where Member_ID = ");
-    s.bind(memberId);
-    return s.done(QStringLiteral("id"));
+    data::SqlBuilder s;
+    s.add(QStringLiteral("select id, Remind_DateTime, Remind_Type, case Remind_Type when 0 then '一次性提醒' when 1 then "
+                         "'每天提醒' when 2 then '每月提醒' else '每年提醒' end as lx, Remind_bz, Remind_Content from "
+                         "Member_Remind where Member_ID = "));
+    s.addValue(memberId);
+    return s.query(QStringLiteral("id"));
 }
 
 QStringList cardTypes()

@@ -5,6 +5,7 @@
 #include "members/MemberTempStore.h"
 #include "members/TF_Member_Temp_Add.h"
 #include "util/Dialogs.h"
+#include "util/OpenerSlot.h"
 #include "widgets/DataGrid.h"
 #include "widgets/TF_Popedom.h"
 #include "widgets/DatePresetMenu.h"
@@ -19,13 +20,13 @@ using widgets::GridColumn;
 namespace {
 SmsCentreOpener &smsCentre()
 {
-    static SmsCentreOpener opener;
-    return opener;
+    static OpenerSlot<SmsCentreOpener> opener;
+    return opener.fn;
 }
 ProspectConverter &converter()
 {
-    static ProspectConverter c;
-    return c;
+    static OpenerSlot<ProspectConverter> c;
+    return c.fn;
 }
 } // namespace
 

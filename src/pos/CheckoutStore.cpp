@@ -5,7 +5,7 @@
 #include "data/Session.h"
 #include "data/TMyADOQuery.h"
 #include "pos/HeldBillStore.h"
-#include "pos/StoreSql.h"
+#include "data/StoreSql.h"
 #include "util/Captions.h"
 #include <QMap>
 #include <algorithm>
@@ -14,7 +14,7 @@ namespace kv::pos {
 
 using data::SaveRefused;
 using data::TMyADOQuery;
-using store::intArray;
+using data::sql::intArray;
 
 namespace {
 

@@ -2,15 +2,15 @@
 #include "data/SavePattern.h"
 #include "data/TMyADOQuery.h"
 #include "pos/SaleStore.h"
-#include "pos/StoreSql.h"
+#include "data/StoreSql.h"
 #include "util/Captions.h"
 
 namespace kv::pos::held {
 
 using data::SaveRefused;
 using data::TMyADOQuery;
-using store::exec;
-using store::intArray;
+using data::sql::exec;
+using data::sql::intArray;
 
 namespace {
 

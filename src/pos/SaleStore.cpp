@@ -2,7 +2,7 @@
 #include "data/SavePattern.h"
 #include "data/Session.h"
 #include "data/TMyADOQuery.h"
-#include "pos/StoreSql.h"
+#include "data/StoreSql.h"
 #include "util/Captions.h"
 
 namespace kv::pos::sale {
@@ -10,7 +10,7 @@ namespace kv::pos::sale {
 using data::ListQuery;
 using data::SaveRefused;
 using data::TMyADOQuery;
-using store::exec;
+using data::sql::exec;
 
 namespace {
 

@@ -1,4 +1,6 @@
 #include "reports/ReportStore.h"
+#include "data/SqlBuilder.h"
+#include "data/StoreSql.h"
 #include "data/TMyADOQuery.h"
 #include "reports/Statistics.h"
 #include "util/DateFormats.h"
@@ -7,54 +9,16 @@ namespace kv::reports {
 
 namespace {
 
-// A select and its parameters, numbered in the order they appear in the text.
-struct Sql {
-    QString text;
-    QVariantList params;
-    QString bind(const QVariant &v)
-    {
-        params << v;
-        return QStringLiteral(":v%1").arg(params.size() - 1);
-    }
-    Sql &add(const QString &s)
-    {
-        text += s;
-        return *this;
-    }
-    // The column's date text within the period (both days included).
-    Sql &period(const QString &column, const Period &p)
-    {
-        text += QStringLiteral(" and %1 >= %2").arg(column, bind(fmt::date(p.from)));
-        text += QStringLiteral(" and %1 < %2").arg(column, bind(dayEnd(fmt::date(p.to))));
-        return *this;
-    }
-    // The text contained in any of the columns.
-    Sql &contains(const QString &search, std::initializer_list<const char *> columns)
-    {
-        if (search.isEmpty())
-            return *this;
-        const QString v = bind(data::containsPattern(search));
-        QStringList any;
-        for (const char *c : columns)
-            any << QStringLiteral("%1 ilike %2").arg(QString::fromLatin1(c), v);
-        text += QStringLiteral(" and (") + any.join(QStringLiteral(" or ")) + u')';
-        return *this;
-    }
-    ListQuery list(const QString &key, const QString &order = {}) const { return {text, params, key, order}; }
-};
+using Sql = data::SqlBuilder;
 
-QStringList column(const QString &sql, const QVariantList &params)
+// The column's date text within the period (both days included).
+void period(Sql &s, const QString &column, const Period &p)
 {
-    data::TMyADOQuery q;
-    q.setSql(sql);
-    for (int i = 0; i < params.size(); ++i)
-        q.setParam(QStringLiteral("v%1").arg(i), params[i]);
-    q.Open();
-    QStringList out;
-    for (; !q.Eof(); q.Next())
-        out << q.Fields(0).AsString();
-    return out;
+    s.add(QStringLiteral(" and %1 >= %2").arg(column, s.bind(fmt::date(p.from))));
+    s.add(QStringLiteral(" and %1 < %2").arg(column, s.bind(dayEnd(fmt::date(p.to)))));
 }
+
+using data::sql::column;
 
 QString yuan(Money m) { return m.toString(2) + QStringLiteral("元"); }
 
@@ -74,11 +38,11 @@ ListQuery ReportStore::handovers(const Period &p, const QString &chainId, const 
     Sql s;
     s.add(QStringLiteral("select id, %1 as rk, Rq_Begin, Rq_End, XJ, CZK, XYK, DJQ, U_Name, Chain_ID from U_Jbtj where true")
               .arg(newestFirst(QStringLiteral("Rq_Begin"))));
-    s.period(QStringLiteral("Rq_End"), p);
+    period(s, QStringLiteral("Rq_End"), p);
     s.add(QStringLiteral(" and Chain_ID = ") + s.bind(chainId));
     if (!user.isEmpty())
         s.add(QStringLiteral(" and U_Name = ") + s.bind(user));
-    return s.list(QStringLiteral("id"), QStringLiteral("rk"));
+    return s.query(QStringLiteral("id"), QStringLiteral("rk"));
 }
 
 QVector<GridColumn> ReportStore::handoverColumns()
@@ -155,7 +119,7 @@ Sql commissionWhere(const QString &select, const Period &p, const QString &staff
 {
     Sql s;
     s.add(select + QStringLiteral(" from StaffTC where true"));
-    s.period(QStringLiteral("Date_Time"), p);
+    period(s, QStringLiteral("Date_Time"), p);
     if (!staff.isEmpty())
         s.add(QStringLiteral(" and Staff_name = ") + s.bind(staff));
     // The head office ("01") and a session without a branch see every branch.
@@ -169,7 +133,7 @@ ListQuery ReportStore::commissionTotals(const Period &p, const QString &staff, c
 {
     Sql s = commissionWhere(QStringLiteral("select Staff_name, sum(tcje) as zje"), p, staff, chainId);
     s.add(QStringLiteral(" group by Staff_name"));
-    return s.list(QStringLiteral("Staff_name"));
+    return s.query(QStringLiteral("Staff_name"));
 }
 
 QVector<GridColumn> ReportStore::commissionTotalColumns()
@@ -184,8 +148,8 @@ ListQuery ReportStore::staffLines(const Period &p, const QString &staff)
                          "from StaffTC where Staff_name = ")
               .arg(newestFirst(QStringLiteral("Date_Time"))));
     s.add(s.bind(staff));
-    s.period(QStringLiteral("Date_Time"), p);
-    return s.list(QStringLiteral("id"), QStringLiteral("rk"));
+    period(s, QStringLiteral("Date_Time"), p);
+    return s.query(QStringLiteral("id"), QStringLiteral("rk"));
 }
 
 QVector<GridColumn> ReportStore::staffLineColumns()
@@ -207,7 +171,7 @@ ListQuery ReportStore::commissionLines(const Period &p, const QString &staff, co
                                            "dj * sl as xfje, tcje, U_Name, tcbz")
                                 .arg(newestFirst(QStringLiteral("Date_Time"))),
                             p, staff, chainId);
-    return s.list(QStringLiteral("id"), QStringLiteral("rk"));
+    return s.query(QStringLiteral("id"), QStringLiteral("rk"));
 }
 
 QVector<GridColumn> ReportStore::commissionLineColumns()
@@ -242,7 +206,7 @@ ListQuery ReportStore::inactiveMembers(const QDate &cutoff, const QString &searc
     if (!allBranches)
         s.add(QStringLiteral(" and m.Chain_ID = ") + s.bind(chainId));
     s.add(QStringLiteral(") t where t.zhxfsj < ") + s.bind(dayEnd(fmt::date(cutoff))));
-    return s.list(QStringLiteral("Member_ID"));
+    return s.query(QStringLiteral("Member_ID"));
 }
 
 QVector<GridColumn> ReportStore::inactiveColumns()
@@ -268,11 +232,11 @@ ListQuery ReportStore::memberRanking(const Period &p, const QString &chainName, 
         "select c.Member_ID, m.Member_Name, m.Member_Tel, m.Chain_ID, m.Chain_Name, m.Member_Card_Type, "
         "sum(c.dj * c.sl) as zje, count(*) as zcs from Member_Consumption c join Member m on m.Member_ID = c.Member_ID "
         "where true"));
-    s.period(QStringLiteral("c.Date_Time"), p);
+    period(s, QStringLiteral("c.Date_Time"), p);
     s.add(QStringLiteral(" and c.Chain_Name = ") + s.bind(chainName));
     s.contains(search, {"c.Member_ID", "m.Member_Name", "m.Member_Name_Code"});
     s.add(QStringLiteral(" group by c.Member_ID, m.Member_Name, m.Member_Tel, m.Chain_ID, m.Chain_Name, m.Member_Card_Type"));
-    return s.list(QStringLiteral("Member_ID"));
+    return s.query(QStringLiteral("Member_ID"));
 }
 
 QVector<GridColumn> ReportStore::memberRankingColumns()
@@ -294,11 +258,11 @@ ListQuery ReportStore::itemRanking(const Period &p, const QString &chainName, co
     s.add(QStringLiteral("select T_ID || chr(1) || T_Name as kid, -sum(sl * dj) as rk, T_ID, T_Name, trim_scale(sum(sl)) as zsl, "
                          "sum(sl * dj) as zje from Member_Consumption where ") +
           (products ? QStringLiteral("zt = 2") : QStringLiteral("zt in (1, 3)")));
-    s.period(QStringLiteral("Date_Time"), p);
+    period(s, QStringLiteral("Date_Time"), p);
     s.add(QStringLiteral(" and Chain_Name = ") + s.bind(chainName));
     s.contains(search, {"T_ID", "T_Name"});
     s.add(QStringLiteral(" group by T_ID, T_Name"));
-    return s.list(QStringLiteral("kid"), QStringLiteral("rk"));
+    return s.query(QStringLiteral("kid"), QStringLiteral("rk"));
 }
 
 QVector<GridColumn> ReportStore::itemRankingColumns(bool products)
@@ -347,7 +311,7 @@ ListQuery ReportStore::bills(const Filter &f, bool onAccountOnly)
                          "a.U_Name, a.Chain_Name, a.NR, a.DJ_ID from Member_Account a left join Member m on m.Member_ID = a.Member_ID "
                          "where a.Consumption_ZT = 2")
               .arg(newestFirst(QStringLiteral("a.Date_Time")), name, tel));
-    s.period(QStringLiteral("a.Date_Time"), f.period);
+    period(s, QStringLiteral("a.Date_Time"), f.period);
     s.add(QStringLiteral(" and a.Chain_Name = ") + s.bind(f.chainName));
     if (onAccountOnly) {
         s.contains(f.search, {"a.Member_ID", "m.Member_Name", "m.Member_Name_Code", "a.CpNO"});
@@ -356,7 +320,7 @@ ListQuery ReportStore::bills(const Filter &f, bool onAccountOnly)
         s.contains(f.search, {"a.Member_ID", "m.Member_Name", "m.Member_Name_Code", "a.CpNO", "a.Temp_M_Name"});
     }
     memberKind(s, f, QStringLiteral("a.Member_ID"));
-    return s.list(QStringLiteral("id"), QStringLiteral("rk"));
+    return s.query(QStringLiteral("id"), QStringLiteral("rk"));
 }
 
 QVector<GridColumn> ReportStore::billColumns(bool onAccount)
@@ -394,7 +358,7 @@ ListQuery ReportStore::billLines(const QString &orderNumber)
                          "from Member_Consumption c where c.Consumption_id = ")
               .arg(QString::fromUtf8(ItemKind).arg(QStringLiteral("单项护理"))));
     s.add(s.bind(orderNumber));
-    return s.list(QStringLiteral("id"));
+    return s.query(QStringLiteral("id"));
 }
 
 QVector<GridColumn> ReportStore::billLineColumns()
@@ -417,11 +381,11 @@ ListQuery ReportStore::items(const Filter &f)
                          "c.dj, trim_scale(c.sl) as sl, c.dj * c.sl as zje, c.Chain_Name, c.tcyg "
                          "from Member_Consumption c left join Member m on m.Member_ID = c.Member_ID where true")
               .arg(newestFirst(QStringLiteral("c.Date_Time")), QString::fromUtf8(ItemKind).arg(QStringLiteral("单项服务"))));
-    s.period(QStringLiteral("c.Date_Time"), f.period);
+    period(s, QStringLiteral("c.Date_Time"), f.period);
     s.add(QStringLiteral(" and c.Chain_Name = ") + s.bind(f.chainName));
     s.contains(f.search, {"c.Member_ID", "m.Member_Name", "m.Member_Name_Code", "c.CpNO"});
     memberKind(s, f, QStringLiteral("c.Member_ID"));
-    return s.list(QStringLiteral("id"), QStringLiteral("rk"));
+    return s.query(QStringLiteral("id"), QStringLiteral("rk"));
 }
 
 QVector<GridColumn> ReportStore::itemColumns()

@@ -4,19 +4,20 @@
 #include "sms/TF_SMS.h"
 #include "sms/TF_Send_SMS.h"
 #include "util/Dialogs.h"
+#include "util/OpenerSlot.h"
 
 namespace kv::sms {
 
 namespace {
 std::function<void(const QString &)> &statusPanel()
 {
-    static std::function<void(const QString &)> f;
-    return f;
+    static OpenerSlot<std::function<void(const QString &)>> f;
+    return f.fn;
 }
 MemberQueryOpener &queryOpener()
 {
-    static MemberQueryOpener f;
-    return f;
+    static OpenerSlot<MemberQueryOpener> f;
+    return f.fn;
 }
 } // namespace
 

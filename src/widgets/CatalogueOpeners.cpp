@@ -1,22 +1,23 @@
 #include "widgets/CatalogueOpeners.h"
+#include "util/OpenerSlot.h"
 
 namespace kv::widgets {
 
 namespace {
 CardTypeAdder &cardTypeAdder()
 {
-    static CardTypeAdder a;
-    return a;
+    static OpenerSlot<CardTypeAdder> a;
+    return a.fn;
 }
 StaffAdder &staffAdder()
 {
-    static StaffAdder a;
-    return a;
+    static OpenerSlot<StaffAdder> a;
+    return a.fn;
 }
 PackageLinePicker &linePicker()
 {
-    static PackageLinePicker p;
-    return p;
+    static OpenerSlot<PackageLinePicker> p;
+    return p.fn;
 }
 } // namespace
 

@@ -1,27 +1,28 @@
 #include "widgets/ConsumptionOpeners.h"
+#include "util/OpenerSlot.h"
 
 namespace kv::widgets {
 
 namespace {
 MemberPicker &picker()
 {
-    static MemberPicker p;
-    return p;
+    static OpenerSlot<MemberPicker> p;
+    return p.fn;
 }
 MemberPasswordPrompt &prompt()
 {
-    static MemberPasswordPrompt p;
-    return p;
+    static OpenerSlot<MemberPasswordPrompt> p;
+    return p.fn;
 }
 PointsWindow &points()
 {
-    static PointsWindow p;
-    return p;
+    static OpenerSlot<PointsWindow> p;
+    return p.fn;
 }
 MoneyWindow &money()
 {
-    static MoneyWindow m;
-    return m;
+    static OpenerSlot<MoneyWindow> m;
+    return m.fn;
 }
 } // namespace
 

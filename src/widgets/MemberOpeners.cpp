@@ -1,17 +1,18 @@
 #include "widgets/MemberOpeners.h"
+#include "util/OpenerSlot.h"
 
 namespace kv::widgets {
 
 namespace {
 MemberEditorOpener &opener()
 {
-    static MemberEditorOpener o;
-    return o;
+    static OpenerSlot<MemberEditorOpener> o;
+    return o.fn;
 }
 RemindSetOpener &remindSet()
 {
-    static RemindSetOpener o;
-    return o;
+    static OpenerSlot<RemindSetOpener> o;
+    return o.fn;
 }
 } // namespace
 

@@ -1,17 +1,18 @@
 #include "widgets/Openers.h"
+#include "util/OpenerSlot.h"
 
 namespace kv::widgets {
 
 namespace {
 ChangeOperatorFn &changeOperatorSlot()
 {
-    static ChangeOperatorFn f;
-    return f;
+    static OpenerSlot<ChangeOperatorFn> f;
+    return f.fn;
 }
 SystemParametersFn &systemParametersSlot()
 {
-    static SystemParametersFn f;
-    return f;
+    static OpenerSlot<SystemParametersFn> f;
+    return f.fn;
 }
 } // namespace
 

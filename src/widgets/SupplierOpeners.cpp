@@ -1,4 +1,5 @@
 #include "widgets/SupplierOpeners.h"
+#include "util/OpenerSlot.h"
 #include <QDialog>
 
 namespace kv::widgets {
@@ -6,13 +7,13 @@ namespace kv::widgets {
 namespace {
 SupplierAdder &adder()
 {
-    static SupplierAdder a;
-    return a;
+    static OpenerSlot<SupplierAdder> a;
+    return a.fn;
 }
 SupplierListFactory &listFactory()
 {
-    static SupplierListFactory f;
-    return f;
+    static OpenerSlot<SupplierListFactory> f;
+    return f.fn;
 }
 } // namespace
 

@@ -1,29 +1,23 @@
 #pragma once
 #include "data/Session.h"
 #include "data/TDM.h"
-#include "TestDb.h"
+#include "WindowTest.h"
 #include <QWidget>
-#include <memory>
 
-// A shop database with the data module on it and an operator logged in.
-class AdminTest : public kv::test::DbTest {
+// A shop database with the data module on it and an operator logged in; the tests read
+// the messages shown back.
+class AdminTest : public kv::test::WindowTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
-        m_dm = std::make_unique<kv::data::TDM>();
-        m_dm->attachShared(&helper());
-        kv::data::setDm(m_dm.get());
-        kv::data::session() = kv::test::sessionWithEveryRight();
+        WindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_dm = &dm();
         kv::data::session().CurrentUser = QStringLiteral("admin");
         kv::data::session().SystemRights = kv::data::AdminAllRights();
     }
-    void TearDown() override
-    {
-        kv::data::setDm(nullptr);
-        m_dm.reset();
-        DbTest::TearDown();
-    }
+    bool strictSeam() const override { return false; }
     template <class W>
     static W *child(QWidget *parent, const char *name)
     {
@@ -31,5 +25,5 @@ protected:
         EXPECT_NE(w, nullptr) << name;
         return w;
     }
-    std::unique_ptr<kv::data::TDM> m_dm;
+    kv::data::TDM *m_dm = nullptr;
 };

@@ -2,20 +2,18 @@
 #include "data/Session.h"
 #include "data/TDM.h"
 #include "widgets/DataGrid.h"
-#include "TestDb.h"
-#include <memory>
+#include "WindowTest.h"
 
 // A shop database with three product categories under the top node, the data module
-// on it and "admin" logged in.
-class ProductTest : public kv::test::DbTest {
+// on it and "admin" logged in; the tests read the messages shown back.
+class ProductTest : public kv::test::WindowTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
-        m_dm = std::make_unique<kv::data::TDM>();
-        m_dm->attachShared(&helper());
-        kv::data::setDm(m_dm.get());
-        kv::data::session() = kv::test::sessionWithEveryRight();
+        WindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_dm = &dm();
         kv::data::session().CurrentUser = "admin";
         exec("delete from Product_Lb where Child_Num <> '00000001'");
         exec("insert into Product_Lb (Father_Num, Child_Num, NoteName, Folder, FileType, Product_Lb) values "
@@ -23,12 +21,7 @@ protected:
              "('00000101', '00000102', '车蜡', 0, 0, '00000102'), "
              "('00000001', '00000201', '配件', 0, 0, '00000201')");
     }
-    void TearDown() override
-    {
-        kv::data::setDm(nullptr);
-        m_dm.reset();
-        DbTest::TearDown();
-    }
+    bool strictSeam() const override { return false; }
     void product(const char *code, const char *name, const char *category, int disabled = 0)
     {
         exec("insert into Product (P_ID, P_Name, P_Name_Code, Product_Lb, p_zt, P_S_Price) values (:v0, :v1, :v2, :v3, :v4, 10)",
@@ -42,6 +35,6 @@ protected:
             out << g.model()->text(r, "P_ID");
         return out;
     }
-    std::unique_ptr<kv::data::TDM> m_dm;
+    kv::data::TDM *m_dm = nullptr;
 };
 

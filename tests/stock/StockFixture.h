@@ -3,32 +3,25 @@
 #include "data/TDM.h"
 #include "util/Money.h"
 #include "widgets/DataGrid.h"
-#include "TestDb.h"
-#include <memory>
+#include "WindowTest.h"
 
 // A shop database with two product categories, the data module on it and "admin"
-// logged in with every right.
-class StockDeskTest : public kv::test::DbTest {
+// logged in with every right; the tests read the messages shown back.
+class StockDeskTest : public kv::test::WindowTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
-        m_dm = std::make_unique<kv::data::TDM>();
-        m_dm->attachShared(&helper());
-        kv::data::setDm(m_dm.get());
-        kv::data::session() = kv::test::sessionWithEveryRight();
+        WindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_dm = &dm();
         kv::data::session().CurrentUser = "admin";
         exec("delete from Product_Lb where Child_Num <> '00000001'");
         exec("insert into Product_Lb (Father_Num, Child_Num, NoteName, Folder, FileType, Product_Lb) values "
              "('00000001', '00000101', '清洁用品', 0, 0, '00000101'), "
              "('00000001', '00000201', '配件', 0, 0, '00000201')");
     }
-    void TearDown() override
-    {
-        kv::data::setDm(nullptr);
-        m_dm.reset();
-        DbTest::TearDown();
-    }
+    bool strictSeam() const override { return false; }
     void product(const char *code, const char *name, const char *category = "00000101", const char *price = "4",
                  int disabled = 0)
     {
@@ -67,5 +60,5 @@ protected:
             out << kv::Money::fromText(t).toString();
         return out;
     }
-    std::unique_ptr<kv::data::TDM> m_dm;
+    kv::data::TDM *m_dm = nullptr;
 };

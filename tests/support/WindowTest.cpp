@@ -4,7 +4,7 @@
 #include "data/TDM.h"
 #include "data/TF_Proc.h"
 #include "util/Dialogs.h"
-#include "widgets/Openers.h"
+#include "util/OpenerSlot.h"
 #include <QApplication>
 #include <QWidget>
 
@@ -16,8 +16,7 @@ void WindowTest::resetProcessState()
     data::smsSession() = data::SmsSession{};
     data::setCardReader(nullptr);
     data::setCurrentProc(nullptr);
-    widgets::setChangeOperator({});
-    widgets::setSystemParametersWindow({});
+    clearOpenerSlots();
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
 }
@@ -28,20 +27,21 @@ void WindowTest::SetUp()
     if (HasFatalFailure())
         return;
     resetProcessState();
-    ui::seam::setStrict([](const QString &complaint) { ADD_FAILURE() << complaint.toStdString(); });
-    m_dm = std::make_unique<data::TDM>();
-    data::setDm(m_dm.get());
-    m_dm->attachShared(&helper());
+    ui::seam::setStrict([](const QString &complaint) { ADD_FAILURE() << complaint.toStdString(); }, strictSeam());
+    m_dataModule = std::make_unique<data::TDM>();
+    data::setDm(m_dataModule.get());
+    m_dataModule->attachShared(&helper());
 }
 
 void WindowTest::TearDown()
 {
-    EXPECT_EQ(ui::seam::pending(), 0) << "scripted answers or expected messages left unused";
+    if (strictSeam())
+        EXPECT_EQ(ui::seam::pending(), 0) << "scripted answers or expected messages left unused";
     // Windows the test left open must not outlive its database.
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->isVisible())
             w->hide();
-    m_dm.reset();
+    m_dataModule.reset();
     data::setDm(nullptr);
     resetProcessState();
     DbTest::TearDown();

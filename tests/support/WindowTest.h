@@ -11,10 +11,11 @@ namespace kv::test {
 
 // A test that drives real windows: its own database as the shared connection with a
 // data module on it, and every process-wide object fresh (session, SMS session, card
-// reader, upgrade script holder, openers, the dialog seam). The seam is strict: a
-// message must be expected (ui::seam::expectMessage) and a question, file dialog or
-// modal window must have its scripted answer, else the test fails; a scripted answer
-// left unused fails it too.
+// reader, upgrade script holder, every opener a module keeps, the dialog seam). The seam
+// is strict: a message must be expected (ui::seam::expectMessage) and a question, file
+// dialog or modal window must have its scripted answer, else the test fails; a scripted
+// answer left unused fails it too. A fixture whose tests read the messages back
+// (ui::seam::messages) instead of expecting them turns strictSeam off.
 class WindowTest : public DbTest {
 public:
     // The child of that name and type; a missing one ends the test with its name.
@@ -31,11 +32,15 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    data::TDM &dm() { return *m_dm; }
+    data::TDM &dm() { return *m_dataModule; }
+    // False: the seam every test has (questions and file dialogs must be scripted);
+    // messages and unscripted modal windows are recorded, and an unused script is no
+    // failure.
+    virtual bool strictSeam() const { return true; }
 
 private:
     void resetProcessState();
-    std::unique_ptr<data::TDM> m_dm;
+    std::unique_ptr<data::TDM> m_dataModule;
 };
 
 } // namespace kv::test

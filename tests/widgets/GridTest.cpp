@@ -138,6 +138,24 @@ TEST_F(GridTest, ShowsAmountsWithTwoDecimalsAndFlagsAsChecks)
     EXPECT_FALSE(m->flags(m->index(0, 3)) & Qt::ItemIsUserCheckable); // read-only
 }
 
+// A flag column stored as a smallint may hold any whole number: the grid ticks what the
+// query reads as set, so a list filtered on "= 0" and its ticks never disagree.
+TEST_F(GridTest, AFlagReadsTheSameInTheGridAsInAQuery)
+{
+    exec("delete from g_items");
+    exec("insert into g_items (code, off) values ('1', 0), ('2', 1), ('3', 2), ('4', -1), ('5', null)");
+    const bool expected[] = {false, true, true, true, false};
+    openItems();
+    CursorModel *m = grid.model();
+    TMyADOQuery q;
+    q.setSql("select off from g_items order by code");
+    q.Open();
+    for (int r = 0; r < 5; ++r, q.Next()) {
+        EXPECT_EQ(q.Fields(0).AsBoolean(), expected[r]) << r;
+        EXPECT_EQ(m->data(m->index(r, 3), Qt::CheckStateRole).toInt(), expected[r] ? Qt::Checked : Qt::Unchecked) << r;
+    }
+}
+
 // Each column reads as its kind says, in its cells and in its footer sum alike: counts and
 // quantities in their shortest form, never rounded; points whole; money with two places.
 // A sum kept for the program alone stays out of the footer.
