@@ -1,4 +1,5 @@
 #include "catalogue/BedStore.h"
+#include "data/SavePattern.h"
 #include "data/CheckLock.h"
 #include "data/Session.h"
 #include "data/TDM.h"
@@ -15,6 +16,7 @@ data::ListQuery listQuery()
 
 void save(const BedRecord &b, SaveMode mode, const QString &oldKey)
 {
+    data::requireTransaction();
     const QString caption = QStringLiteral("系统提示");
     const QString text = b.Bed_id.trimmed();
     if (text.isEmpty())
@@ -46,6 +48,7 @@ void save(const BedRecord &b, SaveMode mode, const QString &oldKey)
 
 void remove(const QString &text)
 {
+    data::requireTransaction();
     TMyADOQuery q;
     q.setSql(QStringLiteral("delete from Bed where Bed_ID = :v0"));
     q.setParams({text});

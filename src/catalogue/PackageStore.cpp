@@ -1,4 +1,5 @@
 #include "catalogue/PackageStore.h"
+#include "data/SavePattern.h"
 #include "catalogue/StoreSql.h"
 #include "data/TDM.h"
 #include "data/TMyADOQuery.h"
@@ -162,6 +163,7 @@ QVector<PackageLine> lines(const LineOwner &owner)
 
 void save(const PackageRecord &p, SaveMode mode, const LineOwner &owner)
 {
+    data::requireTransaction();
     const QString code = p.Package_id.trimmed();
     if (code.isEmpty())
         throw SaveRefused(QStringLiteral("套餐编号不能为空！"), kHint, QStringLiteral("AdvEdit1"));
@@ -292,6 +294,7 @@ bool firstProduct(const QString &text, PickItem &out)
 
 void remove(const QString &code, const QString &name)
 {
+    data::requireTransaction();
     sql::exec(QStringLiteral("delete from Package where Package_ID = :v0"), {code});
     sql::exec(QStringLiteral("delete from Package_mx where Package_id = :v0"), {code});
     data::dm()->InsertRz(QStringLiteral("删除套餐：") + code + u';' + name);

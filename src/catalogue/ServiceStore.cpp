@@ -1,4 +1,5 @@
 #include "catalogue/ServiceStore.h"
+#include "data/SavePattern.h"
 #include "catalogue/StoreSql.h"
 #include "data/CheckLock.h"
 #include "data/TDM.h"
@@ -52,6 +53,7 @@ data::ListQuery categoryQuery(const QStringList &codes, bool showDisabled)
 
 void save(const ServiceRecord &s, SaveMode mode)
 {
+    data::requireTransaction();
     const QString code = s.S_ID.trimmed();
     const QString name = s.S_Name.trimmed();
     if (code.isEmpty())
@@ -99,6 +101,7 @@ bool inUse(const QString &code)
 
 void remove(const QString &code, const QString &name)
 {
+    data::requireTransaction();
     if (inUse(code))
         throw SaveRefused(QStringLiteral("该服务已经在使用，不能删除！"), QStringLiteral("系统提示"));
     sql::exec(QStringLiteral("delete from Services where S_ID = :v0"), {code});

@@ -1,4 +1,5 @@
 #include "catalogue/SupplierStore.h"
+#include "data/SavePattern.h"
 #include "data/CheckLock.h"
 #include "data/TMyADOQuery.h"
 #include "util/PinyinCode.h"
@@ -18,6 +19,7 @@ data::ListQuery listQuery(bool showDisabled)
 
 void save(const SupplierRecord &s, SaveMode mode)
 {
+    data::requireTransaction();
     const QString caption = QStringLiteral("系统信息");
     const QString code = s.Provide_id.trimmed();
     if (code.isEmpty())
@@ -64,6 +66,7 @@ bool inUse(const QString &code)
 
 void remove(const QString &code)
 {
+    data::requireTransaction();
     TMyADOQuery q;
     q.setSql(QStringLiteral("delete from ProvideBasic where Provide_id = :v0"));
     q.setParams({code});

@@ -1,4 +1,5 @@
 #include "data/TF_Proc.h"
+#include "data/SavePattern.h"
 #include "data/DbError.h"
 #include "data/TRmoHelper.h"
 #include <QFile>
@@ -134,6 +135,7 @@ bool TF_Proc::RunMemoScript(int n)
 
 void TF_Proc::runMemoBatches(int n)
 {
+    requireTransaction();
     if (!validMemo(n))
         return;
     const QString script = m_memo[n - 1];

@@ -378,6 +378,7 @@ int savedState(const Entry &e, const QDate &today)
 
 qint64 insertMember(const Entry &e, const std::optional<data::Settlement> &pay, const QDate &today)
 {
+    data::requireTransaction();
     const QString id = e.id.trimmed();
     if (idCount(id) >= 1)
         throw SaveRefused(QStringLiteral("会员卡号已经存在，请重新输入！"), QStringLiteral("系统提示"),
@@ -470,6 +471,7 @@ qint64 insertMember(const Entry &e, const std::optional<data::Settlement> &pay, 
 
 void updateMember(const Entry &e, const QDate &today)
 {
+    data::requireTransaction();
     const QString id = e.id.trimmed();
     TMyADOQuery q;
     // Points earned at another desk meanwhile stay: the stored value is written back.

@@ -1,4 +1,5 @@
 #include "members/MemberLedger.h"
+#include "data/SavePattern.h"
 #include "data/Session.h"
 #include "data/TMyADOQuery.h"
 
@@ -6,6 +7,7 @@ namespace kv::members::ledger {
 
 int insert(const Entry &e)
 {
+    data::requireTransaction();
     const data::Session &s = data::session();
     data::TMyADOQuery q;
     q.setSql(QStringLiteral(

@@ -207,6 +207,7 @@ void MemberMoneyStore::commissionRow(const QString &staff, const QString &itemId
 
 int MemberMoneyStore::topUp(const TopUp &t)
 {
+    data::requireTransaction();
     checkTopUp(t.stored, t.charged);
     const QString id = t.memberId.trimmed();
     lockMember(id);
@@ -230,6 +231,7 @@ int MemberMoneyStore::topUp(const TopUp &t)
 
 int MemberMoneyStore::cardRefund(const CardRefund &r, Money *balanceAfter)
 {
+    data::requireTransaction();
     const QString id = r.memberId.trimmed();
     Money stored;
     lockMember(id, &stored);
@@ -266,6 +268,7 @@ int MemberMoneyStore::cardRefund(const CardRefund &r, Money *balanceAfter)
 
 int MemberMoneyStore::buyPackage(const PackagePurchase &p)
 {
+    data::requireTransaction();
     const QString id = p.memberId.trimmed();
     lockMember(id);
     const QVector<PackageLine> lines = workLines();
@@ -343,6 +346,7 @@ int MemberMoneyStore::buyPackage(const PackagePurchase &p)
 
 int MemberMoneyStore::refundPackage(const PackageRefund &r, Money *balance)
 {
+    data::requireTransaction();
     const QString id = r.memberId.trimmed();
     Money stored;
     lockMember(id, &stored);
@@ -455,6 +459,7 @@ void MemberMoneyStore::repaidCommission(int accountId, Money part, const QString
 
 void MemberMoneyStore::repay(const Repayment &r)
 {
+    data::requireTransaction();
     const QString id = r.memberId.trimmed();
     Money stored;
     lockMember(id, &stored);

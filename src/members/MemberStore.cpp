@@ -80,6 +80,7 @@ data::ListQuery carsQuery(const QString &memberId)
 
 void remove(const QString &memberId, const QString &name)
 {
+    data::requireTransaction();
     TMyADOQuery q;
     // The member first, as every save of a member's rows takes it: the procedure deletes
     // the bills before the member, and a void or a repayment holds the member while it
@@ -134,6 +135,7 @@ int usableState(const QString &endDate, const QDate &today)
 
 void reportLoss(const QString &memberId, const QString &name)
 {
+    data::requireTransaction();
     const Locked m = lockMember(memberId);
     if (m.state == 1)
         throw SaveRefused(QStringLiteral("该会员已被禁用，不能挂失！"), QStringLiteral("系统提示"));
@@ -143,6 +145,7 @@ void reportLoss(const QString &memberId, const QString &name)
 
 void liftLoss(const QString &memberId, const QString &name, const QDate &today)
 {
+    data::requireTransaction();
     const Locked m = lockMember(memberId);
     if (m.state != 1)
         throw SaveRefused(QStringLiteral("该会员未被挂失，不能解挂！"), QStringLiteral("系统提示"));

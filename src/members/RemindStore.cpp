@@ -303,6 +303,7 @@ std::optional<Reminder> read(int id)
 
 void save(Reminder &r)
 {
+    data::requireTransaction();
     data::TMyADOQuery q;
     if (r.id == 0) {
         q.setSql(QStringLiteral("insert into Member_Remind (Member_ID, Remind_Type, Remind_DateTime, Remind_bz, "

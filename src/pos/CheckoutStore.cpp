@@ -158,6 +158,7 @@ QString nextOrderNumber(const QDateTime &now)
 
 CheckoutResult checkout(const CheckoutInput &in)
 {
+    data::requireTransaction();
     const data::Session &s = data::session();
     const QString op = s.CurrentUser;
     const SaleAmounts &a = in.amounts;

@@ -107,6 +107,7 @@ QString heldStaff(const QString &stored)
 
 HeldBill takeUp(const QString &op, const QString &memberId)
 {
+    data::requireTransaction();
     HeldBill held;
     lockMember(memberId);
     TMyADOQuery q;
@@ -174,6 +175,7 @@ HeldBill takeUp(const QString &op, const QString &memberId)
 void hold(const QString &op, const QString &memberId, const QVector<PackagePick> &picks, const QString &dateTime,
           const QVector<int> &claimed)
 {
+    data::requireTransaction();
     lockMember(memberId);
     // The function replaces the operator's own held rows of the member; none of those, nor
     // of the rows this desk took up, may be another desk's.
@@ -198,6 +200,7 @@ void hold(const QString &op, const QString &memberId, const QVector<PackagePick>
 
 void settle(const QString &memberId, const QVector<int> &claimed)
 {
+    data::requireTransaction();
     if (claimed.isEmpty())
         return;
     lockMember(memberId);
@@ -222,6 +225,7 @@ void release(const QVector<int> &claimed)
 
 void remove(const QString &memberId)
 {
+    data::requireTransaction();
     lockMember(memberId);
     TMyADOQuery q;
     q.setSql(QStringLiteral("select coalesce(bool_or(") + claimedElsewhere() +

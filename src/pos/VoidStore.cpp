@@ -54,6 +54,7 @@ QString repaidRefusal(int id)
 
 Reversal voidBill(int id, bool walkIn, const QDateTime &now)
 {
+    data::requireTransaction();
     const data::Session &s = data::session();
     TMyADOQuery q;
     // The member first, as every save of a member's money does (a repayment takes the

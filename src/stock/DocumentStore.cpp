@@ -76,6 +76,7 @@ void clearLines()
 
 void addLine(const QString &code, Money price, Money quantity)
 {
+    data::requireTransaction();
     refuseQuantity(quantity);
     const data::Session &s = data::session();
     TMyADOQuery q;
@@ -87,6 +88,7 @@ void addLine(const QString &code, Money price, Money quantity)
 
 void modifyLine(int id, Money price, Money quantity)
 {
+    data::requireTransaction();
     refuseQuantity(quantity);
     const data::Session &s = data::session();
     TMyADOQuery q;
@@ -98,6 +100,7 @@ void modifyLine(int id, Money price, Money quantity)
 
 void deleteLine(int id)
 {
+    data::requireTransaction();
     TMyADOQuery q;
     q.setSql(QStringLiteral("delete from TempTable where id = :v0 and U_Name = :v1"));
     q.setParams({id, op()});
@@ -137,6 +140,7 @@ QString shortfallText(const QList<Shortfall> &rows)
 
 void save(Kind kind, const QString &supplierId, const DocumentStamp &stamp, bool belowZero)
 {
+    data::requireTransaction();
     struct Line {
         QString code, name, chainId, chainName;
         Money price, quantity;
