@@ -1,4 +1,5 @@
 #include "admin/ItemPointsStore.h"
+#include "data/Kinds.h"
 #include "data/TMyADOQuery.h"
 
 namespace kv::admin {
@@ -30,13 +31,15 @@ data::ListQuery ItemPointsQuery(int kind, const QString &search)
     const QString pattern = data::containsPattern(search.trimmed());
     data::ListQuery l;
     QStringList parts;
-    if (kind != 2)
+    const bool services = kind != data::kindCode(data::ItemKind::Product);
+    const bool products = kind != data::kindCode(data::ItemKind::Service);
+    if (services)
         parts << half(true, filtered, int(l.params.size()));
-    if (filtered && kind != 2)
+    if (filtered && services)
         l.params << pattern << pattern << pattern;
-    if (kind != 1)
+    if (products)
         parts << half(false, filtered, int(l.params.size()));
-    if (filtered && kind != 1)
+    if (filtered && products)
         l.params << pattern << pattern << pattern;
     l.sql = QStringLiteral("select * from (") + parts.join(QStringLiteral(" union all ")) + QStringLiteral(") j");
     l.key = QStringLiteral("k");
@@ -47,8 +50,9 @@ data::ListQuery ItemPointsQuery(int kind, const QString &search)
 void SaveItemPoints(int kind, const QString &code, bool perPiece, int points)
 {
     data::TMyADOQuery q;
-    q.setSql(kind == 1 ? QStringLiteral("update Services set s_jfzt=:v0,s_jf=:v1 where s_id=:v2")
-                       : QStringLiteral("update Product set p_jfzt=:v0,p_jf=:v1 where p_id=:v2"));
+    const bool service = kind == data::kindCode(data::ItemKind::Service);
+    q.setSql(service ? QStringLiteral("update Services set s_jfzt=:v0,s_jf=:v1 where s_id=:v2")
+                     : QStringLiteral("update Product set p_jfzt=:v0,p_jf=:v1 where p_id=:v2"));
     q.setParams({perPiece ? 1 : 0, perPiece ? points : 0, code});
     q.ExecSQL();
 }

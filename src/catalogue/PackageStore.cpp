@@ -1,4 +1,5 @@
 #include "catalogue/PackageStore.h"
+#include "data/Kinds.h"
 #include "data/SavePattern.h"
 #include "catalogue/StoreSql.h"
 #include "data/TDM.h"
@@ -52,7 +53,8 @@ PackageLine lineFrom(const TMyADOQuery &q)
     l.Package_DJ = q.FieldByName(QStringLiteral("package_dj")).AsMoney();
     l.Package_ZQ = q.FieldByName(QStringLiteral("package_zq")).AsInteger();
     l.BZ = q.FieldByName(QStringLiteral("bz")).AsString();
-    l.kind = q.FieldByName(QStringLiteral("package_lx")).AsInteger() == 1 ? LineKind::Product : LineKind::Service;
+    const bool product = q.FieldByName(QStringLiteral("package_lx")).AsInteger() == data::kindCode(LineKind::Product);
+    l.kind = product ? LineKind::Product : LineKind::Service;
     return l;
 }
 

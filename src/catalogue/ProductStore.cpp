@@ -1,4 +1,5 @@
 #include "catalogue/ProductStore.h"
+#include "data/Kinds.h"
 #include "data/SavePattern.h"
 #include "data/CheckLock.h"
 #include "data/DbError.h"
@@ -202,7 +203,8 @@ bool read(const QString &code, ProductRecord &p)
 
 bool inUse(const QString &code)
 {
-    return countOf(QStringLiteral("select count(*) from Member_Consumption where T_ID = :v0 and zt = 2"), {code}) > 0;
+    return countOf(QStringLiteral("select count(*) from Member_Consumption where T_ID = :v0 and zt = :v1"),
+                   {code, data::kindCode(data::ItemKind::Product)}) > 0;
 }
 
 void remove(const QString &code, const QString &name)

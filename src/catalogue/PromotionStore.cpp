@@ -1,4 +1,5 @@
 #include "catalogue/PromotionStore.h"
+#include "data/Kinds.h"
 #include "catalogue/StoreSql.h"
 #include "data/SavePattern.h"
 #include "data/TMyADOQuery.h"
@@ -72,11 +73,11 @@ data::ListQuery itemsQuery(int kind, const QString &text)
 QString categoryName(int kind, const QString &code)
 {
     QStringList names;
-    if (kind == 1)
+    if (kind == data::kindCode(data::PromotionItemKind::Service))
         names = sql::column(QStringLiteral("select l.NoteName from Services s join Services_Lb l on l.Child_Num = "
                                            "s.Services_Lb where s.S_ID = :v0 order by l.id limit 1"),
                             {code});
-    else if (kind == 2)
+    else if (kind == data::kindCode(data::PromotionItemKind::Product))
         names = sql::column(QStringLiteral("select l.NoteName from Product p join Product_Lb l on l.Child_Num = "
                                            "p.Product_Lb where p.P_ID = :v0 order by l.id limit 1"),
                             {code});

@@ -1,4 +1,5 @@
 #include "catalogue/ServiceStore.h"
+#include "data/Kinds.h"
 #include "data/SavePattern.h"
 #include "catalogue/StoreSql.h"
 #include "data/CheckLock.h"
@@ -95,8 +96,9 @@ void save(const ServiceRecord &s, SaveMode mode)
 
 bool inUse(const QString &code)
 {
-    return sql::countOf(QStringLiteral("select count(*) from Member_Consumption where T_ID = :v0 and zt in (1, 3)"),
-                        {code}) > 0;
+    return sql::countOf(QStringLiteral("select count(*) from Member_Consumption where T_ID = :v0 and zt in (:v1, :v2)"),
+                        {code, data::kindCode(data::ItemKind::Service),
+                         data::kindCode(data::ItemKind::PackageUse)}) > 0;
 }
 
 void remove(const QString &code, const QString &name)

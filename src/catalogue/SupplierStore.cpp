@@ -1,4 +1,5 @@
 #include "catalogue/SupplierStore.h"
+#include "data/Kinds.h"
 #include "data/SavePattern.h"
 #include "data/CheckLock.h"
 #include "data/TMyADOQuery.h"
@@ -58,8 +59,9 @@ void save(const SupplierRecord &s, SaveMode mode)
 bool inUse(const QString &code)
 {
     TMyADOQuery q;
-    q.setSql(QStringLiteral("select exists (select 1 from StockChange where DW_ID = :v0 and zt in (2, 3))"));
-    q.setParams({code});
+    q.setSql(QStringLiteral("select exists (select 1 from StockChange where DW_ID = :v0 and zt in (:v1, :v2))"));
+    q.setParams(
+        {code, data::kindCode(data::StockMovement::Purchase), data::kindCode(data::StockMovement::PurchaseReturn)});
     q.Open();
     return q.Fields(0).AsBoolean();
 }

@@ -1,4 +1,5 @@
 #include "members/MemberMoneyStore.h"
+#include "data/Kinds.h"
 #include "data/SavePattern.h"
 #include "data/Session.h"
 #include <QDateTime>
@@ -427,7 +428,10 @@ void MemberMoneyStore::repaidCommission(int accountId, Money part, const QString
     auto pay = [&](const Pending &row, Money x) {
         TMyADOQuery c(m_db);
         c.setSql(QStringLiteral("select * from p_Select_StaffTC(:v0, :v1, :v2, :v3)"));
-        c.setParams({row.staff, row.itemId, row.kind == 0 ? 3 : 4, amount(x)});
+        c.setParams({row.staff, row.itemId,
+                     data::kindCode(row.kind == 0 ? data::CommissionItemKind::CardType
+                                                  : data::CommissionItemKind::Package),
+                     amount(x)});
         c.Open();
         if (c.Eof())
             return false;

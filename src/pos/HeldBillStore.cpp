@@ -1,4 +1,5 @@
 #include "pos/HeldBillStore.h"
+#include "data/Kinds.h"
 #include "data/SavePattern.h"
 #include "data/TMyADOQuery.h"
 #include "pos/SaleStore.h"
@@ -126,7 +127,7 @@ HeldBill takeUp(const QString &op, const QString &memberId)
         if (q.Fields(5).AsBoolean())
             throw SaveRefused(InUse, kHint);
         held.ids << q.Fields(0).AsInteger();
-        if (q.Fields(2).AsInteger() == sale::PackageUse)
+        if (q.Fields(2).AsInteger() == data::kindCode(sale::PackageUse))
             uses.push_back({q.Fields(0).AsInteger(), q.Fields(1).AsString(),
                             int(q.Fields(3).AsMoney().rounded(0).units() / Money::Scale),
                             heldStaff(q.Fields(4).AsString())});
@@ -139,13 +140,13 @@ HeldBill takeUp(const QString &op, const QString &memberId)
 
     exec(QStringLiteral("insert into T_Consumption (T_ID, zt, dj, sl, tcbz, U_Name, T_Name) "
                         "select T_ID, zt, dj, sl, case when tcbz = '''' then '' else tcbz end, :v0, T_Name "
-                        "from TempSave_Consumption where id = any(cast(:v1 as integer[])) and zt <> 3 order by id"),
-         {op, ids});
+                        "from TempSave_Consumption where id = any(cast(:v1 as integer[])) and zt <> :v2 order by id"),
+         {op, ids, data::kindCode(data::ItemKind::PackageUse)});
     exec(QStringLiteral("insert into T_StaffTC (Staff_name, T_id, zt, tclx, tcbl, tcje, bz, T_Save, U_Name) "
                         "select s.Staff_name, s.T_id, s.zt, s.tclx, s.tcbl, s.tcje, s.bz, 1, :v0 "
                         "from TempSave_StaffTC s join TempSave_Consumption t on t.id = s.TempSave_id "
-                        "where t.id = any(cast(:v1 as integer[])) and t.zt <> 3 order by t.id, s.id"),
-         {op, ids});
+                        "where t.id = any(cast(:v1 as integer[])) and t.zt <> :v2 order by t.id, s.id"),
+         {op, ids, data::kindCode(data::ItemKind::PackageUse)});
 
     // Each held use onto one package of that service: the oldest with uses left. Its
     // commission lines follow it there.

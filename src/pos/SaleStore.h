@@ -1,4 +1,5 @@
 #pragma once
+#include "data/Kinds.h"
 #include "data/ListSql.h"
 #include "pos/CheckoutStore.h"
 #include "pos/SaleReceipt.h"
@@ -14,7 +15,8 @@
 // write more than one row of money run inside runSave's transaction.
 namespace kv::pos::sale {
 
-enum Kind { Service = 1, Product = 2, PackageUse = 3 };
+using Kind = data::ItemKind;
+using enum data::ItemKind;
 
 // ---- Sale window ---------------------------------------------------------------------
 void clearWork(const QString &op);

@@ -1,4 +1,5 @@
 #include "pos/VoidStore.h"
+#include "data/Kinds.h"
 #include "data/SavePattern.h"
 #include "data/Session.h"
 #include "data/TDM.h"
@@ -104,9 +105,9 @@ Reversal voidBill(int id, bool walkIn, const QDateTime &now)
 
         q.setSql(QStringLiteral(
             "select c.T_ID, c.sl, c.dj, c.zt, c.Member_Package_id, coalesce(p.Package_LX, 0) from Member_Consumption c "
-            "left join Member_Package p on c.zt = 3 and p.id = c.Member_Package_id "
-            "where c.Consumption_id = :v0 and c.Member_ID = :v1 and c.U_name = :v2 order by c.id"));
-        q.setParams({order, r.memberId, seller});
+            "left join Member_Package p on c.zt = :v0 and p.id = c.Member_Package_id "
+            "where c.Consumption_id = :v1 and c.Member_ID = :v2 and c.U_name = :v3 order by c.id"));
+        q.setParams({data::kindCode(data::ItemKind::PackageUse), order, r.memberId, seller});
         q.Open();
         struct Line {
             QString item;
@@ -128,7 +129,7 @@ Reversal voidBill(int id, bool walkIn, const QDateTime &now)
         if (!walkIn) {
             QVector<Line> uses;
             for (const Line &l : lines)
-                if (l.kind == 3)
+                if (l.kind == data::kindCode(data::ItemKind::PackageUse))
                     uses << l;
             std::stable_sort(uses.begin(), uses.end(),
                              [](const Line &a, const Line &b) { return a.packageRow < b.packageRow; });
@@ -142,14 +143,17 @@ Reversal voidBill(int id, bool walkIn, const QDateTime &now)
         // Products, and uses of product packages, go back to stock.
         QVector<Line> stock;
         for (const Line &l : lines)
-            if (l.kind == 2 || (l.kind == 3 && l.packageKind == 1))
+            if (l.kind == data::kindCode(data::ItemKind::Product) ||
+                (l.kind == data::kindCode(data::ItemKind::PackageUse) &&
+                 l.packageKind == data::kindCode(data::PackageLineKind::Product)))
                 stock << l;
         std::stable_sort(stock.begin(), stock.end(), [](const Line &a, const Line &b) { return a.item < b.item; });
         for (const Line &l : stock) {
             w.setSql(QStringLiteral("select p_Insert_Stock(:v0, cast(:v1 as numeric), cast(:v2 as numeric), :v3, "
-                                    ":v4, :v5, :v6, :v7, 7, '消费作废退回', :v8)"));
+                                    ":v4, :v5, :v6, :v7, :v8, '消费作废退回', :v9)"));
             w.setParams({l.item, l.count.toString(), l.price.toString(), movement, dateTime, s.CurrentUser,
-                         s.CurrentChainID, s.CurrentChainName, r.memberId});
+                         s.CurrentChainID, s.CurrentChainName, data::kindCode(data::StockMovement::SaleReturn),
+                         r.memberId});
             w.Open();
         }
     }

@@ -1,4 +1,5 @@
 #include "stock/StockStore.h"
+#include "data/Kinds.h"
 #include "data/DbError.h"
 #include "data/SavePattern.h"
 #include "data/Session.h"
@@ -66,8 +67,8 @@ data::ListQuery listQuery(const QString &category, const QString &text)
 int otherMovements(const QString &code)
 {
     TMyADOQuery q;
-    q.setSql(QStringLiteral("select count(*) from StockChange where P_ID = :v0 and zt <> 1 and Chain_ID = :v1"));
-    q.setParams({code, data::session().CurrentChainID});
+    q.setSql(QStringLiteral("select count(*) from StockChange where P_ID = :v0 and zt <> :v1 and Chain_ID = :v2"));
+    q.setParams({code, data::kindCode(data::StockMovement::Opening), data::session().CurrentChainID});
     q.Open();
     return q.Fields(0).AsInteger();
 }
