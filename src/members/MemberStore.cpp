@@ -1,4 +1,5 @@
 #include "members/MemberStore.h"
+#include "data/Kinds.h"
 #include "data/SavePattern.h"
 #include "data/TDM.h"
 #include "data/TMyADOQuery.h"
@@ -59,12 +60,12 @@ data::ListQuery packagesQuery(const QString &memberId)
                 "select M.id, M.Package_LX * 1000000000 + M.id as line_order, M.S_id, S.S_Name as s_name, "
                 "S.S_Price as s_price, M.Package_SYCS, M.Package_DJ, M.Package_SYCS * M.Package_DJ as zje, "
                 "M.Package_ZQ, M.BZ from Member_Package M join Services S on S.S_ID = M.S_id "
-                "where M.Member_ID = :v0 and M.Package_LX = 0 "
+                "where M.Member_ID = :v0 and M.Package_LX = :v1 "
                 "union all "
                 "select M.id, M.Package_LX * 1000000000 + M.id, M.S_id, P.P_Name, P.P_S_Price, M.Package_SYCS, "
                 "M.Package_DJ, M.Package_SYCS * M.Package_DJ, M.Package_ZQ, M.BZ from Member_Package M "
-                "join Product P on P.P_ID = M.S_id where M.Member_ID = :v0 and M.Package_LX = 1"),
-            {memberId},
+                "join Product P on P.P_ID = M.S_id where M.Member_ID = :v0 and M.Package_LX = :v2"),
+            {memberId, data::kindCode(data::PackageLineKind::Service), data::kindCode(data::PackageLineKind::Product)},
             QStringLiteral("id"),
             QStringLiteral("line_order")};
 }

@@ -1,4 +1,5 @@
 #include "members/RemindStore.h"
+#include "data/Kinds.h"
 #include "data/ReminderWindows.h"
 #include "data/SavePattern.h"
 #include "data/Session.h"
@@ -229,7 +230,9 @@ data::ListQuery dueQuery(RemindKind kind, int days, const QDate &today, CustomCh
                  .arg(shift, visit ? QStringLiteral("天回访;") : QStringLiteral("天保养;"));
         s.bind(reminderText(kind, days));
         s << QStringLiteral(" as text) as bz from Member_Consumption c join Services s on s.S_ID = c.T_ID left join "
-                            "Member m on m.Member_ID = c.Member_ID where c.zt in (1, 3) and c.Chain_ID = ");
+                            "Member m on m.Member_ID = c.Member_ID where c.zt in (");
+        s.bind(data::kindCode(data::ItemKind::Service)) << QStringLiteral(", ");
+        s.bind(data::kindCode(data::ItemKind::PackageUse)) << QStringLiteral(") and c.Chain_ID = ");
         s.bind(chain);
         s << QStringLiteral(" and %1 <> 0 and ").arg(shift);
         s.shifted(window, QStringLiteral("c.Date_Time"), shift);

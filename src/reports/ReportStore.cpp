@@ -1,4 +1,5 @@
 #include "reports/ReportStore.h"
+#include "data/Kinds.h"
 #include "data/TMyADOQuery.h"
 #include "reports/Statistics.h"
 #include "util/DateFormats.h"
@@ -292,8 +293,13 @@ ListQuery ReportStore::itemRanking(const Period &p, const QString &chainName, co
 {
     Sql s;
     s.add(QStringLiteral("select T_ID || chr(1) || T_Name as kid, -sum(sl * dj) as rk, T_ID, T_Name, trim_scale(sum(sl)) as zsl, "
-                         "sum(sl * dj) as zje from Member_Consumption where ") +
-          (products ? QStringLiteral("zt = 2") : QStringLiteral("zt in (1, 3)")));
+                         "sum(sl * dj) as zje from Member_Consumption where "));
+    if (products) {
+        s.add(QStringLiteral("zt = ") + s.bind(data::kindCode(data::ItemKind::Product)));
+    } else {
+        const QString service = s.bind(data::kindCode(data::ItemKind::Service));
+        s.add(QStringLiteral("zt in (%1, %2)").arg(service, s.bind(data::kindCode(data::ItemKind::PackageUse))));
+    }
     s.period(QStringLiteral("Date_Time"), p);
     s.add(QStringLiteral(" and Chain_Name = ") + s.bind(chainName));
     s.contains(search, {"T_ID", "T_Name"});
