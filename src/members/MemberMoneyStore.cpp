@@ -635,12 +635,13 @@ ListQuery MemberMoneyStore::workListQuery() const
         "select t.id, t.S_ID as s_id, s.S_Name as s_name, s.S_Price as s_price, t.Package_CS, t.Package_DJ, "
         "t.Package_CS * t.Package_DJ as zje, t.Package_ZQ, t.BZ, s.Services_Lb as lb, t.Package_LX, "
         "t.id::bigint as ord from T_Insert_Package t join Services s on s.S_ID = t.S_ID "
-        "where t.U_Name = :v0 and coalesce(t.Package_LX, 0) = 0 "
+        "where t.U_Name = :v0 and coalesce(t.Package_LX, 0) = :v1 "
         "union all "
         "select t.id, t.S_ID, p.P_Name, p.P_S_Price, t.Package_CS, t.Package_DJ, t.Package_CS * t.Package_DJ, "
         "t.Package_ZQ, t.BZ, p.Product_Lb, t.Package_LX, t.id::bigint + 10000000000 "
-        "from T_Insert_Package t join Product p on p.P_ID = t.S_ID where t.U_Name = :v0 and t.Package_LX = 1");
-    q.params = {operatorName()};
+        "from T_Insert_Package t join Product p on p.P_ID = t.S_ID where t.U_Name = :v0 and t.Package_LX = :v2");
+    q.params = {operatorName(), data::kindCode(data::PackageLineKind::Service),
+                data::kindCode(data::PackageLineKind::Product)};
     q.key = QStringLiteral("id");
     q.order = QStringLiteral("ord");
     return q;
@@ -651,7 +652,7 @@ QVector<PackageLine> MemberMoneyStore::workLines() const
     const ListQuery l = workListQuery();
     TMyADOQuery q(m_db);
     q.setSql(QStringLiteral("select * from (%1) t order by ord").arg(l.sql));
-    q.setParams({l.params.value(0)});
+    q.setParams({l.params.value(0), l.params.value(1), l.params.value(2)});
     q.Open();
     QVector<PackageLine> out;
     for (; !q.Eof(); q.Next()) {
