@@ -45,7 +45,8 @@ const char *const MemberColumns =
     "case Member_Birthday_zt when 0 then '公历' || Member_Birthday when 1 then '农历' || Member_Birthday "
     "else '' end as Member_csrq";
 
-// The package lines of a member: services, then products (ord keeps that order).
+// The package lines of a member: services, then products (ord keeps that order). Its
+// parameters: the member (memberLinesParams).
 QString memberLinesSql(const QString &where)
 {
     return QStringLiteral(
@@ -53,14 +54,19 @@ QString memberLinesSql(const QString &where)
                "m.Package_SYCS * m.Package_DJ as zje, m.Package_SYCS, m.Package_ZQ, m.BZ, s.Services_Lb as lb, "
                "m.Package_TFCS, m.xzzt, m.Package_LX, m.id::bigint as ord "
                "from Member_Package m join Services s on s.S_ID = m.S_id "
-               "where m.Member_ID = :v0 and coalesce(m.Package_LX, 0) = 0%1 "
+               "where m.Member_ID = :v0 and coalesce(m.Package_LX, 0) = :v1%1 "
                "union all "
                "select m.id, m.S_id, p.P_Name, p.P_S_Price, m.Package_CS, m.Package_DJ, "
                "m.Package_SYCS * m.Package_DJ, m.Package_SYCS, m.Package_ZQ, m.BZ, p.Product_Lb, "
                "m.Package_TFCS, m.xzzt, m.Package_LX, m.id::bigint + 10000000000 "
                "from Member_Package m join Product p on p.P_ID = m.S_id "
-               "where m.Member_ID = :v0 and m.Package_LX = 1%1")
+               "where m.Member_ID = :v0 and m.Package_LX = :v2%1")
         .arg(where);
+}
+
+QVariantList memberLinesParams(const QVariant &memberId)
+{
+    return {memberId, data::kindCode(data::PackageLineKind::Service), data::kindCode(data::PackageLineKind::Product)};
 }
 } // namespace
 
@@ -372,7 +378,7 @@ int MemberMoneyStore::refundPackage(const PackageRefund &r, Money *balance)
     QString nr = QStringLiteral("退回金额：") + r.amountText + CR;
     q.setSql(QStringLiteral("select Package_TFCS from (%1) t where xzzt = 1 order by ord")
                  .arg(memberLinesSql(QStringLiteral(" and m.Package_SYCS <> 0"))));
-    q.setParams({id});
+    q.setParams({id, data::kindCode(data::PackageLineKind::Service), data::kindCode(data::PackageLineKind::Product)});
     q.Open();
     for (; !q.Eof(); q.Next())
         nr += QStringLiteral("退回次数：") + q.Fields(0).AsString() + CR;
@@ -742,13 +748,14 @@ int MemberMoneyStore::tickedRefundLines(const QString &memberId) const
 
 ListQuery MemberMoneyStore::refundLinesQuery(const QString &memberId) const
 {
-    return {memberLinesSql(QStringLiteral(" and m.Package_SYCS <> 0")), {memberId.trimmed()}, QStringLiteral("id"),
-            QStringLiteral("ord")};
+    return {memberLinesSql(QStringLiteral(" and m.Package_SYCS <> 0")), memberLinesParams(memberId.trimmed()),
+            QStringLiteral("id"), QStringLiteral("ord")};
 }
 
 ListQuery MemberMoneyStore::packageLinesQuery(const QString &memberId) const
 {
-    return {memberLinesSql(QString()), {memberId.trimmed()}, QStringLiteral("id"), QStringLiteral("ord")};
+    return {memberLinesSql(QString()), memberLinesParams(memberId.trimmed()), QStringLiteral("id"),
+            QStringLiteral("ord")};
 }
 
 // ---- Repayment ticks -------------------------------------------------------------------
