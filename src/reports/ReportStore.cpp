@@ -59,7 +59,15 @@ QStringList column(const QString &sql, const QVariantList &params)
 
 QString yuan(Money m) { return m.toString(2) + QStringLiteral("元"); }
 
-const char ItemKind[] = "case c.zt when 1 then '%1' when 2 then '产品消费' when 3 then '套餐消费' else '' end";
+// The kind text of a bill line c, its kinds bound next; service lines read `service`.
+QString itemKindText(Sql &s, const QString &service)
+{
+    const QString serviceKind = s.bind(data::kindCode(data::ItemKind::Service));
+    const QString productKind = s.bind(data::kindCode(data::ItemKind::Product));
+    const QString packageUse = s.bind(data::kindCode(data::ItemKind::PackageUse));
+    return QStringLiteral("case c.zt when %1 then '%4' when %2 then '产品消费' when %3 then '套餐消费' else '' end")
+        .arg(serviceKind, productKind, packageUse, service);
+}
 
 } // namespace
 
@@ -398,7 +406,7 @@ ListQuery ReportStore::billLines(const QString &orderNumber)
     Sql s;
     s.add(QStringLiteral("select c.id, c.T_ID, c.T_Name, %1 as lx, c.dj, trim_scale(c.sl) as sl, c.dj * c.sl as zje, c.tcyg "
                          "from Member_Consumption c where c.Consumption_id = ")
-              .arg(QString::fromUtf8(ItemKind).arg(QStringLiteral("单项护理"))));
+              .arg(itemKindText(s, QStringLiteral("单项护理"))));
     s.add(s.bind(orderNumber));
     return s.list(QStringLiteral("id"));
 }
@@ -422,7 +430,7 @@ ListQuery ReportStore::items(const Filter &f)
     s.add(QStringLiteral("select c.id, %1 as rk, c.Member_ID, m.Member_Name, c.CpNO, c.Date_Time, c.T_ID, c.T_Name, %2 as lx, "
                          "c.dj, trim_scale(c.sl) as sl, c.dj * c.sl as zje, c.Chain_Name, c.tcyg "
                          "from Member_Consumption c left join Member m on m.Member_ID = c.Member_ID where true")
-              .arg(newestFirst(QStringLiteral("c.Date_Time")), QString::fromUtf8(ItemKind).arg(QStringLiteral("单项服务"))));
+              .arg(newestFirst(QStringLiteral("c.Date_Time")), itemKindText(s, QStringLiteral("单项服务"))));
     s.period(QStringLiteral("c.Date_Time"), f.period);
     s.add(QStringLiteral(" and c.Chain_Name = ") + s.bind(f.chainName));
     s.contains(f.search, {"c.Member_ID", "m.Member_Name", "m.Member_Name_Code", "c.CpNO"});
