@@ -8,11 +8,14 @@ namespace {
 // One half of the list; its three search parameters start at first.
 QString half(bool services, bool filtered, int first)
 {
+    // The kind is a column of the list and the first part of its key.
     QString sql = services
-                      ? QStringLiteral("select '1-' || S_ID as k, S_ID as id, S_Name as name, '服务项目' as lb, S_bz as bz, "
-                                       "S_Price as dj, 1 as zt, s_jfzt as jfzt, s_jf as jf from Services where S_zt=0")
-                      : QStringLiteral("select '2-' || P_ID as k, P_ID as id, P_Name as name, '产品' as lb, p_bz as bz, "
-                                       "P_S_Price as dj, 2 as zt, p_jfzt as jfzt, p_jf as jf from Product where p_zt=0");
+                      ? QStringLiteral("select '%1-' || S_ID as k, S_ID as id, S_Name as name, '服务项目' as lb, S_bz as bz, "
+                                       "S_Price as dj, %1 as zt, s_jfzt as jfzt, s_jf as jf from Services where S_zt=0")
+                            .arg(data::kindCode(data::ItemKind::Service))
+                      : QStringLiteral("select '%1-' || P_ID as k, P_ID as id, P_Name as name, '产品' as lb, p_bz as bz, "
+                                       "P_S_Price as dj, %1 as zt, p_jfzt as jfzt, p_jf as jf from Product where p_zt=0")
+                            .arg(data::kindCode(data::ItemKind::Product));
     if (filtered) {
         const QString p = services ? QStringLiteral("S_") : QStringLiteral("P_");
         sql += QStringLiteral(" and (%1ID ilike :v%2 or %1Name ilike :v%3 or %1Name_Code ilike :v%4)")
