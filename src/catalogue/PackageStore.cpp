@@ -31,11 +31,11 @@ QString linesSql(const QString &where, const char *table = "Package_mx")
     return QStringLiteral(
                "select * from (select m.id, m.S_ID as s_id, s.S_Name as s_name, s.S_Price as s_price, m.Package_CS, "
                "m.Package_DJ, m.Package_CS * m.Package_DJ as zje, m.Package_ZQ, m.BZ, s.Services_Lb, "
-               "coalesce(l.NoteName, '') as category, 0 as Package_lx "
+               "coalesce(l.NoteName, '') as category, coalesce(m.Package_LX, 0) as Package_lx "
                "from %2 m join Services s on s.S_ID = m.S_ID left join Services_Lb l on l.Child_Num = s.Services_Lb "
                "where coalesce(m.Package_LX, 0) = :serviceLine and %1 "
                "union all select m.id, m.S_ID, p.P_Name, p.P_S_Price, m.Package_CS, m.Package_DJ, "
-               "m.Package_CS * m.Package_DJ, m.Package_ZQ, m.BZ, p.Product_Lb, coalesce(l.NoteName, ''), 1 "
+               "m.Package_CS * m.Package_DJ, m.Package_ZQ, m.BZ, p.Product_Lb, coalesce(l.NoteName, ''), m.Package_LX "
                "from %2 m join Product p on p.P_ID = m.S_ID left join Product_Lb l on l.Child_Num = p.Product_Lb "
                "where m.Package_LX = :productLine and %1) t")
         .arg(where, QLatin1String(table));
