@@ -1,4 +1,5 @@
 #include "members/MemberEditorStore.h"
+#include "data/Kinds.h"
 #include "data/CheckLock.h"
 #include "data/SavePattern.h"
 #include "data/Session.h"
@@ -80,11 +81,12 @@ struct Commission {
     QString rule;
 };
 
-Commission lookup(const QString &adviser, const QString &itemId, int kind, Money base, const QString &itemName)
+Commission lookup(const QString &adviser, const QString &itemId, data::CommissionItemKind kind, Money base,
+                  const QString &itemName)
 {
     TMyADOQuery q;
     q.setSql(QStringLiteral("select * from p_Select_StaffTC(:v0, :v1, :v2, :v3)"));
-    q.setParams({adviser, itemId, kind, base.toString()});
+    q.setParams({adviser, itemId, data::kindCode(kind), base.toString()});
     q.Open();
     Commission c;
     if (!q.Eof()) {
@@ -404,11 +406,11 @@ qint64 insertMember(const Entry &e, const std::optional<data::Settlement> &pay, 
                 cardBase = s.received;
             }
         }
-        last = lookup(e.adviser, e.cardTypeId, 3, cardBase, e.cardType);
+        last = lookup(e.adviser, e.cardTypeId, data::CommissionItemKind::CardType, cardBase, e.cardType);
         if (!last.amount.isZero())
             insertCommission(e, e.cardTypeId, e.cardType, last, cardBase);
         if (package) {
-            last = lookup(e.adviser, e.packageId, 4, packageBase, e.packageText);
+            last = lookup(e.adviser, e.packageId, data::CommissionItemKind::Package, packageBase, e.packageText);
             if (!last.amount.isZero())
                 insertCommission(e, e.packageId, e.packageText, last, packageBase);
         }

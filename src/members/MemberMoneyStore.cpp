@@ -290,7 +290,8 @@ int MemberMoneyStore::buyPackage(const PackagePurchase &p)
     if (!p.price.isZero() && adviser && !p.packageId.isEmpty()) {
         TMyADOQuery q(m_db);
         q.setSql(QStringLiteral("select * from p_Select_StaffTC(:v0, :v1, :v2, :v3)"));
-        q.setParams({p.adviser, p.packageId, 4, amount(p.ygtc == 0 ? p.price : p.pay.received)});
+        q.setParams({p.adviser, p.packageId, data::kindCode(data::CommissionItemKind::Package),
+                     amount(p.ygtc == 0 ? p.price : p.pay.received)});
         q.Open();
         if (!q.Eof()) {
             commission = q.Fields(0).AsMoney();
