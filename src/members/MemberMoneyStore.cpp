@@ -683,8 +683,9 @@ QVector<PackageLine> MemberMoneyStore::workLines() const
 Money MemberMoneyStore::packagePrice(const QString &cardName, const QString &packageId, const QDate &day) const
 {
     TMyADOQuery q(m_db);
-    q.setSql(QStringLiteral("select * from p_Select_PackageMoney(:v0, :v1, :v2, 3)"));
-    q.setParams({cardName, packageId, day.toString(QStringLiteral("yyyy-MM-dd"))});
+    q.setSql(QStringLiteral("select * from p_Select_PackageMoney(:v0, :v1, :v2, :v3)"));
+    q.setParams({cardName, packageId, day.toString(QStringLiteral("yyyy-MM-dd")),
+                 data::kindCode(data::PromotionItemKind::Package)});
     q.Open();
     return q.Eof() ? Money() : q.Fields(0).AsMoney();
 }

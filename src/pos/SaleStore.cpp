@@ -141,9 +141,10 @@ void deleteLine(const QString &op, int id, Kind kind, const QString &itemId)
 ItemPrice priceOf(Kind kind, const QString &cardType, const QString &itemId, const QDate &day)
 {
     TMyADOQuery q;
-    q.setSql(kind == Service ? QStringLiteral("select * from p_Select_ServicesMoney(:v0, :v1, :v2, 1)")
-                             : QStringLiteral("select * from p_Select_ProductMoney(:v0, :v1, :v2, 2)"));
-    q.setParams({cardType, itemId, day.toString(QStringLiteral("yyyy-MM-dd"))});
+    q.setSql(kind == Service ? QStringLiteral("select * from p_Select_ServicesMoney(:v0, :v1, :v2, :v3)")
+                             : QStringLiteral("select * from p_Select_ProductMoney(:v0, :v1, :v2, :v3)"));
+    q.setParams({cardType, itemId, day.toString(QStringLiteral("yyyy-MM-dd")),
+                 data::kindCode(kind == Service ? data::PromotionItemKind::Service : data::PromotionItemKind::Product)});
     q.Open();
     if (q.Eof())
         return {Money(), QString(), Money::fromInt(1)};
