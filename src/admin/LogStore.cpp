@@ -36,6 +36,7 @@ data::ListQuery LogQuery(const QDate &from, const QDate &to, const QString &op)
 
 void ClearLog()
 {
+    data::requireTransaction();
     data::TMyADOQuery q;
     q.setSql(QStringLiteral("delete from Sys_Log where Chain_ID=:v0"));
     q.setParams({data::session().CurrentChainID});
@@ -46,6 +47,7 @@ void ClearLog()
 void ChangePassword(const QString &op, const QString &oldPassword, const QString &newPassword,
                     const QString &confirmation)
 {
+    data::requireTransaction();
     if (newPassword.trimmed() != confirmation.trimmed())
         throw data::SaveRefused(QStringLiteral("新密码与确认密码不相同，请重新输入！"), QStringLiteral("系统信息"),
                                 passwordField::New);

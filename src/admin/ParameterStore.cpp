@@ -49,6 +49,7 @@ QString shownSearchFields(const QString &selectTJ, bool fuzzySelect, bool credit
 
 void SaveParameters(const Parameters &p)
 {
+    data::requireTransaction();
     if (!p.fuzzySelect && !p.creditCard && !p.selectTJ.contains(u'1'))
         throw data::SaveRefused(QStringLiteral("请至少选择一个查询条件！"), QStringLiteral("系统提示"),
                                 parameterField::SearchFields);

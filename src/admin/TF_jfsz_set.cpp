@@ -1,4 +1,5 @@
 #include "admin/TF_jfsz_set.h"
+#include "data/Kinds.h"
 #include "admin/ItemPointsStore.h"
 #include "ui_TF_jfsz_set.h"
 #include "widgets/RunSave.h"
@@ -12,7 +13,7 @@ TF_jfsz_set::TF_jfsz_set(int kind, const QString &code, const QString &name, con
     : QDialog(parent), ui(std::make_unique<Ui::TF_jfsz_set>()), m_kind(kind), m_code(code)
 {
     ui->setupUi(this);
-    const bool service = kind == 1;
+    const bool service = kind == data::kindCode(data::ItemKind::Service);
     ui->GroupBox1->setTitle(service ? QStringLiteral("服务项目") : QStringLiteral("产品信息"));
     ui->Label1->setText(service ? QStringLiteral("项目编号：") : QStringLiteral("产品编号："));
     ui->Label2->setText(service ? QStringLiteral("项目名称：") : QStringLiteral("产品名称："));

@@ -96,6 +96,7 @@ void refuseAdmin(const QString &id)
 
 QString SaveOperator(const OperatorInput &in)
 {
+    data::requireTransaction();
     const QString name = in.name.trimmed();
     if (in.password.trimmed() != in.confirmation.trimmed())
         throw data::SaveRefused(QStringLiteral("两次输入的密码不正确，请重新输入！"), QStringLiteral("系统信息"),
@@ -154,6 +155,7 @@ QString SaveOperator(const OperatorInput &in)
 
 void DeleteOperator(const QString &id)
 {
+    data::requireTransaction();
     data::TMyADOQuery q;
     q.setSql(QStringLiteral("delete from Users where id=:v0 and U_Name<>:v1"));
     q.setParams({id, data::AdminName});

@@ -1,4 +1,5 @@
 #include "catalogue/BedStore.h"
+#include "data/SavePattern.h"
 #include "data/CheckLock.h"
 #include "data/Session.h"
 #include "data/TDM.h"
@@ -16,6 +17,7 @@ data::ListQuery listQuery()
 
 void save(const BedRecord &b, SaveMode mode, const QString &oldKey)
 {
+    data::requireTransaction();
     const QString caption = ui::HintCaption;
     const QString text = b.Bed_id.trimmed();
     if (text.isEmpty())
@@ -47,6 +49,7 @@ void save(const BedRecord &b, SaveMode mode, const QString &oldKey)
 
 void remove(const QString &text)
 {
+    data::requireTransaction();
     TMyADOQuery q;
     q.setSql(QStringLiteral("delete from Bed where Bed_ID = :v0"));
     q.setParams({text});

@@ -1,4 +1,5 @@
 #include "catalogue/CardTypeStore.h"
+#include "data/SavePattern.h"
 #include "data/StoreSql.h"
 #include "data/CheckLock.h"
 #include "data/TDM.h"
@@ -54,6 +55,7 @@ bool parseRate(const QString &text, Money &rate)
 
 void save(const CardTypeRecord &t, SaveMode mode)
 {
+    data::requireTransaction();
     const QString code = t.id.trimmed();
     const QString name = t.Card_Name.trimmed();
     if (code.isEmpty())
@@ -126,6 +128,7 @@ bool inUse(const QString &name)
 
 void remove(const QString &code, const QString &name)
 {
+    data::requireTransaction();
     if (inUse(name))
         throw SaveRefused(QStringLiteral("该会员卡已经在使用，不能删除！"), kHint);
     sql::exec(QStringLiteral("delete from Card_Type where ID = :v0"), {code});

@@ -1,4 +1,6 @@
 #include "catalogue/PackageStore.h"
+#include "data/Kinds.h"
+#include "data/SavePattern.h"
 #include "data/StoreSql.h"
 #include "data/TDM.h"
 #include "data/TMyADOQuery.h"
@@ -31,14 +33,21 @@ QString linesSql(const QString &where, const char *table = "Package_mx")
     return QStringLiteral(
                "select * from (select m.id, m.S_ID as s_id, s.S_Name as s_name, s.S_Price as s_price, m.Package_CS, "
                "m.Package_DJ, m.Package_CS * m.Package_DJ as zje, m.Package_ZQ, m.BZ, s.Services_Lb, "
-               "coalesce(l.NoteName, '') as category, 0 as Package_lx "
+               "coalesce(l.NoteName, '') as category, coalesce(m.Package_LX, 0) as Package_lx "
                "from %2 m join Services s on s.S_ID = m.S_ID left join Services_Lb l on l.Child_Num = s.Services_Lb "
-               "where coalesce(m.Package_LX, 0) = 0 and %1 "
+               "where coalesce(m.Package_LX, 0) = :serviceLine and %1 "
                "union all select m.id, m.S_ID, p.P_Name, p.P_S_Price, m.Package_CS, m.Package_DJ, "
-               "m.Package_CS * m.Package_DJ, m.Package_ZQ, m.BZ, p.Product_Lb, coalesce(l.NoteName, ''), 1 "
+               "m.Package_CS * m.Package_DJ, m.Package_ZQ, m.BZ, p.Product_Lb, coalesce(l.NoteName, ''), m.Package_LX "
                "from %2 m join Product p on p.P_ID = m.S_ID left join Product_Lb l on l.Child_Num = p.Product_Lb "
-               "where m.Package_LX = 1 and %1) t")
+               "where m.Package_LX = :productLine and %1) t")
         .arg(where, QLatin1String(table));
+}
+
+// The parameters of linesSql in the order its text names them: the line kinds around
+// those of the condition.
+QVariantList linesParams(const QVariantList &where)
+{
+    return QVariantList{data::kindCode(LineKind::Service)} + where + QVariantList{data::kindCode(LineKind::Product)};
 }
 
 PackageLine lineFrom(const TMyADOQuery &q)
@@ -53,7 +62,8 @@ PackageLine lineFrom(const TMyADOQuery &q)
     l.Package_DJ = q.FieldByName(QStringLiteral("package_dj")).AsMoney();
     l.Package_ZQ = q.FieldByName(QStringLiteral("package_zq")).AsInteger();
     l.BZ = q.FieldByName(QStringLiteral("bz")).AsString();
-    l.kind = q.FieldByName(QStringLiteral("package_lx")).AsInteger() == 1 ? LineKind::Product : LineKind::Service;
+    const bool product = q.FieldByName(QStringLiteral("package_lx")).AsInteger() == data::kindCode(LineKind::Product);
+    l.kind = product ? LineKind::Product : LineKind::Service;
     return l;
 }
 
@@ -62,8 +72,9 @@ QVector<PackageLine> readLines(const QString &where, const QVariantList &params)
     TMyADOQuery q;
     q.setSql(linesSql(where) + QStringLiteral(" order by Package_lx, id"));
     const QStringList names = q.paramNames();
-    for (int i = 0; i < params.size() && i < names.size(); ++i)
-        q.setParam(names[i], params[i]);
+    const QVariantList all = linesParams(params);
+    for (int i = 0; i < all.size() && i < names.size(); ++i)
+        q.setParam(names[i], all[i]);
     q.Open();
     QVector<PackageLine> out;
     for (; !q.Eof(); q.Next())
@@ -150,7 +161,9 @@ data::ListQuery searchQuery(const QString &text, bool showDisabled)
 data::ListQuery linesQuery(const LineOwner &owner)
 {
     data::ListQuery q;
-    q.sql = linesSql(ownerClause(owner, q.params));
+    QVariantList where;
+    q.sql = linesSql(ownerClause(owner, where));
+    q.params = linesParams(where);
     q.key = QStringLiteral("id");
     return q;
 }
@@ -164,6 +177,7 @@ QVector<PackageLine> lines(const LineOwner &owner)
 
 void save(const PackageRecord &p, SaveMode mode, const LineOwner &owner)
 {
+    data::requireTransaction();
     const QString code = p.Package_id.trimmed();
     if (code.isEmpty())
         throw SaveRefused(QStringLiteral("套餐编号不能为空！"), kHint, field::Code);
@@ -264,7 +278,7 @@ bool stagedLine(int id, const QString &operatorName, PackageLine &out)
 {
     TMyADOQuery q;
     q.setSql(linesSql(QStringLiteral("m.id = :v0 and m.U_Name = :v1"), "T_Insert_Package"));
-    q.setParams({id, operatorName});
+    q.setParams({data::kindCode(LineKind::Service), id, operatorName, data::kindCode(LineKind::Product)});
     q.Open();
     if (q.Eof())
         return false;
@@ -294,6 +308,7 @@ bool firstProduct(const QString &text, PickItem &out)
 
 void remove(const QString &code, const QString &name)
 {
+    data::requireTransaction();
     sql::exec(QStringLiteral("delete from Package where Package_ID = :v0"), {code});
     sql::exec(QStringLiteral("delete from Package_mx where Package_id = :v0"), {code});
     data::dm()->InsertRz(QStringLiteral("删除套餐：") + code + u';' + name);

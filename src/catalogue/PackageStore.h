@@ -1,5 +1,6 @@
 #pragma once
 #include "data/ListSql.h"
+#include "data/Kinds.h"
 #include "data/SavePattern.h"
 #include "util/Money.h"
 #include <QString>
@@ -19,7 +20,7 @@ struct PackageRecord {
 };
 
 // Line kinds: Package_lx.
-enum class LineKind { Service = 0, Product = 1 };
+using LineKind = data::PackageLineKind;
 
 // One line as the dialog and the picker show it: the item joined in.
 struct PackageLine {

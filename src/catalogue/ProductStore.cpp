@@ -1,4 +1,6 @@
 #include "catalogue/ProductStore.h"
+#include "data/Kinds.h"
+#include "data/SavePattern.h"
 #include "data/CheckLock.h"
 #include "data/DbError.h"
 #include "data/ListSql.h"
@@ -102,6 +104,7 @@ int nameCount(const QString &name, const QString &except)
 
 void insert(const ProductRecord &p, const QString &operatorName)
 {
+    data::requireTransaction();
     TMyADOQuery q;
     q.setSql(QStringLiteral("select p_Insert_Product(:P_ID, :P_Name, :P_Name_Code, :P_TM, :Product_Lb, :p_unit, "
                             ":P_Specification, :p_p_price, :p_s_price, :p_zt, :p_bz, :p_set, :u_name)"));
@@ -112,6 +115,7 @@ void insert(const ProductRecord &p, const QString &operatorName)
 
 void update(const ProductRecord &p, bool nameModified)
 {
+    data::requireTransaction();
     TMyADOQuery q;
     q.setSql(QStringLiteral("select p_Update_Product(:P_ID, :P_Name, :P_Name_Code, :P_TM, :Product_Lb, :p_unit, "
                             ":P_Specification, :p_p_price, :p_s_price, :p_zt, :p_bz, :p_set, :Name_Modified)"));
@@ -122,6 +126,7 @@ void update(const ProductRecord &p, bool nameModified)
 
 void save(const ProductRecord &p, SaveMode mode, const QString &operatorName)
 {
+    data::requireTransaction();
     using data::SaveRefused;
     if (p.P_ID.trimmed().isEmpty())
         throw SaveRefused(QStringLiteral("产品编号不能为空！"), kError, field::Code);
@@ -175,11 +180,13 @@ bool read(const QString &code, ProductRecord &p)
 
 bool inUse(const QString &code)
 {
-    return countOf(QStringLiteral("select count(*) from Member_Consumption where T_ID = :v0 and zt = 2"), {code}) > 0;
+    return countOf(QStringLiteral("select count(*) from Member_Consumption where T_ID = :v0 and zt = :v1"),
+                   {code, data::kindCode(data::ItemKind::Product)}) > 0;
 }
 
 void remove(const QString &code, const QString &name)
 {
+    data::requireTransaction();
     Q_ASSERT(data::dm());
     if (inUse(code))
         throw data::SaveRefused(QStringLiteral("该产品已经在使用，不能删除！"), QStringLiteral("系统提示"));

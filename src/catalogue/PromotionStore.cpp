@@ -1,4 +1,5 @@
 #include "catalogue/PromotionStore.h"
+#include "data/Kinds.h"
 #include "data/StoreSql.h"
 #include "data/SavePattern.h"
 #include "data/TMyADOQuery.h"
@@ -73,11 +74,11 @@ data::ListQuery itemsQuery(int kind, const QString &text)
 QString categoryName(int kind, const QString &code)
 {
     QStringList names;
-    if (kind == 1)
+    if (kind == data::kindCode(data::PromotionItemKind::Service))
         names = sql::column(QStringLiteral("select l.NoteName from Services s join Services_Lb l on l.Child_Num = "
                                            "s.Services_Lb where s.S_ID = :v0 order by l.id limit 1"),
                             {code});
-    else if (kind == 2)
+    else if (kind == data::kindCode(data::PromotionItemKind::Product))
         names = sql::column(QStringLiteral("select l.NoteName from Product p join Product_Lb l on l.Child_Num = "
                                            "p.Product_Lb where p.P_ID = :v0 order by l.id limit 1"),
                             {code});
@@ -166,6 +167,7 @@ void updateWorkRow(int id, const QString &operatorName, const QString &typeText,
 void saveUniform(int kind, const QString &code, const PromotionValues &v, int scope, const Validity &valid,
                  const QDate &today)
 {
+    data::requireTransaction();
     schemes::lockTable(schemes::Table::Promotion);
     sql::exec(QStringLiteral("select * from p_Update_Promotions(cast(:v0 as integer), :v1, 0, cast(:v2 as integer), "
                              "cast(:v3 as numeric), cast(:v4 as numeric), :v5, cast(:v6 as integer), :v7, :v8, :v9)"),
@@ -176,6 +178,7 @@ void saveUniform(int kind, const QString &code, const PromotionValues &v, int sc
 void savePerCardType(int kind, const QString &code, int scope, const QString &operatorName, const Validity &valid,
                      const QDate &today)
 {
+    data::requireTransaction();
     schemes::lockTable(schemes::Table::Promotion);
     sql::exec(QStringLiteral("select * from p_Update_Promotions1(cast(:v0 as integer), :v1, cast(:v2 as integer), :v3, "
                              ":v4, :v5, :v6)"),

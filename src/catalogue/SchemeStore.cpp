@@ -1,4 +1,5 @@
 #include "catalogue/SchemeStore.h"
+#include "data/Kinds.h"
 #include "data/StoreSql.h"
 #include "data/CheckLock.h"
 #include "data/SavePattern.h"
@@ -16,12 +17,15 @@ struct Source {
 };
 
 const Source kSources[] = {
-    {"select S_ID, S_Name, '服务项目', S_Bz, S_Price, S_Name_Code from Services where S_zt = 0", 1, 1},
-    {"select P_ID, P_Name, '产品', P_BZ, P_S_Price, P_Name_Code from Product where p_zt = 0", 2, 2},
-    {"select ID, Card_Name, '会员卡', Card_BZ, Card_Price, Card_Name_Code from Card_Type where Card_zt = 0", 3, 0},
+    {"select S_ID, S_Name, '服务项目', S_Bz, S_Price, S_Name_Code from Services where S_zt = 0",
+     data::kindCode(data::CommissionItemKind::Service), data::kindCode(data::PromotionItemKind::Service)},
+    {"select P_ID, P_Name, '产品', P_BZ, P_S_Price, P_Name_Code from Product where p_zt = 0",
+     data::kindCode(data::CommissionItemKind::Product), data::kindCode(data::PromotionItemKind::Product)},
+    {"select ID, Card_Name, '会员卡', Card_BZ, Card_Price, Card_Name_Code from Card_Type where Card_zt = 0",
+     data::kindCode(data::CommissionItemKind::CardType), 0},
     {"select Package_ID, Package_Name, '套餐', Package_bz, Package_Price, Package_Name_Code from Package "
      "where Package_zt = 0",
-     4, 3},
+     data::kindCode(data::CommissionItemKind::Package), data::kindCode(data::PromotionItemKind::Package)},
 };
 } // namespace
 

@@ -1,4 +1,6 @@
 #include "catalogue/ServiceStore.h"
+#include "data/Kinds.h"
+#include "data/SavePattern.h"
 #include "data/StoreSql.h"
 #include "data/CheckLock.h"
 #include "data/TDM.h"
@@ -54,6 +56,7 @@ data::ListQuery categoryQuery(const QStringList &codes, bool showDisabled)
 
 void save(const ServiceRecord &s, SaveMode mode)
 {
+    data::requireTransaction();
     const QString code = s.S_ID.trimmed();
     const QString name = s.S_Name.trimmed();
     if (code.isEmpty())
@@ -95,12 +98,14 @@ void save(const ServiceRecord &s, SaveMode mode)
 
 bool inUse(const QString &code)
 {
-    return sql::countOf(QStringLiteral("select count(*) from Member_Consumption where T_ID = :v0 and zt in (1, 3)"),
-                        {code}) > 0;
+    return sql::countOf(QStringLiteral("select count(*) from Member_Consumption where T_ID = :v0 and zt in (:v1, :v2)"),
+                        {code, data::kindCode(data::ItemKind::Service),
+                         data::kindCode(data::ItemKind::PackageUse)}) > 0;
 }
 
 void remove(const QString &code, const QString &name)
 {
+    data::requireTransaction();
     if (inUse(code))
         throw SaveRefused(QStringLiteral("该服务已经在使用，不能删除！"), QStringLiteral("系统提示"));
     sql::exec(QStringLiteral("delete from Services where S_ID = :v0"), {code});

@@ -1,4 +1,5 @@
 #include "catalogue/StaffStore.h"
+#include "data/SavePattern.h"
 #include "data/StoreSql.h"
 #include "data/CheckLock.h"
 #include "data/Session.h"
@@ -56,6 +57,7 @@ data::ListQuery searchQuery(const QString &text, bool showDisabled, const QStrin
 
 void save(const StaffRecord &s, SaveMode mode)
 {
+    data::requireTransaction();
     const QString code = s.Staff_ID.trimmed();
     const QString name = s.Staff_Name.trimmed();
     if (code.isEmpty())
@@ -97,6 +99,7 @@ bool inUse(const QString &name)
 
 void remove(const QString &code, const QString &name)
 {
+    data::requireTransaction();
     if (inUse(name))
         throw SaveRefused(QStringLiteral("该员工已经在使用，不能删除！"), kHint);
     sql::exec(QStringLiteral("delete from Staff where Staff_ID = :v0"), {code});
@@ -121,12 +124,14 @@ QStringList categoryNames()
 
 int addCategory(const QString &name)
 {
+    data::requireTransaction();
     checkCategoryName(name, 0);
     return sql::countOf(QStringLiteral("insert into Staff_LB (Staff_LB) values (:v0) returning id"), {name.trimmed()});
 }
 
 void renameCategory(int id, const QString &name)
 {
+    data::requireTransaction();
     checkCategoryName(name, id);
     QString oldName;
     if (!sql::lockedText(QStringLiteral("select Staff_LB from Staff_LB where id = :v0 for update"), {id}, oldName))
@@ -148,6 +153,7 @@ bool categoryInUse(int id)
 
 void removeCategory(int id)
 {
+    data::requireTransaction();
     if (categoryInUse(id))
         throw SaveRefused(QStringLiteral("该类别有员工在使用，不能删除！"), kHint);
     sql::exec(QStringLiteral("delete from Staff_LB where id = :v0"), {id});

@@ -1,4 +1,6 @@
 #include "catalogue/SupplierStore.h"
+#include "data/Kinds.h"
+#include "data/SavePattern.h"
 #include "data/CheckLock.h"
 #include "data/TMyADOQuery.h"
 #include "util/Captions.h"
@@ -19,6 +21,7 @@ data::ListQuery listQuery(bool showDisabled)
 
 void save(const SupplierRecord &s, SaveMode mode)
 {
+    data::requireTransaction();
     const QString caption = ui::InfoCaption;
     const QString code = s.Provide_id.trimmed();
     if (code.isEmpty())
@@ -57,14 +60,16 @@ void save(const SupplierRecord &s, SaveMode mode)
 bool inUse(const QString &code)
 {
     TMyADOQuery q;
-    q.setSql(QStringLiteral("select exists (select 1 from StockChange where DW_ID = :v0 and zt in (2, 3))"));
-    q.setParams({code});
+    q.setSql(QStringLiteral("select exists (select 1 from StockChange where DW_ID = :v0 and zt in (:v1, :v2))"));
+    q.setParams(
+        {code, data::kindCode(data::StockMovement::Purchase), data::kindCode(data::StockMovement::PurchaseReturn)});
     q.Open();
     return q.Fields(0).AsBoolean();
 }
 
 void remove(const QString &code)
 {
+    data::requireTransaction();
     TMyADOQuery q;
     q.setSql(QStringLiteral("delete from ProvideBasic where Provide_id = :v0"));
     q.setParams({code});

@@ -24,6 +24,24 @@ SaveOutcome saveInTransaction(const std::function<void()> &body)
     return saveInTransaction(*TRmoHelper::global(), body);
 }
 
+bool inTransaction()
+{
+    return TransactionGuard::openOnThisThread() > 0;
+}
+
+NoTransaction::NoTransaction() : std::logic_error("内部错误：保存未在事务中进行，没有写入任何数据。")
+{
+}
+
+void requireTransaction(std::source_location at)
+{
+    if (inTransaction())
+        return;
+    qCWarning(kvSql).noquote() << "store write outside a save transaction:" << at.function_name() << "at"
+                               << at.file_name() << at.line();
+    throw NoTransaction();
+}
+
 bool isConflict(const QString &sqlState)
 {
     return sqlState == u"40P01" || sqlState == u"40001";

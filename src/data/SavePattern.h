@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <functional>
+#include <source_location>
 #include <stdexcept>
 
 namespace kv::data {
@@ -72,6 +73,23 @@ struct SaveOutcome {
 // the server's text, which goes to the kv.sql log.
 SaveOutcome saveInTransaction(const std::function<void()> &body);
 SaveOutcome saveInTransaction(TRmoHelper &helper, const std::function<void()> &body);
+
+// True while a save's transaction is open on this thread: from the moment a
+// TransactionGuard (every saveInTransaction, local or remote, holds one) has begun it
+// until the guard goes.
+bool inTransaction();
+
+// A store function that writes a save's rows was called with no save open: a fault of
+// the program, not of the operator's input. Its text is what the operator reads if it
+// reaches a box; the function's name goes to the kv.sql log.
+class NoTransaction : public std::logic_error {
+public:
+    NoTransaction();
+};
+
+// The first line of every store function that runs inside the caller's transaction:
+// throws NoTransaction, before anything is written, when none is open.
+void requireTransaction(std::source_location at = std::source_location::current());
 
 inline const QString ConflictText = QStringLiteral("数据正被其它操作员使用，请稍后再试！");
 // True for the SQLSTATEs of a deadlock and of a serialization failure.

@@ -1,4 +1,5 @@
 #include "data/TF_Proc.h"
+#include "data/SavePattern.h"
 #include "data/DbError.h"
 #include "data/Ledger.h"
 #include "data/TRmoHelper.h"
@@ -135,6 +136,7 @@ bool TF_Proc::RunMemoScript(int n)
 
 void TF_Proc::runMemoBatches(int n)
 {
+    requireTransaction();
     if (!validMemo(n))
         return;
     const QString script = m_memo[n - 1];

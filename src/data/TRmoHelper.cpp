@@ -206,14 +206,26 @@ bool TRmoHelper::Connect(const QString &host, int port)
     return m_client && m_client->Connect(host, port);
 }
 
+namespace {
+// Counted per thread: each thread's saves run on its own connection.
+thread_local int t_openGuards = 0;
+} // namespace
+
 TransactionGuard::TransactionGuard(TRmoHelper &helper) : m_helper(helper)
 {
     m_helper.BeginTrans();
     m_helper.m_guarded = true;
+    ++t_openGuards;
+}
+
+int TransactionGuard::openOnThisThread()
+{
+    return t_openGuards;
 }
 
 TransactionGuard::~TransactionGuard()
 {
+    --t_openGuards;
     if (m_done)
         return;
     m_helper.m_guarded = false;

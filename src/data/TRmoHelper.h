@@ -84,6 +84,8 @@ public:
     explicit TransactionGuard(TRmoHelper &helper);
     ~TransactionGuard();
     void commit();
+    // Guards alive on the calling thread (0 or 1: transactions never nest).
+    static int openOnThisThread();
     TransactionGuard(const TransactionGuard &) = delete;
     TransactionGuard &operator=(const TransactionGuard &) = delete;
 

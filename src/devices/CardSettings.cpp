@@ -54,6 +54,7 @@ void checkCardGroup(const CardGroup &g)
 
 void saveCardGroup(const CardGroup &g)
 {
+    data::requireTransaction();
     checkCardGroup(g);
     data::TMyADOQuery q;
     q.setSql(QStringLiteral("update Sys_Parameter set IC=:v0,IC_LX=:v1,IC_DK=:v2,IC_MM=:v3"));

@@ -1,4 +1,5 @@
 #include "members/MemberEditorStore.h"
+#include "data/Kinds.h"
 #include "data/CheckLock.h"
 #include "data/Ledger.h"
 #include "data/SavePattern.h"
@@ -81,11 +82,12 @@ struct Commission {
     QString rule;
 };
 
-Commission lookup(const QString &adviser, const QString &itemId, int kind, Money base, const QString &itemName)
+Commission lookup(const QString &adviser, const QString &itemId, data::CommissionItemKind kind, Money base,
+                  const QString &itemName)
 {
     TMyADOQuery q;
     q.setSql(QStringLiteral("select * from p_Select_StaffTC(:v0, :v1, :v2, :v3)"));
-    q.setParams({adviser, itemId, kind, base.toString()});
+    q.setParams({adviser, itemId, data::kindCode(kind), base.toString()});
     q.Open();
     Commission c;
     if (!q.Eof()) {
@@ -379,6 +381,7 @@ int savedState(const Entry &e, const QDate &today)
 
 qint64 insertMember(const Entry &e, const std::optional<data::Settlement> &pay, const QDate &today)
 {
+    data::requireTransaction();
     const QString id = e.id.trimmed();
     if (idCount(id) >= 1)
         throw SaveRefused(QStringLiteral("会员卡号已经存在，请重新输入！"), QStringLiteral("系统提示"),
@@ -404,11 +407,11 @@ qint64 insertMember(const Entry &e, const std::optional<data::Settlement> &pay, 
                 cardBase = s.received;
             }
         }
-        last = lookup(e.adviser, e.cardTypeId, 3, cardBase, e.cardType);
+        last = lookup(e.adviser, e.cardTypeId, data::CommissionItemKind::CardType, cardBase, e.cardType);
         if (!last.amount.isZero())
             insertCommission(e, e.cardTypeId, e.cardType, last, cardBase);
         if (package) {
-            last = lookup(e.adviser, e.packageId, 4, packageBase, e.packageText);
+            last = lookup(e.adviser, e.packageId, data::CommissionItemKind::Package, packageBase, e.packageText);
             if (!last.amount.isZero())
                 insertCommission(e, e.packageId, e.packageText, last, packageBase);
         }
@@ -471,6 +474,7 @@ qint64 insertMember(const Entry &e, const std::optional<data::Settlement> &pay, 
 
 void updateMember(const Entry &e, const QDate &today)
 {
+    data::requireTransaction();
     const QString id = e.id.trimmed();
     TMyADOQuery q;
     // Points earned at another desk meanwhile stay: the stored value is written back.

@@ -57,6 +57,7 @@ QString wholePoints(const QString &text)
 
 QStringList importRow(const Row &row, const QString &operatorName, const QDateTime &now)
 {
+    data::requireTransaction();
     if (row.longNumberCard)
         throw data::SaveRefused(QStringLiteral("编号超过15位数字，请在Excel中设为文本后再导入"));
     const QString card = row.card.trimmed();

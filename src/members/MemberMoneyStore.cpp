@@ -1,4 +1,5 @@
 #include "members/MemberMoneyStore.h"
+#include "data/Kinds.h"
 #include "data/SavePattern.h"
 #include "data/Session.h"
 #include "data/SqlBuilder.h"
@@ -51,7 +52,8 @@ const char *const MemberColumns =
     "case Member_Birthday_zt when 0 then '公历' || Member_Birthday when 1 then '农历' || Member_Birthday "
     "else '' end as Member_csrq";
 
-// The package lines of a member: services, then products (ord keeps that order).
+// The package lines of a member: services, then products (ord keeps that order). Its
+// parameters: the member (memberLinesParams).
 QString memberLinesSql(const QString &where)
 {
     return QStringLiteral(
@@ -59,14 +61,19 @@ QString memberLinesSql(const QString &where)
                "m.Package_SYCS * m.Package_DJ as zje, m.Package_SYCS, m.Package_ZQ, m.BZ, s.Services_Lb as lb, "
                "m.Package_TFCS, m.xzzt, m.Package_LX, m.id::bigint as ord "
                "from Member_Package m join Services s on s.S_ID = m.S_id "
-               "where m.Member_ID = :v0 and coalesce(m.Package_LX, 0) = 0%1 "
+               "where m.Member_ID = :v0 and coalesce(m.Package_LX, 0) = :v1%1 "
                "union all "
                "select m.id, m.S_id, p.P_Name, p.P_S_Price, m.Package_CS, m.Package_DJ, "
                "m.Package_SYCS * m.Package_DJ, m.Package_SYCS, m.Package_ZQ, m.BZ, p.Product_Lb, "
                "m.Package_TFCS, m.xzzt, m.Package_LX, m.id::bigint + 10000000000 "
                "from Member_Package m join Product p on p.P_ID = m.S_id "
-               "where m.Member_ID = :v0 and m.Package_LX = 1%1")
+               "where m.Member_ID = :v0 and m.Package_LX = :v2%1")
         .arg(where);
+}
+
+QVariantList memberLinesParams(const QVariant &memberId)
+{
+    return {memberId, data::kindCode(data::PackageLineKind::Service), data::kindCode(data::PackageLineKind::Product)};
 }
 } // namespace
 
@@ -192,6 +199,7 @@ void MemberMoneyStore::commissionRow(const QString &staff, const QString &itemId
 
 int MemberMoneyStore::topUp(const TopUp &t)
 {
+    data::requireTransaction();
     checkTopUp(t.stored, t.charged);
     const QString id = t.memberId.trimmed();
     lockMember(id);
@@ -214,6 +222,7 @@ int MemberMoneyStore::topUp(const TopUp &t)
 
 int MemberMoneyStore::cardRefund(const CardRefund &r, Money *balanceAfter)
 {
+    data::requireTransaction();
     const QString id = r.memberId.trimmed();
     Money stored;
     lockMember(id, &stored);
@@ -249,6 +258,7 @@ int MemberMoneyStore::cardRefund(const CardRefund &r, Money *balanceAfter)
 
 int MemberMoneyStore::buyPackage(const PackagePurchase &p)
 {
+    data::requireTransaction();
     const QString id = p.memberId.trimmed();
     lockMember(id);
     const QVector<PackageLine> lines = workLines();
@@ -263,7 +273,8 @@ int MemberMoneyStore::buyPackage(const PackagePurchase &p)
     if (!p.price.isZero() && adviser && !p.packageId.isEmpty()) {
         TMyADOQuery q(m_db);
         q.setSql(QStringLiteral("select * from p_Select_StaffTC(:v0, :v1, :v2, :v3)"));
-        q.setParams({p.adviser, p.packageId, 4, amount(p.ygtc == 0 ? p.price : p.pay.received)});
+        q.setParams({p.adviser, p.packageId, data::kindCode(data::CommissionItemKind::Package),
+                     amount(p.ygtc == 0 ? p.price : p.pay.received)});
         q.Open();
         if (!q.Eof()) {
             commission = q.Fields(0).AsMoney();
@@ -325,6 +336,7 @@ int MemberMoneyStore::buyPackage(const PackagePurchase &p)
 
 int MemberMoneyStore::refundPackage(const PackageRefund &r, Money *balance)
 {
+    data::requireTransaction();
     const QString id = r.memberId.trimmed();
     Money stored;
     lockMember(id, &stored);
@@ -349,7 +361,7 @@ int MemberMoneyStore::refundPackage(const PackageRefund &r, Money *balance)
     QString nr = QStringLiteral("退回金额：") + r.amountText + CR;
     q.setSql(QStringLiteral("select Package_TFCS from (%1) t where xzzt = 1 order by ord")
                  .arg(memberLinesSql(QStringLiteral(" and m.Package_SYCS <> 0"))));
-    q.setParams({id});
+    q.setParams({id, data::kindCode(data::PackageLineKind::Service), data::kindCode(data::PackageLineKind::Product)});
     q.Open();
     for (; !q.Eof(); q.Next())
         nr += QStringLiteral("退回次数：") + q.Fields(0).AsString() + CR;
@@ -404,7 +416,10 @@ void MemberMoneyStore::repaidCommission(int accountId, Money part, const QString
     auto pay = [&](const Pending &row, Money x) {
         TMyADOQuery c(m_db);
         c.setSql(QStringLiteral("select * from p_Select_StaffTC(:v0, :v1, :v2, :v3)"));
-        c.setParams({row.staff, row.itemId, row.kind == 0 ? 3 : 4, amount(x)});
+        c.setParams({row.staff, row.itemId,
+                     data::kindCode(row.kind == 0 ? data::CommissionItemKind::CardType
+                                                  : data::CommissionItemKind::Package),
+                     amount(x)});
         c.Open();
         if (c.Eof())
             return false;
@@ -436,6 +451,7 @@ void MemberMoneyStore::repaidCommission(int accountId, Money part, const QString
 
 void MemberMoneyStore::repay(const Repayment &r)
 {
+    data::requireTransaction();
     const QString id = r.memberId.trimmed();
     Money stored;
     lockMember(id, &stored);
@@ -613,12 +629,13 @@ ListQuery MemberMoneyStore::workListQuery() const
         "select t.id, t.S_ID as s_id, s.S_Name as s_name, s.S_Price as s_price, t.Package_CS, t.Package_DJ, "
         "t.Package_CS * t.Package_DJ as zje, t.Package_ZQ, t.BZ, s.Services_Lb as lb, t.Package_LX, "
         "t.id::bigint as ord from T_Insert_Package t join Services s on s.S_ID = t.S_ID "
-        "where t.U_Name = :v0 and coalesce(t.Package_LX, 0) = 0 "
+        "where t.U_Name = :v0 and coalesce(t.Package_LX, 0) = :v1 "
         "union all "
         "select t.id, t.S_ID, p.P_Name, p.P_S_Price, t.Package_CS, t.Package_DJ, t.Package_CS * t.Package_DJ, "
         "t.Package_ZQ, t.BZ, p.Product_Lb, t.Package_LX, t.id::bigint + 10000000000 "
-        "from T_Insert_Package t join Product p on p.P_ID = t.S_ID where t.U_Name = :v0 and t.Package_LX = 1");
-    q.params = {operatorName()};
+        "from T_Insert_Package t join Product p on p.P_ID = t.S_ID where t.U_Name = :v0 and t.Package_LX = :v2");
+    q.params = {operatorName(), data::kindCode(data::PackageLineKind::Service),
+                data::kindCode(data::PackageLineKind::Product)};
     q.key = QStringLiteral("id");
     q.order = QStringLiteral("ord");
     return q;
@@ -629,7 +646,7 @@ QVector<PackageLine> MemberMoneyStore::workLines() const
     const ListQuery l = workListQuery();
     TMyADOQuery q(m_db);
     q.setSql(QStringLiteral("select * from (%1) t order by ord").arg(l.sql));
-    q.setParams({l.params.value(0)});
+    q.setParams({l.params.value(0), l.params.value(1), l.params.value(2)});
     q.Open();
     QVector<PackageLine> out;
     for (; !q.Eof(); q.Next()) {
@@ -653,8 +670,9 @@ QVector<PackageLine> MemberMoneyStore::workLines() const
 Money MemberMoneyStore::packagePrice(const QString &cardName, const QString &packageId, const QDate &day) const
 {
     TMyADOQuery q(m_db);
-    q.setSql(QStringLiteral("select * from p_Select_PackageMoney(:v0, :v1, :v2, 3)"));
-    q.setParams({cardName, packageId, day.toString(QStringLiteral("yyyy-MM-dd"))});
+    q.setSql(QStringLiteral("select * from p_Select_PackageMoney(:v0, :v1, :v2, :v3)"));
+    q.setParams({cardName, packageId, day.toString(QStringLiteral("yyyy-MM-dd")),
+                 data::kindCode(data::PromotionItemKind::Package)});
     q.Open();
     return q.Eof() ? Money() : q.Fields(0).AsMoney();
 }
@@ -719,13 +737,14 @@ int MemberMoneyStore::tickedRefundLines(const QString &memberId) const
 
 ListQuery MemberMoneyStore::refundLinesQuery(const QString &memberId) const
 {
-    return {memberLinesSql(QStringLiteral(" and m.Package_SYCS <> 0")), {memberId.trimmed()}, QStringLiteral("id"),
-            QStringLiteral("ord")};
+    return {memberLinesSql(QStringLiteral(" and m.Package_SYCS <> 0")), memberLinesParams(memberId.trimmed()),
+            QStringLiteral("id"), QStringLiteral("ord")};
 }
 
 ListQuery MemberMoneyStore::packageLinesQuery(const QString &memberId) const
 {
-    return {memberLinesSql(QString()), {memberId.trimmed()}, QStringLiteral("id"), QStringLiteral("ord")};
+    return {memberLinesSql(QString()), memberLinesParams(memberId.trimmed()), QStringLiteral("id"),
+            QStringLiteral("ord")};
 }
 
 // ---- Repayment ticks -------------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "members/MemberReceipts.h"
+#include "data/Kinds.h"
 #include "data/Session.h"
 #include "data/TDM.h"
 #include "data/TMyADOQuery.h"
@@ -317,14 +318,16 @@ QList<ReceiptPackageLine> readRefundedLines(const QString &cardNo)
     data::TMyADOQuery q;
     q.setSql(QStringLiteral(
         "select m.id, m.S_id, s.S_Name as s_name, s.S_Price as s_price, m.Package_TFCS, m.Package_DJ, "
-        "m.Package_ZQ, m.BZ, s.Services_Lb as lb, 0 as lx from Member_Package m join Services s on s.S_ID = m.S_id "
-        "where m.Member_ID = :v0 and m.xzzt = 1 and coalesce(m.Package_LX, 0) = 0 "
+        "m.Package_ZQ, m.BZ, s.Services_Lb as lb, coalesce(m.Package_LX, 0) as lx from Member_Package m "
+        "join Services s on s.S_ID = m.S_id "
+        "where m.Member_ID = :v0 and m.xzzt = 1 and coalesce(m.Package_LX, 0) = :v1 "
         "union all "
         "select m.id, m.S_id, p.P_Name, p.P_S_Price, m.Package_TFCS, m.Package_DJ, m.Package_ZQ, m.BZ, "
-        "p.Product_Lb, 1 from Member_Package m join Product p on p.P_ID = m.S_id "
-        "where m.Member_ID = :v1 and m.xzzt = 1 and m.Package_LX = 1 "
+        "p.Product_Lb, m.Package_LX from Member_Package m join Product p on p.P_ID = m.S_id "
+        "where m.Member_ID = :v2 and m.xzzt = 1 and m.Package_LX = :v3 "
         "order by lx, id"));
-    q.setParams({cardNo, cardNo});
+    q.setParams({cardNo, data::kindCode(data::PackageLineKind::Service), cardNo,
+                 data::kindCode(data::PackageLineKind::Product)});
     q.Open();
     QList<ReceiptPackageLine> lines;
     for (; !q.Eof(); q.Next()) {

@@ -1,4 +1,5 @@
 #include "members/MemberStore.h"
+#include "data/Kinds.h"
 #include "data/SavePattern.h"
 #include "data/TDM.h"
 #include "data/TMyADOQuery.h"
@@ -59,12 +60,12 @@ data::ListQuery packagesQuery(const QString &memberId)
                 "select M.id, M.Package_LX * 1000000000 + M.id as line_order, M.S_id, S.S_Name as s_name, "
                 "S.S_Price as s_price, M.Package_SYCS, M.Package_DJ, M.Package_SYCS * M.Package_DJ as zje, "
                 "M.Package_ZQ, M.BZ from Member_Package M join Services S on S.S_ID = M.S_id "
-                "where M.Member_ID = :v0 and M.Package_LX = 0 "
+                "where M.Member_ID = :v0 and M.Package_LX = :v1 "
                 "union all "
                 "select M.id, M.Package_LX * 1000000000 + M.id, M.S_id, P.P_Name, P.P_S_Price, M.Package_SYCS, "
                 "M.Package_DJ, M.Package_SYCS * M.Package_DJ, M.Package_ZQ, M.BZ from Member_Package M "
-                "join Product P on P.P_ID = M.S_id where M.Member_ID = :v0 and M.Package_LX = 1"),
-            {memberId},
+                "join Product P on P.P_ID = M.S_id where M.Member_ID = :v0 and M.Package_LX = :v2"),
+            {memberId, data::kindCode(data::PackageLineKind::Service), data::kindCode(data::PackageLineKind::Product)},
             QStringLiteral("id"),
             QStringLiteral("line_order")};
 }
@@ -80,6 +81,7 @@ data::ListQuery carsQuery(const QString &memberId)
 
 void remove(const QString &memberId, const QString &name)
 {
+    data::requireTransaction();
     TMyADOQuery q;
     // The member first, as every save of a member's rows takes it: the procedure deletes
     // the bills before the member, and a void or a repayment holds the member while it
@@ -134,6 +136,7 @@ int usableState(const QString &endDate, const QDate &today)
 
 void reportLoss(const QString &memberId, const QString &name)
 {
+    data::requireTransaction();
     const Locked m = lockMember(memberId);
     if (m.state == 1)
         throw SaveRefused(QStringLiteral("该会员已被禁用，不能挂失！"), QStringLiteral("系统提示"));
@@ -143,6 +146,7 @@ void reportLoss(const QString &memberId, const QString &name)
 
 void liftLoss(const QString &memberId, const QString &name, const QDate &today)
 {
+    data::requireTransaction();
     const Locked m = lockMember(memberId);
     if (m.state != 1)
         throw SaveRefused(QStringLiteral("该会员未被挂失，不能解挂！"), QStringLiteral("系统提示"));

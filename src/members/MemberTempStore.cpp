@@ -53,6 +53,7 @@ QStringList advisers()
 
 void save(const MemberTempRecord &r, const QDate &today)
 {
+    data::requireTransaction();
     const QString name = r.Member_Name.trimmed();
     if (name.isEmpty())
         throw data::SaveRefused(QStringLiteral("会员姓名不能为空！"), QStringLiteral("错误"), field::Name);

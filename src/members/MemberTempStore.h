@@ -38,6 +38,7 @@ QStringList advisers();
 // A blank name is refused; else p_Insert_Member_Temp adds (id 0) or changes the row,
 // dated today.
 void save(const MemberTempRecord &r, const QDate &today = QDate::currentDate());
+// A single statement of its own: also run once the prospect has become a member.
 void remove(int id);
 
 } // namespace membertemp

@@ -1,4 +1,5 @@
 #include "members/TF_Member_Package_MoneyTFCS.h"
+#include "data/Kinds.h"
 #include "ui_TF_Member_Package_MoneyTFCS.h"
 #include "util/Dialogs.h"
 #include "widgets/ErrorBox.h"
@@ -22,7 +23,7 @@ TF_Member_Package_MoneyTFCS::~TF_Member_Package_MoneyTFCS() = default;
 
 void TF_Member_Package_MoneyTFCS::setLine(const PackageLine &line)
 {
-    if (line.kind == 1) {
+    if (line.kind == data::kindCode(data::PackageLineKind::Product)) {
         setWindowTitle(QStringLiteral("输入退回数量"));
         ui->GroupBox1->setTitle(QStringLiteral("产品信息"));
         ui->Label1->setText(QStringLiteral("产品编号："));

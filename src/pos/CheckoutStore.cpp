@@ -1,4 +1,5 @@
 #include "pos/CheckoutStore.h"
+#include "data/Kinds.h"
 #include "data/CheckLock.h"
 #include "data/Ledger.h"
 #include "data/SavePattern.h"
@@ -56,9 +57,9 @@ void stockMove(const CheckoutInput &in, const CheckoutResult &r, const QString &
     const data::Session &s = data::session();
     TMyADOQuery q;
     q.setSql(QStringLiteral("select p_Insert_Stock(:v0, cast(:v1 as numeric), cast(:v2 as numeric), :v3, :v4, :v5, "
-                            ":v6, :v7, 6, :v8, :v9)"));
+                            ":v6, :v7, :v8, :v9, :v10)"));
     q.setParams({product, money(-count), money(price), r.orderNo, r.dateTime, s.CurrentUser, s.CurrentChainID,
-                 s.CurrentChainName, text, in.memberId});
+                 s.CurrentChainName, data::kindCode(data::StockMovement::Sale), text, in.memberId});
     q.Open();
 }
 
@@ -190,10 +191,10 @@ QVector<PickedRow> lockPicks(const CheckoutInput &in)
         TMyADOQuery q;
         q.setSql(QStringLiteral(
             "select p.id, p.S_id, p.Package_SYCS, p.Package_DJ, p.Package_LX, "
-            "coalesce(case when p.Package_LX = 1 then r.P_Name else v.S_Name end, '') as name "
+            "coalesce(case when p.Package_LX = :v0 then r.P_Name else v.S_Name end, '') as name "
             "from Member_Package p left join Services v on v.S_ID = p.S_id left join Product r on r.P_ID = p.S_id "
-            "where p.Member_ID = :v0 and p.id = any(cast(:v1 as integer[])) order by p.id for update of p"));
-        q.setParams({in.memberId, intArray(byId.keys().toVector())});
+            "where p.Member_ID = :v1 and p.id = any(cast(:v2 as integer[])) order by p.id for update of p"));
+        q.setParams({data::kindCode(data::PackageLineKind::Product), in.memberId, intArray(byId.keys().toVector())});
         q.Open();
         for (; !q.Eof(); q.Next()) {
             PickedRow row;
@@ -218,8 +219,8 @@ QVector<ProductLine> billProducts(const CheckoutInput &in)
     if (in.packageUse)
         return products;
     TMyADOQuery q;
-    q.setSql(QStringLiteral("select T_ID, dj, sl from T_Consumption where U_Name = :v0 and zt = 2 order by id"));
-    q.setParams({data::session().CurrentUser});
+    q.setSql(QStringLiteral("select T_ID, dj, sl from T_Consumption where U_Name = :v0 and zt = :v1 order by id"));
+    q.setParams({data::session().CurrentUser, data::kindCode(data::ItemKind::Product)});
     q.Open();
     for (; !q.Eof(); q.Next())
         products << ProductLine{q.Fields(0).AsString(), q.Fields(1).AsMoney(), q.Fields(2).AsMoney()};
@@ -243,7 +244,7 @@ void takeStock(const CheckoutInput &in, const QVector<ProductLine> &products, co
             firstPrice.insert(l.id, l.price);
     }
     for (const PickedRow &p : picked)
-        if (p.kind == 1) {
+        if (p.kind == data::kindCode(data::PackageLineKind::Product)) {
             taken[p.itemId] += Money::fromInt(p.pick.used);
             if (!firstPrice.contains(p.itemId))
                 firstPrice.insert(p.itemId, p.price);
@@ -359,8 +360,8 @@ void writeCommissionAndItems(const CheckoutInput &in, const CheckoutResult &r)
     q.Open();
 
     if (in.packageUse) {
-        q.setSql(QStringLiteral("delete from T_StaffTC where U_Name = :v0 and zt = 3"));
-        q.setParams({op});
+        q.setSql(QStringLiteral("delete from T_StaffTC where U_Name = :v0 and zt = :v1"));
+        q.setParams({op, data::kindCode(data::ItemKind::PackageUse)});
         q.ExecSQL();
     } else {
         q.setSql(QStringLiteral("select p_Inset_MemberConsumption(:v0, :v1, :v2, :v3, :v4, :v5, :v6)"));
@@ -378,13 +379,13 @@ void usePackages(const CheckoutInput &in, const CheckoutResult &r, const QVector
     for (const PickedRow &p : picked) {
         q.setSql(QStringLiteral(
             "insert into Member_Consumption (Member_ID, Date_Time, T_ID, T_Name, zt, dj, sl, Chain_ID, Chain_Name, "
-            "U_name, Consumption_id, tcyg, Member_Package_id, sycs) values (:v0, :v1, :v2, :v3, 3, "
+            "U_name, Consumption_id, tcyg, Member_Package_id, sycs) values (:v0, :v1, :v2, :v3, :v13, "
             "cast(:v4 as numeric), :v5, :v6, :v7, :v8, :v9, :v10, :v11, :v12)"));
-        q.setParams({in.memberId, r.dateTime, p.itemId, p.itemName, money(p.price), p.pick.used, s.CurrentChainID,
-                     s.CurrentChainName, s.CurrentUser, r.orderNo, p.pick.staff, p.pick.id,
-                     p.remaining - p.pick.used});
+        q.setParams({in.memberId, r.dateTime, p.itemId, p.itemName, data::kindCode(data::ItemKind::PackageUse),
+                     money(p.price), p.pick.used, s.CurrentChainID, s.CurrentChainName, s.CurrentUser, r.orderNo,
+                     p.pick.staff, p.pick.id, p.remaining - p.pick.used});
         q.ExecSQL();
-        if (p.kind == 1)
+        if (p.kind == data::kindCode(data::PackageLineKind::Product))
             stockMove(in, r, p.itemId, Money::fromInt(p.pick.used), p.price, QStringLiteral("产品套餐消费"));
         q.setSql(QStringLiteral("update Member_Package set Package_SYCS = Package_SYCS - :v0, Package_XFCS = 0 "
                                 "where id = :v1 and Package_SYCS >= :v0"));
@@ -399,6 +400,7 @@ void usePackages(const CheckoutInput &in, const CheckoutResult &r, const QVector
 
 CheckoutResult checkout(const CheckoutInput &in)
 {
+    data::requireTransaction();
     if (in.packageUse && in.picks.isEmpty())
         throw SaveRefused(NoPick, kHint);
     CheckoutResult r;

@@ -1,4 +1,5 @@
 #include "pos/HeldBillStore.h"
+#include "data/Kinds.h"
 #include "data/SavePattern.h"
 #include "data/TMyADOQuery.h"
 #include "pos/SaleStore.h"
@@ -108,6 +109,7 @@ QString heldStaff(const QString &stored)
 
 HeldBill takeUp(const QString &op, const QString &memberId)
 {
+    data::requireTransaction();
     HeldBill held;
     lockMember(memberId);
     TMyADOQuery q;
@@ -126,7 +128,7 @@ HeldBill takeUp(const QString &op, const QString &memberId)
         if (q.Fields(5).AsBoolean())
             throw SaveRefused(InUse, kHint);
         held.ids << q.Fields(0).AsInteger();
-        if (q.Fields(2).AsInteger() == sale::PackageUse)
+        if (q.Fields(2).AsInteger() == data::kindCode(sale::PackageUse))
             uses.push_back({q.Fields(0).AsInteger(), q.Fields(1).AsString(),
                             int(q.Fields(3).AsMoney().rounded(0).units() / Money::Scale),
                             heldStaff(q.Fields(4).AsString())});
@@ -139,13 +141,13 @@ HeldBill takeUp(const QString &op, const QString &memberId)
 
     exec(QStringLiteral("insert into T_Consumption (T_ID, zt, dj, sl, tcbz, U_Name, T_Name) "
                         "select T_ID, zt, dj, sl, case when tcbz = '''' then '' else tcbz end, :v0, T_Name "
-                        "from TempSave_Consumption where id = any(cast(:v1 as integer[])) and zt <> 3 order by id"),
-         {op, ids});
+                        "from TempSave_Consumption where id = any(cast(:v1 as integer[])) and zt <> :v2 order by id"),
+         {op, ids, data::kindCode(data::ItemKind::PackageUse)});
     exec(QStringLiteral("insert into T_StaffTC (Staff_name, T_id, zt, tclx, tcbl, tcje, bz, T_Save, U_Name) "
                         "select s.Staff_name, s.T_id, s.zt, s.tclx, s.tcbl, s.tcje, s.bz, 1, :v0 "
                         "from TempSave_StaffTC s join TempSave_Consumption t on t.id = s.TempSave_id "
-                        "where t.id = any(cast(:v1 as integer[])) and t.zt <> 3 order by t.id, s.id"),
-         {op, ids});
+                        "where t.id = any(cast(:v1 as integer[])) and t.zt <> :v2 order by t.id, s.id"),
+         {op, ids, data::kindCode(data::ItemKind::PackageUse)});
 
     // Each held use onto one package of that service: the oldest with uses left. Its
     // commission lines follow it there.
@@ -175,6 +177,7 @@ HeldBill takeUp(const QString &op, const QString &memberId)
 void hold(const QString &op, const QString &memberId, const QVector<PackagePick> &picks, const QString &dateTime,
           const QVector<int> &claimed)
 {
+    data::requireTransaction();
     lockMember(memberId);
     // The function replaces the operator's own held rows of the member; none of those, nor
     // of the rows this desk took up, may be another desk's.
@@ -199,6 +202,7 @@ void hold(const QString &op, const QString &memberId, const QVector<PackagePick>
 
 void settle(const QString &memberId, const QVector<int> &claimed)
 {
+    data::requireTransaction();
     if (claimed.isEmpty())
         return;
     lockMember(memberId);
@@ -223,6 +227,7 @@ void release(const QVector<int> &claimed)
 
 void remove(const QString &memberId)
 {
+    data::requireTransaction();
     lockMember(memberId);
     TMyADOQuery q;
     q.setSql(QStringLiteral("select coalesce(bool_or(") + claimedElsewhere() +

@@ -35,7 +35,8 @@ void hold(const QString &op, const QString &memberId, const QVector<PackagePick>
 // another session claims them, with Gone when they were settled or deleted meanwhile.
 void settle(const QString &memberId, const QVector<int> &claimed);
 
-// The window closed without settling: the rows stay held and free for any desk.
+// The window closed without settling: the rows stay held and free for any desk. The one
+// write here that needs no save of its own: a single statement on this desk's own claim.
 void release(const QVector<int> &claimed);
 
 // "删除临时消费": every held row of the member, whoever held it, unless another desk has

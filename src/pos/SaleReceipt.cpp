@@ -1,4 +1,5 @@
 #include "pos/SaleReceipt.h"
+#include "data/Kinds.h"
 #include "data/Session.h"
 #include "data/TMyADOQuery.h"
 #include "devices/ReceiptChoice.h"
@@ -264,8 +265,8 @@ QList<PackageUse> readPackageUses(const QString &orderNo)
 {
     data::TMyADOQuery q;
     q.setSql(QStringLiteral("select T_ID, T_Name, dj, sl, tcyg, sycs from Member_Consumption "
-                            "where zt = 3 and Consumption_id = :v0 order by id"));
-    q.setParams({orderNo});
+                            "where zt = :v0 and Consumption_id = :v1 order by id"));
+    q.setParams({data::kindCode(data::ItemKind::PackageUse), orderNo});
     q.Open();
     QList<PackageUse> uses;
     for (; !q.Eof(); q.Next())

@@ -26,6 +26,14 @@ QString prefixPattern(const QString &text)
     return t + u'%';
 }
 
+// A list's statement run on its own: its parameters in the order the text names them.
+void bindList(TMyADOQuery &q, const ListQuery &l)
+{
+    const QStringList names = q.paramNames();
+    for (int i = 0; i < l.params.size() && i < names.size(); ++i)
+        q.setParam(names[i], l.params[i]);
+}
+
 // The commission lines of an editor: those of its item, and of its package row.
 QString ownerWhere(const LineOwner &o, QVariantList &params)
 {
@@ -68,13 +76,13 @@ ListQuery lines(const QString &op, Kind kind)
         q.sql = QStringLiteral(
             "select c.id, c.T_ID as t_id, s.S_Name as s_name, s.S_Price, c.dj, c.sl, c.dj * c.sl as zje, c.tcbz, "
             "c.sl * s.s_jfzt * s.s_jf as zjf, c.dj * s.s_jfzt * c.sl as tje "
-            "from T_Consumption c join Services s on s.S_ID = c.T_ID where c.U_Name = :v0 and c.zt = 1");
+            "from T_Consumption c join Services s on s.S_ID = c.T_ID where c.U_Name = :v0 and c.zt = :v1");
     else
         q.sql = QStringLiteral(
             "select c.id, c.T_ID as t_id, p.P_Name as p_name, p.P_S_Price, c.dj, c.sl, c.dj * c.sl as zje, c.tcbz, "
             "c.sl * p.p_jfzt * p.p_jf as zjf, c.dj * p.p_jfzt * c.sl as tje, p.P_Specification "
-            "from T_Consumption c join Product p on p.P_ID = c.T_ID where c.U_Name = :v0 and c.zt = 2");
-    q.params = {op};
+            "from T_Consumption c join Product p on p.P_ID = c.T_ID where c.U_Name = :v0 and c.zt = :v1");
+    q.params = {op, data::kindCode(kind == Service ? Service : Product)};
     q.key = QStringLiteral("id");
     return q;
 }
@@ -85,7 +93,7 @@ LineSums sums(const QString &op, Kind kind)
     TMyADOQuery q;
     q.setSql(QStringLiteral("select coalesce(sum(zje), 0), coalesce(sum(zjf), 0), coalesce(sum(tje), 0) from (") + l.sql +
              QStringLiteral(") x"));
-    q.setParams({op});
+    bindList(q, l);
     q.Open();
     return {q.Fields(0).AsMoney(), q.Fields(1).AsMoney(), q.Fields(2).AsMoney()};
 }
@@ -134,9 +142,10 @@ void deleteLine(const QString &op, int id, Kind kind, const QString &itemId)
 ItemPrice priceOf(Kind kind, const QString &cardType, const QString &itemId, const QDate &day)
 {
     TMyADOQuery q;
-    q.setSql(kind == Service ? QStringLiteral("select * from p_Select_ServicesMoney(:v0, :v1, :v2, 1)")
-                             : QStringLiteral("select * from p_Select_ProductMoney(:v0, :v1, :v2, 2)"));
-    q.setParams({cardType, itemId, day.toString(QStringLiteral("yyyy-MM-dd"))});
+    q.setSql(kind == Service ? QStringLiteral("select * from p_Select_ServicesMoney(:v0, :v1, :v2, :v3)")
+                             : QStringLiteral("select * from p_Select_ProductMoney(:v0, :v1, :v2, :v3)"));
+    q.setParams({cardType, itemId, day.toString(QStringLiteral("yyyy-MM-dd")),
+                 data::kindCode(kind == Service ? data::PromotionItemKind::Service : data::PromotionItemKind::Product)});
     q.Open();
     if (q.Eof())
         return {Money(), QString(), Money::fromInt(1)};
@@ -159,12 +168,14 @@ ListQuery packages(const QString &memberId)
         "select * from (select p.id, p.S_id as s_id, s.S_Name as s_name, s.S_Price as s_price, p.Package_CS, "
         "p.Package_DJ, p.Package_SYCS * p.Package_DJ as zje, p.Package_SYCS, p.Package_XFCS, p.Package_ZQ, p.BZ, "
         "s.Services_Lb, p.ygtc, p.Package_LX, p.xzzt from Member_Package p join Services s on s.S_ID = p.S_id "
-        "where p.Package_LX = 0 and p.Package_SYCS <> 0 and p.Member_ID = :v0 "
+        "where p.Package_LX = :v0 and p.Package_SYCS <> 0 and p.Member_ID = :v1 "
         "union all select p.id, p.S_id, r.P_Name, r.P_S_Price, p.Package_CS, p.Package_DJ, "
         "p.Package_SYCS * p.Package_DJ, p.Package_SYCS, p.Package_XFCS, p.Package_ZQ, p.BZ, r.Product_Lb, p.ygtc, "
         "p.Package_LX, p.xzzt from Member_Package p join Product r on r.P_ID = p.S_id "
-        "where p.Package_LX = 1 and p.Package_SYCS <> 0 and p.Member_ID = :v0) x");
-    q.params = {memberId};
+        "where p.Package_LX = :v2 and p.Package_SYCS <> 0 and p.Member_ID = :v1) x");
+    // Bound in the order the text first names them.
+    q.params = {data::kindCode(data::PackageLineKind::Service), memberId,
+                data::kindCode(data::PackageLineKind::Product)};
     q.key = QStringLiteral("id");
     return q;
 }
@@ -189,7 +200,7 @@ QList<SaleLine> receiptLines(const QString &op, Kind kind)
     const ListQuery l = lines(op, kind);
     TMyADOQuery q;
     q.setSql(l.sql + QStringLiteral(" order by c.id"));
-    q.setParams({op});
+    bindList(q, l);
     q.Open();
     QList<SaleLine> out;
     for (; !q.Eof(); q.Next()) {
@@ -238,7 +249,8 @@ std::optional<Commission> commissionOf(const QString &staffName, const QString &
                             "where s.Staff_Name = :v0 order by s.Staff_ID limit 1"));
     q.setParam(QStringLiteral("v0"), staffName);
     q.setParam(QStringLiteral("v1"), itemId);
-    q.setParam(QStringLiteral("v2"), kind == Product ? 2 : 1);
+    q.setParam(QStringLiteral("v2"), data::kindCode(kind == Product ? data::CommissionItemKind::Product
+                                                                   : data::CommissionItemKind::Service));
     q.Open();
     if (q.Eof())
         return std::nullopt;

@@ -1,4 +1,5 @@
 #pragma once
+#include "data/Kinds.h"
 #include "data/ListSql.h"
 #include "pos/CheckoutStore.h"
 #include "pos/SaleReceipt.h"
@@ -21,7 +22,8 @@ inline const QString Staff = QStringLiteral("sale.staff");
 inline const QString Count = QStringLiteral("sale.count");
 } // namespace field
 
-enum Kind { Service = 1, Product = 2, PackageUse = 3 };
+using Kind = data::ItemKind;
+using enum data::ItemKind;
 
 // ---- Sale window ---------------------------------------------------------------------
 void clearWork(const QString &op);

@@ -1,4 +1,5 @@
 #include "pos/TF_Consumption.h"
+#include "data/Kinds.h"
 #include "ui_TF_Consumption.h"
 #include "data/DbError.h"
 #include "data/Session.h"
@@ -807,12 +808,12 @@ void TF_Consumption::PackageClick()
     const Money price = Money::fromText(g->currentText(QStringLiteral("Package_DJ")));
     const int left = g->currentText(QStringLiteral("Package_SYCS")).toInt();
     std::optional<PackagePick> pick;
-    if (kind == 1) {
+    if (kind == data::kindCode(data::PackageLineKind::Product)) {
         TF_Consumption_tccp w(this);
         w.setPackage(id, code, name, price, left, left);
         if (ui::execModal(&w) == QDialog::Accepted)
             pick = w.pick();
-    } else if (kind == 0) {
+    } else if (kind == data::kindCode(data::PackageLineKind::Service)) {
         const int count = m_packagePicks.contains(id) ? m_packagePicks.value(id).used : 1;
         TF_Consumption_xftc w(this);
         w.setPackage(id, code, name, price, left, count);

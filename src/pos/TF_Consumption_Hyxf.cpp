@@ -1,4 +1,5 @@
 #include "pos/TF_Consumption_Hyxf.h"
+#include "data/Kinds.h"
 #include "ui_TF_Consumption_Hyxf.h"
 #include "pos/PosUi.h"
 #include "data/DbError.h"
@@ -409,12 +410,12 @@ void TF_Consumption_Hyxf::editPackage(bool reopen)
     const Money price = Money::fromText(g->currentText(QStringLiteral("Package_DJ")));
     const int remaining = g->currentText(QStringLiteral("Package_SYCS")).toInt();
     const int count = reopen ? m_picks.value(id).used : 1;
-    if (kind == 0) {
+    if (kind == data::kindCode(data::PackageLineKind::Service)) {
         TF_Consumption_xftc w(this);
         w.setPackage(id, code, name, price, remaining, count, reopen);
         if (w.prepare() && ui::execModal(&w) == QDialog::Accepted)
             m_picks.insert(id, w.pick());
-    } else if (kind == 1) {
+    } else if (kind == data::kindCode(data::PackageLineKind::Product)) {
         TF_Consumption_tccp w(this);
         w.setPackage(id, code, name, price, remaining, count);
         if (ui::execModal(&w) == QDialog::Accepted)

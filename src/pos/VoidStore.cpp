@@ -1,4 +1,5 @@
 #include "pos/VoidStore.h"
+#include "data/Kinds.h"
 #include "data/SavePattern.h"
 #include "data/Session.h"
 #include "data/TDM.h"
@@ -133,9 +134,9 @@ QVector<Line> dropCommissionAndItems(const Bill &b, const QString &memberId)
 
     q.setSql(QStringLiteral(
         "select c.T_ID, c.sl, c.dj, c.zt, c.Member_Package_id, coalesce(p.Package_LX, 0) from Member_Consumption c "
-        "left join Member_Package p on c.zt = 3 and p.id = c.Member_Package_id "
-        "where c.Consumption_id = :v0 and c.Member_ID = :v1 and c.U_name = :v2 order by c.id"));
-    q.setParams({b.order, memberId, b.seller});
+        "left join Member_Package p on c.zt = :v0 and p.id = c.Member_Package_id "
+        "where c.Consumption_id = :v1 and c.Member_ID = :v2 and c.U_name = :v3 order by c.id"));
+    q.setParams({data::kindCode(data::ItemKind::PackageUse), b.order, memberId, b.seller});
     q.Open();
     QVector<Line> lines;
     for (; !q.Eof(); q.Next())
@@ -153,7 +154,7 @@ void givePackageUsesBack(const QVector<Line> &lines, const QString &memberId)
 {
     QVector<Line> uses;
     for (const Line &l : lines)
-        if (l.kind == 3)
+        if (l.kind == data::kindCode(data::ItemKind::PackageUse))
             uses << l;
     std::stable_sort(uses.begin(), uses.end(),
                      [](const Line &a, const Line &b) { return a.packageRow < b.packageRow; });
@@ -174,15 +175,17 @@ void giveStockBack(const QVector<Line> &lines, const QString &memberId, const QS
     const data::Session &s = data::session();
     QVector<Line> stock;
     for (const Line &l : lines)
-        if (l.kind == 2 || (l.kind == 3 && l.packageKind == 1))
+        if (l.kind == data::kindCode(data::ItemKind::Product) ||
+            (l.kind == data::kindCode(data::ItemKind::PackageUse) &&
+             l.packageKind == data::kindCode(data::PackageLineKind::Product)))
             stock << l;
     std::stable_sort(stock.begin(), stock.end(), [](const Line &a, const Line &b) { return a.item < b.item; });
     TMyADOQuery w;
     for (const Line &l : stock) {
         w.setSql(QStringLiteral("select p_Insert_Stock(:v0, cast(:v1 as numeric), cast(:v2 as numeric), :v3, "
-                                ":v4, :v5, :v6, :v7, 7, '消费作废退回', :v8)"));
+                                ":v4, :v5, :v6, :v7, :v8, '消费作废退回', :v9)"));
         w.setParams({l.item, l.count.toString(), l.price.toString(), movement, dateTime, s.CurrentUser,
-                     s.CurrentChainID, s.CurrentChainName, memberId});
+                     s.CurrentChainID, s.CurrentChainName, data::kindCode(data::StockMovement::SaleReturn), memberId});
         w.Open();
     }
 }
@@ -224,6 +227,7 @@ void deleteBill(int id, const Bill &b, const QString &memberId)
 
 Reversal voidBill(int id, bool walkIn, const QDateTime &now)
 {
+    data::requireTransaction();
     const QString owner = billOwner(id, walkIn);
     lockMember(owner, walkIn);
     Reversal r;

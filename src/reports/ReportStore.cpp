@@ -1,6 +1,7 @@
 #include "reports/ReportStore.h"
 #include "data/SqlBuilder.h"
 #include "data/StoreSql.h"
+#include "data/Kinds.h"
 #include "data/TMyADOQuery.h"
 #include "reports/Statistics.h"
 #include "util/DateFormats.h"
@@ -22,7 +23,15 @@ using data::sql::column;
 
 QString yuan(Money m) { return m.toString(2) + QStringLiteral("元"); }
 
-const char ItemKind[] = "case c.zt when 1 then '%1' when 2 then '产品消费' when 3 then '套餐消费' else '' end";
+// The kind text of a bill line c, its kinds bound next; service lines read `service`.
+QString itemKindText(Sql &s, const QString &service)
+{
+    const QString serviceKind = s.bind(data::kindCode(data::ItemKind::Service));
+    const QString productKind = s.bind(data::kindCode(data::ItemKind::Product));
+    const QString packageUse = s.bind(data::kindCode(data::ItemKind::PackageUse));
+    return QStringLiteral("case c.zt when %1 then '%4' when %2 then '产品消费' when %3 then '套餐消费' else '' end")
+        .arg(serviceKind, productKind, packageUse, service);
+}
 
 } // namespace
 
@@ -256,8 +265,13 @@ ListQuery ReportStore::itemRanking(const Period &p, const QString &chainName, co
 {
     Sql s;
     s.add(QStringLiteral("select T_ID || chr(1) || T_Name as kid, -sum(sl * dj) as rk, T_ID, T_Name, trim_scale(sum(sl)) as zsl, "
-                         "sum(sl * dj) as zje from Member_Consumption where ") +
-          (products ? QStringLiteral("zt = 2") : QStringLiteral("zt in (1, 3)")));
+                         "sum(sl * dj) as zje from Member_Consumption where "));
+    if (products) {
+        s.add(QStringLiteral("zt = ") + s.bind(data::kindCode(data::ItemKind::Product)));
+    } else {
+        const QString service = s.bind(data::kindCode(data::ItemKind::Service));
+        s.add(QStringLiteral("zt in (%1, %2)").arg(service, s.bind(data::kindCode(data::ItemKind::PackageUse))));
+    }
     period(s, QStringLiteral("Date_Time"), p);
     s.add(QStringLiteral(" and Chain_Name = ") + s.bind(chainName));
     s.contains(search, {"T_ID", "T_Name"});
@@ -356,7 +370,7 @@ ListQuery ReportStore::billLines(const QString &orderNumber)
     Sql s;
     s.add(QStringLiteral("select c.id, c.T_ID, c.T_Name, %1 as lx, c.dj, trim_scale(c.sl) as sl, c.dj * c.sl as zje, c.tcyg "
                          "from Member_Consumption c where c.Consumption_id = ")
-              .arg(QString::fromUtf8(ItemKind).arg(QStringLiteral("单项护理"))));
+              .arg(itemKindText(s, QStringLiteral("单项护理"))));
     s.add(s.bind(orderNumber));
     return s.query(QStringLiteral("id"));
 }
@@ -380,7 +394,7 @@ ListQuery ReportStore::items(const Filter &f)
     s.add(QStringLiteral("select c.id, %1 as rk, c.Member_ID, m.Member_Name, c.CpNO, c.Date_Time, c.T_ID, c.T_Name, %2 as lx, "
                          "c.dj, trim_scale(c.sl) as sl, c.dj * c.sl as zje, c.Chain_Name, c.tcyg "
                          "from Member_Consumption c left join Member m on m.Member_ID = c.Member_ID where true")
-              .arg(newestFirst(QStringLiteral("c.Date_Time")), QString::fromUtf8(ItemKind).arg(QStringLiteral("单项服务"))));
+              .arg(newestFirst(QStringLiteral("c.Date_Time")), itemKindText(s, QStringLiteral("单项服务"))));
     period(s, QStringLiteral("c.Date_Time"), f.period);
     s.add(QStringLiteral(" and c.Chain_Name = ") + s.bind(f.chainName));
     s.contains(f.search, {"c.Member_ID", "m.Member_Name", "m.Member_Name_Code", "c.CpNO"});

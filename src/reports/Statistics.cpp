@@ -1,4 +1,5 @@
 #include "reports/Statistics.h"
+#include "data/Kinds.h"
 #include "data/TMyADOQuery.h"
 #include "util/DateFormats.h"
 
@@ -98,9 +99,18 @@ const Sum PaymentSums[] = {
     {RepayTotal, "ss", RepayRows},
 };
 const Sum ItemSums[] = {
-    {SaleService, "dj * sl", "zt = 1"},
-    {SaleProduct, "dj * sl", "zt = 2"},
-    {SalePackage, "dj * sl", "zt = 3"},
+    {SaleService, "dj * sl", "zt = :serviceKind"},
+    {SaleProduct, "dj * sl", "zt = :productKind"},
+    {SalePackage, "dj * sl", "zt = :packageUseKind"},
+};
+// The item kinds the item sums name.
+const struct {
+    const char *name;
+    data::ItemKind kind;
+} SumKinds[] = {
+    {"serviceKind", data::ItemKind::Service},
+    {"productKind", data::ItemKind::Product},
+    {"packageUseKind", data::ItemKind::PackageUse},
 };
 
 // The period and the operator or branch, as :v0 to :v2.
@@ -124,7 +134,14 @@ void runSums(Figures &out, const Sum (&sums)[N], const char *table, const char *
     data::TMyADOQuery q;
     q.setSql(QStringLiteral("select %1 from %2 where %3")
                  .arg(cols.join(QStringLiteral(", ")), QString::fromLatin1(table), periodCondition(f, operatorColumn)));
-    q.setParams({f.from, f.to, f.who});
+    // By name: the sums' own parameters come first in the text.
+    q.setParam(QStringLiteral("v0"), f.from);
+    q.setParam(QStringLiteral("v1"), f.to);
+    q.setParam(QStringLiteral("v2"), f.who);
+    const QStringList names = q.paramNames();
+    for (const auto &k : SumKinds)
+        if (names.contains(QLatin1String(k.name), Qt::CaseInsensitive))
+            q.setParam(QLatin1String(k.name), data::kindCode(k.kind));
     q.Open();
     for (size_t i = 0; i < N; ++i)
         out.set(sums[i].figure, q.Fields(int(i)).AsMoney());

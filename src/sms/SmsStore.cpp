@@ -1,4 +1,5 @@
 #include "sms/SmsStore.h"
+#include "data/SavePattern.h"
 #include "data/ListSql.h"
 #include "data/Session.h"
 #include "util/DateFormats.h"
@@ -170,6 +171,7 @@ QVector<GridColumn> SmsStore::logColumns()
 
 void SmsStore::clearLog()
 {
+    data::requireTransaction();
     exec(QStringLiteral("delete from SMS_Record"), {});
     const data::Session &s = data::session();
     exec(QStringLiteral("select p_Insert_rz(:v0, :v1, :v2, :v3)"),

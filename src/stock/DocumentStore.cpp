@@ -1,4 +1,5 @@
 #include "stock/DocumentStore.h"
+#include "data/Kinds.h"
 #include "data/SavePattern.h"
 #include "data/Session.h"
 #include "data/TDM.h"
@@ -60,8 +61,9 @@ data::ListQuery historyQuery(const QString &code)
     // Movements have no key of their own; the row's place tells them apart.
     q.key = QStringLiteral("hid");
     q.sql = QStringLiteral("select ctid::text as hid, id, Date_Time, dj, sl, dj * sl as zje from StockChange "
-                           "where (zt = 2 or zt = 3) and P_ID = :v0");
-    q.params << code;
+                           "where (zt = :v0 or zt = :v1) and P_ID = :v2");
+    q.params << data::kindCode(data::StockMovement::Purchase) << data::kindCode(data::StockMovement::PurchaseReturn)
+             << code;
     return q;
 }
 
@@ -75,6 +77,7 @@ void clearLines()
 
 void addLine(const QString &code, Money price, Money quantity)
 {
+    data::requireTransaction();
     refuseQuantity(quantity);
     const data::Session &s = data::session();
     TMyADOQuery q;
@@ -86,6 +89,7 @@ void addLine(const QString &code, Money price, Money quantity)
 
 void modifyLine(int id, Money price, Money quantity)
 {
+    data::requireTransaction();
     refuseQuantity(quantity);
     const data::Session &s = data::session();
     TMyADOQuery q;
@@ -97,6 +101,7 @@ void modifyLine(int id, Money price, Money quantity)
 
 void deleteLine(int id)
 {
+    data::requireTransaction();
     TMyADOQuery q;
     q.setSql(QStringLiteral("delete from TempTable where id = :v0 and U_Name = :v1"));
     q.setParams({id, op()});
@@ -136,6 +141,7 @@ QString shortfallText(const QList<Shortfall> &rows)
 
 void save(Kind kind, const QString &supplierId, const DocumentStamp &stamp, bool belowZero)
 {
+    data::requireTransaction();
     struct Line {
         QString code, name, chainId, chainName;
         Money price, quantity;
@@ -189,7 +195,9 @@ void save(Kind kind, const QString &supplierId, const DocumentStamp &stamp, bool
         q.setSql(QStringLiteral("select * from p_Insert_Stock(:v0, cast(:v1 as numeric), cast(:v2 as numeric), :v3, :v4, "
                                 ":v5, :v6, :v7, :v8, :v9, :v10)"));
         q.setParams({l.code, (purchase ? l.quantity : -l.quantity).toString(), l.price.toString(), stamp.id,
-                     stamp.dateTime, op(), l.chainId, l.chainName, purchase ? 2 : 3, ztsm, supplierId});
+                     stamp.dateTime, op(), l.chainId, l.chainName,
+                     data::kindCode(purchase ? data::StockMovement::Purchase : data::StockMovement::PurchaseReturn),
+                     ztsm, supplierId});
         q.Open();
         q.Close();
         data::dm()->InsertRz(logHead + l.name + QStringLiteral(";单价") + l.price.toString() + QStringLiteral("元;数量") +

@@ -1,4 +1,5 @@
 #include "stock/QueryStore.h"
+#include "data/Kinds.h"
 #include "stock/StockStore.h"
 #include "data/SavePattern.h"
 #include "data/Session.h"
@@ -107,7 +108,11 @@ namespace {
 // Purchases and returns in the date range, the supplier's name containing the text.
 QString purchaseWhere(data::ListQuery &q, const QDate &from, const QDate &to, const QString &supplier)
 {
-    QString w = QStringLiteral(" where C.zt in (2, 3) and ") + dayRange(q, QStringLiteral("C.Date_Time"), from, to);
+    // One bind after another: the parameters follow the text's order.
+    const QString purchase = bind(q, data::kindCode(data::StockMovement::Purchase));
+    const QString purchaseReturn = bind(q, data::kindCode(data::StockMovement::PurchaseReturn));
+    QString w = QStringLiteral(" where C.zt in (%1, %2) and ").arg(purchase, purchaseReturn) +
+                dayRange(q, QStringLiteral("C.Date_Time"), from, to);
     if (!supplier.isEmpty())
         w += QStringLiteral(" and B.Provide_Name ilike ") + bind(q, data::containsPattern(supplier));
     return w;

@@ -1,4 +1,5 @@
 #include "stock/StockStore.h"
+#include "data/Kinds.h"
 #include "data/DbError.h"
 #include "data/SavePattern.h"
 #include "data/Session.h"
@@ -66,14 +67,15 @@ data::ListQuery listQuery(const QString &category, const QString &text)
 int otherMovements(const QString &code)
 {
     TMyADOQuery q;
-    q.setSql(QStringLiteral("select count(*) from StockChange where P_ID = :v0 and zt <> 1 and Chain_ID = :v1"));
-    q.setParams({code, data::session().CurrentChainID});
+    q.setSql(QStringLiteral("select count(*) from StockChange where P_ID = :v0 and zt <> :v1 and Chain_ID = :v2"));
+    q.setParams({code, data::kindCode(data::StockMovement::Opening), data::session().CurrentChainID});
     q.Open();
     return q.Fields(0).AsInteger();
 }
 
 void save(const QString &code, Money quantity, Money price, const DocumentStamp &stamp)
 {
+    data::requireTransaction();
     const data::Session &s = data::session();
     TMyADOQuery q;
     q.setSql(QStringLiteral("select * from p_Insert_StockBegin(:v0, cast(:v1 as numeric), cast(:v2 as numeric), :v3, "

@@ -196,3 +196,30 @@ TEST_F(PackageTest, ThePackageWindowAddsAPackageWithAServiceAndAProductThroughTh
     EXPECT_EQ(count("Package_mx"), 0);
     EXPECT_EQ(count("Sys_Log", "NR = '删除套餐：00001;洗车套餐'"), 1);
 }
+
+// A staged row reads back as the line of its kind, and never as another operator's.
+TEST_F(PackageTest, AStagedRowReadsBackAsTheLineOfItsKind)
+{
+    exec("insert into T_Insert_Package (id, S_ID, Package_CS, Package_DJ, U_Name, Package_LX) values "
+         "(90, '00001', 3, 25, 'admin', 0), (91, '00001', 2, 15, 'admin', 1), (92, '00002', 1, 80, 'bob', 0)");
+    const struct {
+        int id;
+        bool found;
+        LineKind kind;
+        const char *name;
+        int count;
+    } cases[] = {
+        {90, true, LineKind::Service, "普洗", 3},
+        {91, true, LineKind::Product, "玻璃水", 2},
+        {92, false, LineKind::Service, "", 0},
+    };
+    for (const auto &c : cases) {
+        PackageLine l;
+        ASSERT_EQ(packages::stagedLine(c.id, "admin", l), c.found) << c.id;
+        if (!c.found)
+            continue;
+        EXPECT_EQ(l.kind, c.kind) << c.id;
+        EXPECT_EQ(l.s_name, QString::fromUtf8(c.name)) << c.id;
+        EXPECT_EQ(l.Package_CS, c.count) << c.id;
+    }
+}

@@ -613,3 +613,19 @@ TEST_F(RemoteTest, Tag999SkipsOneWriteBackAndABlobInsertLeavesNoSkipBehind)
     r->Post();
     EXPECT_EQ(scalar("select qty from rt where name = :v0", {QStringLiteral("乙")}).toInt(), 8);
 }
+
+// A save through the relay opens the transaction that store writes require, as a local
+// one does, and only for its own length.
+TEST_F(RemoteTest, ASaveThroughTheRelayCountsAsAnOpenTransaction)
+{
+    data::TRmoHelper remoteHelper(fake->port());
+    ASSERT_FALSE(remoteHelper.isLocal());
+    EXPECT_THROW(data::requireTransaction(), data::NoTransaction);
+    bool inside = false;
+    EXPECT_TRUE(data::saveInTransaction(remoteHelper, [&] {
+        inside = data::inTransaction();
+        data::requireTransaction();
+    }).saved());
+    EXPECT_TRUE(inside);
+    EXPECT_FALSE(data::inTransaction());
+}
