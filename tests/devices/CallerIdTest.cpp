@@ -66,8 +66,9 @@ TEST_F(CallerIdTest, ReportsOfTheModemAreCalls)
     for (const Case &c : cases) {
         QString n;
         EXPECT_EQ(parseNmbr(QString::fromLatin1(c.line), n), c.call) << c.line;
-        if (c.call)
+        if (c.call) {
             EXPECT_EQ(n, QString::fromLatin1(c.number)) << c.line;
+        }
     }
 }
 
