@@ -114,7 +114,6 @@ void plainSave(QSqlDatabase db, int n)
 int main(int argc, char **argv)
 {
     return bench::windowBench(argc, argv, "kv_bench_stock", "[products] [movements]", [](bench::Run &run) {
-        QApplication &app = run.app;
         QSqlDatabase db = run.db;
         const int products = run.arg(0, 100000);
         const int movements = run.arg(1, 1000000);

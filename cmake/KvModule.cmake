@@ -18,7 +18,6 @@ function(kv_add_module name)
   # Includes name their module: #include "data/TDM.h".
   target_include_directories(kv_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(kv_${name} PUBLIC ${KV_LIBS} PRIVATE ${KV_PRIVATE})
-  target_compile_options(kv_${name} PRIVATE -Wall -Wextra)
 endfunction()
 
 # kv_add_test(NAME SOURCES <files...> LIBS <libs...> [GUI] [DB] [LOCK <resource>])

@@ -31,7 +31,12 @@ fi
 build="${BUILD_DIR:-$here/build}"
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# KV_WERROR=ON makes compiler warnings errors; an existing build folder takes it too.
+options=()
+[ -z "${KV_WERROR:-}" ] || options=(-DKV_WERROR="$KV_WERROR")
 if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" "${launcher[@]}"
+  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" "${launcher[@]}" "${options[@]}"
+elif [ ${#options[@]} -gt 0 ]; then
+  cmake -S "$here" -B "$build" "${options[@]}"
 fi
 cmake --build "$build" -j "$(nproc)"

@@ -3,7 +3,10 @@
 # and stopped by the test run itself).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-# A fresh build directory is configured for the quicker Check build.
+# A fresh build directory is configured for the quicker Check build. CI (which sets CI)
+# builds with warnings as errors, so a new warning stops the merge; a developer's own run
+# keeps them warnings, so a half-done change can still be tested.
+[ -z "${CI:-}" ] || export KV_WERROR="${KV_WERROR:-ON}"
 BUILD_TYPE="${BUILD_TYPE:-Check}" "$here/scripts/setup.sh"
 cd "${BUILD_DIR:-$here/build}"
 # A test that fails is run once more: a race test that meets a rare interleaving passes

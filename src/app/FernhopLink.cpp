@@ -13,8 +13,10 @@ FernhopLink::FernhopLink(QObject *parent) : QObject(parent) {}
 
 FernhopLink::~FernhopLink()
 {
-    if (m_process) {
+    if (m_process && m_process->state() != QProcess::NotRunning) {
         // Ending Kelvorin does not end the upload program by itself; closeRunning does.
+        // Destroying a running QProcess would kill it, so it is left alone; one that has
+        // ended is freed.
         m_process->setParent(nullptr);
         m_process.release();
     }

@@ -517,7 +517,9 @@ void TF_ReportDesign::fillFields()
         const QSignalBlocker b(ui->BandCombo);
         ui->BandCombo->setCurrentIndex(ui->BandCombo->findData(m_band));
     }
-    setSpin(ui->BandHeight, m_t.bands[m_band] ? m_t.bands[m_band]->height : 0);
+    // Before the first template is loaded no band is chosen yet.
+    const bool band = m_band >= 0 && m_band < ReportTemplate::BandCount && m_t.bands[m_band];
+    setSpin(ui->BandHeight, band ? m_t.bands[m_band]->height : 0);
     ReportTemplate copy = m_t;
     const ReportElement *e = current(copy);
     const bool any = e != nullptr, text = any && e->kind == ReportElement::Text;

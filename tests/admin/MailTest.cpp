@@ -51,11 +51,10 @@ Report sendAndWait(TEmail *mail)
     QTimer::singleShot(30000, &loop, &QEventLoop::quit);
     loop.exec();
     // Let the thread end and free itself.
-    (void)QTest::qWaitFor([&] {
+    EXPECT_TRUE(QTest::qWaitFor([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return guard.isNull();
-    }, 10000);
-    EXPECT_TRUE(guard.isNull()) << "the mail thread frees itself";
+    }, 10000)) << "the mail thread ends and frees itself";
     return r;
 }
 
@@ -247,8 +246,9 @@ TEST_F(MailTest, AStoredPasswordThatReadsTwoWaysIsTriedPlainOnlyAfterARefusal)
         EXPECT_EQ(stub.logins, c.logins);
         EXPECT_EQ(r.plainWorked, c.toStore);
         EXPECT_EQ(stub.message.isEmpty(), !c.ok);
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_EQ(r.reason, TEmail::loginRefusedText());
+        }
     }
 }
 

@@ -73,7 +73,8 @@ TEST_F(PrintSettingsTest, ReceiptLayoutSavesAsEntered)
         const char *refusal; // nullptr: saved
         const char *caption;
         // expected when saved
-        const char *savedPrinter, *savedCopies, *savedFeed, *savedLogo, *savedQr, *savedPhone;
+        const char *savedPrinter = nullptr, *savedCopies = nullptr, *savedFeed = nullptr, *savedLogo = nullptr,
+                   *savedQr = nullptr, *savedPhone = nullptr;
     };
     const QString dev = QStringLiteral("/dev/usb/lp0");
     const Case cases[] = {

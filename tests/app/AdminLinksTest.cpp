@@ -87,8 +87,9 @@ TEST_F(AdminLinks, SystemAndOperatorButtonsOpenTheirWindows)
         } catch (const std::exception &) {
             // windows that read the database at once have none here; they were created
         }
-        if (!opened.isEmpty())
+        if (!opened.isEmpty()) {
             EXPECT_EQ(opened, c.window);
+        }
     }
 }
 

@@ -108,8 +108,9 @@ TEST_F(MainTimersTest, TheBackupTimerStartsOnlyWithItsSwitchAndHours)
         MainTimers t(nullptr, [](QObject *parent) { return new ManualTimer(parent); });
         t.armAtStartup();
         EXPECT_EQ(t.Timer2->isActive(), c.active) << c.hours;
-        if (c.active)
+        if (c.active) {
             EXPECT_EQ(t.Timer2->interval(), c.interval) << c.hours;
+        }
         EXPECT_EQ(t.backupTicks(), c.ticks) << c.hours;
     }
 }

@@ -41,8 +41,9 @@ TEST_F(MainWindow, BrandDecidesCaptionAndVendorEntries)
     };
     for (const Case &c : cases) {
         QFile::remove(programDir() + "/API_USB.DLL");
-        if (!c.brand.isEmpty())
+        if (!c.brand.isEmpty()) {
             ASSERT_TRUE(WriteBrandFile(programDir() + "/API_USB.DLL", c.brand));
+        }
         TForm1 w;
         w.applyBrand();
         EXPECT_EQ(w.windowTitle(), c.caption);

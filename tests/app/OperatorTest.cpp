@@ -134,8 +134,9 @@ TEST_F(OperatorTest, NamesAreUniqueWhateverTheirCase)
             app::SaveOperator({QString::fromLatin1(c.id), QString::fromLatin1(c.name), {}, {}, QStringList(6, "")});
         });
         EXPECT_EQ(saved, c.saved);
-        if (!c.saved)
+        if (!c.saved) {
             EXPECT_EQ(ui::seam::messages().size(), 1);
+        }
     }
     EXPECT_EQ(count("Users", "lower(U_Name)='tom'"), 1);
     EXPECT_EQ(scalar("select U_Name from Users where id='900002'").toString(), "ANN");

@@ -973,8 +973,9 @@ TEST_F(Bootstrap, LostPortFileIsReadBackFromTheClusterAndTheDefaultPortHearsNoth
         EXPECT_TRUE(sent.isEmpty()) << c.name << ": the default port was sent " << sent.toStdString();
         EXPECT_FALSE(sent.contains(master().password.toUtf8())) << c.name;
         EXPECT_TRUE(QFile::exists(portFile)) << c.name;
-        if (c.clusterRecordsPort)
+        if (c.clusterRecordsPort) {
             EXPECT_EQ(port(), before) << c.name;
+        }
         EXPECT_EQ(pg::clusterPort(data), port()) << c.name; // found again next time
         EXPECT_EQ(sharedConnection().databaseName(), "Drassel_Car_Beauty") << c.name;
     }

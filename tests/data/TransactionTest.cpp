@@ -169,8 +169,9 @@ TEST_F(TransactionTest, ASaveMeetingAnotherDesksRunsAgainWholeAFewTimes)
         EXPECT_EQ(attempts, c.attempts);
         EXPECT_EQ(out.status, c.status);
         EXPECT_EQ(out.text, c.text);
-        if (!out.saved())
+        if (!out.saved()) {
             EXPECT_EQ(out.caption, "保存失败");
+        }
         EXPECT_EQ(count("t_t"), out.saved() ? 1 : 0);
         EXPECT_FALSE(helper().inTransaction());
     }

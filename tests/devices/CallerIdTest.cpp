@@ -66,8 +66,9 @@ TEST_F(CallerIdTest, ReportsOfTheModemAreCalls)
     for (const Case &c : cases) {
         QString n;
         EXPECT_EQ(parseNmbr(QString::fromLatin1(c.line), n), c.call) << c.line;
-        if (c.call)
+        if (c.call) {
             EXPECT_EQ(n, QString::fromLatin1(c.number)) << c.line;
+        }
     }
 }
 
@@ -163,7 +164,7 @@ TEST_F(CallerIdTest, HostileBytesOnTheLineAreBoundedAndLeaveItWorking)
         {"a line past the cap with a report at its end", QByteArray(10000, 'A') + "NMBR = 13800138000\r\n", {}},
         {"a number past the cap", "NMBR = " + QByteArray(10000, '1') + "\r\n", {}},
         {"control characters and an escape sequence",
-         QByteArray("NMBR = 138\x07\x1b[2J0013\x00" "8000\r\n", 28), {"138200138000"}},
+         QByteArray("NMBR = 138\x07\x1b[2J0013\x00" "8000\r\n", 26), {"138200138000"}},
         {"markup", "NMBR = <b>139</b><img src=x>\r\n", {"139"}},
         {"bytes above ASCII", "NMBR = \xff\xfe" "139\r\n", {"139"}},
         {"carriage returns alone end lines", "NMBR = 1\rNMBR = 2\r", {"1", "2"}},

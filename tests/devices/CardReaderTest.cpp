@@ -142,8 +142,9 @@ TEST_F(CardReaderTest, MifareCases)
         EXPECT_EQ(readMifare(no, c.message), c.ok);
         EXPECT_EQ(no, c.ok ? QString::fromUtf8(c.number) : QStringLiteral("unchanged"));
         EXPECT_EQ(cards->calls.contains("rf_beep 10"), c.ok);
-        if (c.ok || c.message != std::string_view("打开读卡器失败！"))
+        if (c.ok || c.message != std::string_view("打开读卡器失败！")) {
             EXPECT_TRUE(cards->calls.endsWith("rf_reset 10") || cards->calls.endsWith("rf_beep 10"));
+        }
         EXPECT_EQ(ui::seam::pending(), 0);
     }
 }

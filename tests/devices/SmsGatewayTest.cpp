@@ -256,8 +256,9 @@ TEST(SmppPdu, HostileBytesAreTakenApartWithinTheCap)
         EXPECT_EQ(pdu.has_value(), c.taken) << c.name;
         EXPECT_EQ(bad, c.bad) << c.name;
         EXPECT_EQ(buf.size(), c.left) << c.name;
-        if (pdu)
+        if (pdu) {
             EXPECT_LE(pdu->size(), smpp::MaxPduSize) << c.name;
+        }
     }
     // Bodies that lie: each is refused or read within its fields, never past the bytes.
     const QByteArray submit = smpp::submitSm(3, smpp::Submit{0, 0, "10086", 1, 1, "13800138000", 0, 8, "\x4f\x60"});
@@ -374,8 +375,9 @@ TEST_F(Smpp, AHostileAnswerToTheBindEndsTheSignInAtOnceAndIsLogged)
         t.start();
         EXPECT_EQ(gateway->SkInit(centre->server(), "shop", "secret"), c.code) << c.name;
         EXPECT_LT(t.elapsed(), 1000) << c.name;
-        if (c.logged)
+        if (c.logged) {
             EXPECT_TRUE(log.lines().join('\n').contains(QLatin1String(c.logged))) << c.name;
+        }
         TearDown();
     }
 }

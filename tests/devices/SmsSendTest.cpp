@@ -21,8 +21,9 @@ SmsSimulator *installSimulator(SmsSimulator::Config c = {}, bool signIn = true)
     auto sim = std::make_unique<SmsSimulator>(c);
     SmsSimulator *s = sim.get();
     installSmsGateway(std::move(sim));
-    if (signIn)
+    if (signIn) {
         EXPECT_EQ(smsGateway().SkInit("sim:1", "shop", "secret"), 0);
+    }
     return s;
 }
 

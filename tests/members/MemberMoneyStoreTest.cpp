@@ -112,9 +112,10 @@ TEST_F(MemberMoneyStoreTest, TopUpCases)
                       "trim_scale(Card_Money)::text, U_Name from Member_Account"),
                   QStringList({c.ys, c.ss, c.xj, c.charged, "cashier"}));
         EXPECT_EQ(rows("Member_Account_FKJL"), c.records);
-        if (c.records)
+        if (c.records) {
             EXPECT_EQ(row("select Fk_zt::text, trim_scale(SS)::text from Member_Account_FKJL"),
                       QStringList({"0", c.ss}));
+        }
     }
 }
 
@@ -287,9 +288,10 @@ TEST_F(MemberMoneyStoreTest, PackageRefundCases)
         EXPECT_EQ(text("select NR from Member_Account"),
                   QStringLiteral("退回金额：") + r.amountText + QStringLiteral("\r退回次数：4\r"));
         EXPECT_EQ(rows("Member_Account_FKJL"), r.amount.isZero() ? 0 : 1);
-        if (!r.amount.isZero())
+        if (!r.amount.isZero()) {
             EXPECT_EQ(row("select Fk_zt::text, trim_scale(SS)::text from Member_Account_FKJL"),
                       QStringList({"5", neg}));
+        }
     }
 }
 

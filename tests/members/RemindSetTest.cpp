@@ -48,12 +48,15 @@ TEST(RemindCompose, EachTypeStoresItsLayoutAndShowsItsText)
         RemindFields back{QDate(2000, 1, 1), QTime(0, 0), 1, 1};
         remind::parseStored(c.type, r.dateTime, back);
         EXPECT_EQ(back.time, c.fields.time) << c.dateTime;
-        if (c.type == 0)
+        if (c.type == 0) {
             EXPECT_EQ(back.date, c.fields.date);
-        if (c.type >= 2)
+        }
+        if (c.type >= 2) {
             EXPECT_EQ(back.day, c.fields.day) << c.dateTime;
-        if (c.type == 3)
+        }
+        if (c.type == 3) {
             EXPECT_EQ(back.month, c.fields.month);
+        }
     }
 }
 

@@ -178,8 +178,9 @@ TEST_F(SaleReceiptTest, LongNamesStaffAndRemarkPrintWholeInEveryLayout)
                 name = name || t.text == service;
                 note = note || t.text.endsWith(remark);
                 // Fields and the remark wrap; every text of those shows whole.
-                if (!t.lines.isEmpty() || t.text == service || t.text.endsWith(remark) || t.text.contains(u','))
+                if (!t.lines.isEmpty() || t.text == service || t.text.endsWith(remark) || t.text.contains(u',')) {
                     EXPECT_TRUE(test::showsWhole(t)) << "layout " << layout;
+                }
             }
         EXPECT_TRUE(name) << "layout " << layout;
         EXPECT_TRUE(note) << "layout " << layout;

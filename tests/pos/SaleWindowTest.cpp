@@ -655,8 +655,9 @@ TEST_F(PanelTest, RemindersOfABirthdayWindowAcrossTheNewYear)
         g.open(q);
         const bool due = QString(id) == "0000001" || QString(id) == "0000002";
         ASSERT_EQ(g.model()->rowCount(), due ? 1 : 0);
-        if (due)
+        if (due) {
             EXPECT_EQ(g.currentText("bz"), "会员生日提前7天提醒");
+        }
     }
     TF_Consumption p;
     search(p, "0000001");

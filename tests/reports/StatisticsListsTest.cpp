@@ -129,8 +129,9 @@ TEST_F(Analysis, InactiveMembersByTheirLatestItem)
         auto *g = child<widgets::DataGrid>(&w, "DBGridEh1");
         g->view()->sortByColumn(0, Qt::AscendingOrder);
         EXPECT_EQ(test::gridColumn(g, "Member_ID"), c.members) << c.days << c.user;
-        if (QString(c.days) == "7")
+        if (QString(c.days) == "7") {
             EXPECT_EQ(test::gridColumn(g, "zhxfsj"), QStringList{daysAgo(8, " 23:59")});
+        }
     }
 }
 

@@ -37,9 +37,9 @@ inline bool writeSheet(const QString &path, const QVector<QVariantList> &rows)
 // and its compressed bytes repeated, so a part of hundreds of megabytes costs nothing to
 // write.
 struct PackedPart {
-    QByteArray name, head, body;
+    QByteArray name, head, body{};
     qint64 times = 1;
-    QByteArray tail;
+    QByteArray tail{};
     qint64 declared = -1;
 };
 

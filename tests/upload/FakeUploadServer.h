@@ -49,7 +49,7 @@ private:
     struct Reply {
         int status = 200;
         QByteArray body;
-        QByteArrayList headers;
+        QByteArrayList headers{};
     };
     void onConnection();
     void handle(class QTcpSocket *s, const QByteArray &head, const QByteArray &body);

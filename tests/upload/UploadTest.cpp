@@ -322,8 +322,9 @@ TEST_F(UploadTest, TheTimerRunsOnlyOnAPositiveNumberOfMinutesThatFits)
         settings::write(settings::Android_Time, QString::fromLatin1(c.time));
         auto f = makeForm();
         EXPECT_EQ(f->timer()->isActive(), c.interval > 0);
-        if (c.interval > 0)
+        if (c.interval > 0) {
             EXPECT_EQ(f->timer()->interval(), c.interval);
+        }
     }
 }
 
@@ -348,8 +349,9 @@ TEST_F(UploadTest, SavingTheTimeChecksItAndArmsTheTimer)
                   c.saved ? QString::fromLatin1(c.text).trimmed() : QStringLiteral("7"));
         if (c.saved) {
             EXPECT_EQ(f->timer()->isActive(), c.interval > 0);
-            if (c.interval > 0)
+            if (c.interval > 0) {
                 EXPECT_EQ(f->timer()->interval(), c.interval);
+            }
         }
     }
 }

@@ -482,8 +482,9 @@ TEST(SheetReader, RefusesAWorkbookThatInflatesPastItsBounds)
         EXPECT_EQ(error, QString::fromUtf8(c.reason)) << c.what;
         EXPECT_EQ(read, !*c.reason) << c.what;
         EXPECT_EQ(r.rowCount(), read ? 3 : 0) << c.what;
-        if (read)
+        if (read) {
             EXPECT_EQ(r.cell(3, 1), "甲") << c.what;
+        }
     }
 }
 

@@ -358,8 +358,9 @@ TEST_F(ReportTest, WrappedTextsGrowTheirBandAndOthersAreCutOnOneLine)
         EXPECT_DOUBLE_EQ(p.texts[3].rect.top(), 2 + 5 + grow); // the second row
         EXPECT_TRUE(p.texts[3].lines.isEmpty());              // fits on one line
         EXPECT_DOUBLE_EQ(p.texts[6].rect.top(), 2 + 10 + grow);
-        if (height == 0)
+        if (height == 0) {
             EXPECT_DOUBLE_EQ(p.height, 2 + 15 + grow + 2);
+        }
     }
 }
 
@@ -398,6 +399,7 @@ TEST_F(ReportTest, SaleRollPrintsALongServiceNameAndRemarkWhole)
     EXPECT_GE(p.height, op->rect.bottom());
     // Every text that wraps shows whole.
     for (const ReportText &t : p.texts)
-        if (!t.lines.isEmpty())
+        if (!t.lines.isEmpty()) {
             EXPECT_TRUE(test::showsWhole(t));
+        }
 }
