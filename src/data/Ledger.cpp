@@ -1,4 +1,5 @@
 #include "data/Ledger.h"
+#include "data/SavePattern.h"
 #include "data/Session.h"
 
 namespace kv::data::ledger {
@@ -22,6 +23,7 @@ Row Row::ofSession()
 
 int insert(const Row &row, QSqlDatabase db)
 {
+    requireTransaction();
     TMyADOQuery q(db);
     q.setSql(QStringLiteral("select ") + AccountFunction +
              QStringLiteral("(:Member_ID, :RQ, :Chain_ID, :Chain_Name, :YS, :SS, :YH, :DJ_ID, :BZ, "
@@ -69,6 +71,7 @@ int insert(const Row &row, QSqlDatabase db)
 
 void insert(const PaymentRecord &record, QSqlDatabase db)
 {
+    requireTransaction();
     TMyADOQuery q(db);
     q.setSql(QStringLiteral("select ") + PaymentRecordFunction +
              QStringLiteral("(:Member_ID, :RQ, :Chain_ID, :Chain_Name, :SS, :YH, :DJ_ID, :BZ, :XJ, :CZK, :XYK, "

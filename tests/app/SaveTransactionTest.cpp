@@ -3,7 +3,7 @@
 #include "catalogue/SupplierStore.h"
 #include "data/SavePattern.h"
 #include "data/TRmoHelper.h"
-#include "members/MemberLedger.h"
+#include "data/Ledger.h"
 #include "members/MemberMoneyStore.h"
 #include "pos/CheckoutStore.h"
 #include "sms/SmsStore.h"
@@ -46,10 +46,10 @@ const StoreCall Calls[] = {
      }},
     {"ledger row",
      [] {
-         members::ledger::Entry e;
+         data::ledger::Row e = data::ledger::Row::ofSession();
          e.memberId = QStringLiteral("000001");
          e.dateTime = QStringLiteral("2026-01-01 10:00");
-         members::ledger::insert(e);
+         data::ledger::insert(e);
      }},
     {"top-up",
      [] {

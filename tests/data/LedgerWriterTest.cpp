@@ -1,5 +1,6 @@
 #include "ProcTestSupport.h"
 #include "data/Ledger.h"
+#include "data/SavePattern.h"
 
 using namespace kv;
 using namespace kv::test;
@@ -39,7 +40,8 @@ TEST_F(ProcTest, LedgerWriterPutsEveryFieldInItsOwnColumn)
     r.tempTel = QStringLiteral("13800000000");
     r.tempAdd = QStringLiteral("深圳");
     r.knje = m("110");
-    const int id = ledger::insert(r);
+    int id = 0;
+    ASSERT_TRUE(data::saveInTransaction([&] { id = ledger::insert(r); }).saved());
 
     EXPECT_EQ(rows("select id::text, Member_ID, Date_Time, Chain_ID, Chain_Name, trim_scale(YS)::text, "
                    "trim_scale(SS)::text, trim_scale(YH)::text, DJ_ID, BZ, trim_scale(Card_Money)::text, "
@@ -69,7 +71,7 @@ TEST_F(ProcTest, PaymentRecordWriterPutsEveryFieldInItsOwnColumn)
     p.nr = QStringLiteral("会员还款;");
     p.consumptionZt = 1;
     p.fkZt = 3;
-    ledger::insert(p);
+    ASSERT_TRUE(data::saveInTransaction([&] { ledger::insert(p); }).saved());
     EXPECT_EQ(rows("select Member_ID, Date_Time, Chain_ID, Chain_Name, trim_scale(SS)::text, trim_scale(YH)::text, "
                    "DJ_ID, BZ, trim_scale(XJ)::text, trim_scale(CZK)::text, trim_scale(XYK)::text, "
                    "trim_scale(DJQ)::text, U_Name, NR, Consumption_ZT::text, Fk_zt::text from Member_Account_FKJL"),

@@ -35,8 +35,9 @@ void WindowTest::SetUp()
 
 void WindowTest::TearDown()
 {
-    if (strictSeam())
+    if (strictSeam()) {
         EXPECT_EQ(ui::seam::pending(), 0) << "scripted answers or expected messages left unused";
+    }
     // Windows the test left open must not outlive its database.
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->isVisible())
