@@ -1,4 +1,5 @@
 #include "pos/PanelStore.h"
+#include "data/StoreSql.h"
 #include "data/ReminderWindows.h"
 #include "data/SqlText.h"
 #include "data/TDM.h"
@@ -143,14 +144,7 @@ std::optional<MemberRow> member(const QString &id)
 
 QStringList plates(const QString &memberId)
 {
-    TMyADOQuery q;
-    q.setSql(QStringLiteral("select M_CarNO from M_CarBasic where M_ID = :v0 order by id"));
-    q.setParams({memberId});
-    q.Open();
-    QStringList out;
-    for (; !q.Eof(); q.Next())
-        out << q.Fields(0).AsString();
-    return out;
+    return data::sql::column(QStringLiteral("select M_CarNO from M_CarBasic where M_ID = :v0 order by id"), {memberId});
 }
 
 SaleCar car(const QString &memberId, const QString &plate)

@@ -129,6 +129,19 @@ void writeZip(const QString &path, const QList<std::pair<QByteArray, QByteArray>
     f.write(out);
 }
 
+// A workbook of one sheet whose A1 holds the number as stored.
+void writeOneNumber(const QString &path, const QByteArray &stored)
+{
+    writeZip(path, {
+        {"[Content_Types].xml", "<Types/>"},
+        {"xl/workbook.xml", "<workbook xmlns:r=\"r\"><sheets><sheet name=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         "<Relationships><Relationship Id=\"rId1\" Type=\"worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+        {"xl/worksheets/sheet1.xml",
+         "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>" + stored + "</v></c></row></sheetData></worksheet>"},
+    });
+}
+
 // Inline strings, phonetic runs, error and formula cells, the 1904 date system, and a
 // first sheet that is not the first part.
 QString handBuiltXlsx(const QTemporaryDir &dir)
@@ -271,14 +284,7 @@ TEST(SheetReader, StoredNumberFormsGiveTheNumbersText)
     for (const auto &c : cases) {
         QTemporaryDir dir;
         const QString path = dir.filePath("n.xlsx");
-        writeZip(path, {
-            {"[Content_Types].xml", "<Types/>"},
-            {"xl/workbook.xml", "<workbook xmlns:r=\"r\"><sheets><sheet name=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
-            {"xl/_rels/workbook.xml.rels",
-             "<Relationships><Relationship Id=\"rId1\" Type=\"worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
-            {"xl/worksheets/sheet1.xml",
-             "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>" + QByteArray(c.stored) + "</v></c></row></sheetData></worksheet>"},
-        });
+        writeOneNumber(path, c.stored);
         SheetReader r;
         QString error;
         const bool opened = r.open(path, &error);
@@ -305,14 +311,7 @@ TEST(SheetReader, StoredFractionsGiveTheNumbersText)
     for (const char *text : stored) {
         QTemporaryDir dir;
         const QString path = dir.filePath("n.xlsx");
-        writeZip(path, {
-            {"[Content_Types].xml", "<Types/>"},
-            {"xl/workbook.xml", "<workbook xmlns:r=\"r\"><sheets><sheet name=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
-            {"xl/_rels/workbook.xml.rels",
-             "<Relationships><Relationship Id=\"rId1\" Type=\"worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
-            {"xl/worksheets/sheet1.xml",
-             "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>" + QByteArray(text) + "</v></c></row></sheetData></worksheet>"},
-        });
+        writeOneNumber(path, text);
         SheetReader r;
         QString error;
         ASSERT_TRUE(r.open(path, &error)) << text << ": " << error.toStdString();
