@@ -1,4 +1,5 @@
 #include "admin/InitStore.h"
+#include "util/Captions.h"
 #include "data/SavePattern.h"
 #include "data/Session.h"
 #include "data/TDM.h"
@@ -20,7 +21,7 @@ void InitializeData(InitChoice choice, const QDate &from, const QDate &to)
 {
     data::requireTransaction();
     if (data::session().CurrentUser != data::AdminName)
-        throw data::SaveRefused(QStringLiteral("只有admin用户才能初始化数据库！"), QStringLiteral("系统信息"));
+        throw data::SaveRefused(QStringLiteral("只有admin用户才能初始化数据库！"), ui::InfoCaption);
     const QString init = QStringLiteral("select p_Initialization(:v0, :v1, :v2)");
     const QString d1 = from.toString(QStringLiteral("yyyy-MM-dd"));
     const QString d2 = to.toString(QStringLiteral("yyyy-MM-dd"));

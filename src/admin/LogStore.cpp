@@ -1,4 +1,5 @@
 #include "admin/LogStore.h"
+#include "util/Captions.h"
 #include "data/SavePattern.h"
 #include "data/Session.h"
 #include "data/TDM.h"
@@ -49,14 +50,14 @@ void ChangePassword(const QString &op, const QString &oldPassword, const QString
 {
     data::requireTransaction();
     if (newPassword.trimmed() != confirmation.trimmed())
-        throw data::SaveRefused(QStringLiteral("新密码与确认密码不相同，请重新输入！"), QStringLiteral("系统信息"),
+        throw data::SaveRefused(QStringLiteral("新密码与确认密码不相同，请重新输入！"), ui::InfoCaption,
                                 passwordField::New);
     data::TMyADOQuery q;
     q.setSql(QStringLiteral("select U_Pass from Users where U_Name=:v0 for update"));
     q.setParams({op});
     q.Open();
     if (q.Eof() || !password::verify(oldPassword.trimmed(), q.FieldByName(QStringLiteral("U_Pass")).AsString()))
-        throw data::SaveRefused(QStringLiteral("旧密码不正确，请重新输入！"), QStringLiteral("系统信息"),
+        throw data::SaveRefused(QStringLiteral("旧密码不正确，请重新输入！"), ui::InfoCaption,
                                 passwordField::Old);
     data::TMyADOQuery u;
     u.setSql(QStringLiteral("update Users set U_Pass=:v0 where U_Name=:v1"));

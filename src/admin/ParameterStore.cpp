@@ -1,4 +1,5 @@
 #include "admin/ParameterStore.h"
+#include "util/Captions.h"
 #include "data/SavePattern.h"
 #include "data/Session.h"
 #include "data/TDM.h"
@@ -51,13 +52,13 @@ void SaveParameters(const Parameters &p)
 {
     data::requireTransaction();
     if (!p.fuzzySelect && !p.creditCard && !p.selectTJ.contains(u'1'))
-        throw data::SaveRefused(QStringLiteral("请至少选择一个查询条件！"), QStringLiteral("系统提示"),
+        throw data::SaveRefused(QStringLiteral("请至少选择一个查询条件！"), ui::HintCaption,
                                 parameterField::SearchFields);
     for (int days : {p.birthdayDays, p.maturityDays, p.insuranceDays, p.inspectionDays, p.visitDays, p.serviceDays})
         if (days < 0 || days > MaxRemindDays)
             throw data::SaveRefused(QStringLiteral("提醒天数必须在0到9999之间！"));
     if (p.xsw < 0 || p.xsw > MaxDecimals)
-        throw data::SaveRefused(QStringLiteral("金额保留位数必须在0到2之间！"), QStringLiteral("系统信息"),
+        throw data::SaveRefused(QStringLiteral("金额保留位数必须在0到2之间！"), ui::InfoCaption,
                                 parameterField::Decimals);
     data::TMyADOQuery q;
     q.setSql(QStringLiteral("update Sys_Parameter set MemberBirthday_Remind=:v0,MemberMaturity_Remind=:v1,"

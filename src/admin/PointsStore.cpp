@@ -1,4 +1,5 @@
 #include "admin/PointsStore.h"
+#include "util/Captions.h"
 #include "data/SavePattern.h"
 #include "data/TDM.h"
 #include "data/TMyADOQuery.h"
@@ -33,9 +34,9 @@ void SavePointsRules(const PointsRules &r)
                    {r.package, pointsField::Package}};
     for (const auto &a : amounts)
         if (a.v < 0)
-            throw data::SaveRefused(QStringLiteral("积分金额不能为负数！"), QStringLiteral("系统信息"), a.field);
+            throw data::SaveRefused(QStringLiteral("积分金额不能为负数！"), ui::InfoCaption, a.field);
     if (r.mode == 1 && (!r.begin.isValid() || !r.end.isValid()))
-        throw data::SaveRefused(QStringLiteral("请选择双倍积分的日期！"), QStringLiteral("系统信息"),
+        throw data::SaveRefused(QStringLiteral("请选择双倍积分的日期！"), ui::InfoCaption,
                                 pointsField::DoubleDates);
     const QString fmt = QStringLiteral("yyyy-MM-dd");
     data::TMyADOQuery q;

@@ -1,4 +1,5 @@
 #include "admin/PrintSettings.h"
+#include "util/Captions.h"
 #include "data/SavePattern.h"
 
 namespace kv::admin {
@@ -23,11 +24,11 @@ void savePrint58(int kind, const Print58Entry &e)
 {
     using data::SaveRefused;
     if (e.printer.trimmed().isEmpty())
-        throw SaveRefused(QStringLiteral("请选择打印机！"), QStringLiteral("系统提示"), print58Field::Printer);
+        throw SaveRefused(QStringLiteral("请选择打印机！"), ui::HintCaption, print58Field::Printer);
     if (e.layout.logo && e.layout.logoFile.trimmed().isEmpty())
-        throw SaveRefused(QStringLiteral("请选择要打印的图片！"), QStringLiteral("系统信息"), print58Field::Logo);
+        throw SaveRefused(QStringLiteral("请选择要打印的图片！"), ui::InfoCaption, print58Field::Logo);
     if (e.layout.qrCode && e.layout.qrFile.trimmed().isEmpty())
-        throw SaveRefused(QStringLiteral("请选择要打印的二维码图片！"), QStringLiteral("系统信息"), print58Field::QrCode);
+        throw SaveRefused(QStringLiteral("请选择要打印的二维码图片！"), ui::InfoCaption, print58Field::QrCode);
     settings::Receipt58 r = e.layout;
     r.copies = countOr(e.copies, 1);
     r.feedLines = countOr(e.feed, 10);

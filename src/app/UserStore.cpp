@@ -1,4 +1,5 @@
 #include "app/UserStore.h"
+#include "util/Captions.h"
 #include "data/SavePattern.h"
 #include "data/Session.h"
 #include "data/TDM.h"
@@ -90,7 +91,7 @@ void refuseAdmin(const QString &id)
     q.setParams({id});
     q.Open();
     if (!q.Eof() && q.FieldByName(QStringLiteral("U_Name")).AsString() == data::AdminName)
-        throw data::SaveRefused(QStringLiteral("“admin”为系统管理员，不能修改！"), QStringLiteral("系统信息"));
+        throw data::SaveRefused(QStringLiteral("“admin”为系统管理员，不能修改！"), ui::InfoCaption);
 }
 } // namespace
 
@@ -99,10 +100,10 @@ QString SaveOperator(const OperatorInput &in)
     data::requireTransaction();
     const QString name = in.name.trimmed();
     if (in.password.trimmed() != in.confirmation.trimmed())
-        throw data::SaveRefused(QStringLiteral("两次输入的密码不正确，请重新输入！"), QStringLiteral("系统信息"),
+        throw data::SaveRefused(QStringLiteral("两次输入的密码不正确，请重新输入！"), ui::InfoCaption,
                                 operatorField::Confirmation);
     if (name.isEmpty())
-        throw data::SaveRefused(QStringLiteral("操作员名称不能为空！"), QStringLiteral("系统信息"), operatorField::Name);
+        throw data::SaveRefused(QStringLiteral("操作员名称不能为空！"), ui::InfoCaption, operatorField::Name);
     // Another desk's save of the same name waits here until this one is committed.
     data::TMyADOQuery lock;
     lock.setSql(QStringLiteral("lock table Users in share row exclusive mode"));
@@ -120,7 +121,7 @@ QString SaveOperator(const OperatorInput &in)
         dup.setParams({name, in.id});
     dup.Open();
     if (dup.Fields(0).AsInteger() > 0)
-        throw data::SaveRefused(QStringLiteral("操作员名称已经存在，不能重复！"), QStringLiteral("系统信息"),
+        throw data::SaveRefused(QStringLiteral("操作员名称已经存在，不能重复！"), ui::InfoCaption,
                                 operatorField::Name);
 
     const data::Session &s = data::session();

@@ -134,7 +134,7 @@ void save(const ProductRecord &p, SaveMode mode, const QString &operatorName)
         throw SaveRefused(QStringLiteral("产品名称不能为空！"), kError, field::Name);
     if (p.Product_Lb.isEmpty()
         || countOf(QStringLiteral("select count(*) from Product_Lb where Child_Num = :v0"), {p.Product_Lb}) == 0)
-        throw SaveRefused(QStringLiteral("产品类别不能为空！"), QStringLiteral("系统提示"), field::Category);
+        throw SaveRefused(QStringLiteral("产品类别不能为空！"), ui::HintCaption, field::Category);
 
     addPickTexts(p.P_Unit, p.P_Specification);
 
@@ -189,7 +189,7 @@ void remove(const QString &code, const QString &name)
     data::requireTransaction();
     Q_ASSERT(data::dm());
     if (inUse(code))
-        throw data::SaveRefused(QStringLiteral("该产品已经在使用，不能删除！"), QStringLiteral("系统提示"));
+        throw data::SaveRefused(QStringLiteral("该产品已经在使用，不能删除！"), ui::HintCaption);
     TMyADOQuery q;
     q.setSql(QStringLiteral("delete from Product where P_ID = :v0"));
     q.setParams({code});

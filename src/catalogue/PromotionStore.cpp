@@ -1,4 +1,5 @@
 #include "catalogue/PromotionStore.h"
+#include "util/Captions.h"
 #include "data/Kinds.h"
 #include "data/StoreSql.h"
 #include "data/SavePattern.h"
@@ -50,7 +51,7 @@ PromotionValues values(int type, const QString &typed, Money listPrice, const QS
             text = QStringLiteral("1");
         }
         if (out.dzl > Money::fromInt(1))
-            throw data::SaveRefused(QStringLiteral("按折扣率优惠，折扣率不能大于1！"), QStringLiteral("系统信息"), field);
+            throw data::SaveRefused(QStringLiteral("按折扣率优惠，折扣率不能大于1！"), ui::InfoCaption, field);
         out.money = out.dzl * listPrice;
         out.bz = QStringLiteral("按折扣率优惠，折扣率为") + text + QStringLiteral("折");
         break;

@@ -1,4 +1,5 @@
 #include "catalogue/SchemeStore.h"
+#include "util/Captions.h"
 #include "data/Kinds.h"
 #include "data/StoreSql.h"
 #include "data/CheckLock.h"
@@ -83,7 +84,7 @@ void updateWorkRow(const QString &table, const QString &assignments, QVariantLis
         q.setParam(QStringLiteral("v%1").arg(i), values[i]);
     q.ExecSQL();
     if (q.RowsAffected() == 0)
-        throw data::SaveRefused(refusal, QStringLiteral("系统提示"));
+        throw data::SaveRefused(refusal, ui::HintCaption);
 }
 
 bool readWorkRow(const QString &table, const QString &columns, int id, const QString &operatorName,

@@ -65,7 +65,7 @@ void save(const ServiceRecord &s, SaveMode mode)
         throw SaveRefused(QStringLiteral("项目名称不能为空！"), kError, field::Name);
     if (s.Services_Lb.isEmpty()
         || sql::countOf(QStringLiteral("select count(*) from Services_Lb where Child_Num = :v0"), {s.Services_Lb}) == 0)
-        throw SaveRefused(QStringLiteral("项目类别不能为空！"), QStringLiteral("系统提示"), field::Category);
+        throw SaveRefused(QStringLiteral("项目类别不能为空！"), ui::HintCaption, field::Category);
 
     data::lockCheck(data::CheckLock::ServiceName); // until the row is written and committed
     if (mode == SaveMode::Add
@@ -107,7 +107,7 @@ void remove(const QString &code, const QString &name)
 {
     data::requireTransaction();
     if (inUse(code))
-        throw SaveRefused(QStringLiteral("该服务已经在使用，不能删除！"), QStringLiteral("系统提示"));
+        throw SaveRefused(QStringLiteral("该服务已经在使用，不能删除！"), ui::HintCaption);
     sql::exec(QStringLiteral("delete from Services where S_ID = :v0"), {code});
     data::dm()->InsertRz(QStringLiteral("删除服务项目：") + code + u';' + name);
 }

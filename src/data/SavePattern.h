@@ -1,4 +1,5 @@
 #pragma once
+#include "util/Captions.h"
 #include <QString>
 #include <functional>
 #include <source_location>
@@ -21,12 +22,12 @@ public:
     // Check: the input or the data fails a check of the save (every refusal unless said).
     // AlreadyDone: another desk or an earlier save has done it already; the window reloads.
     enum class Reason { Check, AlreadyDone };
-    explicit SaveRefused(const QString &text, const QString &caption = QStringLiteral("系统信息"),
+    explicit SaveRefused(const QString &text, const QString &caption = ui::InfoCaption,
                          const QString &field = QString(), Icon icon = Warning)
         : SaveRefused(Reason::Check, text, caption, field, icon)
     {
     }
-    SaveRefused(Reason reason, const QString &text, const QString &caption = QStringLiteral("系统信息"),
+    SaveRefused(Reason reason, const QString &text, const QString &caption = ui::InfoCaption,
                 const QString &field = QString(), Icon icon = Warning)
         : std::runtime_error(text.toStdString()), m_text(text), m_caption(caption), m_field(field), m_icon(icon),
           m_reason(reason)

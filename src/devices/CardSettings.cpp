@@ -1,4 +1,5 @@
 #include "devices/CardSettings.h"
+#include "util/Captions.h"
 #include "data/SavePattern.h"
 #include "data/TMyADOQuery.h"
 #include "util/Settings.h"
@@ -45,11 +46,11 @@ void checkCardGroup(const CardGroup &g)
     const QString pwd = g.password.trimmed();
     const QString &field = cardGroupField::Password;
     if (pwd.isEmpty())
-        throw data::SaveRefused(QStringLiteral("IC卡密码不能为空，请重新输入！"), QStringLiteral("系统信息"), field);
+        throw data::SaveRefused(QStringLiteral("IC卡密码不能为空，请重新输入！"), ui::InfoCaption, field);
     if (g.kind == 0 && pwd.size() != 6)
-        throw data::SaveRefused(QStringLiteral("IC卡密码必须是6位，请重新输入！"), QStringLiteral("系统信息"), field);
+        throw data::SaveRefused(QStringLiteral("IC卡密码必须是6位，请重新输入！"), ui::InfoCaption, field);
     if (g.kind == 1 && pwd.size() != 12)
-        throw data::SaveRefused(QStringLiteral("IC卡密码必须是12位，请重新输入！"), QStringLiteral("系统信息"), field);
+        throw data::SaveRefused(QStringLiteral("IC卡密码必须是12位，请重新输入！"), ui::InfoCaption, field);
 }
 
 void saveCardGroup(const CardGroup &g)

@@ -58,7 +58,7 @@ QStringList enabledCardTypes()
 void changeType(const QString &memberId, const QString &oldType, const QString &newType)
 {
     if (newType.isEmpty())
-        throw SaveRefused(QStringLiteral("请选择会员卡类型！"), QStringLiteral("系统信息"), field::CardType);
+        throw SaveRefused(QStringLiteral("请选择会员卡类型！"), ui::InfoCaption, field::CardType);
     TMyADOQuery q;
     q.setSql(QStringLiteral("update Member set Member_Card_Type = :v0 where Member_ID = :v1"));
     q.setParams({newType, memberId});

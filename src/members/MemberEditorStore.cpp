@@ -384,7 +384,7 @@ qint64 insertMember(const Entry &e, const std::optional<data::Settlement> &pay, 
     data::requireTransaction();
     const QString id = e.id.trimmed();
     if (idCount(id) >= 1)
-        throw SaveRefused(QStringLiteral("会员卡号已经存在，请重新输入！"), QStringLiteral("系统提示"),
+        throw SaveRefused(QStringLiteral("会员卡号已经存在，请重新输入！"), ui::HintCaption,
                           field::CardNo);
     const data::Settlement s = pay.value_or(data::Settlement{});
     const bool package = e.packageIndex != 0;

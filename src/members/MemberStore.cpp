@@ -1,4 +1,5 @@
 #include "members/MemberStore.h"
+#include "util/Captions.h"
 #include "data/Kinds.h"
 #include "data/SavePattern.h"
 #include "data/TDM.h"
@@ -110,7 +111,7 @@ Locked lockMember(const QString &memberId)
     q.setParams({memberId});
     q.Open();
     if (q.Eof())
-        throw SaveRefused(QStringLiteral("该会员已经被删除！"), QStringLiteral("系统提示"));
+        throw SaveRefused(QStringLiteral("该会员已经被删除！"), ui::HintCaption);
     return {q.Fields(0).AsInteger(), q.Fields(1).AsString().trimmed(), q.Fields(2).AsString()};
 }
 
@@ -139,7 +140,7 @@ void reportLoss(const QString &memberId, const QString &name)
     data::requireTransaction();
     const Locked m = lockMember(memberId);
     if (m.state == 1)
-        throw SaveRefused(QStringLiteral("该会员已被禁用，不能挂失！"), QStringLiteral("系统提示"));
+        throw SaveRefused(QStringLiteral("该会员已被禁用，不能挂失！"), ui::HintCaption);
     setState(memberId, 1, remarkLine(m.remark, QStringLiteral("对该会员挂失")));
     data::dm()->InsertRz(QStringLiteral("挂失会员：") + memberId + u';' + name);
 }
@@ -149,7 +150,7 @@ void liftLoss(const QString &memberId, const QString &name, const QDate &today)
     data::requireTransaction();
     const Locked m = lockMember(memberId);
     if (m.state != 1)
-        throw SaveRefused(QStringLiteral("该会员未被挂失，不能解挂！"), QStringLiteral("系统提示"));
+        throw SaveRefused(QStringLiteral("该会员未被挂失，不能解挂！"), ui::HintCaption);
     setState(memberId, usableState(m.endDate, today), remarkLine(m.remark, QStringLiteral("对该会员解挂")));
     data::dm()->InsertRz(QStringLiteral("解挂会员：") + memberId + u';' + name);
 }

@@ -1,4 +1,5 @@
 #include "members/MemberTempStore.h"
+#include "util/Captions.h"
 #include "data/SavePattern.h"
 #include "data/Session.h"
 #include "data/TMyADOQuery.h"
@@ -56,7 +57,7 @@ void save(const MemberTempRecord &r, const QDate &today)
     data::requireTransaction();
     const QString name = r.Member_Name.trimmed();
     if (name.isEmpty())
-        throw data::SaveRefused(QStringLiteral("会员姓名不能为空！"), QStringLiteral("错误"), field::Name);
+        throw data::SaveRefused(QStringLiteral("会员姓名不能为空！"), ui::ErrorCaption, field::Name);
     data::TMyADOQuery q;
     q.setSql(QStringLiteral("select * from p_Insert_Member_Temp(:Member_Name, :Member_Name_Code, :Member_Tel, "
                             ":Member_Add, :Staff_Name, :bz, :Member_JoinDate, :Chain_ID, :id)"));

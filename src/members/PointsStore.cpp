@@ -1,4 +1,5 @@
 #include "members/PointsStore.h"
+#include "util/Captions.h"
 #include "data/SavePattern.h"
 #include "data/Session.h"
 #include "data/TMyADOQuery.h"
@@ -62,7 +63,7 @@ void deduct(const QString &memberId, const QString &remark, qint64 points)
     q.Open();
     const qint64 stored = q.Eof() ? 0 : q.Fields(0).AsLargeInt();
     if (stored < points)
-        throw data::SaveRefused(QStringLiteral("会员积分小于要减少的积分，请重新输入！"), QStringLiteral("系统信息"),
+        throw data::SaveRefused(QStringLiteral("会员积分小于要减少的积分，请重新输入！"), ui::InfoCaption,
                                 field::Points);
     record(memberId, remark, 0, points);
 }

@@ -170,7 +170,7 @@ void CategoryTreePanel::deleteCategory()
         if (node->childCount() > 0 || childCategoryCount(m_table, d.Child_Num) > 0)
             throw SaveRefused(QStringLiteral("该类型下有子类型不能删除!"), kInfo);
         if (m_itemCount && m_itemCount(d.Child_Num) > 0)
-            throw SaveRefused(QStringLiteral("该类型下有项目，不能删除！"), QStringLiteral("系统信息"));
+            throw SaveRefused(QStringLiteral("该类型下有项目，不能删除！"), ui::InfoCaption);
     };
     if (!runSave(check, this))
         return;

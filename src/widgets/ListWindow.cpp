@@ -172,7 +172,7 @@ bool ListWindow::deleteCurrent(const QString &question, const std::function<QStr
         [&] {
             const QString refusal = inUse ? inUse() : QString();
             if (!refusal.isEmpty())
-                throw data::SaveRefused(refusal, QStringLiteral("系统提示"));
+                throw data::SaveRefused(refusal, ui::HintCaption);
             remove();
         },
         this);
