@@ -95,6 +95,9 @@ struct ListCase {
 
 void runList(QApplication &app, QSqlDatabase db, const ListCase &c, int runs)
 {
+    // A page read takes a millisecond or two, where a tenth of one is the machine's
+    // noise: those pairs are sampled three times as often.
+    const int pageRuns = 3 * runs;
     std::printf("%s\n", c.title);
     auto grid = std::make_unique<DataGrid>();
     grid->resize(1000, 700);
@@ -104,7 +107,7 @@ void runList(QApplication &app, QSqlDatabase db, const ListCase &c, int runs)
     auto shown = [&] { app.processEvents(); }; // the first page painted
     auto page = [&](const QString &order) { return QStringLiteral("%1 order by %2 limit 256").arg(c.query.sql, order); };
 
-    const auto [read, bareFirst] = sideBySide(runs, [&] { grid->model()->close(); },
+    const auto [read, bareFirst] = sideBySide(pageRuns, [&] { grid->model()->close(); },
                                               [&] { grid->model()->open(c.query, db); },
                                               [&] { bare(db, page(c.bareKey)); });
     const double open = timed(runs, {}, [&] {
@@ -130,10 +133,10 @@ void runList(QApplication &app, QSqlDatabase db, const ListCase &c, int runs)
     // The model's own reads (what the server is asked) beside the bare query, and the
     // whole step on screen, painting included.
     const auto [lastRead, bareLastCounted] = sideBySide(
-        runs, [&] { alone.open(c.query, db); alone.waitForTotals(); },
+        pageRuns, [&] { alone.open(c.query, db); alone.waitForTotals(); },
         [&] { alone.text(alone.rowCount() - 1, key); }, [&] { bare(db, page(c.bareKey + " desc")); });
     const auto [lastReadAtOnce, bareLastAtOnce] = sideBySide(
-        runs, [&] { alone.open(c.query, db); },
+        pageRuns, [&] { alone.open(c.query, db); },
         [&] { alone.text(alone.readLast(), key); }, // the count still running
         [&] { bare(db, page(c.bareKey + " desc")); });
     const double lastInGridAtOnce = timed(runs, [&] { grid->open(c.query); shown(); }, [&] {
@@ -169,7 +172,7 @@ void runList(QApplication &app, QSqlDatabase db, const ListCase &c, int runs)
                                            : QStringLiteral("%1 asc nulls last, %2 asc").arg(s.bareOrder, c.bareKey);
             // The list's own reads with no view (the server's share), then in the grid.
             const auto [sortRead, bareSorted] = sideBySide(
-                runs, [&] { alone.sort(-1); alone.open(c.query, db); alone.waitForTotals(); },
+                s.indexed ? pageRuns : runs, [&] { alone.sort(-1); alone.open(c.query, db); alone.waitForTotals(); },
                 [&] { alone.sort(s.column, order); }, [&] { bare(db, page(bareOrder)); });
             const double sortInGrid = timed(runs, [&] { m->sort(-1); m->open(c.query, db); m->waitForTotals(); }, [&] {
                 m->sort(s.column, order);
@@ -193,7 +196,7 @@ void runList(QApplication &app, QSqlDatabase db, const ListCase &c, int runs)
             if (s.indexed && desc) {
                 // The end in that order, before the count.
                 const auto [sortedEnd, bareSortedLast] = sideBySide(
-                    runs, [&] { alone.sort(s.column, order); alone.open(c.query, db); },
+                    pageRuns, [&] { alone.sort(s.column, order); alone.open(c.query, db); },
                     [&] { alone.text(alone.readLast(), key); },
                     [&] { bare(db, page(QStringLiteral("%1 asc nulls last, %2 asc").arg(s.bareOrder, c.bareKey))); });
                 ratioLine("  its last page before the count", sortedEnd, bareSortedLast, 300, 1.2);

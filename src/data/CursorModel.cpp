@@ -11,6 +11,7 @@
 #include <QtDebug>
 #include <libpq-fe.h>
 #include <algorithm>
+#include <condition_variable>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -161,10 +162,44 @@ QString afterClause(Statement &st, const QString &order, bool nullable, const QS
         .arg(order, strict, v, key, op, k, desc ? QString() : QStringLiteral(" or %1 is null").arg(order));
 }
 
+// The server's guess of how many rows the list has, from its plan.
+Statement estimateOf(const ListQuery &q)
+{
+    Statement st = numbered(q);
+    st.text = QStringLiteral("explain select * from (%1) kv_q").arg(st.text);
+    return st;
+}
+
+int estimateIn(const PGresult *r)
+{
+    if (PQntuples(r) > 0) {
+        static const QRegularExpression rows(QStringLiteral(" rows=(\\d+)"));
+        const QRegularExpressionMatch m = rows.match(QString::fromUtf8(PQgetvalue(r, 0, 0)));
+        if (m.hasMatch())
+            return int(std::min<qint64>(m.captured(1).toLongLong(), std::numeric_limits<int>::max() / 2));
+    }
+    return 0;
+}
+} // namespace
+
+// The estimate is asked beside the list, before its count, so that a jump to the end
+// made before the count comes finds it ready instead of planning the query again on
+// the list's own connection. Whichever side comes first asks; the other waits for it.
+struct CursorModel::Estimate {
+    enum State { Unasked, Asking, Known };
+    std::mutex lock;
+    std::condition_variable known;
+    State state = Unasked;
+    int rows = 0; // 0: the server gave none
+};
+
+namespace {
 // The count, then the sums, on a connection of their own so that the list never waits.
 // Each comes back as a result of its own (the count first), also when it failed.
 struct TotalsJob {
     QByteArray conninfo;
+    Statement estimate;
+    std::shared_ptr<CursorModel::Estimate> estimated;
     Statement count;
     Statement sums; // empty text: no sum columns
     int generation = 0;
@@ -324,6 +359,33 @@ void TotalsJob::run(QPromise<CursorModel::Totals> &promise) const
             }
         }
     };
+    {
+        // The window may be waiting: it hears the answer, or that it must ask itself.
+        std::unique_lock<std::mutex> g(estimated->lock);
+        if (estimated->state == CursorModel::Estimate::Unasked) {
+            estimated->state = CursorModel::Estimate::Asking;
+            g.unlock();
+            bool got = false;
+            int n = 0;
+            {
+                std::lock_guard<std::mutex> c(cancel->lock);
+                stopped = cancel->cancelled;
+            }
+            if (!stopped && PQstatus(conn) == CONNECTION_OK) {
+                try {
+                    n = estimateIn(data::run(conn, estimate).get());
+                    got = true;
+                } catch (const DbError &) {
+                    // cancelled, or a kept connection that lost its server
+                }
+            }
+            g.lock();
+            estimated->rows = n;
+            estimated->state = got ? CursorModel::Estimate::Known : CursorModel::Estimate::Unasked;
+            g.unlock();
+            estimated->known.notify_all();
+        }
+    }
     query(count, rows);
     promise.addResult(rows);
     query(sums, total);
@@ -336,7 +398,8 @@ void TotalsJob::run(QPromise<CursorModel::Totals> &promise) const
     countConnections().give(conninfo, conn);
 }
 
-CursorModel::CursorModel(QObject *parent) : QAbstractTableModel(parent), m_cancel(std::make_shared<Cancel>())
+CursorModel::CursorModel(QObject *parent)
+    : QAbstractTableModel(parent), m_cancel(std::make_shared<Cancel>()), m_estimate(std::make_shared<Estimate>())
 {
     connect(&m_watcher, &QFutureWatcher<Totals>::resultReadyAt, this,
             [this](int i) { applyTotals(m_watcher.resultAt(i)); });
@@ -601,6 +664,9 @@ void CursorModel::startTotals()
     job.conninfo = conninfoOf(m_db);
     job.generation = m_generation;
     job.cancel = m_cancel;
+    m_estimate = std::make_shared<Estimate>();
+    job.estimated = m_estimate;
+    job.estimate = estimateOf(m_query);
     const Statement base = numbered(m_query);
     // The count alone comes back first (an index serves it); the sums follow.
     job.count = base;
@@ -718,20 +784,27 @@ CursorModel::Bound CursorModel::boundOf(const QStringList &row, const Order &o) 
 
 int CursorModel::estimatedCount() const
 {
-    try {
-        Statement st = numbered(m_query);
-        st.text = QStringLiteral("explain select * from (%1) kv_q").arg(st.text);
-        const Result r = runOn(m_db, st);
-        if (PQntuples(r.get()) > 0) {
-            static const QRegularExpression rows(QStringLiteral(" rows=(\\d+)"));
-            const QRegularExpressionMatch m = rows.match(QString::fromUtf8(PQgetvalue(r.get(), 0, 0)));
-            if (m.hasMatch())
-                return int(std::min<qint64>(m.captured(1).toLongLong(), std::numeric_limits<int>::max() / 2));
-        }
-    } catch (const DbError &e) {
-        qWarning() << "list estimate:" << e.message();
+    const std::shared_ptr<Estimate> e = m_estimate;
+    {
+        std::unique_lock<std::mutex> g(e->lock);
+        e->known.wait(g, [&] { return e->state != Estimate::Asking; });
+        if (e->state == Estimate::Known)
+            return e->rows;
+        e->state = Estimate::Asking; // not asked beside the list (yet, or it failed there)
     }
-    return 0;
+    int n = 0;
+    try {
+        n = estimateIn(runOn(m_db, estimateOf(m_query)).get());
+    } catch (const DbError &err) {
+        qWarning() << "list estimate:" << err.message();
+    }
+    {
+        std::lock_guard<std::mutex> g(e->lock);
+        e->rows = n;
+        e->state = Estimate::Known;
+    }
+    e->known.notify_all();
+    return n;
 }
 
 int CursorModel::readLast()

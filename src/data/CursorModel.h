@@ -126,6 +126,7 @@ public:
         QStringList values; // the sums
     };
     struct Cancel; // how a new query stops the count of the one before
+    struct Estimate; // the server's guess of the length, asked beside the count
 
 signals:
     void totalsChanged();
@@ -177,6 +178,7 @@ private:
     QFutureWatcher<Totals> m_watcher;
     QList<QFuture<Totals>> m_running;
     std::shared_ptr<Cancel> m_cancel;
+    std::shared_ptr<Estimate> m_estimate;
 };
 
 } // namespace kv::data
