@@ -230,7 +230,7 @@ bool TFtcfwAdd::eventFilter(QObject *watched, QEvent *event)
         }
         if (k->key() == Qt::Key_Up || k->key() == Qt::Key_Down) {
             widgets::DataGrid *g = service ? ui->DBGridEh1 : ui->DBGridEh2;
-            const int row = g->view()->currentIndex().row() + (k->key() == Qt::Key_Down ? 1 : -1);
+            const int row = g->rowOf(g->view()->currentIndex()) + (k->key() == Qt::Key_Down ? 1 : -1);
             if (row >= 0)
                 g->selectRow(row);
             return true;

@@ -11,7 +11,6 @@
 #include <QtDebug>
 #include <libpq-fe.h>
 #include <algorithm>
-#include <condition_variable>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -183,14 +182,12 @@ int estimateIn(const PGresult *r)
 } // namespace
 
 // The estimate is asked beside the list, before its count, so that a jump to the end
-// made before the count comes finds it ready instead of planning the query again on
-// the list's own connection. Whichever side comes first asks; the other waits for it.
+// made before the count comes mostly finds it ready instead of planning the query again
+// on the list's own connection.
 struct CursorModel::Estimate {
-    enum State { Unasked, Asking, Known };
     std::mutex lock;
-    std::condition_variable known;
-    State state = Unasked;
-    int rows = 0; // 0: the server gave none
+    bool known = false;
+    int rows = 0;
 };
 
 namespace {
@@ -359,31 +356,14 @@ void TotalsJob::run(QPromise<CursorModel::Totals> &promise) const
             }
         }
     };
-    {
-        // The window may be waiting: it hears the answer, or that it must ask itself.
-        std::unique_lock<std::mutex> g(estimated->lock);
-        if (estimated->state == CursorModel::Estimate::Unasked) {
-            estimated->state = CursorModel::Estimate::Asking;
-            g.unlock();
-            bool got = false;
-            int n = 0;
-            {
-                std::lock_guard<std::mutex> c(cancel->lock);
-                stopped = cancel->cancelled;
-            }
-            if (!stopped && PQstatus(conn) == CONNECTION_OK) {
-                try {
-                    n = estimateIn(data::run(conn, estimate).get());
-                    got = true;
-                } catch (const DbError &) {
-                    // cancelled, or a kept connection that lost its server
-                }
-            }
-            g.lock();
+    if (!stopped && PQstatus(conn) == CONNECTION_OK) {
+        try {
+            const int n = estimateIn(data::run(conn, estimate).get());
+            std::lock_guard<std::mutex> g(estimated->lock);
             estimated->rows = n;
-            estimated->state = got ? CursorModel::Estimate::Known : CursorModel::Estimate::Unasked;
-            g.unlock();
-            estimated->known.notify_all();
+            estimated->known = true;
+        } catch (const DbError &) {
+            // cancelled, or a kept connection that lost its server: the window asks itself
         }
     }
     query(count, rows);
@@ -784,27 +764,19 @@ CursorModel::Bound CursorModel::boundOf(const QStringList &row, const Order &o) 
 
 int CursorModel::estimatedCount() const
 {
-    const std::shared_ptr<Estimate> e = m_estimate;
     {
-        std::unique_lock<std::mutex> g(e->lock);
-        e->known.wait(g, [&] { return e->state != Estimate::Asking; });
-        if (e->state == Estimate::Known)
-            return e->rows;
-        e->state = Estimate::Asking; // not asked beside the list (yet, or it failed there)
+        std::lock_guard<std::mutex> g(m_estimate->lock);
+        if (m_estimate->known)
+            return m_estimate->rows;
     }
-    int n = 0;
+    // Not in yet (the count's connection may be new, its server process still cold):
+    // asked here rather than waited for.
     try {
-        n = estimateIn(runOn(m_db, estimateOf(m_query)).get());
-    } catch (const DbError &err) {
-        qWarning() << "list estimate:" << err.message();
+        return estimateIn(runOn(m_db, estimateOf(m_query)).get());
+    } catch (const DbError &e) {
+        qWarning() << "list estimate:" << e.message();
     }
-    {
-        std::lock_guard<std::mutex> g(e->lock);
-        e->rows = n;
-        e->state = Estimate::Known;
-    }
-    e->known.notify_all();
-    return n;
+    return 0;
 }
 
 int CursorModel::readLast()

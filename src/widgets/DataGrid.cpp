@@ -3,11 +3,14 @@
 #include "util/Dialogs.h"
 #include "util/IniFile.h"
 #include "util/Money.h"
+#include "widgets/RowWindow.h"
 #include "widgets/WaitCursor.h"
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -21,14 +24,15 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     m_view = new QTableView(this);
     m_view->setObjectName(QStringLiteral("view"));
     m_model = new CursorModel(this);
-    m_view->setModel(m_model);
+    m_window = new RowWindow(m_model, this);
+    m_view->setModel(m_window);
+    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerItem); // the bars count rows
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setSortingEnabled(true);
     m_view->setAlternatingRowColors(true);
-    // Rows of one fixed height and no row titles: a list of a million rows costs the view
-    // nothing per row when its count arrives.
+    // Rows of one fixed height and no row titles.
     m_view->verticalHeader()->setDefaultSectionSize(22);
     m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_view->verticalHeader()->hide();
@@ -51,16 +55,40 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     });
     connect(m_view, &QTableView::doubleClicked, this, [this](const QModelIndex &i) {
         if (i.column() != m_clickableCheck)
-            emit rowActivated(i.row());
+            emit rowActivated(rowOf(i));
     });
     connect(m_view, &QTableView::clicked, this, &DataGrid::clickCheck);
 
+    // The grid's bar stands for the view's own always, so that a list growing past the
+    // window (its count arriving) does not lay the view out again to trade bars. The
+    // view's bar, hidden, still moves with the wheel and the keys inside the window.
+    m_bar = new QScrollBar(Qt::Vertical, this);
+    m_bar->setObjectName(QStringLiteral("rowsBar"));
+    m_bar->hide();
+    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScrollBar *inner = m_view->verticalScrollBar();
+    connect(inner, &QScrollBar::valueChanged, this, [this] {
+        syncBar();
+        keepWindowAhead();
+    });
+    connect(inner, &QScrollBar::rangeChanged, this, &DataGrid::syncBar);
+    connect(m_bar, &QScrollBar::valueChanged, this, &DataGrid::barMoved);
+    connect(m_window, &RowWindow::modelReset, this, &DataGrid::syncBar);
+    connect(m_window, &RowWindow::rowsInserted, this, &DataGrid::syncBar);
+    connect(m_window, &RowWindow::rowsRemoved, this, &DataGrid::syncBar);
+    connect(m_window, &RowWindow::layoutChanged, this, &DataGrid::syncBar);
+
     m_footer = new QLabel(this);
     m_footer->setObjectName(QStringLiteral("footer"));
+    auto *rows = new QHBoxLayout;
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    rows->addWidget(m_view);
+    rows->addWidget(m_bar);
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(2);
-    lay->addWidget(m_view);
+    lay->addLayout(rows);
     lay->addWidget(m_footer);
     updateFooter();
 }
@@ -87,7 +115,66 @@ void DataGrid::clickCheck(const QModelIndex &index)
 {
     if (!index.isValid() || m_clickableCheck < 0 || index.column() != m_clickableCheck)
         return;
-    emit checkClicked(index.row(), !m_model->isChecked(index.row(), index.column()));
+    const int row = rowOf(index);
+    emit checkClicked(row, !m_model->isChecked(row, index.column()));
+}
+
+int DataGrid::rowOf(const QModelIndex &viewIndex) const
+{
+    return viewIndex.isValid() ? m_window->toList(viewIndex.row()) : -1;
+}
+
+int DataGrid::rowsOnScreen() const
+{
+    return std::max(1, m_view->viewport()->height() / std::max(1, m_view->verticalHeader()->defaultSectionSize()) + 1);
+}
+
+void DataGrid::syncBar()
+{
+    if (m_syncing)
+        return;
+    const QScrollBar *inner = m_view->verticalScrollBar();
+    const int end = inner->maximum() + m_model->rowCount() - m_window->rowCount();
+    {
+        const QSignalBlocker block(m_bar);
+        m_bar->setRange(0, end);
+        m_bar->setPageStep(inner->pageStep());
+        m_bar->setSingleStep(inner->singleStep());
+        m_bar->setValue(m_window->base() + inner->value());
+    }
+    // Shown as the view's own would be: when the rows go past the screen.
+    if (m_bar->isHidden() != (end <= 0))
+        m_bar->setVisible(end > 0);
+}
+
+void DataGrid::barMoved(int top)
+{
+    QScrollBar *inner = m_view->verticalScrollBar();
+    m_syncing = true;
+    if (top < m_window->base() || top - m_window->base() > inner->maximum())
+        m_window->bring(top, rowsOnScreen());
+    inner->setValue(top - m_window->base());
+    m_syncing = false;
+}
+
+void DataGrid::keepWindowAhead()
+{
+    // Moved later, not inside the view's own step: the view is still using the
+    // indexes of the window as it stands.
+    if (m_window->holdsAll() || m_aheadQueued)
+        return;
+    m_aheadQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_aheadQueued = false;
+        QScrollBar *inner = m_view->verticalScrollBar();
+        const int top = m_window->base() + inner->value();
+        const int margin = m_window->limit() / 4;
+        m_syncing = true;
+        m_window->bring(top - margin, rowsOnScreen() + 2 * margin);
+        inner->setValue(top - m_window->base());
+        m_syncing = false;
+        syncBar();
+    });
 }
 
 void DataGrid::open(const data::ListQuery &query)
@@ -130,7 +217,7 @@ void DataGrid::updateFooter()
 int DataGrid::currentRow() const
 {
     const QModelIndex i = m_view->currentIndex();
-    return i.isValid() ? i.row() : (isEmpty() ? -1 : 0);
+    return i.isValid() ? rowOf(i) : (isEmpty() ? -1 : 0);
 }
 
 QString DataGrid::currentText(const QString &field) const
@@ -146,9 +233,12 @@ void DataGrid::selectRow(int row)
     const QList<int> vis = visibleColumns();
     if (!vis.isEmpty())
         col = vis.first();
-    m_view->setCurrentIndex(m_model->index(row, col));
-    m_view->selectRow(row);
-    m_view->scrollTo(m_model->index(row, col));
+    const int margin = m_window->limit() / 4;
+    m_window->bring(row - margin, 2 * margin + 1);
+    const QModelIndex at = m_window->index(m_window->toWindow(row), col);
+    m_view->setCurrentIndex(at);
+    m_view->selectRow(at.row());
+    m_view->scrollTo(at);
 }
 
 bool DataGrid::locate(const QString &field, const QString &value)
@@ -281,7 +371,16 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         if (k->key() == Qt::Key_Space && m_clickableCheck >= 0 && !isEmpty()) {
-            clickCheck(m_model->index(currentRow(), m_clickableCheck));
+            clickCheck(m_window->index(m_window->toWindow(currentRow()), m_clickableCheck));
+            return true;
+        }
+        // The view's own Ctrl+End and Ctrl+Home stop at the window's ends.
+        if (!m_window->holdsAll() && (k->modifiers() & Qt::ControlModifier)
+            && (k->key() == Qt::Key_End || k->key() == Qt::Key_Home)) {
+            if (k->key() == Qt::Key_End)
+                selectLast();
+            else
+                selectRow(0);
             return true;
         }
     }

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class QLabel;
+class QScrollBar;
 class QTableView;
 
 namespace kv { class IniFile; }
@@ -12,11 +13,14 @@ namespace kv::widgets {
 
 using data::CursorModel;
 using data::GridColumn;
+class RowWindow;
 
 // The data grid of every list window: a read-only table over a CursorModel that
 // selects whole rows and orders the list by a click on a column title, with a footer
 // showing "记录数：" and the row count (and the totals of sum columns). The column layout (order,
-// widths, visibility) is kept in Grid.ini under the window's object name.
+// widths, visibility) is kept in Grid.ini under the window's object name. Rows are
+// the list's own: the view holds a window of them (see RowWindow) and scrolls by a bar
+// of the grid's over all of them.
 class DataGrid : public QWidget {
     Q_OBJECT
 public:
@@ -32,6 +36,9 @@ public:
 
     QTableView *view() const { return m_view; }
     CursorModel *model() const { return m_model; }
+    RowWindow *rowWindow() const { return m_window; }
+    // The list's row of an index of the view; -1 for none.
+    int rowOf(const QModelIndex &viewIndex) const;
     QLabel *footer() const { return m_footer; }
 
     bool isEmpty() const { return m_model->rowCount() == 0; }
@@ -79,6 +86,13 @@ protected:
 
 private:
     void updateFooter();
+    int rowsOnScreen() const;
+    // The grid's bar over all the rows of the list, in place of the view's own.
+    void syncBar();
+    void barMoved(int top);
+    void keepWindowAhead(); // the window moves before the view reaches its edge
+    bool m_syncing = false;
+    bool m_aheadQueued = false;
     void clickCheck(const QModelIndex &index);
     int m_clickableCheck = -1;
     QString m_clickableField;
@@ -89,6 +103,8 @@ private:
     QHash<int, Withheld> m_withheld;
     QTableView *m_view;
     CursorModel *m_model;
+    RowWindow *m_window;
+    QScrollBar *m_bar;
     QLabel *m_footer;
 };
 

@@ -72,7 +72,7 @@ protected:
         if (!g->window()->isVisible())
             g->window()->show(); // the view lays its rows out once shown
         QTableView *v = g->view();
-        const QRect r = v->visualRect(g->model()->index(row, 0));
+        const QRect r = v->visualRect(v->model()->index(row, 0));
         QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, r.center());
     }
     void catalogue()

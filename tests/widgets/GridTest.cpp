@@ -1,4 +1,5 @@
 #include "widgets/DataGrid.h"
+#include "widgets/RowWindow.h"
 #include "util/Dialogs.h"
 #include "widgets/GridOutput.h"
 #include "util/IniFile.h"
@@ -11,6 +12,8 @@
 #include <QHeaderView>
 #include <QListWidget>
 #include <QProcess>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QLabel>
@@ -382,6 +385,142 @@ TEST_F(GridTest, JumpsLandOnTheirRowsFromTheNearestKnownPlace)
     }
 }
 
+// A list longer than the rows the view is given: the view holds a window of them and
+// never more, and every row is still reached, by the keys as by the grid's bar, each
+// showing its own cells.
+TEST_F(GridTest, AListLongerThanTheViewsWindowIsWalkedWholeByKeysAndByTheBar)
+{
+    auto code = [](int row) { return QString::number(row + 1).rightJustified(5, u'0'); };
+    grid.setClickableCheck("off");
+    grid.rowWindow()->setLimit(100);
+    grid.model()->setPageSize(20);
+    grid.resize(600, 300);
+    grid.show();
+    grid.open({"select lpad(g::text, 5, '0') as code, 'n' || g as name, g as price, g % 2 as off, '' as note "
+               "from generate_series(1, 1000) g",
+               {}, "code", {}});
+    grid.model()->waitForTotals();
+    QApplication::processEvents();
+    QTableView *v = grid.view();
+    auto *bar = grid.findChild<QScrollBar *>("rowsBar");
+    ASSERT_TRUE(bar);
+    ASSERT_EQ(grid.model()->rowCount(), 1000);
+    EXPECT_EQ(v->model()->rowCount(), 100);
+    EXPECT_EQ(v->verticalHeader()->count(), 100);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_FALSE(v->verticalScrollBar()->isVisible());
+
+    const auto shown = [&] { return v->currentIndex().data().toString(); };
+    for (int r = 1; r < 1000; ++r) {
+        QTest::keyClick(v, Qt::Key_Down);
+        QApplication::processEvents();
+        ASSERT_EQ(grid.currentRow(), r);
+        ASSERT_EQ(shown(), code(r)) << r;
+    }
+    EXPECT_EQ(bar->value(), bar->maximum());
+    for (int r = 999, i = 0; r > 0; ++i) {
+        ASSERT_LT(i, 200);
+        QTest::keyClick(v, Qt::Key_PageUp);
+        QApplication::processEvents();
+        ASSERT_LT(grid.currentRow(), r);
+        r = grid.currentRow();
+        ASSERT_EQ(shown(), code(r));
+    }
+    EXPECT_EQ(grid.currentRow(), 0);
+    QTest::keyClick(v, Qt::Key_End, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(grid.currentRow(), 999);
+    EXPECT_EQ(shown(), code(999));
+    QTest::keyClick(v, Qt::Key_Home, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(grid.currentRow(), 0);
+
+    // The wheel over the rows scrolls through the whole list too.
+    bar->setValue(0);
+    QApplication::processEvents();
+    for (int top = 0, i = 0; bar->value() < bar->maximum(); ++i) {
+        ASSERT_LT(i, 1000);
+        const QPoint at(5, 5);
+        QWheelEvent wheel(at, v->viewport()->mapToGlobal(at), {}, {0, -120}, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(v->viewport(), &wheel);
+        QApplication::processEvents();
+        const QModelIndex first = v->indexAt(QPoint(2, 2));
+        ASSERT_GT(grid.rowOf(first), top);
+        top = grid.rowOf(first);
+        ASSERT_EQ(first.data().toString(), code(top));
+        ASSERT_NEAR(bar->value(), top, 1); // the last screen shows its first row cut
+    }
+    for (const int top : {500, 10, 940, 333}) {
+        bar->setValue(top);
+        QApplication::processEvents();
+        const QModelIndex first = v->indexAt(QPoint(2, 2));
+        EXPECT_EQ(grid.rowOf(first), top);
+        EXPECT_EQ(first.data().toString(), code(top));
+    }
+
+    // A row far off is brought into the window, and what is done on it names its row.
+    QList<QPair<int, bool>> asked;
+    QList<int> activated;
+    QObject::connect(&grid, &DataGrid::checkClicked, [&](int row, bool on) { asked.push_back({row, on}); });
+    QObject::connect(&grid, &DataGrid::rowActivated, [&](int row) { activated << row; });
+    grid.selectRow(776);
+    QApplication::processEvents();
+    EXPECT_EQ(grid.currentText("code"), code(776));
+    EXPECT_EQ(shown(), code(776));
+    QTest::keyClick(v, Qt::Key_Space);
+    QTest::keyClick(v, Qt::Key_Return);
+    const QPoint name = v->visualRect(v->currentIndex().siblingAtColumn(1)).center();
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, name); // a double click's first press
+    QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, name);
+    EXPECT_EQ(asked, (QList<QPair<int, bool>>{{776, false}})); // row 777 is odd: ticked
+    EXPECT_EQ(activated, (QList<int>{776, 776}));
+    EXPECT_EQ(v->verticalHeader()->count(), 100);
+}
+
+// The end read before the count, in a list longer than the view's window: when the
+// count moves it to its place, the operator stays on the same row, and the rows
+// above it are the list's.
+TEST_F(GridTest, TheEndReadBeforeTheCountStaysUnderTheCursorInTheWindow)
+{
+    exec("create table g_long (code int primary key, name text, price numeric(19,4), off smallint, note text)");
+    exec("insert into g_long select g, 'n' || g, g % 5, 0, '' from generate_series(1, 3000) g");
+    exec("analyze g_long");
+    for (const char *where : {"code % 10 <> 0", "(code * 37) % 100 < 50"}) { // guessed high, guessed low
+        const QString sql = "select code, name, price, off, note from g_long where " + QString::fromLatin1(where);
+        QStringList expected;
+        TMyADOQuery q;
+        q.setSql(sql + " order by code");
+        q.Open();
+        for (; !q.Eof(); q.Next())
+            expected << q.Fields(0).AsString();
+        const int n = int(expected.size());
+        DataGrid g;
+        g.setColumns(itemColumns());
+        g.rowWindow()->setLimit(100);
+        g.model()->setPageSize(50);
+        g.resize(600, 300);
+        g.show();
+        g.open({sql, {}, "code", {}});
+        g.selectLast(); // no events run: the count is not in yet
+        ASSERT_FALSE(g.model()->totalsKnown()) << where;
+        EXPECT_NE(g.model()->rowCount(), n) << where << ": the estimate should be off for this case";
+        EXPECT_EQ(g.currentText("code"), expected.last()) << where;
+        EXPECT_EQ(g.view()->currentIndex().data().toString(), expected.last()) << where;
+        g.model()->waitForCount();
+        QApplication::processEvents();
+        ASSERT_EQ(g.model()->rowCount(), n) << where;
+        EXPECT_EQ(g.currentRow(), n - 1) << where;
+        EXPECT_EQ(g.view()->currentIndex().data().toString(), expected.last()) << where;
+        EXPECT_LE(g.view()->verticalHeader()->count(), 100) << where;
+        for (int i = 0; i < 30; ++i)
+            QTest::keyClick(g.view(), Qt::Key_Up);
+        QApplication::processEvents();
+        EXPECT_EQ(g.currentRow(), n - 31) << where;
+        EXPECT_EQ(g.view()->currentIndex().data().toString(), expected[n - 31]) << where;
+    }
+}
+
 TEST_F(GridTest, FailingQueryThrowsAndKeepsTheRowsShown)
 {
     openItems();
@@ -630,7 +769,7 @@ TEST_F(GridTest, AClickableCheckColumnAsksForTheOtherState)
     QObject::connect(&grid, &DataGrid::checkClicked, [&](int row, bool on) { asked.push_back({row, on}); });
     QObject::connect(&grid, &DataGrid::rowActivated, [&](int) { ++activated; });
     QTableView *v = grid.view();
-    auto cell = [&](int row, int col) { return v->visualRect(grid.model()->index(row, col)).center(); };
+    auto cell = [&](int row, int col) { return v->visualRect(v->model()->index(row, col)).center(); };
     QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, cell(0, 3));
     QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, cell(1, 3));
     QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, cell(1, 1));
