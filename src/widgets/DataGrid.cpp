@@ -76,7 +76,14 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     connect(m_window, &RowWindow::modelReset, this, &DataGrid::syncBar);
     connect(m_window, &RowWindow::rowsInserted, this, &DataGrid::syncBar);
     connect(m_window, &RowWindow::rowsRemoved, this, &DataGrid::syncBar);
-    connect(m_window, &RowWindow::layoutChanged, this, &DataGrid::syncBar);
+    connect(m_window, &RowWindow::layoutChanged, this, [this] {
+        syncBar();
+        showHeldRow();
+    });
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &now) {
+        if (now.isValid())
+            m_window->hold(rowOf(now));
+    });
 
     m_footer = new QLabel(this);
     m_footer->setObjectName(QStringLiteral("footer"));
@@ -217,7 +224,28 @@ void DataGrid::updateFooter()
 int DataGrid::currentRow() const
 {
     const QModelIndex i = m_view->currentIndex();
-    return i.isValid() ? rowOf(i) : (isEmpty() ? -1 : 0);
+    if (i.isValid())
+        return rowOf(i);
+    // Scrolled away from it: the view's window no longer holds the operator's row.
+    if (const int held = m_window->held(); held >= 0 && held < m_model->rowCount())
+        return held;
+    return isEmpty() ? -1 : 0;
+}
+
+void DataGrid::showHeldRow()
+{
+    const int held = m_window->held();
+    const int at = m_window->toWindow(held);
+    if (at < 0 || m_view->currentIndex().isValid())
+        return;
+    // Back in the window: marked again, with no word to the owner (the row is the same).
+    const QList<int> vis = visibleColumns();
+    const QModelIndex i = m_window->index(at, vis.isEmpty() ? 0 : vis.first());
+    {
+        const QSignalBlocker block(m_view->selectionModel());
+        m_view->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    m_view->viewport()->update();
 }
 
 QString DataGrid::currentText(const QString &field) const
@@ -236,6 +264,7 @@ void DataGrid::selectRow(int row)
     const int margin = m_window->limit() / 4;
     m_window->bring(row - margin, 2 * margin + 1);
     const QModelIndex at = m_window->index(m_window->toWindow(row), col);
+    m_window->hold(row); // also when the owner has the view's signals blocked
     m_view->setCurrentIndex(at);
     m_view->selectRow(at.row());
     m_view->scrollTo(at);
@@ -373,6 +402,19 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event)
         if (k->key() == Qt::Key_Space && m_clickableCheck >= 0 && !isEmpty()) {
             clickCheck(m_window->index(m_window->toWindow(currentRow()), m_clickableCheck));
             return true;
+        }
+        // A key that moves from the operator's row, scrolled out of the window: from
+        // that row, as the view would have had it.
+        switch (k->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            if (!m_view->currentIndex().isValid() && m_window->held() >= 0 && m_window->held() < m_model->rowCount())
+                selectRow(m_window->held());
+            break;
+        default:
+            break;
         }
         // The view's own Ctrl+End and Ctrl+Home stop at the window's ends.
         if (!m_window->holdsAll() && (k->modifiers() & Qt::ControlModifier)

@@ -91,6 +91,7 @@ private:
     void syncBar();
     void barMoved(int top);
     void keepWindowAhead(); // the window moves before the view reaches its edge
+    void showHeldRow();     // the operator's row marked again when the window holds it
     bool m_syncing = false;
     bool m_aheadQueued = false;
     void clickCheck(const QModelIndex &index);

@@ -27,6 +27,8 @@ RowWindow::RowWindow(data::CursorModel *list, QObject *parent) : QAbstractTableM
             m_total = m_list->rowCount();
             m_size = m_total;
             m_passing = false;
+            if (m_held >= first)
+                m_held += last - first + 1;
             endInsertRows();
         } else {
             restructure(first, last - first + 1);
@@ -42,6 +44,10 @@ RowWindow::RowWindow(data::CursorModel *list, QObject *parent) : QAbstractTableM
             m_total = m_list->rowCount();
             m_size = m_total;
             m_passing = false;
+            if (m_held > last)
+                m_held -= last - first + 1;
+            else if (m_held >= first)
+                m_held = -1;
             endRemoveRows();
         } else {
             restructure(first, -(last - first + 1));
@@ -59,6 +65,7 @@ RowWindow::RowWindow(data::CursorModel *list, QObject *parent) : QAbstractTableM
 
 void RowWindow::reset()
 {
+    m_held = -1;
     m_total = m_list->rowCount();
     m_base = 0;
     m_size = std::min(m_total, m_limit);
@@ -107,7 +114,9 @@ void RowWindow::restructure(int at, int count)
     }
     // The rows the view holds on to (the operator's row above all) stay in the window
     // when they fit in it together.
-    int lo = total, hi = -1;
+    if (m_held >= 0)
+        m_held = moved(m_held);
+    int lo = m_held >= 0 ? m_held : total, hi = m_held;
     for (const QModelIndex &i : persistentIndexList())
         if (const int m = moved(m_base + i.row()); m >= 0) {
             lo = std::min(lo, m);

@@ -26,6 +26,10 @@ public:
     // Moves the window so that it holds the list's rows [first, first + rows), centred
     // on them; it stays where it is when it holds them already.
     void bring(int first, int rows);
+    // The operator's row, kept (and moved with the rows around it) also while the window
+    // is elsewhere; -1 for none.
+    void hold(int listRow) { m_held = listRow; }
+    int held() const { return m_held; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -51,6 +55,7 @@ private:
     int m_base = 0;
     int m_size = 0;  // rows in the window
     int m_total = 0; // rows of the list, as last told
+    int m_held = -1;
     bool m_passing = false; // the change under way passes through row for row
 };
 

@@ -451,13 +451,24 @@ TEST_F(GridTest, AListLongerThanTheViewsWindowIsWalkedWholeByKeysAndByTheBar)
         ASSERT_EQ(first.data().toString(), code(top));
         ASSERT_NEAR(bar->value(), top, 1); // the last screen shows its first row cut
     }
+    grid.selectRow(3);
     for (const int top : {500, 10, 940, 333}) {
         bar->setValue(top);
         QApplication::processEvents();
         const QModelIndex first = v->indexAt(QPoint(2, 2));
         EXPECT_EQ(grid.rowOf(first), top);
         EXPECT_EQ(first.data().toString(), code(top));
+        // Scrolled away, the operator is still on the row chosen, and back on it marked.
+        EXPECT_EQ(grid.currentRow(), 3);
+        EXPECT_EQ(grid.currentText("code"), code(3));
+        if (top == 10) {
+            EXPECT_EQ(shown(), code(3));
+        }
     }
+    QTest::keyClick(v, Qt::Key_Down); // from that row
+    QApplication::processEvents();
+    EXPECT_EQ(grid.currentRow(), 4);
+    EXPECT_EQ(shown(), code(4));
 
     // A row far off is brought into the window, and what is done on it names its row.
     QList<QPair<int, bool>> asked;
