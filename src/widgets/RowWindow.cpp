@@ -23,16 +23,7 @@ RowWindow::RowWindow(data::CursorModel *list, QObject *parent) : QAbstractTableM
             beginInsertRows({}, first, last);
     });
     connect(list, &M::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
-        if (m_passing) {
-            m_total = m_list->rowCount();
-            m_size = m_total;
-            m_passing = false;
-            if (m_held >= first)
-                m_held += last - first + 1;
-            endInsertRows();
-        } else {
-            restructure(first, last - first + 1);
-        }
+        changed(first, last - first + 1);
     });
     connect(list, &M::rowsAboutToBeRemoved, this, [this](const QModelIndex &, int first, int last) {
         m_passing = holdsAll();
@@ -40,18 +31,7 @@ RowWindow::RowWindow(data::CursorModel *list, QObject *parent) : QAbstractTableM
             beginRemoveRows({}, first, last);
     });
     connect(list, &M::rowsRemoved, this, [this](const QModelIndex &, int first, int last) {
-        if (m_passing) {
-            m_total = m_list->rowCount();
-            m_size = m_total;
-            m_passing = false;
-            if (m_held > last)
-                m_held -= last - first + 1;
-            else if (m_held >= first)
-                m_held = -1;
-            endRemoveRows();
-        } else {
-            restructure(first, -(last - first + 1));
-        }
+        changed(first, -(last - first + 1));
     });
     connect(list, &M::dataChanged, this, [this](const QModelIndex &from, const QModelIndex &to, const QList<int> &roles) {
         const int first = std::max(from.row() - m_base, 0);
@@ -96,15 +76,34 @@ void RowWindow::bring(int first, int rows)
         relocate(base, [](int r) { return r; });
 }
 
+void RowWindow::changed(int at, int count)
+{
+    if (!m_passing) {
+        restructure(at, count);
+        return;
+    }
+    m_passing = false;
+    m_total = m_list->rowCount();
+    m_size = m_total;
+    m_held = movedBy(m_held, at, count);
+    if (count > 0)
+        endInsertRows();
+    else
+        endRemoveRows();
+}
+
+int RowWindow::movedBy(int row, int at, int count)
+{
+    if (row < at)
+        return row;
+    if (count > 0)
+        return row + count;
+    return row < at - count ? -1 : row + count;
+}
+
 void RowWindow::restructure(int at, int count)
 {
-    auto moved = [at, count](int r) {
-        if (r < at)
-            return r;
-        if (count > 0)
-            return r + count;
-        return r < at - count ? -1 : r + count;
-    };
+    auto moved = [at, count](int r) { return movedBy(r, at, count); };
     const int total = m_list->rowCount();
     const int size = std::min(total, m_limit);
     int base = m_base;

@@ -43,8 +43,10 @@ public:
 private:
     QModelIndex listIndex(const QModelIndex &index) const;
     void reset();
-    // After rows were added (count > 0) or taken away (count < 0) at `at` of a list
-    // that does not fit: the window keeps its rows where they went.
+    // The list's rows changed at `at`: added (count > 0) or taken away (count < 0).
+    void changed(int at, int count);
+    static int movedBy(int row, int at, int count); // where a row went; -1: taken away
+    // The same for a list that does not fit: the window keeps its rows where they went.
     void restructure(int at, int count);
     // The window to `base`, the rows held by the view (current, selection) following
     // their rows of the list there; `moved` says where each row of the list went.

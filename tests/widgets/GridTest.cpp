@@ -62,6 +62,17 @@ protected:
         return {"select code, name, price, off, note from g_items" + where, {}, "code", {}};
     }
     void openItems() { grid.open(items()); }
+    // The first column of every row of a query, in its order.
+    static QStringList firstColumn(const QString &sql)
+    {
+        QStringList out;
+        TMyADOQuery q;
+        q.setSql(sql);
+        q.Open();
+        for (; !q.Eof(); q.Next())
+            out << q.Fields(0).AsString();
+        return out;
+    }
     QStringList shownCodes()
     {
         QStringList out;
@@ -305,12 +316,7 @@ TEST_F(GridTest, TheEndIsReadBeforeTheCountAndMovesToItsCountedPlace)
     };
     for (const Case &c : cases) {
         const QString sql = "select code, name, price, off, note from g_long where " + QString::fromLatin1(c.where);
-        QStringList expected;
-        TMyADOQuery q;
-        q.setSql(sql + " order by " + QString::fromLatin1(c.reference));
-        q.Open();
-        for (; !q.Eof(); q.Next())
-            expected << q.Fields(0).AsString();
+        const QStringList expected = firstColumn(sql + " order by " + QString::fromLatin1(c.reference));
         const int n = int(expected.size());
         CursorModel m;
         m.setColumns(itemColumns());
@@ -365,12 +371,7 @@ TEST_F(GridTest, JumpsLandOnTheirRowsFromTheNearestKnownPlace)
         {-1, "code"}, {2, "price asc nulls last, code asc"}, {-2, "price desc nulls first, code desc"}};
     const int jumps[] = {250, 480, 30, 260, 245, 499, 120, 110, 380, 0, 470, 200, 330};
     for (const auto &[column, reference] : orders) {
-        QStringList expected;
-        TMyADOQuery q;
-        q.setSql("select code from g_jump order by " + QString::fromLatin1(reference));
-        q.Open();
-        for (; !q.Eof(); q.Next())
-            expected << q.Fields(0).AsString();
+        const QStringList expected = firstColumn("select code from g_jump order by " + QString::fromLatin1(reference));
         CursorModel m;
         m.setColumns(itemColumns());
         m.setPageSize(10);
@@ -499,12 +500,7 @@ TEST_F(GridTest, TheEndReadBeforeTheCountStaysUnderTheCursorInTheWindow)
     exec("analyze g_long");
     for (const char *where : {"code % 10 <> 0", "(code * 37) % 100 < 50"}) { // guessed high, guessed low
         const QString sql = "select code, name, price, off, note from g_long where " + QString::fromLatin1(where);
-        QStringList expected;
-        TMyADOQuery q;
-        q.setSql(sql + " order by code");
-        q.Open();
-        for (; !q.Eof(); q.Next())
-            expected << q.Fields(0).AsString();
+        const QStringList expected = firstColumn(sql + " order by code");
         const int n = int(expected.size());
         DataGrid g;
         g.setColumns(itemColumns());
