@@ -3,6 +3,7 @@
 #include "data/SavePattern.h"
 #include "data/Session.h"
 #include "data/SqlBuilder.h"
+#include "data/StoreSql.h"
 #include "util/Captions.h"
 #include <QDateTime>
 
@@ -341,27 +342,34 @@ int MemberMoneyStore::refundPackage(const PackageRefund &r, Money *balance)
     Money stored;
     lockMember(id, &stored);
     TMyADOQuery q(m_db);
-    // The marks live on shared rows: what this window shows is checked again under lock.
+    // The marks live on shared rows: what this window marked is checked again under lock,
+    // line by line, for a total alone does not say which lines another desk's window has
+    // marked or cleared meanwhile.
     q.setSql(QStringLiteral("select id, Package_TFCS, Package_DJ from Member_Package "
                             "where Member_ID = :v0 and xzzt = 1 order by id for update"));
     q.setParams({id});
     q.Open();
-    int ticked = 0;
+    QMap<int, int> marked;
     Money total;
     for (; !q.Eof(); q.Next()) {
-        ++ticked;
+        marked.insert(q.Fields(0).AsInteger(), q.Fields(1).AsInteger());
         total += q.Fields(2).AsMoney() * q.Fields(1).AsInteger();
     }
-    if (ticked == 0)
+    if (marked.isEmpty())
         throw SaveRefused(QStringLiteral("请选择要退费的项目！"), Info);
-    if (total != r.shownTotal)
+    if (marked != r.lines || total != r.shownTotal)
         throw SaveRefused(QStringLiteral("退费项目已经改变，请重新选择！"), Info);
     checkRefundAmount(r.amount, total);
+    // Only the rows locked above: a row another desk marks now is none of this save's.
+    const QString lines = data::sql::intArray(marked.keys().toVector());
 
     QString nr = QStringLiteral("退回金额：") + r.amountText + CR;
     q.setSql(QStringLiteral("select Package_TFCS from (%1) t where xzzt = 1 order by ord")
-                 .arg(memberLinesSql(QStringLiteral(" and m.Package_SYCS <> 0"))));
-    q.setParams({id, data::kindCode(data::PackageLineKind::Service), data::kindCode(data::PackageLineKind::Product)});
+                 .arg(memberLinesSql(QStringLiteral(" and m.Package_SYCS <> 0 and m.id = any(cast(:ids as integer[]))"))));
+    q.setParam(QStringLiteral("v0"), id);
+    q.setParam(QStringLiteral("v1"), data::kindCode(data::PackageLineKind::Service));
+    q.setParam(QStringLiteral("v2"), data::kindCode(data::PackageLineKind::Product));
+    q.setParam(QStringLiteral("ids"), lines);
     q.Open();
     for (; !q.Eof(); q.Next())
         nr += QStringLiteral("退回次数：") + q.Fields(0).AsString() + CR;
@@ -380,9 +388,9 @@ int MemberMoneyStore::refundPackage(const PackageRefund &r, Money *balance)
     const int accountId = data::ledger::insert(l, m_db);
 
     q.setSql(QStringLiteral("update Member_Package set Package_SYCS = Package_SYCS - Package_TFCS "
-                            "where Member_ID = :v0 and xzzt = 1 and Package_SYCS >= Package_TFCS"));
-    q.setParams({id});
-    if (q.ExecSQL() != ticked)
+                            "where id = any(cast(:v0 as integer[])) and Package_SYCS >= Package_TFCS"));
+    q.setParams({lines});
+    if (q.ExecSQL() != int(marked.size()))
         throw SaveRefused(QStringLiteral("退回次数不能大于可用次数！"), Prompt);
     if (r.points != 0)
         points(id, QStringLiteral("套餐退费时积分"), 0, r.points);

@@ -5,6 +5,7 @@
 #include "data/TMyADOQuery.h"
 #include "util/Money.h"
 #include <QDate>
+#include <QMap>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -69,6 +70,10 @@ struct PackagePurchase {
 
 struct PackageRefund {
     QString memberId;
+    // The lines the operator marked in the window, line id → count to give back. The
+    // marks live on the member's shared rows, where another desk's window may set or clear
+    // them too: the save gives back exactly these lines or refuses.
+    QMap<int, int> lines;
     Money shownTotal; // the total the window showed
     Money amount;
     QString amountText, remark;

@@ -58,6 +58,7 @@ bool TF_Member_Package_MoneyTF::fill(const MoneyMember &m)
     const bool ok = widgets::guarded<std::exception>(this, [&] {
         MemberMoneyStore store;
         store.resetRefundMarks(m_id);
+        m_lines.clear();
         ui->DBGridEh1->open(store.refundLinesQuery(m_id));
     });
     if (!ok)
@@ -89,6 +90,7 @@ bool TF_Member_Package_MoneyTF::askCount(int row)
     dlg.setLine(l);
     if (ui::execModal(&dlg) != QDialog::Accepted)
         return false;
+    m_lines.insert(l.id, dlg.Count);
     reopenAt(ui->DBGridEh1, l.id);
     return true;
 }
@@ -102,6 +104,7 @@ void TF_Member_Package_MoneyTF::tick(int row, bool on)
         const int id = line(row).id;
         if (!widgets::guarded<std::exception>(this, [&] { MemberMoneyStore().clearRefundMark(id); }))
             return;
+        m_lines.remove(id);
         reopenAt(ui->DBGridEh1, id);
     }
     showTotal();
@@ -121,12 +124,13 @@ void TF_Member_Package_MoneyTF::Button1Click()
     ui->AdvEdit12->normalise();
     PackageRefund r;
     r.memberId = m_id;
+    r.lines = m_lines;
     r.shownTotal = m_total;
     r.amount = ui->AdvEdit12->value();
     r.amountText = r.amount.toString(2);
     r.remark = ui->AdvEdit3->text();
     if (!passes([&] {
-            if (MemberMoneyStore().tickedRefundLines(m_id) == 0)
+            if (m_lines.isEmpty() || MemberMoneyStore().tickedRefundLines(m_id) == 0)
                 throw data::SaveRefused(QStringLiteral("请选择要退费的项目！"));
             MemberMoneyStore::checkRefundAmount(r.amount, m_total);
         }))
@@ -140,7 +144,9 @@ void TF_Member_Package_MoneyTF::Button1Click()
     r.points = data::dm()->Selectczhyjf(BirthdayKind, BirthdayText, r.amount);
     Money balance;
     if (!save([&] { MemberMoneyStore().refundPackage(r, &balance); })) {
-        // Another desk may have changed the marks: show them as they are now.
+        // Another desk may have changed the marks: show them as they are now. The lines
+        // stay the ones this operator marked, so that a save never gives back another
+        // desk's marks: the grid has to show those again before a save goes through.
         reopenAt(ui->DBGridEh1, ui->DBGridEh1->currentText(QStringLiteral("id")).toInt());
         showTotal();
         return;

@@ -1,5 +1,6 @@
 #pragma once
 #include "members/MoneyDialog.h"
+#include <QMap>
 #include <memory>
 
 namespace Ui { class TF_Member_Package_MoneyTF; }
@@ -36,6 +37,9 @@ private:
     std::unique_ptr<Ui::TF_Member_Package_MoneyTF> ui;
     QString m_id;
     Money m_total;
+    // The lines this window's operator marked, id → count; the grid shows the member's
+    // marks, which another desk's window may change too.
+    QMap<int, int> m_lines;
 };
 
 } // namespace kv::members

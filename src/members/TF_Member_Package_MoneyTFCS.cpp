@@ -54,6 +54,7 @@ void TF_Member_Package_MoneyTFCS::Button1Click()
     }
     if (!widgets::guarded<std::exception>(this, [&] { MemberMoneyStore().setRefundMark(LineId.toInt(), n); }))
         return;
+    Count = n;
     accept();
 }
 

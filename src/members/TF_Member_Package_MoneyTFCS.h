@@ -18,6 +18,7 @@ public:
 
     int AvailableCount = 0;
     QString LineId;
+    int Count = 0; // after mrOk: the count marked
 
 public slots:
     void Button1Click();

@@ -210,6 +210,51 @@ TEST_F(MemberMoneyPackageWindowTest, TheRefundReceiptShowsTheBalanceAsTheSaveRea
     EXPECT_FALSE(receipt.contains(QStringLiteral("100.00")));
 }
 
+// The operator ticks one of two lines of the same price; meanwhile another desk opens the
+// refund of the same member, which clears the marks, and marks the other line. The
+// total still reads 30, yet the save gives back nothing the operator did not tick: it is
+// refused and the window stays open; once the operator has ticked again what the grid
+// now shows, the save gives back that line alone.
+TEST_F(MemberMoneyPackageWindowTest, ARefundGivesBackOnlyTheLinesThisWindowTicked)
+{
+    member(Id, Money());
+    service("00001", "洗车", "30");
+    memberLine(Id, "00001", 10, "30"); // this window's, the first row
+    const int other = memberLine(Id, "00001", 10, "30");
+    payWith(split("30", "30"));
+    TF_Member_Package_MoneyTF w;
+    ASSERT_TRUE(w.fill(figures(Money())));
+    auto *grid = child<widgets::DataGrid>(&w, "DBGridEh1");
+    auto countOf = [](const char *n) {
+        ui::seam::modal([n](QDialog *d) {
+            d->findChild<QLineEdit *>("AdvEdit12")->setText(QString::fromLatin1(n));
+            d->findChild<QPushButton *>("Button1")->click();
+            return d->result();
+        });
+    };
+    countOf("1");
+    tickRow(grid, 0);
+    EXPECT_EQ(child<QLabel>(&w, "Label9")->text(), QStringLiteral("退费总值30元"));
+    {
+        MemberMoneyStore deskB(openSecond("deskB"), QStringLiteral("cashier2"));
+        deskB.resetRefundMarks(Id);
+        deskB.setRefundMark(other, 1);
+    }
+    ui::seam::expectMessage(QStringLiteral("退费项目已经改变，请重新选择！"));
+    QTest::keyClick(&w, Qt::Key_F5);
+    EXPECT_NE(w.result(), QDialog::Accepted);
+    EXPECT_EQ(count("Member_Account"), 0);
+    EXPECT_EQ(text("select string_agg(Package_SYCS::text, ',' order by id) from Member_Package"), "10,10");
+
+    tickRow(grid, 1); // the other desk's tick off
+    countOf("1");
+    tickRow(grid, 0);
+    QTest::keyClick(&w, Qt::Key_F5);
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_EQ(text("select string_agg(Package_SYCS::text, ',' order by id) from Member_Package"), "9,10");
+    EXPECT_EQ(text("select trim_scale(Package_Money)::text from Member_Account"), "-30");
+}
+
 TEST_F(MemberMoneyPackageWindowTest, UntickingAndClosingLeaveNoMarks)
 {
     member(Id, Money());

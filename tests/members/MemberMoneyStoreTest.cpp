@@ -35,6 +35,7 @@ public:
                     {Id});
     }
     int rows(const char *table) { return count(QString::fromLatin1(table)); }
+    int markedLine() { return scalar("select id from Member_Package where xzzt = 1").toInt(); }
 
     TopUp topUp(const char *stored, const char *charged, const Payment &p)
     {
@@ -275,6 +276,7 @@ TEST_F(MemberMoneyStoreTest, PackageRefundCases)
         EXPECT_EQ(s.refundTotal(Id), m("120"));
         PackageRefund r;
         r.memberId = Id;
+        r.lines = {{line, 4}};
         r.shownTotal = m("120");
         r.amount = m(c.amount);
         r.amountText = r.amount.toString(2);
@@ -303,6 +305,7 @@ TEST_F(MemberMoneyStoreTest, PackageRefundRefusals)
     MemberMoneyStore s;
     PackageRefund r;
     r.memberId = Id;
+    r.lines = {{line, 4}};
     r.shownTotal = m("120");
     r.amount = m("120");
     EXPECT_EQ(run([&] { s.refundPackage(r); }).text, QStringLiteral("请选择要退费的项目！"));
@@ -325,6 +328,7 @@ TEST_F(MemberMoneyStoreTest, TwoDesksRefundingTheSameCountsGiveThemBackOnce)
     a.setRefundMark(line, 4); // both windows show the same marks
     PackageRefund r;
     r.memberId = Id;
+    r.lines = {{line, 4}};
     r.shownTotal = r.amount = m("120");
     r.pay = cash(r.amount, r.amount);
     ASSERT_TRUE(run([&] { a.refundPackage(r); }).saved());
@@ -332,6 +336,104 @@ TEST_F(MemberMoneyStoreTest, TwoDesksRefundingTheSameCountsGiveThemBackOnce)
     EXPECT_EQ(o.text, QStringLiteral("退回次数不能大于可用次数！"));
     EXPECT_EQ(text("select Package_SYCS::text from Member_Package"), "1");
     EXPECT_EQ(rows("Member_Account"), 1);
+}
+
+// Two windows refund packages of one member at once, and their marks share the member's
+// rows. Each save gives back exactly the lines its own operator marked, or is refused
+// with nothing written, however the marks of the other window add up.
+TEST_F(MemberMoneyStoreTest, TwoWindowsMarkingOneMembersLinesEachGiveBackOnlyTheirOwn)
+{
+    struct Lines {
+        int x, y, z; // x and y at the same price
+    };
+    struct Race {
+        QMap<int, int> aLines, bLines;
+        Money aShown, bShown;
+    };
+    const struct {
+        const char *name;
+        std::function<Race(const Lines &, MemberMoneyStore &, MemberMoneyStore &)> marks;
+        bool bSaved;
+        const char *left; // x, y, z after both saves
+    } cases[] = {
+        {"the other window's mark comes before this one reads its total", // 20 + 25 shown
+         [](const Lines &l, MemberMoneyStore &a, MemberMoneyStore &b) {
+             Race r;
+             a.resetRefundMarks(Id);
+             b.resetRefundMarks(Id);
+             b.setRefundMark(l.z, 1);
+             r.bLines = {{l.z, 1}};
+             r.bShown = b.refundTotal(Id);
+             a.setRefundMark(l.x, 1);
+             r.aLines = {{l.x, 1}};
+             r.aShown = a.refundTotal(Id);
+             return r;
+         },
+         false, "10,10,10"},
+        {"the other window opens and marks a line of the same price",
+         [](const Lines &l, MemberMoneyStore &a, MemberMoneyStore &b) {
+             Race r;
+             a.resetRefundMarks(Id);
+             a.setRefundMark(l.x, 1);
+             r.aLines = {{l.x, 1}};
+             r.aShown = a.refundTotal(Id);
+             b.resetRefundMarks(Id);
+             b.setRefundMark(l.y, 1);
+             r.bLines = {{l.y, 1}};
+             r.bShown = b.refundTotal(Id);
+             return r;
+         },
+         true, "10,9,10"},
+        {"the other window lowers this one's count and marks another line, to the same total",
+         [](const Lines &l, MemberMoneyStore &a, MemberMoneyStore &b) {
+             Race r;
+             a.resetRefundMarks(Id);
+             a.setRefundMark(l.x, 2);
+             r.aLines = {{l.x, 2}};
+             r.aShown = a.refundTotal(Id);
+             b.setRefundMark(l.x, 1);
+             b.setRefundMark(l.y, 1);
+             r.bLines = {{l.x, 1}, {l.y, 1}};
+             r.bShown = b.refundTotal(Id);
+             return r;
+         },
+         true, "9,9,10"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("delete from Member");
+        exec("delete from Member_Account");
+        exec("delete from Member_Account_FKJL");
+        exec("delete from Member_Package");
+        exec("delete from Services");
+        member(Id, Money());
+        service("00001", "洗车", "30");
+        const Lines l{memberLine(Id, "00001", 10, "20"), memberLine(Id, "00001", 10, "20"),
+                      memberLine(Id, "00001", 10, "25")};
+        auto b = desk("deskB");
+        MemberMoneyStore a;
+        const Race race = c.marks(l, a, b->store);
+        auto refund = [](const QMap<int, int> &lines, Money shown) {
+            PackageRefund r;
+            r.memberId = Id;
+            r.lines = lines;
+            r.shownTotal = r.amount = shown;
+            r.amountText = shown.toString(2);
+            r.pay = cash(shown, shown);
+            return r;
+        };
+        EXPECT_EQ(run([&] { a.refundPackage(refund(race.aLines, race.aShown)); }).text,
+                  QStringLiteral("退费项目已经改变，请重新选择！"));
+        const SaveOutcome o = run(*b, [&] { b->store.refundPackage(refund(race.bLines, race.bShown)); });
+        EXPECT_EQ(o.saved(), c.bSaved) << o.text.toStdString();
+        EXPECT_EQ(text("select string_agg(Package_SYCS::text, ',' order by id) from Member_Package"),
+                  QString::fromLatin1(c.left));
+        EXPECT_EQ(rows("Member_Account"), c.bSaved ? 1 : 0);
+        if (c.bSaved) {
+            EXPECT_EQ(text("select trim_scale(Package_Money)::text from Member_Account"),
+                      QStringLiteral("-") + race.bShown.toString());
+        }
+    }
 }
 
 // ---- Debt repayment ----------------------------------------------------------------------------
@@ -468,9 +570,10 @@ TEST_F(MemberMoneyStoreTest, AFailureAtTheLastStepWritesNothing)
              MemberMoneyStore().buyPackage(b);
          }},
         {"package refund", "Member_Integral", "insert",
-         [](MemberMoneyStoreTest &) {
+         [](MemberMoneyStoreTest &t) {
              PackageRefund r;
              r.memberId = Id;
+             r.lines = {{t.markedLine(), 2}};
              r.shownTotal = r.amount = m("100");
              r.points = 10;
              r.pay = cash(r.amount, r.amount);

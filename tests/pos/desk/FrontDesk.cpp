@@ -237,6 +237,7 @@ int main(int argc, char **argv)
             } else if (cmd == u"refundline") {
                 members::PackageRefund r;
                 r.memberId = c.value(1);
+                r.lines = {{c.value(2).toInt(), 1}}; // the one line this desk's operator marked
                 r.shownTotal = shownRefund;
                 r.amount = r.shownTotal;
                 r.amountText = r.amount.toString(2);
