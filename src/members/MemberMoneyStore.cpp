@@ -23,6 +23,16 @@ const QChar CR = QChar(0x0D);
 // the member waits for it.
 const char *const MemberFirst = "exists (select 1 from Member where Member_ID = :v0 for update)";
 
+// Refund marks and repayment ticks live on a member's shared rows, where another desk's
+// window can set or clear them between this operator's clicks and the save; a total alone
+// does not say whose they are. A save goes on only when the rows it locked are exactly the
+// ones its own window chose, and add up to the total that window showed.
+template <class Rows>
+bool stillTheWindows(const Rows &locked, const Rows &chosen, Money lockedTotal, Money shownTotal)
+{
+    return locked == chosen && lockedTotal == shownTotal;
+}
+
 QString now()
 {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm"));
@@ -342,9 +352,7 @@ int MemberMoneyStore::refundPackage(const PackageRefund &r, Money *balance)
     Money stored;
     lockMember(id, &stored);
     TMyADOQuery q(m_db);
-    // The marks live on shared rows: what this window marked is checked again under lock,
-    // line by line, for a total alone does not say which lines another desk's window has
-    // marked or cleared meanwhile.
+    // The marks live on shared rows: what this window marked is checked again under lock.
     q.setSql(QStringLiteral("select id, Package_TFCS, Package_DJ from Member_Package "
                             "where Member_ID = :v0 and xzzt = 1 order by id for update"));
     q.setParams({id});
@@ -357,7 +365,7 @@ int MemberMoneyStore::refundPackage(const PackageRefund &r, Money *balance)
     }
     if (marked.isEmpty())
         throw SaveRefused(QStringLiteral("请选择要退费的项目！"), Info);
-    if (marked != r.lines || total != r.shownTotal)
+    if (!stillTheWindows(marked, r.lines, total, r.shownTotal))
         throw SaveRefused(QStringLiteral("退费项目已经改变，请重新选择！"), Info);
     checkRefundAmount(r.amount, total);
     // Only the rows locked above: a row another desk marks now is none of this save's.
@@ -468,19 +476,23 @@ void MemberMoneyStore::repay(const Repayment &r)
         Money debt;
     };
     QVector<Row> rows;
+    QSet<int> ticked;
     Money total;
     TMyADOQuery q(m_db);
+    // The ticks live on shared rows: what this window ticked is checked again under lock.
+    // The walk below books only these rows, read and locked here.
     q.setSql(QStringLiteral("select id, YS - SS - YH from Member_Account where Member_ID = :v0 and hkzt = 1 "
                             "and YS - SS - YH > 0 and Consumption_ZT <> 0 order by Date_Time, id for update"));
     q.setParams({id});
     q.Open();
     for (; !q.Eof(); q.Next()) {
         rows.push_back({q.Fields(0).AsInteger(), q.Fields(1).AsMoney()});
+        ticked.insert(rows.back().id);
         total += rows.back().debt;
     }
     if (rows.isEmpty() && r.shownTotal.isZero())
         throw SaveRefused(QStringLiteral("请选择要还款的记录！"), Info);
-    if (total != r.shownTotal)
+    if (!stillTheWindows(ticked, r.rows, total, r.shownTotal))
         throw SaveRefused(QStringLiteral("欠款记录已经改变，请重新选择！"), Info);
     if (r.pay.card > stored)
         throw SaveRefused(QStringLiteral("卡内金额小于储值卡收费，请重新输入！"), Info);
@@ -779,14 +791,18 @@ void MemberMoneyStore::setRepayTick(int accountId, bool on)
     q.ExecSQL();
 }
 
-void MemberMoneyStore::setAllRepayTicks(const QString &memberId, bool on)
+QSet<int> MemberMoneyStore::setAllRepayTicks(const QString &memberId, bool on)
 {
     TMyADOQuery q(m_db);
-    q.setSql(QStringLiteral("update Member_Account set hkzt = :flag where %1 and %2")
+    q.setSql(QStringLiteral("update Member_Account set hkzt = :flag where %1 and %2 returning id")
                  .arg(QLatin1String(RepayRows), QLatin1String(MemberFirst)));
     q.setParam(QStringLiteral("flag"), on ? 1 : 0);
     q.setParam(QStringLiteral("v0"), memberId.trimmed());
-    q.ExecSQL();
+    q.Open();
+    QSet<int> rows;
+    for (; !q.Eof(); q.Next())
+        rows.insert(q.Fields(0).AsInteger());
+    return rows;
 }
 
 Money MemberMoneyStore::pickedTotal(const QString &memberId) const

@@ -6,6 +6,7 @@
 #include "util/Money.h"
 #include <QDate>
 #include <QMap>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -83,6 +84,10 @@ struct PackageRefund {
 
 struct Repayment {
     QString memberId;
+    // The ledger rows the operator ticked in the window. The ticks live on the member's
+    // shared rows, where another desk's window may set or clear them too: the save repays
+    // exactly these rows or refuses.
+    QSet<int> rows;
     Money shownTotal; // PickedTotal
     int ygtc = 0;
     Payment pay;
@@ -153,8 +158,9 @@ public:
     // ---- Ticks of the debt repayment ---------------------------------------------------
     void clearRepayTicks(const QString &memberId);
     void setRepayTick(int accountId, bool on);
-    // Only the rows the repayment lists: the walk books no other.
-    void setAllRepayTicks(const QString &memberId, bool on);
+    // Only the rows the repayment lists: the walk books no other. The rows it set or
+    // cleared.
+    QSet<int> setAllRepayTicks(const QString &memberId, bool on);
     Money pickedTotal(const QString &memberId) const;
     data::ListQuery repayRowsQuery(const QString &memberId) const;
     data::ListQuery debtRecordsQuery(const QString &memberId) const; // the hub's, newest first

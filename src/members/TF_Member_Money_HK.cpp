@@ -53,6 +53,7 @@ bool TF_Member_Money_HK::fill(const MoneyMember &m)
     const bool ok = widgets::guarded<std::exception>(this, [&] {
         MemberMoneyStore store;
         store.clearRepayTicks(m_id);
+        m_rows.clear();
         ui->DBGridEh2->open(store.repayRowsQuery(m_id));
     });
     if (!ok)
@@ -65,14 +66,20 @@ void TF_Member_Money_HK::tick(int row, bool on)
     const int id = ui->DBGridEh2->model()->text(row, QStringLiteral("id")).toInt();
     if (!widgets::guarded<std::exception>(this, [&] { MemberMoneyStore().setRepayTick(id, on); }))
         return;
+    if (on)
+        m_rows.insert(id);
+    else
+        m_rows.remove(id);
     reopenAt(ui->DBGridEh2, id);
     SelectHkje();
 }
 
 void TF_Member_Money_HK::tickAll(bool on)
 {
-    if (!widgets::guarded<std::exception>(this, [&] { MemberMoneyStore().setAllRepayTicks(m_id, on); }))
+    QSet<int> rows;
+    if (!widgets::guarded<std::exception>(this, [&] { rows = MemberMoneyStore().setAllRepayTicks(m_id, on); }))
         return;
+    m_rows = on ? rows : QSet<int>();
     reopenAt(ui->DBGridEh2, 0);
     SelectHkje();
 }
@@ -91,7 +98,7 @@ void TF_Member_Money_HK::SelectHkje()
 
 void TF_Member_Money_HK::Button1Click()
 {
-    if (PickedTotal.isZero()) {
+    if (PickedTotal.isZero() || m_rows.isEmpty()) {
         ui::message(QStringLiteral("请选择要还款的记录！"), ui::InfoCaption, ui::Icon::Information, this);
         return;
     }
@@ -100,6 +107,7 @@ void TF_Member_Money_HK::Button1Click()
         return;
     Repayment r;
     r.memberId = m_id;
+    r.rows = m_rows;
     r.shownTotal = PickedTotal;
     r.ygtc = data::dm()->SystemParams.ygtc;
     r.pay = *p;
@@ -107,7 +115,9 @@ void TF_Member_Money_HK::Button1Click()
     CardBalance -= r.pay.card;
     if (!save([&] { MemberMoneyStore().repay(r); })) {
         CardBalance = before;
-        // Another desk may have repaid or changed the rows: show them as they are now.
+        // Another desk may have repaid or changed the rows: show them as they are now. The
+        // rows stay the ones this operator ticked, so that a save never repays another
+        // desk's ticks: the grid has to show those again before a save goes through.
         reopenAt(ui->DBGridEh2, ui->DBGridEh2->currentText(QStringLiteral("id")).toInt());
         SelectHkje();
         return;

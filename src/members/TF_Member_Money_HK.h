@@ -1,5 +1,6 @@
 #pragma once
 #include "members/MoneyDialog.h"
+#include <QSet>
 #include <memory>
 
 namespace Ui { class TF_Member_Money_HK; }
@@ -29,6 +30,9 @@ private:
     void tickAll(bool on);
     std::unique_ptr<Ui::TF_Member_Money_HK> ui;
     QString m_id;
+    // The rows this window's operator ticked; the grid shows the member's ticks, which
+    // another desk's window may change too.
+    QSet<int> m_rows;
 };
 
 } // namespace kv::members

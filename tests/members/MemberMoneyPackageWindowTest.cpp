@@ -313,6 +313,44 @@ TEST_F(MemberMoneyPackageWindowTest, RepaymentOfTickedRowsWithCashAndCard)
     EXPECT_EQ(text("select trim_scale(sum(YS - SS - YH))::text from Member_Account"), "0");
 }
 
+// The operator ticks one of two rows owing the same; meanwhile another desk opens the
+// repayment of the same member, which clears the ticks, and ticks the other row. The
+// total still reads 30, yet the save repays nothing the operator did not tick: it is
+// refused and the window stays open; once the operator has ticked again what the grid
+// now shows, the save repays that row alone.
+TEST_F(MemberMoneyPackageWindowTest, ARepaymentRepaysOnlyTheRowsThisWindowTicked)
+{
+    member(Id, Money());
+    debtRow(Id, "2024-03-01 10:00", "30"); // this window's, the first row
+    const int other = debtRow(Id, "2024-03-02 10:00", "30");
+    payWith(split("30", "30"));
+    TF_Member_Money_HK w;
+    ASSERT_TRUE(w.fill(figures(Money(), m("60"))));
+    auto *grid = child<widgets::DataGrid>(&w, "DBGridEh2");
+    auto owed = [this] {
+        return text("select string_agg(trim_scale(YS - SS - YH)::text, ',' order by id) from Member_Account");
+    };
+    tickRow(grid, 0);
+    EXPECT_EQ(child<QLabel>(&w, "Label10")->text(), QStringLiteral("30.00元"));
+    {
+        MemberMoneyStore deskB(openSecond("deskB"), QStringLiteral("cashier2"));
+        deskB.clearRepayTicks(Id);
+        deskB.setRepayTick(other, true);
+    }
+    ui::seam::expectMessage(QStringLiteral("欠款记录已经改变，请重新选择！"));
+    QTest::keyClick(&w, Qt::Key_F5);
+    EXPECT_NE(w.result(), QDialog::Accepted);
+    EXPECT_EQ(count("Member_Account_FKJL"), 0);
+    EXPECT_EQ(owed(), "30,30");
+
+    tickRow(grid, 1); // the other desk's tick off
+    tickRow(grid, 0);
+    QTest::keyClick(&w, Qt::Key_F5);
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_EQ(owed(), "0,30");
+    EXPECT_EQ(text("select trim_scale(SS)::text from Member_Account_FKJL"), "30");
+}
+
 // ---- Payments hub ----------------------------------------------------------------------------------
 
 TEST_F(MemberMoneyPackageWindowTest, AsThePaymentReportTheHubHasTheHistoryAlone)

@@ -36,6 +36,7 @@ public:
     }
     int rows(const char *table) { return count(QString::fromLatin1(table)); }
     int markedLine() { return scalar("select id from Member_Package where xzzt = 1").toInt(); }
+    int tickedRow() { return scalar("select id from Member_Account where hkzt = 1").toInt(); }
 
     TopUp topUp(const char *stored, const char *charged, const Payment &p)
     {
@@ -466,6 +467,7 @@ TEST_F(MemberMoneyStoreTest, RepaymentCases)
         EXPECT_EQ(s.pickedTotal(Id), m("80"));
         Repayment r;
         r.memberId = Id;
+        r.rows = {older, newer};
         r.shownTotal = m("80");
         r.pay.due = m("80");
         r.pay.discount = m(c.discount);
@@ -517,6 +519,7 @@ TEST_F(MemberMoneyStoreTest, RepaymentPaysThePendingCommissionOfWhatCame)
     s.setRepayTick(row_, true);
     Repayment r;
     r.memberId = Id;
+    r.rows = {row_};
     r.shownTotal = m("200");
     r.ygtc = 1;
     r.pay = cash(m("200"), m("120"));
@@ -537,6 +540,7 @@ TEST_F(MemberMoneyStoreTest, TwoDesksRepayingTheSameRowsBookThemOnce)
     a.setRepayTick(a2, true);
     Repayment r;
     r.memberId = Id;
+    r.rows = {a1, a2};
     r.shownTotal = m("80");
     r.pay = cash(m("80"), m("80"));
     ASSERT_TRUE(run([&] { a.repay(r); }).saved());
@@ -544,6 +548,110 @@ TEST_F(MemberMoneyStoreTest, TwoDesksRepayingTheSameRowsBookThemOnce)
     EXPECT_EQ(o.text, QStringLiteral("欠款记录已经改变，请重新选择！"));
     EXPECT_EQ(text("select trim_scale(Member_SS)::text from Member"), "80");
     EXPECT_EQ(rows("Member_Account_FKJL"), 1);
+}
+
+// Two windows repay debts of one member at once, and their ticks share the member's
+// ledger rows. Each save repays exactly the rows its own operator ticked, or is refused
+// with nothing written, however the ticks of the other window add up.
+TEST_F(MemberMoneyStoreTest, TwoWindowsTickingOneMembersDebtsEachRepayOnlyTheirOwn)
+{
+    struct Rows {
+        int x, y, z; // x and y owe the same
+    };
+    struct Race {
+        QSet<int> aRows, bRows;
+        Money aShown, bShown;
+    };
+    const struct {
+        const char *name;
+        std::function<Race(const Rows &, MemberMoneyStore &, MemberMoneyStore &)> ticks;
+        bool bSaved;
+        const char *left; // what x, y, z owe after both saves
+    } cases[] = {
+        {"the other window opens and ticks a row owing the same",
+         [](const Rows &l, MemberMoneyStore &a, MemberMoneyStore &b) {
+             Race r;
+             a.clearRepayTicks(Id);
+             a.setRepayTick(l.x, true);
+             r.aRows = {l.x};
+             r.aShown = a.pickedTotal(Id);
+             b.clearRepayTicks(Id);
+             b.setRepayTick(l.y, true);
+             r.bRows = {l.y};
+             r.bShown = b.pickedTotal(Id);
+             return r;
+         },
+         true, "20,0,25"},
+        {"the other window's tick comes before this one reads its total", // 20 + 25 shown
+         [](const Rows &l, MemberMoneyStore &a, MemberMoneyStore &b) {
+             Race r;
+             a.clearRepayTicks(Id);
+             b.clearRepayTicks(Id);
+             b.setRepayTick(l.z, true);
+             r.bRows = {l.z};
+             r.bShown = b.pickedTotal(Id);
+             a.setRepayTick(l.x, true);
+             r.aRows = {l.x};
+             r.aShown = a.pickedTotal(Id);
+             return r;
+         },
+         false, "20,20,25"},
+        {"the other window unticks this one's row and ticks one owing the same",
+         [](const Rows &l, MemberMoneyStore &a, MemberMoneyStore &b) {
+             Race r;
+             a.clearRepayTicks(Id);
+             a.setRepayTick(l.x, true);
+             r.aRows = {l.x};
+             r.aShown = a.pickedTotal(Id);
+             b.setRepayTick(l.x, false);
+             b.setRepayTick(l.y, true);
+             r.bRows = {l.y};
+             r.bShown = b.pickedTotal(Id);
+             return r;
+         },
+         true, "20,0,25"},
+        {"the other window ticks every row, this one's too",
+         [](const Rows &l, MemberMoneyStore &a, MemberMoneyStore &b) {
+             Race r;
+             a.clearRepayTicks(Id);
+             a.setRepayTick(l.x, true);
+             r.aRows = {l.x};
+             r.aShown = a.pickedTotal(Id);
+             r.bRows = b.setAllRepayTicks(Id, true);
+             r.bShown = b.pickedTotal(Id);
+             return r;
+         },
+         true, "0,0,0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("delete from Member");
+        exec("delete from Member_Account");
+        exec("delete from Member_Account_FKJL");
+        member(Id, Money());
+        const Rows l{debtRow(Id, "2024-03-01 10:00", "20"), debtRow(Id, "2024-03-02 10:00", "20"),
+                     debtRow(Id, "2024-03-03 10:00", "25")};
+        auto b = desk("deskB");
+        MemberMoneyStore a;
+        const Race race = c.ticks(l, a, b->store);
+        auto repayment = [](const QSet<int> &rows, Money shown) {
+            Repayment r;
+            r.memberId = Id;
+            r.rows = rows;
+            r.shownTotal = shown;
+            r.pay = cash(shown, shown);
+            return r;
+        };
+        EXPECT_EQ(run([&] { a.repay(repayment(race.aRows, race.aShown)); }).text,
+                  QStringLiteral("欠款记录已经改变，请重新选择！"));
+        const SaveOutcome o = run(*b, [&] { b->store.repay(repayment(race.bRows, race.bShown)); });
+        EXPECT_EQ(o.saved(), c.bSaved) << o.text.toStdString();
+        EXPECT_EQ(text("select string_agg(trim_scale(YS - SS - YH)::text, ',' order by id) from Member_Account"),
+                  QString::fromLatin1(c.left));
+        EXPECT_EQ(rows("Member_Account_FKJL"), c.bSaved ? 1 : 0);
+        EXPECT_EQ(text("select trim_scale(coalesce(Member_SS, 0))::text from Member"),
+                  c.bSaved ? race.bShown.toString() : QStringLiteral("0"));
+    }
 }
 
 // ---- A failure at the last statement leaves every table as it was ---------------------------
@@ -580,9 +688,10 @@ TEST_F(MemberMoneyStoreTest, AFailureAtTheLastStepWritesNothing)
              MemberMoneyStore().refundPackage(r);
          }},
         {"repayment", "Member", "update",
-         [](MemberMoneyStoreTest &) {
+         [](MemberMoneyStoreTest &t) {
              Repayment r;
              r.memberId = Id;
+             r.rows = {t.tickedRow()};
              r.shownTotal = m("30");
              r.ygtc = 1;
              r.pay = cash(m("30"), m("30"));

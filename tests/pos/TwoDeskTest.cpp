@@ -111,7 +111,7 @@ TEST_F(TwoDeskTest, AVoidAndARepaymentOfOneDebtEndWithOneSaveAndOneRefusal)
             exec("update Member_Account set hkzt = 0");
             const int id = bill(n, m("30"), m("10"), false);
             exec("update Member_Account set hkzt = 1 where id = :v0", {id});
-            const QStringList a = desks.race({QString("void %1").arg(id), "repay 0000001 20"});
+            const QStringList a = desks.race({QString("void %1").arg(id), QString("repay 0000001 20 %1").arg(id)});
             if (a == QStringList({"saved", RowsChanged}))
                 ++voided;
             else if (a == QStringList({voids::repaidText(m("20")), "saved"}))
@@ -263,7 +263,7 @@ TEST_F(TwoDeskTest, ASaveOfAMembersBillTakesTheMemberFirst)
         const char *answer;
     } cases[] = {
         {"a void", "void %1", "saved"},
-        {"a repayment", "repay 0000001 20", "saved"},
+        {"a repayment", "repay 0000001 20 %1", "saved"},
     };
     int n = 0;
     for (const auto &c : cases) {

@@ -237,6 +237,7 @@ TEST_F(VoidTest, ARepaidBillIsNotVoided)
             money.setRepayTick(id, true);
             members::Repayment r;
             r.memberId = "0000001";
+            r.rows = {id};
             r.shownTotal = money.pickedTotal("0000001");
             r.pay.received = r.pay.netCash = m(c.repaid);
             r.pay.discount = m(c.repaidOff);

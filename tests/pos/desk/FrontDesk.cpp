@@ -8,7 +8,7 @@
 // desk of a race starts its save at the same moment):
 //   retries <n>                       the retry of a save meeting another desk's
 //   void <bill id> | walkinvoid <bill id>
-//   repay <member> <amount>           the member's ticked rows, paid in cash
+//   repay <member> <amount> <row>     the member's ticked row, paid in cash
 //   repayall <member>                 ticks every debt of the member and repays it in cash
 //   voidlast <member>                 the member's newest bill of this operator
 //   sale <member|无> <zero-stock 0|1> <tender> [<total>]   the operator's bill lines
@@ -141,12 +141,13 @@ int main(int argc, char **argv)
         const QString cmd = c[0];
         // What a window does before its save, each in a statement or a save of its own.
         Money shownRepayment, shownRefund;
+        QSet<int> tickedRows;
         int lastBill = 0;
         held::HeldBill taken;
         try {
             if (cmd == u"repayall") {
                 money_.clearRepayTicks(c.value(1));
-                money_.setAllRepayTicks(c.value(1), true);
+                tickedRows = money_.setAllRepayTicks(c.value(1), true);
                 shownRepayment = money_.pickedTotal(c.value(1));
             } else if (cmd == u"refundline") {
                 money_.resetRefundMarks(c.value(1));
@@ -178,6 +179,7 @@ int main(int argc, char **argv)
             } else if (cmd == u"repay") {
                 members::Repayment r;
                 r.memberId = c.value(1);
+                r.rows = {c.value(3).toInt()}; // the row this desk's operator ticked
                 r.shownTotal = money(c.value(2));
                 r.pay = cash(r.shownTotal);
                 money_.repay(r);
@@ -229,6 +231,7 @@ int main(int argc, char **argv)
             } else if (cmd == u"repayall") {
                 members::Repayment r;
                 r.memberId = c.value(1);
+                r.rows = tickedRows;
                 r.shownTotal = shownRepayment;
                 r.pay = cash(r.shownTotal);
                 money_.repay(r);
