@@ -28,7 +28,7 @@ const char *const MemberFirst = "exists (select 1 from Member where Member_ID = 
 // does not say whose they are. A save goes on only when the rows it locked are exactly the
 // ones its own window chose, and add up to the total that window showed.
 template <class Rows>
-bool stillTheWindows(const Rows &locked, const Rows &chosen, Money lockedTotal, Money shownTotal)
+bool exactlyTheWindows(const Rows &locked, const Rows &chosen, Money lockedTotal, Money shownTotal)
 {
     return locked == chosen && lockedTotal == shownTotal;
 }
@@ -365,7 +365,7 @@ int MemberMoneyStore::refundPackage(const PackageRefund &r, Money *balance)
     }
     if (marked.isEmpty())
         throw SaveRefused(QStringLiteral("请选择要退费的项目！"), Info);
-    if (!stillTheWindows(marked, r.lines, total, r.shownTotal))
+    if (!exactlyTheWindows(marked, r.lines, total, r.shownTotal))
         throw SaveRefused(QStringLiteral("退费项目已经改变，请重新选择！"), Info);
     checkRefundAmount(r.amount, total);
     // Only the rows locked above: a row another desk marks now is none of this save's.
@@ -492,7 +492,7 @@ void MemberMoneyStore::repay(const Repayment &r)
     }
     if (rows.isEmpty() && r.shownTotal.isZero())
         throw SaveRefused(QStringLiteral("请选择要还款的记录！"), Info);
-    if (!stillTheWindows(ticked, r.rows, total, r.shownTotal))
+    if (!exactlyTheWindows(ticked, r.rows, total, r.shownTotal))
         throw SaveRefused(QStringLiteral("欠款记录已经改变，请重新选择！"), Info);
     if (r.pay.card > stored)
         throw SaveRefused(QStringLiteral("卡内金额小于储值卡收费，请重新输入！"), Info);

@@ -351,6 +351,27 @@ TEST_F(MemberMoneyPackageWindowTest, ARepaymentRepaysOnlyTheRowsThisWindowTicked
     EXPECT_EQ(text("select trim_scale(SS)::text from Member_Account_FKJL"), "30");
 }
 
+// Another desk ticks a row while this operator unticks the only one they had ticked: the
+// total now shows the other desk's row, yet this window has nothing of its own to repay.
+TEST_F(MemberMoneyPackageWindowTest, ARepaymentWithNoRowTickedHereIsRefusedBeforeThePaymentWindow)
+{
+    member(Id, Money());
+    debtRow(Id, "2024-03-01 10:00", "30");
+    const int other = debtRow(Id, "2024-03-02 10:00", "30");
+    payWith(split("30", "30"));
+    TF_Member_Money_HK w;
+    ASSERT_TRUE(w.fill(figures(Money(), m("60"))));
+    auto *grid = child<widgets::DataGrid>(&w, "DBGridEh2");
+    tickRow(grid, 0);
+    MemberMoneyStore(openSecond("deskB"), QStringLiteral("cashier2")).setRepayTick(other, true);
+    tickRow(grid, 0);
+    EXPECT_EQ(child<QLabel>(&w, "Label10")->text(), QStringLiteral("30.00元"));
+    ui::seam::expectMessage(QStringLiteral("请选择要还款的记录！"));
+    QTest::keyClick(&w, Qt::Key_F5);
+    EXPECT_TRUE(requests.isEmpty());
+    EXPECT_EQ(count("Member_Account_FKJL"), 0);
+}
+
 // ---- Payments hub ----------------------------------------------------------------------------------
 
 TEST_F(MemberMoneyPackageWindowTest, AsThePaymentReportTheHubHasTheHistoryAlone)
