@@ -505,9 +505,10 @@ void MemberMoneyStore::repay(const Repayment &r)
     for (const Row &row : rows) {
         const Money q_ = row.debt;
         if (leftDiscount > q_) {
-            q.setSql(QStringLiteral("update Member_Account set YH = YH + :v0 where id = :v1"));
+            q.setSql(QStringLiteral("update Member_Account set YH = YH + :v0 where id = :v1 and YS - SS - YH >= :v0"));
             q.setParams({amount(q_), row.id});
-            q.ExecSQL();
+            if (q.ExecSQL() != 1)
+                throw SaveRefused(QStringLiteral("欠款记录已经改变，请重新选择！"), Info);
             leftDiscount -= q_;
         } else {
             Money part;
@@ -528,10 +529,12 @@ void MemberMoneyStore::repay(const Repayment &r)
             }
             split[0] += rest; // tenders that do not add up to the received amount: the rest counts as cash
             q.setSql(QStringLiteral("update Member_Account set YH = YH + :v0, SS = SS + :v1, XJ = XJ + :v2, "
-                                    "CZK = CZK + :v3, XYK = XYK + :v4, DJQ = DJQ + :v5 where id = :v6"));
+                                    "CZK = CZK + :v3, XYK = XYK + :v4, DJQ = DJQ + :v5 "
+                                    "where id = :v6 and YS - SS - YH >= cast(:v0 as numeric) + cast(:v1 as numeric)"));
             q.setParams({amount(leftDiscount), amount(part), amount(split[0]), amount(split[1]), amount(split[2]),
                          amount(split[3]), row.id});
-            q.ExecSQL();
+            if (q.ExecSQL() != 1)
+                throw SaveRefused(QStringLiteral("欠款记录已经改变，请重新选择！"), Info);
             if (r.ygtc == 1 && !part.isZero())
                 repaidCommission(row.id, part, id);
             leftDiscount = Money();

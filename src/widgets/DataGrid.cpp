@@ -239,8 +239,7 @@ void DataGrid::showHeldRow()
     if (at < 0 || m_view->currentIndex().isValid())
         return;
     // Back in the window: marked again, with no word to the owner (the row is the same).
-    const QList<int> vis = visibleColumns();
-    const QModelIndex i = m_window->index(at, vis.isEmpty() ? 0 : vis.first());
+    const QModelIndex i = m_window->index(at, firstVisibleColumn());
     {
         const QSignalBlocker block(m_view->selectionModel());
         m_view->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -257,10 +256,7 @@ void DataGrid::selectRow(int row)
 {
     if (row < 0 || row >= m_model->rowCount())
         return;
-    int col = 0;
-    const QList<int> vis = visibleColumns();
-    if (!vis.isEmpty())
-        col = vis.first();
+    const int col = firstVisibleColumn();
     const int margin = m_window->limit() / 4;
     m_window->bring(row - margin, 2 * margin + 1);
     const QModelIndex at = m_window->index(m_window->toWindow(row), col);
@@ -291,6 +287,12 @@ bool DataGrid::step(int delta)
         return false;
     selectRow(row);
     return true;
+}
+
+int DataGrid::firstVisibleColumn() const
+{
+    const QList<int> vis = visibleColumns();
+    return vis.isEmpty() ? 0 : vis.first();
 }
 
 QList<int> DataGrid::visibleColumns() const

@@ -92,6 +92,7 @@ private:
     void barMoved(int top);
     void keepWindowAhead(); // the window moves before the view reaches its edge
     void showHeldRow();     // the operator's row marked again when the window holds it
+    int firstVisibleColumn() const; // where the current index of a row stands
     bool m_syncing = false;
     bool m_aheadQueued = false;
     void clickCheck(const QModelIndex &index);
