@@ -181,22 +181,14 @@ int estimateIn(const PGresult *r)
 }
 } // namespace
 
-// The estimate is asked beside the list, before its count, so that a jump to the end
-// made before the count comes mostly finds it ready instead of planning the query again
-// on the list's own connection.
-struct CursorModel::Estimate {
-    std::mutex lock;
-    bool known = false;
-    int rows = 0;
-};
-
 namespace {
-// The count, then the sums, on a connection of their own so that the list never waits.
-// Each comes back as a result of its own (the count first), also when it failed.
+// The server's estimate of the length, the count, then the sums, on a connection of
+// their own so that the list never waits. Each comes back as a result of its own, in
+// that order, also when it failed. The estimate places a jump to the end made before
+// the count, which may take long on a large list.
 struct TotalsJob {
     QByteArray conninfo;
     Statement estimate;
-    std::shared_ptr<CursorModel::Estimate> estimated;
     Statement count;
     Statement sums; // empty text: no sum columns
     int generation = 0;
@@ -295,9 +287,11 @@ CountConnections &countConnections()
 
 void TotalsJob::run(QPromise<CursorModel::Totals> &promise) const
 {
-    CursorModel::Totals rows, total;
-    rows.generation = total.generation = generation;
-    total.sums = true;
+    using Answer = CursorModel::Answer;
+    CursorModel::Totals guess, rows, total;
+    guess.generation = rows.generation = total.generation = generation;
+    guess.answer = Answer::Estimate;
+    total.answer = Answer::Sums;
     PGconn *conn = countConnections().take(conninfo);
     PGcancel *handle = nullptr;
     bool stopped = false;
@@ -328,8 +322,10 @@ void TotalsJob::run(QPromise<CursorModel::Totals> &promise) const
                 if (PQstatus(conn) != CONNECTION_OK)
                     throw DbError(QString::fromUtf8(PQerrorMessage(conn)));
                 const Result r = data::run(conn, st);
-                if (PQntuples(r.get()) == 1) {
-                    if (t.sums)
+                if (t.answer == Answer::Estimate)
+                    t.count = estimateIn(r.get());
+                else if (PQntuples(r.get()) == 1) {
+                    if (t.answer == Answer::Sums)
                         for (int i = 0; i < PQnfields(r.get()); ++i)
                             t.values << value(r.get(), 0, i);
                     else
@@ -356,16 +352,8 @@ void TotalsJob::run(QPromise<CursorModel::Totals> &promise) const
             }
         }
     };
-    if (!stopped && PQstatus(conn) == CONNECTION_OK) {
-        try {
-            const int n = estimateIn(data::run(conn, estimate).get());
-            std::lock_guard<std::mutex> g(estimated->lock);
-            estimated->rows = n;
-            estimated->known = true;
-        } catch (const DbError &) {
-            // cancelled, or a kept connection that lost its server: the window asks itself
-        }
-    }
+    query(estimate, guess);
+    promise.addResult(guess);
     query(count, rows);
     promise.addResult(rows);
     query(sums, total);
@@ -379,7 +367,7 @@ void TotalsJob::run(QPromise<CursorModel::Totals> &promise) const
 }
 
 CursorModel::CursorModel(QObject *parent)
-    : QAbstractTableModel(parent), m_cancel(std::make_shared<Cancel>()), m_estimate(std::make_shared<Estimate>())
+    : QAbstractTableModel(parent), m_cancel(std::make_shared<Cancel>())
 {
     connect(&m_watcher, &QFutureWatcher<Totals>::resultReadyAt, this,
             [this](int i) { applyTotals(m_watcher.resultAt(i)); });
@@ -490,7 +478,7 @@ CursorModel::Page CursorModel::fetch(const ListQuery &q, const Order &o, const B
     checkName(o.field);
     const bool desc = o.desc != reverse;
     Page page;
-    QVector<QStringList> rows; // in the order read
+    Rows rows; // in the order read
     Bound firstRead, lastRead;
     int steps = 1;
     for (int step = 0; step < steps && rows.size() < limit; ++step) {
@@ -507,7 +495,7 @@ CursorModel::Page CursorModel::fetch(const ListQuery &q, const Order &o, const B
             sql += QStringLiteral(" offset %1").arg(offset);
         sql += QStringLiteral(" limit %1").arg(limit - rows.size());
         st.text = sql;
-        const Result r = runOn(m_db, st);
+        Result r = runOn(m_db, st);
         const PGresult *res = r.get();
         const int width = PQnfields(res);
         if (fields && fields->isEmpty())
@@ -537,17 +525,10 @@ CursorModel::Page CursorModel::fetch(const ListQuery &q, const Order &o, const B
         if (rows.isEmpty())
             firstRead = bound(0);
         lastRead = bound(n - 1);
-        rows.reserve(rows.size() + n);
-        for (int t = 0; t < n; ++t) {
-            QStringList row;
-            row.reserve(width);
-            for (int i = 0; i < width; ++i)
-                row << value(res, t, i);
-            rows.append(std::move(row));
-        }
+        rows.append(std::shared_ptr<const PGresult>(r.release(), [](const PGresult *p) { PQclear(const_cast<PGresult *>(p)); }));
     }
     if (reverse)
-        std::reverse(rows.begin(), rows.end());
+        rows.reverse();
     page.rows = std::move(rows);
     if (!page.rows.isEmpty()) {
         page.first = reverse ? lastRead : firstRead;
@@ -611,7 +592,7 @@ void CursorModel::open(const ListQuery &query, QSqlDatabase db)
                 continue;
             Money total;
             const int f = fieldIndex(c.field);
-            for (const QStringList &r : first.rows)
+            for (const Rows::Row &r : first.rows)
                 total += Money::fromText(r.value(f));
             m_sums << total.toString();
         }
@@ -644,8 +625,7 @@ void CursorModel::startTotals()
     job.conninfo = conninfoOf(m_db);
     job.generation = m_generation;
     job.cancel = m_cancel;
-    m_estimate = std::make_shared<Estimate>();
-    job.estimated = m_estimate;
+    m_estimated = -1;
     job.estimate = estimateOf(m_query);
     const Statement base = numbered(m_query);
     // The count alone comes back first (an index serves it); the sums follow.
@@ -672,12 +652,24 @@ void CursorModel::applyTotals(const Totals &t)
 {
     if (t.generation != m_generation)
         return;
-    if (t.sums) {
+    if (t.answer == Answer::Sums) {
         if (m_sumsKnown)
             return;
         m_sums = t.values;
         m_sumsKnown = true;
         emit totalsChanged();
+        return;
+    }
+    if (t.answer == Answer::Estimate) {
+        if (t.count < 0 || m_estimated >= 0)
+            return;
+        m_estimated = int(t.count);
+        // An end placed before the estimate came stands at a guess: it moves to where
+        // the estimate puts it until the count comes.
+        if (m_provisional) {
+            const int tail = tailStart(); // the rows read from the start and the end stay apart
+            moveEnd(std::max(m_estimated, std::min(loadedEnd(), tail) + m_total - tail));
+        }
         return;
     }
     if (m_total >= 0 && !m_provisional)
@@ -691,39 +683,9 @@ void CursorModel::applyTotals(const Totals &t)
         return;
     }
     if (m_provisional) {
-        // The end was placed at an estimate: move it (and every page read from it) to
-        // its counted place, adding or taking away rows in the gap before it.
-        m_provisional = false;
         const int tail = tailStart();
-        const int count = int(std::max<qint64>(t.count, m_total - tail));
-        const int delta = count - m_total;
-        auto shifted = [&] {
-            std::map<int, Page> pages;
-            for (auto &[at, page] : m_pages) {
-                page.fromEnd = false;
-                pages.emplace(at >= tail ? at + delta : at, std::move(page));
-            }
-            m_pages = std::move(pages);
-        };
-        if (delta > 0) {
-            beginInsertRows({}, tail, tail + delta - 1);
-            shifted();
-            m_total = count;
-            endInsertRows();
-        } else if (delta < 0) {
-            const int from = tail + delta;
-            beginRemoveRows({}, from, tail - 1);
-            // Pages read from the start that reach past the counted place of the end
-            // hold rows of the end again: they go and are read anew when shown.
-            for (auto it = m_pages.begin(); it != m_pages.end();)
-                it = !it->second.fromEnd && it->first + int(it->second.rows.size()) > from ? m_pages.erase(it) : std::next(it);
-            shifted();
-            m_total = count;
-            endRemoveRows();
-        }
-        emit totalsChanged();
-        if (delta != 0)
-            emit endMoved();
+        m_provisional = false;
+        moveEnd(int(std::max<qint64>(std::min<qint64>(t.count, std::numeric_limits<int>::max() / 2), m_total - tail)));
         return;
     }
     const int loaded = loadedEnd();
@@ -739,6 +701,44 @@ void CursorModel::applyTotals(const Totals &t)
     emit totalsChanged();
 }
 
+// The end placed before the count moves (with every page read from it) to `count`,
+// rows added or taken away in the gap before it. Called with the end still provisional
+// for the estimate, no longer for the count.
+void CursorModel::moveEnd(int count)
+{
+    const int tail = tailStart();
+    const int delta = count - m_total;
+    auto shifted = [&] {
+        std::map<int, Page> pages;
+        for (auto &[at, page] : m_pages) {
+            page.fromEnd = page.fromEnd && m_provisional;
+            pages.emplace(at >= tail ? at + delta : at, std::move(page));
+        }
+        m_pages = std::move(pages);
+    };
+    if (delta > 0) {
+        beginInsertRows({}, tail, tail + delta - 1);
+        shifted();
+        m_total = count;
+        endInsertRows();
+    } else if (delta < 0) {
+        const int from = tail + delta;
+        beginRemoveRows({}, from, tail - 1);
+        // Pages read from the start that reach past the new place of the end hold rows
+        // of the end again: they go and are read anew when shown.
+        for (auto it = m_pages.begin(); it != m_pages.end();)
+            it = !it->second.fromEnd && it->first + int(it->second.rows.size()) > from ? m_pages.erase(it) : std::next(it);
+        shifted();
+        m_total = count;
+        endRemoveRows();
+    } else {
+        shifted();
+    }
+    emit totalsChanged();
+    if (delta != 0)
+        emit endMoved();
+}
+
 void CursorModel::dropTail()
 {
     // Back to the rows read from the start, the list unended.
@@ -752,7 +752,7 @@ void CursorModel::dropTail()
     endRemoveRows();
 }
 
-CursorModel::Bound CursorModel::boundOf(const QStringList &row, const Order &o) const
+CursorModel::Bound CursorModel::boundOf(const Rows::Row &row, const Order &o) const
 {
     Bound b;
     const QString order = row.value(fieldIndex(o.field));
@@ -760,23 +760,6 @@ CursorModel::Bound CursorModel::boundOf(const QStringList &row, const Order &o) 
     b.order = order.toUtf8();
     b.key = row.value(fieldIndex(m_query.key)).toUtf8();
     return b;
-}
-
-int CursorModel::estimatedCount() const
-{
-    {
-        std::lock_guard<std::mutex> g(m_estimate->lock);
-        if (m_estimate->known)
-            return m_estimate->rows;
-    }
-    // Not in yet (the count's connection may be new, its server process still cold):
-    // asked here rather than waited for.
-    try {
-        return estimateIn(runOn(m_db, estimateOf(m_query)).get());
-    } catch (const DbError &e) {
-        qWarning() << "list estimate:" << e.message();
-    }
-    return 0;
 }
 
 int CursorModel::readLast()
@@ -825,7 +808,16 @@ int CursorModel::readLast()
         emit totalsChanged();
         return m_total - 1;
     }
-    const int total = std::max(estimatedCount(), loaded + int(tail.rows.size()));
+    // The estimate is taken if it has come, events run or not, but not waited for:
+    // before it the end stands ten pages after the rows read from the start, room to
+    // read back from it, and moves when the estimate comes.
+    if (m_estimated < 0) {
+        const QFuture<Totals> f = m_watcher.future();
+        if (f.resultCount() > 0)
+            applyTotals(f.resultAt(0));
+    }
+    const int guess = m_estimated >= 0 ? m_estimated : loaded + 10 * m_pageSize;
+    const int total = std::max(guess, loaded + int(tail.rows.size()));
     tail.fromEnd = true;
     beginInsertRows({}, loaded, total - 1);
     m_total = total;
@@ -841,8 +833,9 @@ void CursorModel::waitForCount()
     if (!m_open || (m_total >= 0 && !m_provisional))
         return;
     QFuture<Totals> f = m_watcher.future();
-    if (f.resultCount() > 0 || !f.isFinished())
-        applyTotals(f.resultAt(0)); // waits for the count alone
+    for (const int i : {0, 1}) // the estimate, then the count alone
+        if (f.resultCount() > i || !f.isFinished())
+            applyTotals(f.resultAt(i));
     if (m_provisional)
         dropTail(); // the count failed: the end's place is not known
     if (m_total < 0) {
@@ -863,8 +856,8 @@ void CursorModel::waitForTotals()
         return;
     QFuture<Totals> f = m_watcher.future();
     f.waitForFinished();
-    if (f.resultCount() > 1)
-        applyTotals(f.resultAt(1));
+    if (f.resultCount() > 2)
+        applyTotals(f.resultAt(2));
     if (!m_sumsKnown) {
         m_sumsKnown = true; // a failed sum shows as empty
         emit totalsChanged();
@@ -1011,7 +1004,48 @@ const CursorModel::Page *CursorModel::load(int r)
     return r < it->first + int(it->second.rows.size()) ? &it->second : nullptr;
 }
 
-const QStringList *CursorModel::row(int r) const
+QString CursorModel::Rows::Row::value(int field) const
+{
+    if (!result || field < 0 || field >= PQnfields(result))
+        return {};
+    return kv::data::value(result, at, field);
+}
+
+QStringList CursorModel::Rows::Row::fields() const
+{
+    QStringList out;
+    const int width = result ? PQnfields(result) : 0;
+    out.reserve(width);
+    for (int i = 0; i < width; ++i)
+        out << kv::data::value(result, at, i);
+    return out;
+}
+
+void CursorModel::Rows::append(std::shared_ptr<const pg_result> result)
+{
+    const int n = PQntuples(result.get());
+    m_rows.reserve(m_rows.size() + n);
+    for (int t = 0; t < n; ++t)
+        m_rows.append({result.get(), t});
+    m_results.push_back(std::move(result));
+}
+
+void CursorModel::Rows::reverse()
+{
+    std::reverse(m_rows.begin(), m_rows.end());
+}
+
+CursorModel::Rows CursorModel::Rows::mid(int from) const
+{
+    Rows out;
+    out.m_rows = m_rows.mid(from);
+    for (const auto &r : m_results)
+        if (std::any_of(out.m_rows.begin(), out.m_rows.end(), [&](const Row &row) { return row.result == r.get(); }))
+            out.m_results.push_back(r);
+    return out;
+}
+
+const CursorModel::Rows::Row *CursorModel::row(int r) const
 {
     const Page *p = const_cast<CursorModel *>(this)->load(r);
     if (!p)
@@ -1025,22 +1059,29 @@ const QStringList *CursorModel::row(int r) const
 QString CursorModel::text(int r, const QString &field) const
 {
     const int f = fieldIndex(field);
-    const QStringList *v = f < 0 ? nullptr : row(r);
+    const Rows::Row *v = f < 0 ? nullptr : row(r);
     return v ? v->value(f) : QString();
 }
 
 QString CursorModel::text(int r, int column) const
 {
-    const QStringList *v = row(r);
+    const Rows::Row *v = row(r);
     return v ? rawText(*v, column) : QString();
+}
+
+int CursorModel::fieldOfColumn(int column) const
+{
+    return column < 0 || column >= m_columnField.size() ? -1 : m_columnField[column];
 }
 
 QString CursorModel::rawText(const QStringList &fields, int column) const
 {
-    if (column < 0 || column >= m_columnField.size())
-        return {};
-    const int f = m_columnField[column];
-    return f < 0 ? QString() : fields.value(f);
+    return fields.value(fieldOfColumn(column));
+}
+
+QString CursorModel::rawText(const Rows::Row &row, int column) const
+{
+    return row.value(fieldOfColumn(column));
 }
 
 bool CursorModel::isChecked(const QStringList &fields, int column) const
@@ -1055,11 +1096,16 @@ bool CursorModel::isChecked(int r, int column) const
 
 QString CursorModel::cellText(const QStringList &fields, int column) const
 {
+    return shown(rawText(fields, column), column);
+}
+
+QString CursorModel::shown(const QString &raw, int column) const
+{
     if (column < 0 || column >= m_columns.size())
         return {};
     if (m_columns[column].kind == GridColumn::Check)
-        return isChecked(fields, column) ? QStringLiteral("√") : QString();
-    return columnText(m_columns[column].kind, rawText(fields, column));
+        return flagIsSet(raw) ? QStringLiteral("√") : QString();
+    return columnText(m_columns[column].kind, raw);
 }
 
 QString columnText(GridColumn::Kind kind, const QString &s)
@@ -1133,8 +1179,8 @@ void CursorModel::forEachRow(const std::function<void(const QStringList &fields)
     constexpr int kChunk = 2000;
     Page page = fetch(m_query, o, nullptr, false, false, kChunk, 0, nullptr);
     for (;;) {
-        for (const QStringList &r : page.rows)
-            visit(r);
+        for (const Rows::Row &r : page.rows)
+            visit(r.fields());
         if (page.rows.size() < kChunk)
             break;
         const Bound last = page.last;
@@ -1162,8 +1208,8 @@ QVariant CursorModel::data(const QModelIndex &index, int role) const
     case Qt::EditRole: {
         if (c.kind == GridColumn::Check)
             return {};
-        const QStringList *r = row(index.row());
-        return r ? cellText(*r, index.column()) : QString();
+        const Rows::Row *r = row(index.row());
+        return r ? shown(rawText(*r, index.column()), index.column()) : QString();
     }
     case Qt::CheckStateRole:
         if (c.kind == GridColumn::Check)

@@ -11,6 +11,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
+
+struct pg_result;
 
 namespace kv::data {
 
@@ -66,8 +69,9 @@ public:
     bool totalsKnown() const { return m_total >= 0 && !m_provisional; }
     bool sumsKnown() const { return m_sumsKnown; }
     // The position of the last row, its page read backwards at once: before the count
-    // has come the end stands where the server's estimate puts it, and moves to its
-    // counted place (the rows held keep theirs) when the count arrives. -1 when empty.
+    // has come the end stands where the server's estimate puts it (a little after the rows
+    // read from the start while the estimate is not in yet), and moves to its estimated,
+    // then its counted place (the rows held keep theirs) as each arrives. -1 when empty.
     int readLast();
     // Waits for the count of the list shown; waitForTotals for its sums as well.
     void waitForCount();
@@ -114,19 +118,44 @@ public:
         bool orderNull = false;
         QByteArray key;
     };
+    // A page's rows as the server sent them: a cell becomes text when it is read, so a
+    // page costs a few allocations to read and to drop instead of one per cell.
+    class Rows {
+    public:
+        struct Row {
+            const pg_result *result = nullptr;
+            int at = 0;
+            QString value(int field) const; // null for a null cell or no such field
+            QStringList fields() const;
+        };
+        int size() const { return int(m_rows.size()); }
+        bool isEmpty() const { return m_rows.isEmpty(); }
+        const Row &operator[](int i) const { return m_rows[i]; }
+        const Row &first() const { return m_rows.first(); }
+        QVector<Row>::const_iterator begin() const { return m_rows.begin(); }
+        QVector<Row>::const_iterator end() const { return m_rows.end(); }
+        void append(std::shared_ptr<const pg_result> result); // every row of it
+        void reverse();
+        Rows mid(int from) const;
+
+    private:
+        std::vector<std::shared_ptr<const pg_result>> m_results;
+        QVector<Row> m_rows;
+    };
     struct Page {
-        QVector<QStringList> rows;
+        Rows rows;
         Bound first, last;
         bool fromEnd = false; // placed from the end of the list before it was counted
     };
+    // What the count's connection sends back, in this order, each also when it failed.
+    enum class Answer { Estimate, Count, Sums };
     struct Totals {
         int generation = 0;
-        bool sums = false;  // the sums' query, else the count's
-        qint64 count = -1;  // -1: the count failed
+        Answer answer = Answer::Count;
+        qint64 count = -1;  // the estimate or the count; -1: it failed
         QStringList values; // the sums
     };
     struct Cancel; // how a new query stops the count of the one before
-    struct Estimate; // the server's guess of the length, asked beside the count
 
 signals:
     void totalsChanged();
@@ -143,13 +172,16 @@ private:
     // rows come back in the list's order either way).
     Page fetch(const ListQuery &q, const Order &o, const Bound *from, bool inclusive, bool reverse, int limit,
                int offset, QStringList *fields) const;
-    const QStringList *row(int r) const;
+    const Rows::Row *row(int r) const;
+    QString rawText(const Rows::Row &row, int column) const;
+    int fieldOfColumn(int column) const; // -1: none
+    QString shown(const QString &raw, int column) const; // a cell's stored text as shown
     int tailStart() const; // first row placed from the end, else the row count
     // Whether the rows after the bound in that direction come from one statement (so an
     // offset may skip over them).
     bool seeksInOneStep(const Order &o, const Bound &b, bool desc) const;
-    int estimatedCount() const;
-    Bound boundOf(const QStringList &row, const Order &o) const;
+    void moveEnd(int count);
+    Bound boundOf(const Rows::Row &row, const Order &o) const;
     void dropTail();
     const Page *load(int r);
     void place(int start, Page &&page, int near);
@@ -167,7 +199,7 @@ private:
     std::map<int, Page> m_pages; // by the position of their first row
     QStringList m_sums;
     int m_total = -1;
-    bool m_provisional = false; // m_total is the estimate readLast placed the end at
+    bool m_provisional = false; // readLast placed the end before the count (m_total a guess)
     bool m_open = false;
     bool m_more = false; // before the count: more rows after the last read
     int m_pageSize = DefaultPageSize;
@@ -178,7 +210,7 @@ private:
     QFutureWatcher<Totals> m_watcher;
     QList<QFuture<Totals>> m_running;
     std::shared_ptr<Cancel> m_cancel;
-    std::shared_ptr<Estimate> m_estimate;
+    int m_estimated = -1; // the server's guess of the length, once it has come
 };
 
 } // namespace kv::data

@@ -9,6 +9,7 @@
 #include "widgets/TF_SeTtitle.h"
 #include "TestDb.h"
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QProcess>
@@ -18,6 +19,7 @@
 #include <QTableView>
 #include <QLabel>
 #include <QTest>
+#include <tuple>
 
 using namespace kv;
 using namespace kv::data;
@@ -343,6 +345,59 @@ TEST_F(GridTest, TheEndIsReadBeforeTheCountAndMovesToItsCountedPlace)
             got << m.text(r, "code");
         EXPECT_EQ(got, expected) << c.where;
     }
+}
+
+// A jump to the end made before the server's estimate is in does not wait for it: the
+// end stands at a guess and moves to the estimate when it comes, while the count is
+// still running, then to its counted place; the row held stays with the end and the
+// rows near it read as the server orders them throughout. The estimate and the count
+// are held back here by two locks only their connection waits for: the first while the
+// query is planned, the second while it runs.
+TEST_F(GridTest, TheEndPlacedBeforeTheEstimateMovesToItThenToTheCount)
+{
+    exec("create table g_long (code int primary key, name text, price numeric(19,4), off smallint, note text)");
+    exec("insert into g_long select g, 'n' || g, g % 5, 0, '' from generate_series(1, 3000) g");
+    exec("analyze g_long");
+    for (const auto &[name, lock, volatility] : {std::tuple{"g_plan_gate", 4241, "immutable"}, {"g_run_gate", 4242, "volatile"}})
+        exec(QStringLiteral("create function %1() returns boolean language plpgsql %3 as $$ begin "
+                            "if current_setting('application_name') like '%list count' then "
+                            "perform pg_advisory_lock_shared(%2); perform pg_advisory_unlock_shared(%2); end if; "
+                            "return true; end $$")
+                 .arg(name).arg(lock).arg(volatility));
+    const QString sql = "select code, name, price, off, note from g_long where code % 10 <> 0 and g_plan_gate() and g_run_gate()";
+    const QStringList expected = firstColumn(sql + " order by code");
+    const int n = int(expected.size());
+    exec("select pg_advisory_lock(4241), pg_advisory_lock(4242)");
+    CursorModel m;
+    m.setColumns(itemColumns());
+    m.setPageSize(50);
+    m.open({sql, {}, "code", {}});
+    const int guessed = m.readLast() + 1;
+    const QPersistentModelIndex lastHeld = m.index(guessed - 1, 0);
+    EXPECT_EQ(m.text(guessed - 1, "code"), expected.last());
+    EXPECT_EQ(m.text(guessed - 80, "code"), expected[n - 80]); // read back from the end
+    exec("select pg_advisory_unlock(4241)");
+    QElapsedTimer waited;
+    waited.start();
+    while (m.rowCount() == guessed && waited.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    const int estimated = m.rowCount();
+    EXPECT_FALSE(m.totalsKnown()) << "the count is held back";
+    ASSERT_NE(estimated, guessed) << "the estimate should move the end";
+    EXPECT_EQ(lastHeld.row(), estimated - 1);
+    EXPECT_EQ(m.text(estimated - 1, "code"), expected.last());
+    EXPECT_EQ(m.text(estimated - 80, "code"), expected[n - 80]);
+    EXPECT_EQ(m.text(estimated - 150, "code"), expected[n - 150]);
+    EXPECT_EQ(m.text(60, "code"), expected[60]); // on from the start
+    exec("select pg_advisory_unlock(4242)");
+    m.waitForCount();
+    EXPECT_TRUE(m.totalsKnown());
+    ASSERT_EQ(m.rowCount(), n);
+    EXPECT_EQ(lastHeld.row(), n - 1);
+    QStringList got;
+    for (int r = 0; r < n; ++r)
+        got << m.text(r, "code");
+    EXPECT_EQ(got, expected);
 }
 
 TEST_F(GridTest, TheEndOfAListThatFitsTheRowsReadSoFarEndsIt)
