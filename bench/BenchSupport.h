@@ -73,6 +73,32 @@ inline double timed(int runs, const std::function<void()> &prepare, const std::f
 }
 inline double timed(int runs, const std::function<void()> &step) { return timed(runs, {}, step); }
 
+// A step and its bare counterpart by turns, each after the same preparation, so that
+// both meet the server, its caches and the machine's load of the moment alike (a bare
+// step run again and again straight after itself finds everything warm, which a desk's
+// click never does; on a busy machine the load moves between runs, and each pair shares
+// it). Medians of both, the first pair left out.
+struct Pair {
+    double program, bare;
+};
+inline Pair byTurns(int runs, const std::function<void()> &prepare, const std::function<void()> &step,
+                    const std::function<void()> &bareStep)
+{
+    std::vector<double> p, b;
+    for (int i = 0; i <= runs; ++i) {
+        for (int which = 0; which < 2; ++which) {
+            if (prepare)
+                prepare();
+            QElapsedTimer t;
+            t.start();
+            (which == 0 ? step : bareStep)();
+            if (i > 0)
+                (which == 0 ? p : b).push_back(ms(t));
+        }
+    }
+    return {median(p), median(b)};
+}
+
 class ScratchDatabase {
 public:
     // infoPath: the cluster info file written by kv_test_cluster start.

@@ -53,31 +53,6 @@ void ratioLine(const char *what, double value, double bareValue, double goal, do
                 g.constData(), ratio, (goal <= 0 || value < goal) && x <= ratio ? "" : "  ** over **");
 }
 
-// The list's step and its bare query by turns, each after the same preparation, so that
-// both meet the server, its caches and the machine's load of the moment alike (a bare
-// query run again and again straight after itself finds everything warm, which a desk's
-// click never does). Medians of both, the first pair left out.
-struct Pair {
-    double program, bare;
-};
-Pair sideBySide(int runs, const std::function<void()> &prepare, const std::function<void()> &step,
-                const std::function<void()> &bareStep)
-{
-    std::vector<double> p, b;
-    for (int i = 0; i <= runs; ++i) {
-        for (int which = 0; which < 2; ++which) {
-            if (prepare)
-                prepare();
-            QElapsedTimer t;
-            t.start();
-            (which == 0 ? step : bareStep)();
-            if (i > 0)
-                (which == 0 ? p : b).push_back(ms(t));
-        }
-    }
-    return {bench::median(p), bench::median(b)};
-}
-
 // A column the list can be ordered by, with the bare order of its top-N query.
 struct SortCase {
     int column;
@@ -107,7 +82,7 @@ void runList(QApplication &app, QSqlDatabase db, const ListCase &c, int runs)
     auto shown = [&] { app.processEvents(); }; // the first page painted
     auto page = [&](const QString &order) { return QStringLiteral("%1 order by %2 limit 256").arg(c.query.sql, order); };
 
-    const auto [read, bareFirst] = sideBySide(pageRuns, [&] { grid->model()->close(); },
+    const auto [read, bareFirst] = bench::byTurns(pageRuns, [&] { grid->model()->close(); },
                                               [&] { grid->model()->open(c.query, db); },
                                               [&] { bare(db, page(c.bareKey)); });
     const double open = timed(runs, {}, [&] {
@@ -132,10 +107,10 @@ void runList(QApplication &app, QSqlDatabase db, const ListCase &c, int runs)
     const QString key = c.query.key;
     // The model's own reads (what the server is asked) beside the bare query, and the
     // whole step on screen, painting included.
-    const auto [lastRead, bareLastCounted] = sideBySide(
+    const auto [lastRead, bareLastCounted] = bench::byTurns(
         pageRuns, [&] { alone.open(c.query, db); alone.waitForTotals(); },
         [&] { alone.text(alone.rowCount() - 1, key); }, [&] { bare(db, page(c.bareKey + " desc")); });
-    const auto [lastReadAtOnce, bareLastAtOnce] = sideBySide(
+    const auto [lastReadAtOnce, bareLastAtOnce] = bench::byTurns(
         pageRuns, [&] { alone.open(c.query, db); },
         [&] { alone.text(alone.readLast(), key); }, // the count still running
         [&] { bare(db, page(c.bareKey + " desc")); });
@@ -171,7 +146,7 @@ void runList(QApplication &app, QSqlDatabase db, const ListCase &c, int runs)
             const QString bareOrder = desc ? QStringLiteral("%1 desc nulls first, %2 desc").arg(s.bareOrder, c.bareKey)
                                            : QStringLiteral("%1 asc nulls last, %2 asc").arg(s.bareOrder, c.bareKey);
             // The list's own reads with no view (the server's share), then in the grid.
-            const auto [sortRead, bareSorted] = sideBySide(
+            const auto [sortRead, bareSorted] = bench::byTurns(
                 s.indexed ? pageRuns : runs, [&] { alone.sort(-1); alone.open(c.query, db); alone.waitForTotals(); },
                 [&] { alone.sort(s.column, order); }, [&] { bare(db, page(bareOrder)); });
             const double sortInGrid = timed(runs, [&] { m->sort(-1); m->open(c.query, db); m->waitForTotals(); }, [&] {
@@ -195,7 +170,7 @@ void runList(QApplication &app, QSqlDatabase db, const ListCase &c, int runs)
             line("  on screen", sorted, bareSorted, s.indexed ? 300 : 0);
             if (s.indexed && desc) {
                 // The end in that order, before the count.
-                const auto [sortedEnd, bareSortedLast] = sideBySide(
+                const auto [sortedEnd, bareSortedLast] = bench::byTurns(
                     pageRuns, [&] { alone.sort(s.column, order); alone.open(c.query, db); },
                     [&] { alone.text(alone.readLast(), key); },
                     [&] { bare(db, page(QStringLiteral("%1 asc nulls last, %2 asc").arg(s.bareOrder, c.bareKey))); });
