@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QMutex>
 #include <QHash>
+#include <QRegularExpression>
 #include <libpq-fe.h>
 
 namespace kv::data {
@@ -154,7 +155,18 @@ void freeOnServer(const QSqlDatabase &db, QStringList &names)
 struct Prepared {
     QString name;
     bool fresh = false; // prepared by this call
+    bool once = false;  // for this run only: freed after it
 };
+
+// A pattern search (LIKE, ILIKE) is planned for its pattern on every run. Kept prepared,
+// the server would settle after five runs on one plan for any pattern, and for a search
+// under a limit that plan reads the whole table (a member search of 0.5 ms took 50 ms
+// at 100,000 members).
+bool plannedForItsValues(const QString &text)
+{
+    static const QRegularExpression like(QStringLiteral("\\bi?like\\b"), QRegularExpression::CaseInsensitiveOption);
+    return like.match(text).hasMatch();
+}
 
 // The server-side statement for text, prepared now when this opening has none. Each
 // ":name" occurrence becomes a positional parameter of its own, as the driver's own
@@ -163,6 +175,7 @@ Prepared preparedStatement(const QSqlDatabase &db, const QString &text, const QV
 {
     QMutexLocker lock(&cacheMutex);
     StatementCache &c = cacheOf(db);
+    const bool once = plannedForItsValues(text);
     if (const auto it = c.names.constFind(text); it != c.names.constEnd())
         return {*it, false};
     if (c.names.size() >= MaxStatements && idle(db)) {
@@ -184,8 +197,20 @@ Prepared preparedStatement(const QSqlDatabase &db, const QString &text, const QV
     } catch (const DbError &e) {
         throw DbError(e.message(), text, e.sqlState());
     }
+    if (once)
+        return {name, true, true};
     c.names.insert(text, name);
     return {name, true};
+}
+
+// A statement prepared for one run is freed with the next statement prepared while the
+// connection is idle.
+void releaseOnce(const QSqlDatabase &db, const Prepared &p)
+{
+    if (!p.once)
+        return;
+    QMutexLocker lock(&cacheMutex);
+    cacheOf(db).stale << p.name;
 }
 
 // A prepared statement whose result columns changed under it (the schema changed since):
@@ -291,7 +316,9 @@ void TMyADOQuery::run()
         }
     };
     const Prepared p = prepare();
-    if (m_query.exec(executeText(p.name, refs)))
+    const bool ran = m_query.exec(executeText(p.name, refs));
+    releaseOnce(m_db, p);
+    if (ran)
         return;
     DbError e = DbError::from(m_query.lastError(), text);
     if (!p.fresh && e.sqlState() == QLatin1String(ResultTypeChanged)) {

@@ -122,6 +122,41 @@ TEST_F(QueryTest, OneTextIsPreparedOncePerConnectionWhicheverQueryRunsIt)
     EXPECT_EQ(serverStatements(), 1);
 }
 
+// A pattern search is planned for its pattern on every run: a statement kept prepared
+// settles on one generic plan after five runs, which for "contains" under a limit reads
+// the whole table instead of its trigram index. Other statements stay prepared and go
+// generic as before.
+TEST_F(QueryTest, APatternSearchIsPlannedForItsPatternOnEveryRun)
+{
+    exec("create table q_codes (code text primary key)");
+    exec("insert into q_codes select lpad(g::text, 7, '0') from generate_series(1, 20000) g");
+    exec("create index q_codes_search on q_codes using gin (code gin_trgm_ops)");
+    exec("analyze q_codes");
+    for (int i = 0; i < 8; ++i) {
+        TMyADOQuery q;
+        q.setSql("insert into q_t (name, amount) values (:v0, :v1)");
+        q.setParams({QStringLiteral("n%1").arg(i), i});
+        q.ExecSQL();
+    }
+    const int kept = preparedStatementCount(sharedConnection());
+    for (int i = 0; i < 8; ++i) {
+        const QString code = QStringLiteral("%1").arg(10000 + i * 7, 7, 10, QLatin1Char('0'));
+        TMyADOQuery q;
+        q.setSql("select code from q_codes where code ILIKE :v0 limit 2");
+        q.setParams({QStringLiteral("%") + code + QStringLiteral("%")});
+        q.Open();
+        EXPECT_EQ(q.FieldByName("code").AsString(), code);
+    }
+    EXPECT_EQ(preparedStatementCount(sharedConnection()), kept);
+    TMyADOQuery plans;
+    plans.setSql("select coalesce(sum(generic_plans) filter (where statement ilike '%q_codes%'), -1), "
+                 "sum(generic_plans) filter (where statement like '%insert into q_t%') from pg_prepared_statements");
+    plans.Open();
+    EXPECT_LE(plans.Fields(0).AsInteger(), 0) << "the search kept a plan for any pattern";
+    EXPECT_GT(plans.Fields(1).AsInteger(), 0) << "the insert should run on its generic plan";
+    EXPECT_LE(serverStatements(), kept + 1); // at most the last search's, freed with the next prepare
+}
+
 TEST_F(QueryTest, AfterAReconnectSavesPrepareAgainWithoutAbortingTheirTransaction)
 {
     const QString text = "insert into q_t (name) values (:v0)";
