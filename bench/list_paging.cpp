@@ -82,9 +82,9 @@ void runList(QApplication &app, QSqlDatabase db, const ListCase &c, int runs)
     auto shown = [&] { app.processEvents(); }; // the first page painted
     auto page = [&](const QString &order) { return QStringLiteral("%1 order by %2 limit 256").arg(c.query.sql, order); };
 
-    const auto [read, bareFirst] = bench::byTurns(pageRuns, [&] { grid->model()->close(); },
-                                              [&] { grid->model()->open(c.query, db); },
-                                              [&] { bare(db, page(c.bareKey)); });
+    const auto [read, bareFirst] = bench::byTurns(
+        pageRuns, [&] { grid->model()->close(); }, [&] { grid->model()->open(c.query, db); },
+        [&] { bare(db, page(c.bareKey)); });
     const double open = timed(runs, {}, [&] {
         grid->open(c.query);
         shown();

@@ -178,12 +178,15 @@ int main(int argc, char **argv)
                 return stock::DocumentStamp{QStringLiteral("B%1").arg(n), QStringLiteral("2026-01-01 10:00:00")};
             };
             int n = 0;
-            const auto [viaStore, viaPlain] = bench::byTurns(runs * 3, stage, [&] {
-                const SaveOutcome o = saveInTransaction(
-                    [&] { stock::document::save(stock::document::Kind::Purchase, QString(), stamp(++n), true); });
-                if (o.status != SaveOutcome::Saved)
-                    throw std::runtime_error(o.text.toStdString());
-            }, [&] { plainSave(db, ++n); });
+            const auto [viaStore, viaPlain] = bench::byTurns(
+                runs * 3, stage,
+                [&] {
+                    const SaveOutcome o = saveInTransaction(
+                        [&] { stock::document::save(stock::document::Kind::Purchase, QString(), stamp(++n), true); });
+                    if (o.status != SaveOutcome::Saved)
+                        throw std::runtime_error(o.text.toStdString());
+                },
+                [&] { plainSave(db, ++n); });
             std::printf("purchase of %d lines\n", kLines);
             line("save through the document store", viaStore, viaPlain, 200, "plain statements");
             std::printf("  %-34s %8s      goal at most x1.5 the plain statements%s\n", "", "",

@@ -179,9 +179,7 @@ int estimateIn(const PGresult *r)
     }
     return 0;
 }
-} // namespace
 
-namespace {
 // The server's estimate of the length, the count, then the sums, on a connection of
 // their own so that the list never waits. Each comes back as a result of its own, in
 // that order, also when it failed. The estimate places a jump to the end made before
@@ -366,8 +364,7 @@ void TotalsJob::run(QPromise<CursorModel::Totals> &promise) const
     countConnections().give(conninfo, conn);
 }
 
-CursorModel::CursorModel(QObject *parent)
-    : QAbstractTableModel(parent), m_cancel(std::make_shared<Cancel>())
+CursorModel::CursorModel(QObject *parent) : QAbstractTableModel(parent), m_cancel(std::make_shared<Cancel>())
 {
     connect(&m_watcher, &QFutureWatcher<Totals>::resultReadyAt, this,
             [this](int i) { applyTotals(m_watcher.resultAt(i)); });
@@ -525,7 +522,8 @@ CursorModel::Page CursorModel::fetch(const ListQuery &q, const Order &o, const B
         if (rows.isEmpty())
             firstRead = bound(0);
         lastRead = bound(n - 1);
-        rows.append(std::shared_ptr<const PGresult>(r.release(), [](const PGresult *p) { PQclear(const_cast<PGresult *>(p)); }));
+        rows.append(std::shared_ptr<const PGresult>(r.release(),
+                                                    [](const PGresult *p) { PQclear(const_cast<PGresult *>(p)); }));
     }
     if (reverse)
         rows.reverse();
@@ -1038,10 +1036,8 @@ void CursorModel::Rows::reverse()
 CursorModel::Rows CursorModel::Rows::mid(int from) const
 {
     Rows out;
+    out.m_results = m_results; // shared: the slice's rows point into them
     out.m_rows = m_rows.mid(from);
-    for (const auto &r : m_results)
-        if (std::any_of(out.m_rows.begin(), out.m_rows.end(), [&](const Row &row) { return row.result == r.get(); }))
-            out.m_results.push_back(r);
     return out;
 }
 

@@ -175,9 +175,9 @@ Prepared preparedStatement(const QSqlDatabase &db, const QString &text, const QV
 {
     QMutexLocker lock(&cacheMutex);
     StatementCache &c = cacheOf(db);
-    const bool once = plannedForItsValues(text);
     if (const auto it = c.names.constFind(text); it != c.names.constEnd())
         return {*it, false};
+    const bool once = plannedForItsValues(text); // never kept, so asked only here
     if (c.names.size() >= MaxStatements && idle(db)) {
         c.stale += c.names.values();
         c.names.clear();

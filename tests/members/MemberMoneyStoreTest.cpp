@@ -25,6 +25,22 @@ public:
         d->store = MemberMoneyStore(d->db, op);
         return d;
     }
+    // A window's operator marks these refund lines (id -> count), or ticks these debt rows:
+    // the window keeps what it chose and the total it shows.
+    static void markLines(MemberMoneyStore &s, const QMap<int, int> &lines, QMap<int, int> &kept, Money &shown)
+    {
+        for (auto it = lines.begin(); it != lines.end(); ++it)
+            s.setRefundMark(it.key(), it.value());
+        kept = lines;
+        shown = s.refundTotal(Id);
+    }
+    static void tickRows(MemberMoneyStore &s, const QSet<int> &rows, QSet<int> &kept, Money &shown)
+    {
+        for (const int id : rows)
+            s.setRepayTick(id, true);
+        kept = rows;
+        shown = s.pickedTotal(Id);
+    }
     SaveOutcome run(const std::function<void()> &body) { return saveInTransaction(helper(), body); }
     SaveOutcome run(Desk &d, const std::function<void()> &body) { return saveInTransaction(*d.helper, body); }
 
@@ -362,12 +378,8 @@ TEST_F(MemberMoneyStoreTest, TwoWindowsMarkingOneMembersLinesEachGiveBackOnlyThe
              Race r;
              a.resetRefundMarks(Id);
              b.resetRefundMarks(Id);
-             b.setRefundMark(l.z, 1);
-             r.bLines = {{l.z, 1}};
-             r.bShown = b.refundTotal(Id);
-             a.setRefundMark(l.x, 1);
-             r.aLines = {{l.x, 1}};
-             r.aShown = a.refundTotal(Id);
+             markLines(b, {{l.z, 1}}, r.bLines, r.bShown);
+             markLines(a, {{l.x, 1}}, r.aLines, r.aShown);
              return r;
          },
          false, "10,10,10"},
@@ -375,13 +387,9 @@ TEST_F(MemberMoneyStoreTest, TwoWindowsMarkingOneMembersLinesEachGiveBackOnlyThe
          [](const Lines &l, MemberMoneyStore &a, MemberMoneyStore &b) {
              Race r;
              a.resetRefundMarks(Id);
-             a.setRefundMark(l.x, 1);
-             r.aLines = {{l.x, 1}};
-             r.aShown = a.refundTotal(Id);
+             markLines(a, {{l.x, 1}}, r.aLines, r.aShown);
              b.resetRefundMarks(Id);
-             b.setRefundMark(l.y, 1);
-             r.bLines = {{l.y, 1}};
-             r.bShown = b.refundTotal(Id);
+             markLines(b, {{l.y, 1}}, r.bLines, r.bShown);
              return r;
          },
          true, "10,9,10"},
@@ -389,13 +397,8 @@ TEST_F(MemberMoneyStoreTest, TwoWindowsMarkingOneMembersLinesEachGiveBackOnlyThe
          [](const Lines &l, MemberMoneyStore &a, MemberMoneyStore &b) {
              Race r;
              a.resetRefundMarks(Id);
-             a.setRefundMark(l.x, 2);
-             r.aLines = {{l.x, 2}};
-             r.aShown = a.refundTotal(Id);
-             b.setRefundMark(l.x, 1);
-             b.setRefundMark(l.y, 1);
-             r.bLines = {{l.x, 1}, {l.y, 1}};
-             r.bShown = b.refundTotal(Id);
+             markLines(a, {{l.x, 2}}, r.aLines, r.aShown);
+             markLines(b, {{l.x, 1}, {l.y, 1}}, r.bLines, r.bShown);
              return r;
          },
          true, "9,9,10"},
@@ -572,13 +575,9 @@ TEST_F(MemberMoneyStoreTest, TwoWindowsTickingOneMembersDebtsEachRepayOnlyTheirO
          [](const Rows &l, MemberMoneyStore &a, MemberMoneyStore &b) {
              Race r;
              a.clearRepayTicks(Id);
-             a.setRepayTick(l.x, true);
-             r.aRows = {l.x};
-             r.aShown = a.pickedTotal(Id);
+             tickRows(a, {l.x}, r.aRows, r.aShown);
              b.clearRepayTicks(Id);
-             b.setRepayTick(l.y, true);
-             r.bRows = {l.y};
-             r.bShown = b.pickedTotal(Id);
+             tickRows(b, {l.y}, r.bRows, r.bShown);
              return r;
          },
          true, "20,0,25"},
@@ -587,12 +586,8 @@ TEST_F(MemberMoneyStoreTest, TwoWindowsTickingOneMembersDebtsEachRepayOnlyTheirO
              Race r;
              a.clearRepayTicks(Id);
              b.clearRepayTicks(Id);
-             b.setRepayTick(l.z, true);
-             r.bRows = {l.z};
-             r.bShown = b.pickedTotal(Id);
-             a.setRepayTick(l.x, true);
-             r.aRows = {l.x};
-             r.aShown = a.pickedTotal(Id);
+             tickRows(b, {l.z}, r.bRows, r.bShown);
+             tickRows(a, {l.x}, r.aRows, r.aShown);
              return r;
          },
          false, "20,20,25"},
@@ -600,13 +595,9 @@ TEST_F(MemberMoneyStoreTest, TwoWindowsTickingOneMembersDebtsEachRepayOnlyTheirO
          [](const Rows &l, MemberMoneyStore &a, MemberMoneyStore &b) {
              Race r;
              a.clearRepayTicks(Id);
-             a.setRepayTick(l.x, true);
-             r.aRows = {l.x};
-             r.aShown = a.pickedTotal(Id);
+             tickRows(a, {l.x}, r.aRows, r.aShown);
              b.setRepayTick(l.x, false);
-             b.setRepayTick(l.y, true);
-             r.bRows = {l.y};
-             r.bShown = b.pickedTotal(Id);
+             tickRows(b, {l.y}, r.bRows, r.bShown);
              return r;
          },
          true, "20,0,25"},
@@ -614,9 +605,7 @@ TEST_F(MemberMoneyStoreTest, TwoWindowsTickingOneMembersDebtsEachRepayOnlyTheirO
          [](const Rows &l, MemberMoneyStore &a, MemberMoneyStore &b) {
              Race r;
              a.clearRepayTicks(Id);
-             a.setRepayTick(l.x, true);
-             r.aRows = {l.x};
-             r.aShown = a.pickedTotal(Id);
+             tickRows(a, {l.x}, r.aRows, r.aShown);
              r.bRows = b.setAllRepayTicks(Id, true);
              r.bShown = b.pickedTotal(Id);
              return r;
