@@ -149,7 +149,7 @@ int main(int argc, char **argv)
                 in.memberId = code;
                 in.amounts = pos::settle(pos::SaleTender::Combined, Money::fromInt(300), w);
                 in.points = 30;
-                const SaveOutcome o = saveInTransaction(helper, [&] { pos::checkout(in); });
+                const SaveOutcome o = saveInTransaction(helper, [&](data::Tx &tx) { pos::checkout(tx, in); });
                 saves.push_back(ms(t));
                 if (!o.saved())
                     throw std::runtime_error(o.text.toStdString());

@@ -58,10 +58,10 @@ const int kLines = 50;
 
 void stage()
 {
-    saveInTransaction([] {
+    saveInTransaction([](data::Tx &tx) {
         stock::document::clearLines();
         for (int i = 1; i <= kLines; ++i)
-            stock::document::addLine(QStringLiteral("%1").arg(i * 997 % 100000 + 1, 6, 10, QLatin1Char('0')),
+            stock::document::addLine(tx, QStringLiteral("%1").arg(i * 997 % 100000 + 1, 6, 10, QLatin1Char('0')),
                                      Money::fromInt(10 + i % 7), Money::fromInt(1 + i % 5));
     });
 }
@@ -182,7 +182,7 @@ int main(int argc, char **argv)
                 runs * 3, stage,
                 [&] {
                     const SaveOutcome o = saveInTransaction(
-                        [&] { stock::document::save(stock::document::Kind::Purchase, QString(), stamp(++n), true); });
+                        [&](data::Tx &tx) { stock::document::save(tx, stock::document::Kind::Purchase, QString(), stamp(++n), true); });
                     if (o.status != SaveOutcome::Saved)
                         throw std::runtime_error(o.text.toStdString());
                 },

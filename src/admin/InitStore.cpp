@@ -17,9 +17,8 @@ void run(const QString &sql, std::initializer_list<QVariant> params = {})
 }
 } // namespace
 
-void InitializeData(InitChoice choice, const QDate &from, const QDate &to)
+void InitializeData(data::Tx &, InitChoice choice, const QDate &from, const QDate &to)
 {
-    data::requireTransaction();
     if (data::session().CurrentUser != data::AdminName)
         throw data::SaveRefused(QStringLiteral("只有admin用户才能初始化数据库！"), ui::InfoCaption);
     const QString init = QStringLiteral("select p_Initialization(:v0, :v1, :v2)");

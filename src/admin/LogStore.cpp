@@ -35,9 +35,8 @@ data::ListQuery LogQuery(const QDate &from, const QDate &to, const QString &op)
     return l;
 }
 
-void ClearLog()
+void ClearLog(data::Tx &)
 {
-    data::requireTransaction();
     data::TMyADOQuery q;
     q.setSql(QStringLiteral("delete from Sys_Log where Chain_ID=:v0"));
     q.setParams({data::session().CurrentChainID});
@@ -45,10 +44,9 @@ void ClearLog()
     data::dm()->InsertRz(QStringLiteral("清除所有日志"));
 }
 
-void ChangePassword(const QString &op, const QString &oldPassword, const QString &newPassword,
+void ChangePassword(data::Tx &, const QString &op, const QString &oldPassword, const QString &newPassword,
                     const QString &confirmation)
 {
-    data::requireTransaction();
     if (newPassword.trimmed() != confirmation.trimmed())
         throw data::SaveRefused(QStringLiteral("新密码与确认密码不相同，请重新输入！"), ui::InfoCaption,
                                 passwordField::New);

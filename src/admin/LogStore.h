@@ -1,4 +1,5 @@
 #pragma once
+#include "data/Tx.h"
 #include "data/ListSql.h"
 #include <QDate>
 #include <QStringList>
@@ -22,11 +23,11 @@ QStringList LogOperators();
 // operator unless it is AllOperators; ordered by time.
 data::ListQuery LogQuery(const QDate &from, const QDate &to, const QString &op);
 // Deletes the branch's log and writes "清除所有日志" as its first line.
-void ClearLog();
+void ClearLog(data::Tx &);
 
 // Replaces the operator's password when the old one matches; refusals name the field
 // (passwordField::Old, passwordField::New).
-void ChangePassword(const QString &op, const QString &oldPassword, const QString &newPassword,
+void ChangePassword(data::Tx &, const QString &op, const QString &oldPassword, const QString &newPassword,
                     const QString &confirmation);
 
 } // namespace kv::admin

@@ -48,9 +48,8 @@ QString shownSearchFields(const QString &selectTJ, bool fuzzySelect, bool credit
     return QString::fromLatin1(data::DefaultSelectTJ);
 }
 
-void SaveParameters(const Parameters &p)
+void SaveParameters(data::Tx &, const Parameters &p)
 {
-    data::requireTransaction();
     if (!p.fuzzySelect && !p.creditCard && !p.selectTJ.contains(u'1'))
         throw data::SaveRefused(QStringLiteral("请至少选择一个查询条件！"), ui::HintCaption,
                                 parameterField::SearchFields);

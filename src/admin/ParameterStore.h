@@ -1,4 +1,5 @@
 #pragma once
+#include "data/Tx.h"
 #include <QString>
 
 namespace kv::admin {
@@ -42,7 +43,7 @@ Parameters LoadParameters();
 QString shownSearchFields(const QString &selectTJ, bool fuzzySelect, bool creditCard);
 // One update of the row (SavePhoto always false); runs inside the caller's transaction.
 // Refused when the panel would search by the switches and none is ticked.
-void SaveParameters(const Parameters &p);
+void SaveParameters(data::Tx &, const Parameters &p);
 // What the running program takes over at once after a committed save (xsw and the
 // caller-ID switch wait for the next start).
 void ApplyParameters(const Parameters &p);

@@ -27,7 +27,7 @@ void TF_ChangePassword::Button1Click()
 {
     const QString op = data::session().CurrentUser;
     const bool saved = widgets::runSave(
-        [&] { ChangePassword(op, ui->AdvEdit2->text(), ui->AdvEdit3->text(), ui->AdvEdit4->text()); }, this);
+        [&](data::Tx &tx) { ChangePassword(tx, op, ui->AdvEdit2->text(), ui->AdvEdit3->text(), ui->AdvEdit4->text()); }, this);
     if (!saved)
         return;
     ui::message(QStringLiteral("密码修改完成！"), ui::InfoCaption, ui::Icon::Information, this);

@@ -49,7 +49,7 @@ void TF_Log::SpeedButton2Click()
         return;
     if (!ui::ask(QStringLiteral("是否要删除所有日志吗?"), ui::HintCaption, false, this))
         return;
-    if (widgets::runSave([] { ClearLog(); }, this))
+    if (widgets::runSave([](data::Tx &tx) { ClearLog(tx); }, this))
         SpeedButton1Click();
 }
 

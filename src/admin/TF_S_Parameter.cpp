@@ -113,7 +113,7 @@ void TF_S_Parameter::Button1Click()
         devices::CardGroupFields{ui->CheckBox23, ui->ComboBox1, ui->ComboBox2, ui->Edit1, ui->Label16}.value();
     {
         widgets::WaitCursor wait;
-        if (!devices::runCardGroupSave(card, this, [&] { SaveParameters(p); }, [&] { ApplyParameters(p); }))
+        if (!devices::runCardGroupSave(card, this, [&](data::Tx &tx) { SaveParameters(tx, p); }, [&] { ApplyParameters(p); }))
             return;
     }
     ui::message(QStringLiteral("保存成功！"), ui::HintCaption, ui::Icon::Information, this);

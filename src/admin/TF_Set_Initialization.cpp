@@ -39,7 +39,7 @@ void TF_Set_Initialization::Button1Click()
     bool saved = false;
     {
         widgets::WaitCursor wait;
-        saved = widgets::runSave([&] { InitializeData(choice, from, to); }, this);
+        saved = widgets::runSave([&](data::Tx &tx) { InitializeData(tx, choice, from, to); }, this);
     }
     if (!saved)
         return;

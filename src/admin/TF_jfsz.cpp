@@ -79,7 +79,7 @@ void TF_jfsz::Button1Click()
         r.week += weekday(this, i)->isChecked() ? u'1' : u'0';
     {
         widgets::WaitCursor wait;
-        if (!widgets::runSave([&] { SavePointsRules(r); }, this))
+        if (!widgets::runSave([&](data::Tx &) { SavePointsRules(r); }, this))
             return;
         // What the sale and the top-ups use from now on, as saved.
         data::dm()->LoadPointsRules();

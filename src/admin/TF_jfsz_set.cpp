@@ -43,7 +43,7 @@ void TF_jfsz_set::Button1Click()
         ui->AdvEdit1->setText(QStringLiteral("1"));
     const bool on = ui->CheckBox1->isChecked();
     const int points = ui->AdvEdit1->text().toInt();
-    if (widgets::runSave([&] { SaveItemPoints(m_kind, m_code, on, points); }, this))
+    if (widgets::runSave([&](data::Tx &) { SaveItemPoints(m_kind, m_code, on, points); }, this))
         accept();
 }
 

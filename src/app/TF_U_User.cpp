@@ -46,7 +46,7 @@ void TF_U_User::Button1Click()
 {
     OperatorInput in{m_id, ui->Edit1->text(), ui->Edit2->text(), ui->Edit3->text(), RightsFromTree(ui->RzCheckTree1)};
     QString id;
-    if (!widgets::runSave([&] { id = SaveOperator(in); }, this))
+    if (!widgets::runSave([&](data::Tx &tx) { id = SaveOperator(tx, in); }, this))
         return;
     m_id = id;
     accept();

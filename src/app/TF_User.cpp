@@ -78,7 +78,7 @@ void TF_User::SpeedButton3Click()
     if (!ui::ask(QStringLiteral("是否要删除该操作员?"), ui::HintCaption, false, this))
         return;
     const QString id = g->currentText(QStringLiteral("id"));
-    if (widgets::runSave([&] { DeleteOperator(id); }, this))
+    if (widgets::runSave([&](data::Tx &tx) { DeleteOperator(tx, id); }, this))
         reload();
 }
 

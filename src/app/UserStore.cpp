@@ -95,9 +95,8 @@ void refuseAdmin(const QString &id)
 }
 } // namespace
 
-QString SaveOperator(const OperatorInput &in)
+QString SaveOperator(data::Tx &, const OperatorInput &in)
 {
-    data::requireTransaction();
     const QString name = in.name.trimmed();
     if (in.password.trimmed() != in.confirmation.trimmed())
         throw data::SaveRefused(QStringLiteral("两次输入的密码不正确，请重新输入！"), ui::InfoCaption,
@@ -154,9 +153,8 @@ QString SaveOperator(const OperatorInput &in)
     return id;
 }
 
-void DeleteOperator(const QString &id)
+void DeleteOperator(data::Tx &, const QString &id)
 {
-    data::requireTransaction();
     data::TMyADOQuery q;
     q.setSql(QStringLiteral("delete from Users where id=:v0 and U_Name<>:v1"));
     q.setParams({id, data::AdminName});

@@ -1,4 +1,5 @@
 #pragma once
+#include "data/Tx.h"
 #include <QString>
 #include <QStringList>
 
@@ -40,8 +41,8 @@ struct OperatorInput {
 };
 // Checks and writes an operator; gives its id. Names are unique whatever their case
 // and surrounding blanks; "admin" is never changed here. Refusals name the field.
-QString SaveOperator(const OperatorInput &in);
+QString SaveOperator(data::Tx &, const OperatorInput &in);
 // Deletes an operator other than "admin".
-void DeleteOperator(const QString &id);
+void DeleteOperator(data::Tx &, const QString &id);
 
 } // namespace kv::app

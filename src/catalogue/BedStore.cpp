@@ -15,9 +15,8 @@ data::ListQuery listQuery()
     return {QStringLiteral("select Bed_ID, Bed_bz from Bed"), {}, QStringLiteral("Bed_ID"), {}};
 }
 
-void save(const BedRecord &b, SaveMode mode, const QString &oldKey)
+void save(data::Tx &, const BedRecord &b, SaveMode mode, const QString &oldKey)
 {
-    data::requireTransaction();
     const QString caption = ui::HintCaption;
     const QString text = b.Bed_id.trimmed();
     if (text.isEmpty())
@@ -47,9 +46,8 @@ void save(const BedRecord &b, SaveMode mode, const QString &oldKey)
         throw data::SaveRefused(QStringLiteral("该品牌车型已经被删除，不能修改！"), caption);
 }
 
-void remove(const QString &text)
+void remove(data::Tx &, const QString &text)
 {
-    data::requireTransaction();
     TMyADOQuery q;
     q.setSql(QStringLiteral("delete from Bed where Bed_ID = :v0"));
     q.setParams({text});

@@ -28,10 +28,10 @@ data::ListQuery listQuery();
 // The save of the dialog: a model text is required and must differ (trimmed, case
 // ignored) from every other model; `oldKey` is the text the row had before a modify,
 // which then rewrites the key. Text and remark are stored trimmed.
-void save(const BedRecord &b, SaveMode mode, const QString &oldKey = {});
+void save(data::Tx &, const BedRecord &b, SaveMode mode, const QString &oldKey = {});
 
 // Deletes the model and writes the log line; the cars that carry its text keep it.
-void remove(const QString &text);
+void remove(data::Tx &, const QString &text);
 
 } // namespace beds
 } // namespace kv::catalogue

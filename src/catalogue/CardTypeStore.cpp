@@ -53,9 +53,8 @@ bool parseRate(const QString &text, Money &rate)
     return true;
 }
 
-void save(const CardTypeRecord &t, SaveMode mode)
+void save(data::Tx &, const CardTypeRecord &t, SaveMode mode)
 {
-    data::requireTransaction();
     const QString code = t.id.trimmed();
     const QString name = t.Card_Name.trimmed();
     if (code.isEmpty())
@@ -126,9 +125,8 @@ bool inUse(const QString &name)
     return sql::countOf(QStringLiteral("select count(*) from Member where Member_Card_Type = :v0"), {name}) > 0;
 }
 
-void remove(const QString &code, const QString &name)
+void remove(data::Tx &, const QString &code, const QString &name)
 {
-    data::requireTransaction();
     if (inUse(name))
         throw SaveRefused(QStringLiteral("该会员卡已经在使用，不能删除！"), kHint);
     sql::exec(QStringLiteral("delete from Card_Type where ID = :v0"), {code});

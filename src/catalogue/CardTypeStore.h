@@ -44,13 +44,13 @@ bool parseRate(const QString &text, Money &rate);
 // new one carries the new name to its promotion rows (by code) and to every member
 // holding the stored name, in the same transaction; the stored name is read "for update"
 // there, so a rename made meanwhile at another desk is carried as well.
-void save(const CardTypeRecord &t, SaveMode mode);
+void save(data::Tx &, const CardTypeRecord &t, SaveMode mode);
 
 bool read(const QString &code, CardTypeRecord &t);
 // A member holds the type.
 bool inUse(const QString &name);
 // Refuses a type a member holds; deletes the row and writes the log line.
-void remove(const QString &code, const QString &name);
+void remove(data::Tx &, const QString &code, const QString &name);
 
 } // namespace cardtypes
 } // namespace kv::catalogue

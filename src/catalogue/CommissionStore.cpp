@@ -133,7 +133,7 @@ void updateWorkRow(int id, const QString &operatorName, const QString &typeText,
                            QStringLiteral("该员工类别的提成设置已经不存在，请重新设置！"));
 }
 
-void saveUniform(int kind, const QString &code, const CommissionValues &v, bool everyItem)
+void saveUniform(data::Tx &, int kind, const QString &code, const CommissionValues &v, bool everyItem)
 {
     schemes::lockTable(schemes::Table::Commission);
     sql::exec(QStringLiteral("select * from p_Update_Deduct_Program(cast(:v0 as integer), :v1, 0, cast(:v2 as integer), "
@@ -141,7 +141,7 @@ void saveUniform(int kind, const QString &code, const CommissionValues &v, bool 
               {kind, code, int(v.type), v.proportion.toString(), v.money.toString(), v.bz, everyItem ? 1 : 0});
 }
 
-void savePerCategory(int kind, const QString &code, bool everyItem, const QString &operatorName)
+void savePerCategory(data::Tx &, int kind, const QString &code, bool everyItem, const QString &operatorName)
 {
     schemes::lockTable(schemes::Table::Commission);
     sql::exec(QStringLiteral("select * from p_Update_Deduct_Program1(cast(:v0 as integer), :v1, cast(:v2 as smallint), :v3)"),

@@ -1,4 +1,5 @@
 #pragma once
+#include "data/Tx.h"
 #include "catalogue/SchemeStore.h"
 #include "data/ListSql.h"
 #include "util/Money.h"
@@ -66,9 +67,9 @@ void updateWorkRow(int id, const QString &operatorName, const QString &typeText,
 
 // One scheme for every category (p_Update_Deduct_Program), for this item or every item
 // of the kind.
-void saveUniform(int kind, const QString &code, const CommissionValues &v, bool everyItem);
+void saveUniform(data::Tx &, int kind, const QString &code, const CommissionValues &v, bool everyItem);
 // The operator's work rows as the scheme (p_Update_Deduct_Program1).
-void savePerCategory(int kind, const QString &code, bool everyItem, const QString &operatorName);
+void savePerCategory(data::Tx &, int kind, const QString &code, bool everyItem, const QString &operatorName);
 
 } // namespace commission
 } // namespace kv::catalogue

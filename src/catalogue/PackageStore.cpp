@@ -175,9 +175,8 @@ QVector<PackageLine> lines(const LineOwner &owner)
     return readLines(where, params);
 }
 
-void save(const PackageRecord &p, SaveMode mode, const LineOwner &owner)
+void save(data::Tx &, const PackageRecord &p, SaveMode mode, const LineOwner &owner)
 {
-    data::requireTransaction();
     const QString code = p.Package_id.trimmed();
     if (code.isEmpty())
         throw SaveRefused(QStringLiteral("套餐编号不能为空！"), kHint, field::Code);
@@ -209,7 +208,7 @@ void discardStaged(const QString &operatorName)
     sql::exec(QStringLiteral("delete from Package_mx where U_Name = :v0 and (Package_id = '' or ZT = 1)"), {operatorName});
 }
 
-void deleteLine(int id, const LineOwner &owner)
+void deleteLine(data::Tx &, int id, const LineOwner &owner)
 {
     QVariantList params;
     const QString where = ownerClause(owner, params);
@@ -224,7 +223,7 @@ void deleteLine(int id, const LineOwner &owner)
               {lineText(heldLines(owner.packageCode, owner.operatorName, false)), owner.packageCode});
 }
 
-void addLine(const LineOwner &owner, const LineInput &line)
+void addLine(data::Tx &, const LineOwner &owner, const LineInput &line)
 {
     bool taken = false;
     for (const PackageLine &l : lines(owner))
@@ -237,7 +236,7 @@ void addLine(const LineOwner &owner, const LineInput &line)
                int(line.kind)});
 }
 
-void modifyLine(int id, const LineOwner &owner, const LineInput &line)
+void modifyLine(data::Tx &, int id, const LineOwner &owner, const LineInput &line)
 {
     QVariantList params;
     const QString where = ownerClause(owner, params);
@@ -306,9 +305,8 @@ bool firstProduct(const QString &text, PickItem &out)
     return firstItem(productSearch(text), QStringLiteral("P.P_ID"), out, true);
 }
 
-void remove(const QString &code, const QString &name)
+void remove(data::Tx &, const QString &code, const QString &name)
 {
-    data::requireTransaction();
     sql::exec(QStringLiteral("delete from Package where Package_ID = :v0"), {code});
     sql::exec(QStringLiteral("delete from Package_mx where Package_id = :v0"), {code});
     data::dm()->InsertRz(QStringLiteral("删除套餐：") + code + u';' + name);

@@ -87,7 +87,7 @@ QVector<PackageLine> lines(const LineOwner &owner);
 // Code, name and at least one line; then p_Insert_Package (which adopts the operator's
 // staged lines) or p_Update_Package (which settles the lines the operator added), with
 // the line names each followed by ";".
-void save(const PackageRecord &p, SaveMode mode, const LineOwner &owner);
+void save(data::Tx &, const PackageRecord &p, SaveMode mode, const LineOwner &owner);
 
 // The operator's lines no save took: those of a new package and those added to an
 // existing one. Another operator's lines are left alone.
@@ -96,14 +96,14 @@ void discardStaged(const QString &operatorName);
 // Deletes one line of the owner's (nothing when the line is another package's). A line
 // of an existing package goes at once, and the package's line text follows its remaining
 // settled lines.
-void deleteLine(int id, const LineOwner &owner);
+void deleteLine(data::Tx &, int id, const LineOwner &owner);
 
 // Refuses a line whose item the owner's lines hold already ("该服务项目已存在！",
 // "该产品已存在！"), else inserts it: staged for a new package, staged (ZT 1) with the
 // package's code for an existing one.
-void addLine(const LineOwner &owner, const LineInput &line);
+void addLine(data::Tx &, const LineOwner &owner, const LineInput &line);
 // Rewrites the count, unit price, remark and (services) period of one of the owner's lines.
-void modifyLine(int id, const LineOwner &owner, const LineInput &line);
+void modifyLine(data::Tx &, int id, const LineOwner &owner, const LineInput &line);
 
 // The sale staging of a package being sold (T_Insert_Package), the operator's own rows.
 void stageLine(const QString &operatorName, const LineInput &line);
@@ -119,7 +119,7 @@ data::ListQuery productSearch(const QString &text);
 bool firstService(const QString &text, PickItem &out);
 bool firstProduct(const QString &text, PickItem &out);
 
-void remove(const QString &code, const QString &name);
+void remove(data::Tx &, const QString &code, const QString &name);
 
 } // namespace packages
 } // namespace kv::catalogue

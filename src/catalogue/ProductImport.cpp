@@ -39,9 +39,8 @@ QString categoryCode(const QString &name)
 }
 } // namespace
 
-QStringList importRow(const Row &row, const QString &operatorName, const QDateTime &now)
+QStringList importRow(data::Tx &, const Row &row, const QString &operatorName, const QDateTime &now)
 {
-    data::requireTransaction();
     if (row.longNumberCode)
         throw data::SaveRefused(QStringLiteral("编号超过15位数字，请在Excel中设为文本后再导入"));
     const QString code = row.code.trimmed();

@@ -1,4 +1,5 @@
 #pragma once
+#include "data/Tx.h"
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -27,6 +28,6 @@ struct Row {
 // no number). A code already there fails on the database; a code that was a long number
 // and a negative quantity refuse. The notes say which cells were put in place of: a
 // category not found, a price, quantity or cost that is no number.
-QStringList importRow(const Row &row, const QString &operatorName, const QDateTime &now = QDateTime::currentDateTime());
+QStringList importRow(data::Tx &, const Row &row, const QString &operatorName, const QDateTime &now = QDateTime::currentDateTime());
 
 } // namespace kv::catalogue::productimport

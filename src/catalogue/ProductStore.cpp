@@ -102,9 +102,8 @@ int nameCount(const QString &name, const QString &except)
                    {name.trimmed(), except.trimmed()});
 }
 
-void insert(const ProductRecord &p, const QString &operatorName)
+void insert(data::Tx &, const ProductRecord &p, const QString &operatorName)
 {
-    data::requireTransaction();
     TMyADOQuery q;
     q.setSql(QStringLiteral("select p_Insert_Product(:P_ID, :P_Name, :P_Name_Code, :P_TM, :Product_Lb, :p_unit, "
                             ":P_Specification, :p_p_price, :p_s_price, :p_zt, :p_bz, :p_set, :u_name)"));
@@ -113,9 +112,8 @@ void insert(const ProductRecord &p, const QString &operatorName)
     q.ExecSQL();
 }
 
-void update(const ProductRecord &p, bool nameModified)
+void update(data::Tx &, const ProductRecord &p, bool nameModified)
 {
-    data::requireTransaction();
     TMyADOQuery q;
     q.setSql(QStringLiteral("select p_Update_Product(:P_ID, :P_Name, :P_Name_Code, :P_TM, :Product_Lb, :p_unit, "
                             ":P_Specification, :p_p_price, :p_s_price, :p_zt, :p_bz, :p_set, :Name_Modified)"));
@@ -124,9 +122,8 @@ void update(const ProductRecord &p, bool nameModified)
     q.ExecSQL();
 }
 
-void save(const ProductRecord &p, SaveMode mode, const QString &operatorName)
+void save(data::Tx &tx, const ProductRecord &p, SaveMode mode, const QString &operatorName)
 {
-    data::requireTransaction();
     using data::SaveRefused;
     if (p.P_ID.trimmed().isEmpty())
         throw SaveRefused(QStringLiteral("产品编号不能为空！"), kError, field::Code);
@@ -144,7 +141,7 @@ void save(const ProductRecord &p, SaveMode mode, const QString &operatorName)
     if (nameCount(p.P_Name, mode == SaveMode::Modify ? code : QString()) > 0)
         throw SaveRefused(QStringLiteral("产品名称已经存在，请重新输入！"), kError, field::Name);
     if (mode == SaveMode::Add) {
-        insert(p, operatorName);
+        insert(tx, p, operatorName);
         return;
     }
     TMyADOQuery q;
@@ -153,7 +150,7 @@ void save(const ProductRecord &p, SaveMode mode, const QString &operatorName)
     q.Open();
     if (q.Eof())
         throw SaveRefused(QStringLiteral("该产品已经被删除，不能修改！"), kError);
-    update(p, q.Fields(0).AsString().trimmed() != p.P_Name.trimmed());
+    update(tx, p, q.Fields(0).AsString().trimmed() != p.P_Name.trimmed());
 }
 
 bool read(const QString &code, ProductRecord &p)
@@ -184,9 +181,8 @@ bool inUse(const QString &code)
                    {code, data::kindCode(data::ItemKind::Product)}) > 0;
 }
 
-void remove(const QString &code, const QString &name)
+void remove(data::Tx &, const QString &code, const QString &name)
 {
-    data::requireTransaction();
     Q_ASSERT(data::dm());
     if (inUse(code))
         throw data::SaveRefused(QStringLiteral("该产品已经在使用，不能删除！"), ui::HintCaption);

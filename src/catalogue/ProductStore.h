@@ -60,10 +60,10 @@ int nameCount(const QString &name, const QString &except = {});
 // in add mode only, the name over the other products), then the insert or the update.
 // Code, name and bar code are stored trimmed; the name code comes from the name.
 // Refusals name their field (field::Code, field::Name, field::Category).
-void save(const ProductRecord &p, SaveMode mode, const QString &operatorName);
+void save(data::Tx &, const ProductRecord &p, SaveMode mode, const QString &operatorName);
 
-void insert(const ProductRecord &p, const QString &operatorName);
-void update(const ProductRecord &p, bool nameModified);
+void insert(data::Tx &, const ProductRecord &p, const QString &operatorName);
+void update(data::Tx &, const ProductRecord &p, bool nameModified);
 
 // One product as stored; false when there is none.
 bool read(const QString &code, ProductRecord &p);
@@ -72,7 +72,7 @@ bool read(const QString &code, ProductRecord &p);
 bool inUse(const QString &code);
 // Deletes the product with its kit lines and writes the log line; refuses a product that
 // was sold ("该产品已经在使用，不能删除！").
-void remove(const QString &code, const QString &name);
+void remove(data::Tx &, const QString &code, const QString &name);
 // Products carrying a category code.
 int countInCategory(const QString &code);
 

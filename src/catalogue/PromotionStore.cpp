@@ -165,10 +165,9 @@ void updateWorkRow(int id, const QString &operatorName, const QString &typeText,
                            QStringLiteral("该会员卡类型的优惠设置已经不存在，请重新设置！"));
 }
 
-void saveUniform(int kind, const QString &code, const PromotionValues &v, int scope, const Validity &valid,
+void saveUniform(data::Tx &, int kind, const QString &code, const PromotionValues &v, int scope, const Validity &valid,
                  const QDate &today)
 {
-    data::requireTransaction();
     schemes::lockTable(schemes::Table::Promotion);
     sql::exec(QStringLiteral("select * from p_Update_Promotions(cast(:v0 as integer), :v1, 0, cast(:v2 as integer), "
                              "cast(:v3 as numeric), cast(:v4 as numeric), :v5, cast(:v6 as integer), :v7, :v8, :v9)"),
@@ -176,10 +175,9 @@ void saveUniform(int kind, const QString &code, const PromotionValues &v, int sc
                valid.limited ? day(valid.begin) : QString(), valid.limited ? day(valid.end) : QString(), day(today)});
 }
 
-void savePerCardType(int kind, const QString &code, int scope, const QString &operatorName, const Validity &valid,
+void savePerCardType(data::Tx &, int kind, const QString &code, int scope, const QString &operatorName, const Validity &valid,
                      const QDate &today)
 {
-    data::requireTransaction();
     schemes::lockTable(schemes::Table::Promotion);
     sql::exec(QStringLiteral("select * from p_Update_Promotions1(cast(:v0 as integer), :v1, cast(:v2 as integer), :v3, "
                              ":v4, :v5, :v6)"),

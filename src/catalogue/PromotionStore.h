@@ -1,4 +1,5 @@
 #pragma once
+#include "data/Tx.h"
 #include "catalogue/SchemeStore.h"
 #include "data/ListSql.h"
 #include "util/Money.h"
@@ -85,10 +86,10 @@ bool workRow(int id, const QString &operatorName, PromotionWorkRow &out);
 void updateWorkRow(int id, const QString &operatorName, const QString &typeText, const PromotionValues &v);
 
 // One scheme for every card type (p_Update_Promotions), set today.
-void saveUniform(int kind, const QString &code, const PromotionValues &v, int scope, const Validity &valid,
+void saveUniform(data::Tx &, int kind, const QString &code, const PromotionValues &v, int scope, const Validity &valid,
                  const QDate &today = QDate::currentDate());
 // The operator's work rows as the scheme (p_Update_Promotions1), set today.
-void savePerCardType(int kind, const QString &code, int scope, const QString &operatorName, const Validity &valid,
+void savePerCardType(data::Tx &, int kind, const QString &code, int scope, const QString &operatorName, const Validity &valid,
                      const QDate &today = QDate::currentDate());
 
 // The query tab: schemes set between the two days (both included), searched in the

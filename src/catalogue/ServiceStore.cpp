@@ -54,9 +54,8 @@ data::ListQuery categoryQuery(const QStringList &codes, bool showDisabled)
     return q;
 }
 
-void save(const ServiceRecord &s, SaveMode mode)
+void save(data::Tx &, const ServiceRecord &s, SaveMode mode)
 {
-    data::requireTransaction();
     const QString code = s.S_ID.trimmed();
     const QString name = s.S_Name.trimmed();
     if (code.isEmpty())
@@ -103,9 +102,8 @@ bool inUse(const QString &code)
                          data::kindCode(data::ItemKind::PackageUse)}) > 0;
 }
 
-void remove(const QString &code, const QString &name)
+void remove(data::Tx &, const QString &code, const QString &name)
 {
-    data::requireTransaction();
     if (inUse(code))
         throw SaveRefused(QStringLiteral("该服务已经在使用，不能删除！"), ui::HintCaption);
     sql::exec(QStringLiteral("delete from Services where S_ID = :v0"), {code});

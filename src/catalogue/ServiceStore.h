@@ -43,12 +43,12 @@ data::ListQuery categoryQuery(const QStringList &codes, bool showDisabled);
 
 // Required fields (code, name, a category that exists), the code test in add mode and
 // the name test over the other services, then p_Insert_Services or p_Update_Services.
-void save(const ServiceRecord &s, SaveMode mode);
+void save(data::Tx &, const ServiceRecord &s, SaveMode mode);
 
 // Sold or used from a package (a bill line of kind 1 or 3).
 bool inUse(const QString &code);
 // Refuses a service in use; deletes it and writes the log line.
-void remove(const QString &code, const QString &name);
+void remove(data::Tx &, const QString &code, const QString &name);
 int countInCategory(const QString &code);
 
 } // namespace services

@@ -55,9 +55,8 @@ data::ListQuery searchQuery(const QString &text, bool showDisabled, const QStrin
     return q;
 }
 
-void save(const StaffRecord &s, SaveMode mode)
+void save(data::Tx &, const StaffRecord &s, SaveMode mode)
 {
-    data::requireTransaction();
     const QString code = s.Staff_ID.trimmed();
     const QString name = s.Staff_Name.trimmed();
     if (code.isEmpty())
@@ -97,9 +96,8 @@ bool inUse(const QString &name)
     return sql::countOf(QStringLiteral("select count(*) from StaffTC where Staff_name = :v0"), {name}) > 0;
 }
 
-void remove(const QString &code, const QString &name)
+void remove(data::Tx &, const QString &code, const QString &name)
 {
-    data::requireTransaction();
     if (inUse(name))
         throw SaveRefused(QStringLiteral("该员工已经在使用，不能删除！"), kHint);
     sql::exec(QStringLiteral("delete from Staff where Staff_ID = :v0"), {code});
@@ -122,16 +120,14 @@ QStringList categoryNames()
     return sql::column(QStringLiteral("select Staff_LB from Staff_LB order by id"));
 }
 
-int addCategory(const QString &name)
+int addCategory(data::Tx &, const QString &name)
 {
-    data::requireTransaction();
     checkCategoryName(name, 0);
     return sql::countOf(QStringLiteral("insert into Staff_LB (Staff_LB) values (:v0) returning id"), {name.trimmed()});
 }
 
-void renameCategory(int id, const QString &name)
+void renameCategory(data::Tx &, int id, const QString &name)
 {
-    data::requireTransaction();
     checkCategoryName(name, id);
     QString oldName;
     if (!sql::lockedText(QStringLiteral("select Staff_LB from Staff_LB where id = :v0 for update"), {id}, oldName))
@@ -151,9 +147,8 @@ bool categoryInUse(int id)
                         {id}) > 0;
 }
 
-void removeCategory(int id)
+void removeCategory(data::Tx &, int id)
 {
-    data::requireTransaction();
     if (categoryInUse(id))
         throw SaveRefused(QStringLiteral("该类别有员工在使用，不能删除！"), kHint);
     sql::exec(QStringLiteral("delete from Staff_LB where id = :v0"), {id});

@@ -41,23 +41,23 @@ data::ListQuery searchQuery(const QString &text, bool showDisabled, const QStrin
 // Required fields, the name test (trimmed, over the other staff in modify mode), then
 // p_Insert_Staff or p_Update_Staff. The old name is read "for update" in the same
 // transaction, so a rename carries what the row holds now.
-void save(const StaffRecord &s, SaveMode mode);
+void save(data::Tx &, const StaffRecord &s, SaveMode mode);
 
 // The staff member has commission lines.
 bool inUse(const QString &name);
-void remove(const QString &code, const QString &name);
+void remove(data::Tx &, const QString &code, const QString &name);
 
 QVector<StaffCategory> categories();
 QStringList categoryNames();
 // Category names are keys: empty or taken names (trimmed, case ignored) are refused.
 // A new category returns its id.
-int addCategory(const QString &name);
+int addCategory(data::Tx &, const QString &name);
 // Renames the category and carries the new name to its staff and commission scheme
 // rows, all in the caller's transaction.
-void renameCategory(int id, const QString &name);
+void renameCategory(data::Tx &, int id, const QString &name);
 // Refuses a category a staff member has; else deletes it.
 bool categoryInUse(int id);
-void removeCategory(int id);
+void removeCategory(data::Tx &, int id);
 
 } // namespace staff
 } // namespace kv::catalogue

@@ -19,9 +19,8 @@ data::ListQuery listQuery(bool showDisabled)
     return {sql, {}, QStringLiteral("Provide_id"), {}};
 }
 
-void save(const SupplierRecord &s, SaveMode mode)
+void save(data::Tx &, const SupplierRecord &s, SaveMode mode)
 {
-    data::requireTransaction();
     const QString caption = ui::InfoCaption;
     const QString code = s.Provide_id.trimmed();
     if (code.isEmpty())
@@ -67,9 +66,8 @@ bool inUse(const QString &code)
     return q.Fields(0).AsBoolean();
 }
 
-void remove(const QString &code)
+void remove(data::Tx &, const QString &code)
 {
-    data::requireTransaction();
     TMyADOQuery q;
     q.setSql(QStringLiteral("delete from ProvideBasic where Provide_id = :v0"));
     q.setParams({code});

@@ -34,12 +34,12 @@ data::ListQuery listQuery(bool showDisabled);
 // The save of the dialog: code and name required; in add mode the trimmed code must be
 // new (names may repeat); a modify rewrites every column but the code. Refusals name the
 // code's or the name's field.
-void save(const SupplierRecord &s, SaveMode mode);
+void save(data::Tx &, const SupplierRecord &s, SaveMode mode);
 
 // Named on a purchase or purchase-return line. Sale lines carry a member's card number
 // in the same column and do not count.
 bool inUse(const QString &code);
-void remove(const QString &code);
+void remove(data::Tx &, const QString &code);
 
 } // namespace suppliers
 } // namespace kv::catalogue

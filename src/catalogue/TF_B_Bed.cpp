@@ -55,7 +55,7 @@ void TF_B_Bed::editItem()
 void TF_B_Bed::deleteItem()
 {
     const QString text = grid()->currentText(QStringLiteral("Bed_ID"));
-    deleteCurrent(QStringLiteral("是否要删除该品牌车型信息？"), {}, [&] { beds::remove(text); });
+    deleteCurrent(QStringLiteral("是否要删除该品牌车型信息？"), {}, [&](data::Tx &tx) { beds::remove(tx, text); });
 }
 
 } // namespace kv::catalogue

@@ -42,7 +42,7 @@ bool TF_B_Bed_Add::eventFilter(QObject *watched, QEvent *event)
 void TF_B_Bed_Add::save()
 {
     const BedRecord b{ui->AdvEdit1->text(), ui->AdvEdit2->text()};
-    if (!widgets::runSave([&] { beds::save(b, m_mode, m_oldKey); }, this))
+    if (!widgets::runSave([&](data::Tx &tx) { beds::save(tx, b, m_mode, m_oldKey); }, this))
         return;
     m_saved = b.Bed_id.trimmed();
     accept();

@@ -85,7 +85,7 @@ void TF_B_Deduct_Program::Button2Click()
     else
         dlg.setUniform(first.D_Type, first.D_Type == 1 ? first.tcbl : first.tcje);
     const QString op = data::session().CurrentUser;
-    if (!widgets::runSave([&] { commission::stage(op, item.zt, item.id); }, this) || !dlg.prepare())
+    if (!widgets::runSave([&](data::Tx &) { commission::stage(op, item.zt, item.id); }, this) || !dlg.prepare())
         return;
     if (kv::ui::execModal(&dlg) == QDialog::Accepted)
         showRows();

@@ -116,10 +116,10 @@ void TF_B_Deduct_Program_Add::save()
     bool saved;
     if (ui->RadioButton1->isChecked()) {
         const CommissionValues v = commission::values(ui->ComboBox1->currentIndex(), ui->Edit4->text(), ListPrice);
-        saved = widgets::runSave([&] { commission::saveUniform(m_item.zt, m_item.id, v, everyItem); }, this);
+        saved = widgets::runSave([&](data::Tx &tx) { commission::saveUniform(tx, m_item.zt, m_item.id, v, everyItem); }, this);
     } else {
         const QString op = data::session().CurrentUser;
-        saved = widgets::runSave([&] { commission::savePerCategory(m_item.zt, m_item.id, everyItem, op); }, this);
+        saved = widgets::runSave([&](data::Tx &tx) { commission::savePerCategory(tx, m_item.zt, m_item.id, everyItem, op); }, this);
     }
     if (saved)
         accept();

@@ -76,7 +76,7 @@ void TF_B_Member_Type::deleteItem()
     const QString code = grid()->currentText(QStringLiteral("ID"));
     const QString name = grid()->currentText(QStringLiteral("Card_Name"));
     // The store refuses a type a member holds.
-    deleteCurrent(QStringLiteral("是否要删除该会员卡类型？"), {}, [&] { cardtypes::remove(code, name); });
+    deleteCurrent(QStringLiteral("是否要删除该会员卡类型？"), {}, [&](data::Tx &tx) { cardtypes::remove(tx, code, name); });
 }
 
 } // namespace kv::catalogue

@@ -73,7 +73,7 @@ void TF_B_Member_Type_Add::save()
         t.Product_DZL = Money::fromInt(2);
     t.Card_BZ = ui->AdvEdit6->text();
     t.disabled = ui->RadioButton2->isChecked();
-    if (widgets::runSave([&] { cardtypes::save(t, m_mode); }, this))
+    if (widgets::runSave([&](data::Tx &tx) { cardtypes::save(tx, t, m_mode); }, this))
         accept();
 }
 

@@ -72,7 +72,7 @@ void TF_B_Package::deleteItem()
 {
     const QString code = grid()->currentText(QStringLiteral("Package_ID"));
     const QString name = grid()->currentText(QStringLiteral("Package_Name"));
-    deleteCurrent(QStringLiteral("是否要删除该套餐信息？"), {}, [&] { packages::remove(code, name); });
+    deleteCurrent(QStringLiteral("是否要删除该套餐信息？"), {}, [&](data::Tx &tx) { packages::remove(tx, code, name); });
 }
 
 } // namespace kv::catalogue

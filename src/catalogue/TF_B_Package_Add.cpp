@@ -135,7 +135,7 @@ void TF_B_Package_Add::Button5Click()
     const int id = ui->DBGridEh1->currentText(QStringLiteral("id")).toInt();
     if (!kv::ui::ask(QStringLiteral("是否要从套餐中删除该服务项目?"), kv::ui::HintCaption, false, this))
         return;
-    if (widgets::runSave([&] { packages::deleteLine(id, owner()); }, this))
+    if (widgets::runSave([&](data::Tx &tx) { packages::deleteLine(tx, id, owner()); }, this))
         reloadLines();
 }
 
@@ -149,7 +149,7 @@ void TF_B_Package_Add::save()
     p.Package_QX = fields::wholeValue(ui->AdvEdit5);
     p.Package_bz = ui->AdvEdit6->text();
     p.disabled = ui->RadioButton2->isChecked();
-    if (!widgets::runSave([&] { packages::save(p, m_mode, owner()); }, this))
+    if (!widgets::runSave([&](data::Tx &tx) { packages::save(tx, p, m_mode, owner()); }, this))
         return;
     ++m_saved;
     m_savedCode = p.Package_id.trimmed();
@@ -177,7 +177,7 @@ void TF_B_Package_Add::done(int r)
     if (!m_discarded) {
         m_discarded = true;
         const QString op = data::session().CurrentUser;
-        widgets::runSave([&] { packages::discardStaged(op); }, this);
+        widgets::runSave([&](data::Tx &) { packages::discardStaged(op); }, this);
         ui->DBGridEh1->close();
     }
     QDialog::done(r);

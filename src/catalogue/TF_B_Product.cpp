@@ -112,7 +112,7 @@ void TF_B_Product::deleteItem()
     const QString code = grid()->currentText(QStringLiteral("P_ID"));
     const QString name = grid()->currentText(QStringLiteral("P_Name"));
     // The store refuses a product that was sold.
-    deleteCurrent(QStringLiteral("是否要删除该产品？"), {}, [&] { products::remove(code, name); });
+    deleteCurrent(QStringLiteral("是否要删除该产品？"), {}, [&](data::Tx &tx) { products::remove(tx, code, name); });
 }
 
 void TF_B_Product::importItems()

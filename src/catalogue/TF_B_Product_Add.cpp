@@ -110,7 +110,7 @@ ProductRecord TF_B_Product_Add::record() const
 void TF_B_Product_Add::save()
 {
     const ProductRecord p = record();
-    if (!widgets::runSave([&] { products::save(p, m_mode, data::session().CurrentUser); }, this))
+    if (!widgets::runSave([&](data::Tx &tx) { products::save(tx, p, m_mode, data::session().CurrentUser); }, this))
         return;
     ++m_saved;
     if (!isModify() && ui->CheckBox3->isChecked()) {

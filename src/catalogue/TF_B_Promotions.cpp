@@ -109,7 +109,7 @@ void TF_B_Promotions::Button2Click()
     else
         dlg.setUniform(first.D_Type, first.D_Type == 1 ? first.dzl : first.yhje);
     const QString op = data::session().CurrentUser;
-    if (!widgets::runSave([&] { promotions::stage(op, item.zt, item.id); }, this) || !dlg.prepare())
+    if (!widgets::runSave([&](data::Tx &) { promotions::stage(op, item.zt, item.id); }, this) || !dlg.prepare())
         return;
     if (kv::ui::execModal(&dlg) == QDialog::Accepted)
         showRows();

@@ -138,14 +138,14 @@ void TF_B_Promotions_Add::save()
     if (ui->RadioButton1->isChecked()) {
         const int type = ui->ComboBox1->currentIndex();
         saved = widgets::runSave(
-            [&] {
+            [&](data::Tx &tx) {
                 const PromotionValues v = promotions::values(type, ui->Edit4->text(), ListPrice, promotions::field::Rate);
-                promotions::saveUniform(m_item.zt, m_item.id, v, scope, valid);
+                promotions::saveUniform(tx, m_item.zt, m_item.id, v, scope, valid);
             },
             this);
     } else {
         const QString op = data::session().CurrentUser;
-        saved = widgets::runSave([&] { promotions::savePerCardType(m_item.zt, m_item.id, scope, op, valid); }, this);
+        saved = widgets::runSave([&](data::Tx &tx) { promotions::savePerCardType(tx, m_item.zt, m_item.id, scope, op, valid); }, this);
     }
     if (saved)
         accept();

@@ -102,7 +102,7 @@ void TF_B_Services::deleteItem()
     const QString code = grid()->currentText(QStringLiteral("S_ID"));
     const QString name = grid()->currentText(QStringLiteral("S_Name"));
     // The store refuses a service that was sold or used from a package.
-    deleteCurrent(QStringLiteral("是否要删除该服务项目？"), {}, [&] { services::remove(code, name); });
+    deleteCurrent(QStringLiteral("是否要删除该服务项目？"), {}, [&](data::Tx &tx) { services::remove(tx, code, name); });
 }
 
 } // namespace kv::catalogue

@@ -89,7 +89,7 @@ ServiceRecord TF_B_Services_Add::record() const
 void TF_B_Services_Add::save()
 {
     const ServiceRecord s = record();
-    if (!widgets::runSave([&] { services::save(s, m_mode); }, this))
+    if (!widgets::runSave([&](data::Tx &tx) { services::save(tx, s, m_mode); }, this))
         return;
     ++m_saved;
     if (!isModify() && ui->CheckBox3->isChecked()) {

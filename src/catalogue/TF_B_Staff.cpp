@@ -99,7 +99,7 @@ void TF_B_Staff::deleteItem()
     const QString code = grid()->currentText(QStringLiteral("Staff_ID"));
     const QString name = grid()->currentText(QStringLiteral("Staff_Name"));
     // The store refuses a staff member with commission lines.
-    deleteCurrent(QStringLiteral("是否要删除该员工？"), {}, [&] { staff::remove(code, name); });
+    deleteCurrent(QStringLiteral("是否要删除该员工？"), {}, [&](data::Tx &tx) { staff::remove(tx, code, name); });
 }
 
 } // namespace kv::catalogue

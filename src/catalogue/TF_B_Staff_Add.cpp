@@ -65,7 +65,7 @@ void TF_B_Staff_Add::save()
     s.Staff_LB = ui->AdvComboBox1->currentText();
     s.Staff_bz = ui->AdvEdit3->text();
     s.disabled = ui->RadioButton2->isChecked();
-    if (!widgets::runSave([&] { staff::save(s, m_mode); }, this))
+    if (!widgets::runSave([&](data::Tx &tx) { staff::save(tx, s, m_mode); }, this))
         return;
     ++m_saved;
     m_savedCode = s.Staff_ID.trimmed();

@@ -53,11 +53,11 @@ void TF_B_Staff_lb::post(QTableWidgetItem *item)
     const QString name = item->text();
     int newId = 0;
     const bool saved = widgets::runSave(
-        [&] {
+        [&](data::Tx &tx) {
             if (id == 0)
-                newId = staff::addCategory(name);
+                newId = staff::addCategory(tx, name);
             else
-                staff::renameCategory(id, name);
+                staff::renameCategory(tx, id, name);
         },
         this);
     m_loading = true;
@@ -103,7 +103,7 @@ void TF_B_Staff_lb::Button3Click()
         return;
     }
     bool used = false;
-    if (!widgets::runSave([&] { used = staff::categoryInUse(id); }, this))
+    if (!widgets::runSave([&](data::Tx &) { used = staff::categoryInUse(id); }, this))
         return;
     if (used) {
         kv::ui::message(QStringLiteral("该类别有员工在使用，不能删除！"), kv::ui::HintCaption, kv::ui::Icon::Information,
@@ -112,7 +112,7 @@ void TF_B_Staff_lb::Button3Click()
     }
     if (!kv::ui::ask(QStringLiteral("是否要删除该类别？"), kv::ui::HintCaption, false, this))
         return;
-    if (widgets::runSave([&] { staff::removeCategory(id); }, this))
+    if (widgets::runSave([&](data::Tx &tx) { staff::removeCategory(tx, id); }, this))
         ui->DBGridEh1->removeRow(item->row());
 }
 

@@ -32,7 +32,7 @@ void TF_M_Input_new::SpeedButton2Click()
     const auto at = [&](int row, int field) { return im.cell(row, field); };
     im.run(
         pi::Code, QStringLiteral("商品"), [&](int row) { return at(row, pi::Name); },
-        [&](int row) {
+        [&](data::Tx &tx, int row) {
             pi::Row r;
             r.code = at(row, pi::Code);
             r.longNumberCode = im.sheet().isLongNumber(row, im.column(pi::Code));
@@ -47,7 +47,7 @@ void TF_M_Input_new::SpeedButton2Click()
             r.quantity = at(row, pi::Quantity);
             r.quantityMapped = im.column(pi::Quantity) > 0;
             r.cost = at(row, pi::Cost);
-            return pi::importRow(r, op);
+            return pi::importRow(tx, r, op);
         });
     finished();
 }

@@ -109,7 +109,7 @@ void TF_Set_Provide::deleteItem()
     }
     // Tested again in the delete's transaction, for a purchase booked meanwhile.
     deleteCurrent(QStringLiteral("是否要删除该供货商信息吗?"), [&] { return suppliers::inUse(code) ? refusal : QString(); },
-                  [&] { suppliers::remove(code); });
+                  [&](data::Tx &tx) { suppliers::remove(tx, code); });
 }
 
 } // namespace kv::catalogue

@@ -70,7 +70,7 @@ void TF_Set_ProvideAdd::save()
     s.Provide_Address = ui->AdvEdit5->text();
     s.Provide_BZ = ui->AdvEdit7->text();
     s.disabled = ui->CheckBox1->isChecked();
-    if (!widgets::runSave([&] { suppliers::save(s, m_mode); }, this))
+    if (!widgets::runSave([&](data::Tx &tx) { suppliers::save(tx, s, m_mode); }, this))
         return;
     ++m_saved;
     if (m_mode == data::SaveMode::Modify || ui->CheckBox3->isHidden() || !ui->CheckBox3->isChecked()) {

@@ -45,7 +45,7 @@ void TF_tcsz::save()
     const int type = ui->ComboBox1->currentIndex();
     const CommissionValues v = commission::values(type, ui->Edit1->text(), ListPrice);
     const QString op = data::session().CurrentUser;
-    if (widgets::runSave([&] { commission::updateWorkRow(m_tag, op, ui->ComboBox1->currentText(), v); }, this))
+    if (widgets::runSave([&](data::Tx &) { commission::updateWorkRow(m_tag, op, ui->ComboBox1->currentText(), v); }, this))
         accept();
 }
 

@@ -45,7 +45,7 @@ void TF_yhsz::save()
     const int type = ui->ComboBox1->currentIndex();
     const QString op = data::session().CurrentUser;
     if (widgets::runSave(
-            [&] {
+            [&](data::Tx &) {
                 const PromotionValues v = promotions::values(type, ui->Edit1->text(), ListPrice, promotions::field::Rate);
                 promotions::updateWorkRow(m_tag, op, ui->ComboBox1->currentText(), v);
             },

@@ -258,11 +258,11 @@ void TFtcfwAdd::Button1Click()
     line.BZ = (service ? ui->Edit2 : ui->AdvEdit6)->text();
     const QString op = data::session().CurrentUser;
     const bool saved = widgets::runSave(
-        [&] {
+        [&](data::Tx &tx) {
             if (m_tag == SaleStaging)
                 m_lineId ? packages::modifyStaged(m_lineId, op, line) : packages::stageLine(op, line);
             else
-                m_lineId ? packages::modifyLine(m_lineId, owner(), line) : packages::addLine(owner(), line);
+                m_lineId ? packages::modifyLine(tx, m_lineId, owner(), line) : packages::addLine(tx, owner(), line);
         },
         this);
     if (saved)

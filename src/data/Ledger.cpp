@@ -21,9 +21,8 @@ Row Row::ofSession()
     return r;
 }
 
-int insert(const Row &row, QSqlDatabase db)
+int insert(data::Tx &, const Row &row, QSqlDatabase db)
 {
-    requireTransaction();
     TMyADOQuery q(db);
     q.setSql(QStringLiteral("select ") + AccountFunction +
              QStringLiteral("(:Member_ID, :RQ, :Chain_ID, :Chain_Name, :YS, :SS, :YH, :DJ_ID, :BZ, "
@@ -69,9 +68,8 @@ int insert(const Row &row, QSqlDatabase db)
     return q.Fields(0).AsInteger();
 }
 
-void insert(const PaymentRecord &record, QSqlDatabase db)
+void insert(data::Tx &, const PaymentRecord &record, QSqlDatabase db)
 {
-    requireTransaction();
     TMyADOQuery q(db);
     q.setSql(QStringLiteral("select ") + PaymentRecordFunction +
              QStringLiteral("(:Member_ID, :RQ, :Chain_ID, :Chain_Name, :SS, :YH, :DJ_ID, :BZ, :XJ, :CZK, :XYK, "

@@ -1,4 +1,5 @@
 #pragma once
+#include "data/Tx.h"
 #include "data/TMyADOQuery.h"
 #include "util/Money.h"
 #include <QSqlDatabase>
@@ -60,7 +61,7 @@ struct Row {
 };
 
 // Writes the row on db; the new row's id.
-int insert(const Row &row, QSqlDatabase db = sharedConnection());
+int insert(data::Tx &, const Row &row, QSqlDatabase db = sharedConnection());
 
 // One payment record written directly (a repayment); a received amount of 0 writes nothing.
 struct PaymentRecord {
@@ -77,6 +78,6 @@ struct PaymentRecord {
     int fkZt = 0;          // Fk_zt
 };
 
-void insert(const PaymentRecord &record, QSqlDatabase db = sharedConnection());
+void insert(data::Tx &, const PaymentRecord &record, QSqlDatabase db = sharedConnection());
 
 } // namespace kv::data::ledger

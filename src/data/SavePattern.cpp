@@ -18,7 +18,7 @@ SaveOutcome failed(const QString &text, const QString &statement = {})
 }
 } // namespace
 
-SaveOutcome saveInTransaction(const std::function<void()> &body)
+SaveOutcome saveInTransaction(const SaveBody &body)
 {
     Q_ASSERT(TRmoHelper::global());
     return saveInTransaction(*TRmoHelper::global(), body);
@@ -27,19 +27,6 @@ SaveOutcome saveInTransaction(const std::function<void()> &body)
 bool inTransaction()
 {
     return TransactionGuard::openOnThisThread() > 0;
-}
-
-NoTransaction::NoTransaction() : std::logic_error("内部错误：保存未在事务中进行，没有写入任何数据。")
-{
-}
-
-void requireTransaction(std::source_location at)
-{
-    if (inTransaction())
-        return;
-    qCWarning(kvSql).noquote() << "store write outside a save transaction:" << at.function_name() << "at"
-                               << at.file_name() << at.line();
-    throw NoTransaction();
 }
 
 bool isConflict(const QString &sqlState)
@@ -60,7 +47,7 @@ void setConflictRetries(int times)
 namespace {
 // One attempt: begins, runs the body, commits. A conflict comes back as a DbError so that
 // the caller can run the save again.
-SaveOutcome attempt(TRmoHelper &helper, const std::function<void()> &body, std::optional<DbError> &conflict)
+SaveOutcome attempt(TRmoHelper &helper, const SaveBody &body, std::optional<DbError> &conflict)
 {
     std::optional<TransactionGuard> tx;
     try {
@@ -72,7 +59,7 @@ SaveOutcome attempt(TRmoHelper &helper, const std::function<void()> &body, std::
     }
     // The outcome is built before the guard rolls back, but read only after it has.
     try {
-        body();
+        body(tx->tx());
         tx->commit();
         return {};
     } catch (const SaveRefused &r) {
@@ -87,7 +74,7 @@ SaveOutcome attempt(TRmoHelper &helper, const std::function<void()> &body, std::
 }
 } // namespace
 
-SaveOutcome saveInTransaction(TRmoHelper &helper, const std::function<void()> &body)
+SaveOutcome saveInTransaction(TRmoHelper &helper, const SaveBody &body)
 {
     for (int tries = 0;; ++tries) {
         std::optional<DbError> conflict;

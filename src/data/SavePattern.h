@@ -1,8 +1,8 @@
 #pragma once
+#include "data/Tx.h"
 #include "util/Captions.h"
 #include <QString>
 #include <functional>
-#include <source_location>
 #include <stdexcept>
 
 namespace kv::data {
@@ -63,34 +63,23 @@ struct SaveOutcome {
 };
 
 // The transaction of every save: begins on a TransactionGuard, runs the body (a store's
-// checks and writes), commits. A refusal or any error rolls everything back and comes
-// back as the outcome; nothing is shown here. A save begun inside another save throws
-// NestedTransaction to the outer one, which then fails whole.
+// checks and writes) with the guard's Tx, commits. A refusal or any error rolls everything
+// back and comes back as the outcome; nothing is shown here. A save begun inside another
+// save throws NestedTransaction to the outer one, which then fails whole.
 //
 // A deadlock or a serialization failure (SQLSTATE 40P01, 40001) means another desk's save
 // met this one: the server rolled this one back, so the whole save runs again, up to
 // conflictRetries() more times, unless its body showed the operator something (a box of
 // its own would come twice). When it still fails the operator reads ConflictText, never
 // the server's text, which goes to the kv.sql log.
-SaveOutcome saveInTransaction(const std::function<void()> &body);
-SaveOutcome saveInTransaction(TRmoHelper &helper, const std::function<void()> &body);
+using SaveBody = std::function<void(Tx &)>;
+SaveOutcome saveInTransaction(const SaveBody &body);
+SaveOutcome saveInTransaction(TRmoHelper &helper, const SaveBody &body);
 
 // True while a save's transaction is open on this thread: from the moment a
 // TransactionGuard (every saveInTransaction, local or remote, holds one) has begun it
 // until the guard goes.
 bool inTransaction();
-
-// A store function that writes a save's rows was called with no save open: a fault of
-// the program, not of the operator's input. Its text is what the operator reads if it
-// reaches a box; the function's name goes to the kv.sql log.
-class NoTransaction : public std::logic_error {
-public:
-    NoTransaction();
-};
-
-// The first line of every store function that runs inside the caller's transaction:
-// throws NoTransaction, before anything is written, when none is open.
-void requireTransaction(std::source_location at = std::source_location::current());
 
 inline const QString ConflictText = QStringLiteral("数据正被其它操作员使用，请稍后再试！");
 // True for the SQLSTATEs of a deadlock and of a serialization failure.

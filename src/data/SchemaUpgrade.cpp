@@ -320,7 +320,7 @@ bool runStep(TF_Proc &proc, int step, bool record, QString *error)
                 const QString script = proc.Memo(op.memo);
                 if (hook() && !script.trimmed().isEmpty())
                     hook()(step, script);
-                proc.runMemoBatches(op.memo);
+                proc.runMemoBatches(tx.tx(), op.memo);
                 ranMemos.append({op.memo, script});
                 break;
             }

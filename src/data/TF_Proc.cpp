@@ -122,7 +122,7 @@ bool TF_Proc::RunMemoScript(int n)
     helper.setConnection(m_db);
     try {
         TransactionGuard tx(helper);
-        runMemoBatches(n);
+        runMemoBatches(tx.tx(), n);
         tx.commit();
         return true;
     } catch (const DbError &e) {
@@ -134,9 +134,8 @@ bool TF_Proc::RunMemoScript(int n)
     return false;
 }
 
-void TF_Proc::runMemoBatches(int n)
+void TF_Proc::runMemoBatches(data::Tx &, int n)
 {
-    requireTransaction();
     if (!validMemo(n))
         return;
     const QString script = m_memo[n - 1];

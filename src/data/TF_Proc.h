@@ -1,4 +1,5 @@
 #pragma once
+#include "data/Tx.h"
 #include "data/TMyADOQuery.h"
 #include <QObject>
 #include <QStringList>
@@ -27,7 +28,7 @@ public:
     bool RunMemoScript(int n);
     // The batches of memo n inside the caller's transaction; the memo is emptied and the
     // first failing batch throws DbError (also kept as lastError).
-    void runMemoBatches(int n);
+    void runMemoBatches(data::Tx &, int n);
 
     // How often memo n actually ran (had text) on this holder.
     int runCount(int n) const;

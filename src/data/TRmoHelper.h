@@ -2,6 +2,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include "data/DbError.h"
+#include "data/Tx.h"
 #include <memory>
 
 namespace kv::data {
@@ -84,6 +85,8 @@ public:
     explicit TransactionGuard(TRmoHelper &helper);
     ~TransactionGuard();
     void commit();
+    // The token the store writes of this transaction take.
+    Tx &tx() { return m_tx; }
     // Guards alive on the calling thread (0 or 1: transactions never nest).
     static int openOnThisThread();
     TransactionGuard(const TransactionGuard &) = delete;
@@ -92,6 +95,7 @@ public:
 private:
     TRmoHelper &m_helper;
     bool m_done = false;
+    Tx m_tx;
 };
 
 } // namespace kv::data

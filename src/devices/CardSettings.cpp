@@ -53,9 +53,8 @@ void checkCardGroup(const CardGroup &g)
         throw data::SaveRefused(QStringLiteral("IC卡密码必须是12位，请重新输入！"), ui::InfoCaption, field);
 }
 
-void saveCardGroup(const CardGroup &g)
+void saveCardGroup(data::Tx &, const CardGroup &g)
 {
-    data::requireTransaction();
     checkCardGroup(g);
     data::TMyADOQuery q;
     q.setSql(QStringLiteral("update Sys_Parameter set IC=:v0,IC_LX=:v1,IC_DK=:v2,IC_MM=:v3"));
@@ -72,14 +71,14 @@ void writeCardGroupCopy(const CardGroup &g)
     settings::write(settings::IC_ICPWD, pwd.isEmpty() ? QString() : EncipherText(pwd, settings::cipherKey()));
 }
 
-bool runCardGroupSave(const CardGroup &g, QWidget *parent, const std::function<void()> &alsoWrite,
+bool runCardGroupSave(const CardGroup &g, QWidget *parent, const std::function<void(data::Tx &)> &alsoWrite,
                       const std::function<void()> &after)
 {
     const bool committed = widgets::runSave(
-        [&] {
+        [&](data::Tx &tx) {
             if (alsoWrite)
-                alsoWrite();
-            saveCardGroup(g);
+                alsoWrite(tx);
+            saveCardGroup(tx, g);
         },
         parent);
     if (!committed)

@@ -1,4 +1,5 @@
 #pragma once
+#include "data/Tx.h"
 #include <QString>
 #include <functional>
 
@@ -31,13 +32,13 @@ QString cardPasswordReading(const QString &stored);
 // cardGroupField::Password.
 void checkCardGroup(const CardGroup &g);
 // The check, then the card columns of Sys_Parameter; runs inside the caller's transaction.
-void saveCardGroup(const CardGroup &g);
+void saveCardGroup(data::Tx &, const CardGroup &g);
 // This desk's copy of a committed group; an empty password is written empty.
 void writeCardGroupCopy(const CardGroup &g);
 // The whole save: the caller's own writes (if any) and the group in one transaction, then
 // the copy in [IC] and after(), both only once committed. Refusals and errors are shown
 // over the parent; true when everything was written.
-bool runCardGroupSave(const CardGroup &g, QWidget *parent, const std::function<void()> &alsoWrite = {},
+bool runCardGroupSave(const CardGroup &g, QWidget *parent, const std::function<void(data::Tx &)> &alsoWrite = {},
                       const std::function<void()> &after = {});
 
 // The hint under the password field for a card kind.

@@ -19,7 +19,7 @@ QString pointsText(qint64 points)
     return QString::number(points) + QStringLiteral("分");
 }
 
-void changeCard(const QString &oldId, const QString &newId)
+void changeCard(data::Tx &, const QString &oldId, const QString &newId)
 {
     const QString id = newId.trimmed();
     const QString caption = ui::InfoCaption;
@@ -55,7 +55,7 @@ QStringList enabledCardTypes()
     return out;
 }
 
-void changeType(const QString &memberId, const QString &oldType, const QString &newType)
+void changeType(data::Tx &, const QString &memberId, const QString &oldType, const QString &newType)
 {
     if (newType.isEmpty())
         throw SaveRefused(QStringLiteral("请选择会员卡类型！"), ui::InfoCaption, field::CardType);

@@ -1,4 +1,5 @@
 #pragma once
+#include "data/Tx.h"
 #include "util/Money.h"
 #include <QString>
 #include <QStringList>
@@ -27,11 +28,11 @@ QString pointsText(qint64 points);
 
 // Moves the member and everything recorded under it to the new number, with its log
 // line. Refuses an empty number and a number a member holds (its own included).
-void changeCard(const QString &oldId, const QString &newId);
+void changeCard(data::Tx &, const QString &oldId, const QString &newId);
 
 // The names of the enabled card types, as the type change offers them.
 QStringList enabledCardTypes();
 // Sets the member's card type, with its log line. Refuses an empty type.
-void changeType(const QString &memberId, const QString &oldType, const QString &newType);
+void changeType(data::Tx &, const QString &memberId, const QString &oldType, const QString &newType);
 
 } // namespace kv::members::cards

@@ -171,7 +171,7 @@ QString ledgerNote(const Entry &e, const QList<ReceiptPackageLine> &lines)
     return nr;
 }
 
-void giveIntroducerReward(const Entry &e)
+void giveIntroducerReward(data::Tx &tx, const Entry &e)
 {
     const QString target = e.introducerId.trimmed();
     if (e.introducerText.trimmed().isEmpty() || target.isEmpty())
@@ -185,7 +185,7 @@ void giveIntroducerReward(const Entry &e)
         r.amounts.due = r.amounts.received = r.cardMoney = r.amounts.card = r.knje = e.rewardMoney;
         r.bz = QStringLiteral("介绍人赠送金额");
         r.nr = QStringLiteral("介绍会员：") + e.name.trimmed();
-        data::ledger::insert(r);
+        data::ledger::insert(tx, r);
     }
 }
 } // namespace
@@ -379,9 +379,8 @@ int savedState(const Entry &e, const QDate &today)
     return !end.isEmpty() && end <= fmt::date(today) ? 2 : 0;
 }
 
-qint64 insertMember(const Entry &e, const std::optional<data::Settlement> &pay, const QDate &today)
+qint64 insertMember(data::Tx &tx, const Entry &e, const std::optional<data::Settlement> &pay, const QDate &today)
 {
-    data::requireTransaction();
     const QString id = e.id.trimmed();
     if (idCount(id) >= 1)
         throw SaveRefused(QStringLiteral("会员卡号已经存在，请重新输入！"), ui::HintCaption,
@@ -451,7 +450,7 @@ qint64 insertMember(const Entry &e, const std::optional<data::Settlement> &pay, 
     l.consumptionIntegral = e.openingPoints + awarded;
     l.tName = package ? e.packageText : QStringLiteral("自定义");
     l.knje = e.cardAmount;
-    const int accountId = data::ledger::insert(l);
+    const int accountId = data::ledger::insert(tx, l);
 
     if (owed) {
         if (e.cardPrice != cardBase)
@@ -468,13 +467,12 @@ qint64 insertMember(const Entry &e, const std::optional<data::Settlement> &pay, 
         addPoints(id, QStringLiteral("添加会员时积分"), e.openingPoints);
     if (awarded != 0)
         addPoints(id, QStringLiteral("添加会员时增加套餐积分"), awarded);
-    giveIntroducerReward(e);
+    giveIntroducerReward(tx, e);
     return awarded;
 }
 
-void updateMember(const Entry &e, const QDate &today)
+void updateMember(data::Tx &, const Entry &e, const QDate &today)
 {
-    data::requireTransaction();
     const QString id = e.id.trimmed();
     TMyADOQuery q;
     // Points earned at another desk meanwhile stay: the stored value is written back.

@@ -1,4 +1,5 @@
 #pragma once
+#include "data/Tx.h"
 #include "data/ListSql.h"
 #include "data/Settlement.h"
 #include "members/MemberReceipts.h"
@@ -114,11 +115,11 @@ int idCount(const QString &id);
 // ledger row with its payment records, pending commission, packages, points, the
 // introducer's reward. The settlement is what the payment window gave (none when the
 // prices were 0). Answers the points the package earned.
-qint64 insertMember(const Entry &e, const std::optional<data::Settlement> &pay, const QDate &today = QDate::currentDate());
+qint64 insertMember(data::Tx &, const Entry &e, const std::optional<data::Settlement> &pay, const QDate &today = QDate::currentDate());
 
 // Edit mode, inside one transaction: the cars again and the member's own fields; the
 // stored points (read for update) and money stay.
-void updateMember(const Entry &e, const QDate &today = QDate::currentDate());
+void updateMember(data::Tx &, const Entry &e, const QDate &today = QDate::currentDate());
 
 // The state a usable member gets: expired (2) when its end date is on or before today.
 int savedState(const Entry &e, const QDate &today);

@@ -55,9 +55,8 @@ QString wholePoints(const QString &text)
 }
 } // namespace
 
-QStringList importRow(const Row &row, const QString &operatorName, const QDateTime &now)
+QStringList importRow(data::Tx &tx, const Row &row, const QString &operatorName, const QDateTime &now)
 {
-    data::requireTransaction();
     if (row.longNumberCard)
         throw data::SaveRefused(QStringLiteral("编号超过15位数字，请在Excel中设为文本后再导入"));
     const QString card = row.card.trimmed();
@@ -132,7 +131,7 @@ QStringList importRow(const Row &row, const QString &operatorName, const QDateTi
         a.consumptionZt = 1;
         a.consumptionIntegral = points.toLongLong();
         a.tempZt = 0;
-        data::ledger::insert(a);
+        data::ledger::insert(tx, a);
     }
 
     if (hasPoints) {

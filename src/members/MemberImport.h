@@ -1,4 +1,5 @@
 #pragma once
+#include "data/Tx.h"
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -27,7 +28,7 @@ struct Row {
 // points that are a number but not a whole one, and a negative balance or negative points
 // refuse. The notes say which cells were put in place of: points, balance or total spent
 // that are no number, a join date, birthday or expiry that is no date.
-QStringList importRow(const Row &row, const QString &operatorName, const QDateTime &now = QDateTime::currentDateTime());
+QStringList importRow(data::Tx &, const Row &row, const QString &operatorName, const QDateTime &now = QDateTime::currentDateTime());
 
 // "导入会员；导入成功n个，导入失败m个" into the operation log.
 void logImport(int succeeded, int failed);

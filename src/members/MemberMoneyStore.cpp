@@ -208,9 +208,8 @@ void MemberMoneyStore::commissionRow(const QString &staff, const QString &itemId
 
 // ---- Top-up --------------------------------------------------------------------------
 
-int MemberMoneyStore::topUp(const TopUp &t)
+int MemberMoneyStore::topUp(data::Tx &tx, const TopUp &t)
 {
-    data::requireTransaction();
     checkTopUp(t.stored, t.charged);
     const QString id = t.memberId.trimmed();
     lockMember(id);
@@ -226,14 +225,13 @@ int MemberMoneyStore::topUp(const TopUp &t)
     l.nr = QStringLiteral("卡内存入：") + t.storedText + QStringLiteral(" ;实际存入：") + t.chargedText +
            QStringLiteral(";") + t.remark;
     l.knje = t.stored;
-    return data::ledger::insert(l, m_db);
+    return data::ledger::insert(tx, l, m_db);
 }
 
 // ---- Stored-value refund ---------------------------------------------------------------
 
-int MemberMoneyStore::cardRefund(const CardRefund &r, Money *balanceAfter)
+int MemberMoneyStore::cardRefund(data::Tx &tx, const CardRefund &r, Money *balanceAfter)
 {
-    data::requireTransaction();
     const QString id = r.memberId.trimmed();
     Money stored;
     lockMember(id, &stored);
@@ -259,7 +257,7 @@ int MemberMoneyStore::cardRefund(const CardRefund &r, Money *balanceAfter)
     const Money left = stored - r.taken;
     l.nr = QStringLiteral("卡内扣除：") + r.takenText + QStringLiteral(";实际退回：") + r.returnedText +
            QStringLiteral(" ;卡内余额：") + left.toString(2) + QStringLiteral(";") + r.remark;
-    const int accountId = data::ledger::insert(l, m_db); // knje 0: the balance went down above, under its guard
+    const int accountId = data::ledger::insert(tx, l, m_db); // knje 0: the balance went down above, under its guard
     if (balanceAfter)
         *balanceAfter = left;
     return accountId;
@@ -267,9 +265,8 @@ int MemberMoneyStore::cardRefund(const CardRefund &r, Money *balanceAfter)
 
 // ---- Package purchase ------------------------------------------------------------------
 
-int MemberMoneyStore::buyPackage(const PackagePurchase &p)
+int MemberMoneyStore::buyPackage(data::Tx &tx, const PackagePurchase &p)
 {
-    data::requireTransaction();
     const QString id = p.memberId.trimmed();
     lockMember(id);
     const QVector<PackageLine> lines = workLines();
@@ -318,7 +315,7 @@ int MemberMoneyStore::buyPackage(const PackagePurchase &p)
     l.tcbz = QStringLiteral("购买套餐时提成：") + note;
     l.consumptionIntegral = p.points;
     l.tName = p.packageName;
-    const int accountId = data::ledger::insert(l, m_db);
+    const int accountId = data::ledger::insert(tx, l, m_db);
 
     TMyADOQuery q(m_db);
     if (adviser && p.ygtc == 1 && p.price != p.pay.received) {
@@ -345,9 +342,8 @@ int MemberMoneyStore::buyPackage(const PackagePurchase &p)
 
 // ---- Package refund --------------------------------------------------------------------
 
-int MemberMoneyStore::refundPackage(const PackageRefund &r, Money *balance)
+int MemberMoneyStore::refundPackage(data::Tx &tx, const PackageRefund &r, Money *balance)
 {
-    data::requireTransaction();
     const QString id = r.memberId.trimmed();
     Money stored;
     lockMember(id, &stored);
@@ -393,7 +389,7 @@ int MemberMoneyStore::refundPackage(const PackageRefund &r, Money *balance)
     l.amounts.voucher = -r.pay.voucher;
     l.nr = nr;
     l.consumptionIntegral = -r.points;
-    const int accountId = data::ledger::insert(l, m_db);
+    const int accountId = data::ledger::insert(tx, l, m_db);
 
     q.setSql(QStringLiteral("update Member_Package set Package_SYCS = Package_SYCS - Package_TFCS "
                             "where id = any(cast(:v0 as integer[])) and Package_SYCS >= Package_TFCS"));
@@ -465,9 +461,8 @@ void MemberMoneyStore::repaidCommission(int accountId, Money part, const QString
     }
 }
 
-void MemberMoneyStore::repay(const Repayment &r)
+void MemberMoneyStore::repay(data::Tx &tx, const Repayment &r)
 {
-    data::requireTransaction();
     const QString id = r.memberId.trimmed();
     Money stored;
     lockMember(id, &stored);
@@ -555,7 +550,7 @@ void MemberMoneyStore::repay(const Repayment &r)
     record.nr = QStringLiteral("会员还款;");
     record.consumptionZt = 1;
     record.fkZt = 3;
-    data::ledger::insert(record, m_db);
+    data::ledger::insert(tx, record, m_db);
     q.setSql(QStringLiteral("update Member set Member_SS = coalesce(Member_SS, 0) + :v0, "
                             "Member_YH = coalesce(Member_YH, 0) + :v1, "
                             "Member_Money = coalesce(Member_Money, 0) - :v2 "

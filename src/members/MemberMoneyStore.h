@@ -1,4 +1,5 @@
 #pragma once
+#include "data/Tx.h"
 #include "data/Ledger.h"
 #include "data/ListSql.h"
 #include "data/Settlement.h"
@@ -117,13 +118,13 @@ public:
     static void checkRefundAmount(Money amount, Money total);
 
     // ---- Saves, inside the caller's transaction --------------------------------------
-    int topUp(const TopUp &t);        // the ledger row's id
+    int topUp(data::Tx &, const TopUp &t);        // the ledger row's id
     // balanceAfter / balance: the member's balance as read under the save's lock (after
     // the refund / untouched by it), for the receipt.
-    int cardRefund(const CardRefund &r, Money *balanceAfter = nullptr);
-    int buyPackage(const PackagePurchase &p);
-    int refundPackage(const PackageRefund &r, Money *balance = nullptr);
-    void repay(const Repayment &r);
+    int cardRefund(data::Tx &, const CardRefund &r, Money *balanceAfter = nullptr);
+    int buyPackage(data::Tx &, const PackagePurchase &p);
+    int refundPackage(data::Tx &, const PackageRefund &r, Money *balance = nullptr);
+    void repay(data::Tx &, const Repayment &r);
 
     // ---- Reads ------------------------------------------------------------------------
     QStringList cardTypes() const;                // enabled card types

@@ -80,9 +80,8 @@ data::ListQuery carsQuery(const QString &memberId)
             {}};
 }
 
-void remove(const QString &memberId, const QString &name)
+void remove(data::Tx &, const QString &memberId, const QString &name)
 {
-    data::requireTransaction();
     TMyADOQuery q;
     // The member first, as every save of a member's rows takes it: the procedure deletes
     // the bills before the member, and a void or a repayment holds the member while it
@@ -135,9 +134,8 @@ int usableState(const QString &endDate, const QDate &today)
     return !end.isEmpty() && end <= fmt::date(today) ? 2 : 0;
 }
 
-void reportLoss(const QString &memberId, const QString &name)
+void reportLoss(data::Tx &, const QString &memberId, const QString &name)
 {
-    data::requireTransaction();
     const Locked m = lockMember(memberId);
     if (m.state == 1)
         throw SaveRefused(QStringLiteral("该会员已被禁用，不能挂失！"), ui::HintCaption);
@@ -145,9 +143,8 @@ void reportLoss(const QString &memberId, const QString &name)
     data::dm()->InsertRz(QStringLiteral("挂失会员：") + memberId + u';' + name);
 }
 
-void liftLoss(const QString &memberId, const QString &name, const QDate &today)
+void liftLoss(data::Tx &, const QString &memberId, const QString &name, const QDate &today)
 {
-    data::requireTransaction();
     const Locked m = lockMember(memberId);
     if (m.state != 1)
         throw SaveRefused(QStringLiteral("该会员未被挂失，不能解挂！"), ui::HintCaption);

@@ -1,4 +1,5 @@
 #pragma once
+#include "data/Tx.h"
 #include "data/ListSql.h"
 #include <QDate>
 #include <QString>
@@ -29,14 +30,14 @@ data::ListQuery carsQuery(const QString &memberId);
 
 // Removes the member with its ledger, packages, payment records, points, reminders,
 // commission and cars, and writes the log line.
-void remove(const QString &memberId, const QString &name);
+void remove(data::Tx &, const QString &memberId, const QString &name);
 
 // The loss report: a disabled member is refused; else state 1, the remark line and the
 // log line.
-void reportLoss(const QString &memberId, const QString &name);
+void reportLoss(data::Tx &, const QString &memberId, const QString &name);
 // Lifting a loss: only a disabled member; usable again, or expired (2) when its end date
 // is on or before today; the remark line and the log line.
-void liftLoss(const QString &memberId, const QString &name, const QDate &today = QDate::currentDate());
+void liftLoss(data::Tx &, const QString &memberId, const QString &name, const QDate &today = QDate::currentDate());
 
 // The state a member gets when it is made usable: expired when its end date (text
 // "yyyy-mm-dd", empty for none) is on or before today.

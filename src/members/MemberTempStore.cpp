@@ -52,9 +52,8 @@ QStringList advisers()
     return out;
 }
 
-void save(const MemberTempRecord &r, const QDate &today)
+void save(data::Tx &, const MemberTempRecord &r, const QDate &today)
 {
-    data::requireTransaction();
     const QString name = r.Member_Name.trimmed();
     if (name.isEmpty())
         throw data::SaveRefused(QStringLiteral("会员姓名不能为空！"), ui::ErrorCaption, field::Name);

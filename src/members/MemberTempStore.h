@@ -1,4 +1,5 @@
 #pragma once
+#include "data/Tx.h"
 #include "data/ListSql.h"
 #include <QDate>
 #include <QString>
@@ -37,7 +38,7 @@ QStringList advisers();
 
 // A blank name is refused; else p_Insert_Member_Temp adds (id 0) or changes the row,
 // dated today.
-void save(const MemberTempRecord &r, const QDate &today = QDate::currentDate());
+void save(data::Tx &, const MemberTempRecord &r, const QDate &today = QDate::currentDate());
 // A single statement of its own: also run once the prospect has become a member.
 void remove(int id);
 

@@ -40,7 +40,7 @@ std::optional<Payment> MoneyDialog::pay(data::PaymentWindow window, Money due, M
     return Payment::from(*s);
 }
 
-bool MoneyDialog::save(const std::function<void()> &body)
+bool MoneyDialog::save(const data::SaveBody &body)
 {
     return widgets::runSave(body, this);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "data/SavePattern.h"
 #include "members/MemberMoneyStore.h"
 #include <QDialog>
 #include <functional>
@@ -34,7 +35,7 @@ protected:
     // The payment window for the amount; nothing when the operator left it.
     std::optional<Payment> pay(data::PaymentWindow window, Money due, Money cardBalance = Money());
     // The save in one transaction on the store's connection; true when committed.
-    bool save(const std::function<void()> &body);
+    bool save(const data::SaveBody &body);
     // The payment SMS after a committed save, when the automatic message is on.
     void paymentSms(const MoneyMember &m, Money paid, qint64 points);
     // Reopens the list on the row with this id (none: the first row); errors are said.

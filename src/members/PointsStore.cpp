@@ -47,13 +47,13 @@ void savePresets(Direction d, const QString &text)
     q.ExecSQL();
 }
 
-void add(const QString &memberId, const QString &remark, qint64 points)
+void add(data::Tx &, const QString &memberId, const QString &remark, qint64 points)
 {
     if (points != 0)
         record(memberId, remark, points, 0);
 }
 
-void deduct(const QString &memberId, const QString &remark, qint64 points)
+void deduct(data::Tx &, const QString &memberId, const QString &remark, qint64 points)
 {
     if (points == 0)
         return;

@@ -1,4 +1,5 @@
 #pragma once
+#include "data/Tx.h"
 #include <QString>
 #include <QStringList>
 
@@ -20,10 +21,10 @@ void savePresets(Direction d, const QString &text);
 
 // Inside runSave's transaction. Adds points through the points procedure; 0 writes
 // nothing.
-void add(const QString &memberId, const QString &remark, qint64 points);
+void add(data::Tx &, const QString &memberId, const QString &remark, qint64 points);
 // Reads the member's points for update first: fewer stored points than the entry (a
 // desk beside may have spent them) refuses, else the procedure deducts; 0 writes
 // nothing.
-void deduct(const QString &memberId, const QString &remark, qint64 points);
+void deduct(data::Tx &, const QString &memberId, const QString &remark, qint64 points);
 
 } // namespace kv::members::points

@@ -247,9 +247,8 @@ std::optional<Reminder> read(int id)
     return r;
 }
 
-void save(Reminder &r)
+void save(data::Tx &, Reminder &r)
 {
-    data::requireTransaction();
     data::TMyADOQuery q;
     if (r.id == 0) {
         q.setSql(QStringLiteral("insert into Member_Remind (Member_ID, Remind_Type, Remind_DateTime, Remind_bz, "

@@ -1,4 +1,5 @@
 #pragma once
+#include "data/Tx.h"
 #include "data/ListSql.h"
 #include <QDate>
 #include <QStringList>
@@ -59,7 +60,7 @@ void parseStored(int type, const QString &dateTime, RemindFields &f);
 std::optional<Reminder> read(int id);
 // Inserts a new reminder (its id is set) or changes the one with r.id; a reminder
 // deleted meanwhile is refused. Runs inside the caller's transaction.
-void save(Reminder &r);
+void save(data::Tx &, Reminder &r);
 void remove(int id);
 
 } // namespace remind

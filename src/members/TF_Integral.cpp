@@ -107,11 +107,11 @@ void TF_Integral::Button1Click()
     const QString id = ui->Label2->text();
     const QString remark = ui->AdvComboBox1->currentIndex() < 0 ? QString() : ui->AdvComboBox1->currentText();
     const bool saved = widgets::runSave(
-        [&] {
+        [&](data::Tx &tx) {
             if (m_direction == points::Direction::Add)
-                points::add(id, remark, n);
+                points::add(tx, id, remark, n);
             else
-                points::deduct(id, remark, n);
+                points::deduct(tx, id, remark, n);
         },
         this);
     if (saved)

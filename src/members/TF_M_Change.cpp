@@ -34,7 +34,7 @@ void TF_M_Change::Button1Click()
 {
     const QString newId = ui->Edit2->text().trimmed();
     widgets::WaitCursor wait;
-    const bool saved = widgets::runSave([&] { cards::changeCard(m_oldId, newId); }, this);
+    const bool saved = widgets::runSave([&](data::Tx &tx) { cards::changeCard(tx, m_oldId, newId); }, this);
     wait.restore();
     if (!saved)
         return;

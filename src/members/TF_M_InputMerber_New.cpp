@@ -36,7 +36,7 @@ void TF_M_InputMerber_New::SpeedButton2Click()
     const auto at = [&](int row, int field) { return im.cell(row, field); };
     const widgets::SheetImport::Tally t = im.run(
         mi::Card, QStringLiteral("会员"), [&](int row) { return at(row, mi::Name); },
-        [&](int row) {
+        [&](data::Tx &tx, int row) {
             mi::Row r;
             r.card = at(row, mi::Card);
             r.longNumberCard = im.sheet().isLongNumber(row, im.column(mi::Card));
@@ -52,7 +52,7 @@ void TF_M_InputMerber_New::SpeedButton2Click()
             r.remark = at(row, mi::Remark);
             r.plate = at(row, mi::Plate);
             r.address = at(row, mi::Address);
-            return mi::importRow(r, op);
+            return mi::importRow(tx, r, op);
         });
     ui->Memo1->appendPlainText(
         QStringLiteral("导入会员完成；导入成功%1个，导入失败%2个").arg(t.succeeded).arg(t.failed));

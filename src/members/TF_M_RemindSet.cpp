@@ -101,7 +101,7 @@ void TF_M_RemindSet::Button1Click()
     r.type = qBound(0, ui->AdvComboBox1->currentIndex(), 3);
     r.content = ui->Memo1->toPlainText();
     remind::compose(r, fields(r.type));
-    if (!widgets::runSave([&] { remind::save(r); }, this))
+    if (!widgets::runSave([&](data::Tx &tx) { remind::save(tx, r); }, this))
         return;
     m_id = r.id;
     accept();

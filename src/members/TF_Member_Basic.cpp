@@ -211,7 +211,7 @@ void TF_Member_Basic::deleteItem()
         return;
     const QString id = current("Member_ID");
     const QString name = current("Member_Name");
-    deleteCurrent(QStringLiteral("是否要删除该会员信息吗?"), {}, [&] { store::remove(id, name); });
+    deleteCurrent(QStringLiteral("是否要删除该会员信息吗?"), {}, [&](data::Tx &tx) { store::remove(tx, id, name); });
 }
 
 void TF_Member_Basic::printItems()
@@ -262,7 +262,7 @@ void TF_Member_Basic::N16Click()
     }
     if (!kv::ui::ask(QStringLiteral("确定要对该会员挂失吗?"), kv::ui::HintCaption, false, this))
         return;
-    if (widgets::runSave([&] { store::reportLoss(id, name); }, this))
+    if (widgets::runSave([&](data::Tx &tx) { store::reportLoss(tx, id, name); }, this))
         reopenAndLocate(QStringLiteral("Member_ID"), id);
 }
 
@@ -279,7 +279,7 @@ void TF_Member_Basic::N17Click()
     }
     if (!kv::ui::ask(QStringLiteral("确定要对该会员解挂吗?"), kv::ui::HintCaption, false, this))
         return;
-    if (widgets::runSave([&] { store::liftLoss(id, name); }, this))
+    if (widgets::runSave([&](data::Tx &tx) { store::liftLoss(tx, id, name); }, this))
         reopenAndLocate(QStringLiteral("Member_ID"), id);
 }
 

@@ -629,7 +629,7 @@ void TF_Member_Basic_Add::Button1Click()
 
     if (m_edit) {
         widgets::WaitCursor wait;
-        const bool saved = widgets::runSave([&] { editor::updateMember(e); }, this);
+        const bool saved = widgets::runSave([&](data::Tx &tx) { editor::updateMember(tx, e); }, this);
         wait.restore();
         if (!saved)
             return;
@@ -661,7 +661,7 @@ void TF_Member_Basic_Add::Button1Click()
     }
     qint64 awarded = 0;
     widgets::WaitCursor wait;
-    const bool saved = widgets::runSave([&] { awarded = editor::insertMember(e, pay); }, this);
+    const bool saved = widgets::runSave([&](data::Tx &tx) { awarded = editor::insertMember(tx, e, pay); }, this);
     wait.restore();
     if (!saved)
         return;

@@ -63,7 +63,7 @@ void TF_Member_Card_Money::Button1Click()
             return;
         t.pay = *p;
     }
-    if (!save([&] { MemberMoneyStore().topUp(t); }))
+    if (!save([&](data::Tx &tx) { MemberMoneyStore().topUp(tx, t); }))
         return;
 
     widgets::WaitCursor wait;

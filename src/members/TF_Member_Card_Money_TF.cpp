@@ -74,7 +74,7 @@ void TF_Member_Card_Money_TF::Button1Click()
         r.pay = *p;
     }
     Money left;
-    if (!save([&] { MemberMoneyStore().cardRefund(r, &left); }))
+    if (!save([&](data::Tx &tx) { MemberMoneyStore().cardRefund(tx, r, &left); }))
         return;
 
     if (!ui->CheckBox4->isHidden() && ui->CheckBox4->isChecked()) {

@@ -113,7 +113,7 @@ void TF_Member_Money_HK::Button1Click()
     r.pay = *p;
     const Money before = CardBalance;
     CardBalance -= r.pay.card;
-    if (!save([&] { MemberMoneyStore().repay(r); })) {
+    if (!save([&](data::Tx &tx) { MemberMoneyStore().repay(tx, r); })) {
         CardBalance = before;
         // Another desk may have repaid or changed the rows: show them as they are now. The
         // rows stay the ones this operator ticked, so that a save never repays another

@@ -229,7 +229,7 @@ void TF_Member_Package_Money::Button1Click()
     p.points = data::dm()->Selectczhyjf(BirthdayKind, BirthdayText, p.price);
     const Money before = CardBalance;
     CardBalance -= p.pay.card;
-    if (!save([&] { MemberMoneyStore().buyPackage(p); })) {
+    if (!save([&](data::Tx &tx) { MemberMoneyStore().buyPackage(tx, p); })) {
         CardBalance = before;
         return;
     }

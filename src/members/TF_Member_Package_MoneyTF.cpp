@@ -143,7 +143,7 @@ void TF_Member_Package_MoneyTF::Button1Click()
     }
     r.points = data::dm()->Selectczhyjf(BirthdayKind, BirthdayText, r.amount);
     Money balance;
-    if (!save([&] { MemberMoneyStore().refundPackage(r, &balance); })) {
+    if (!save([&](data::Tx &tx) { MemberMoneyStore().refundPackage(tx, r, &balance); })) {
         // Another desk may have changed the marks: show them as they are now. The lines
         // stay the ones this operator marked, so that a save never gives back another
         // desk's marks: the grid has to show those again before a save goes through.

@@ -113,7 +113,7 @@ void TF_Member_Temp::editItem()
 void TF_Member_Temp::deleteItem()
 {
     const int id = grid()->currentText(QStringLiteral("id")).toInt();
-    deleteCurrent(QStringLiteral("是否要删除该会员信息吗?"), {}, [id] { membertemp::remove(id); });
+    deleteCurrent(QStringLiteral("是否要删除该会员信息吗?"), {}, [id](data::Tx &) { membertemp::remove(id); });
 }
 
 void TF_Member_Temp::Button2Click()

@@ -57,7 +57,7 @@ void TF_Member_Temp_Add::save()
     r.Member_Add = ui->AdvEdit3->text();
     r.Staff_Name = ui->AdvComboBox4->currentText();
     r.bz = ui->AdvEdit4->text();
-    if (widgets::runSave([&] { membertemp::save(r); }, this))
+    if (widgets::runSave([&](data::Tx &tx) { membertemp::save(tx, r); }, this))
         accept();
 }
 

@@ -45,7 +45,7 @@ void TF_Member_Type::fill(const cards::MemberFigures &m)
 void TF_Member_Type::Button1Click()
 {
     const QString type = ui->AdvComboBox3->currentIndex() < 0 ? QString() : ui->AdvComboBox3->currentText();
-    if (widgets::runSave([&] { cards::changeType(m_id, m_oldType, type); }, this))
+    if (widgets::runSave([&](data::Tx &tx) { cards::changeType(tx, m_id, m_oldType, type); }, this))
         accept();
 }
 

@@ -267,7 +267,7 @@ void takeStock(const CheckoutInput &in, const QVector<ProductLine> &products, co
 }
 
 // The ledger row and its payment record.
-void writeLedger(const CheckoutInput &in, const CheckoutResult &r)
+void writeLedger(data::Tx &tx, const CheckoutInput &in, const CheckoutResult &r)
 {
     const data::ledger::Amounts &a = in.amounts;
     const QString text = in.packageUse ? QStringLiteral("会员消费套餐") : QStringLiteral("会员消费时交费");
@@ -295,7 +295,7 @@ void writeLedger(const CheckoutInput &in, const CheckoutResult &r)
         l.tempBz = in.customer.remark;
         l.tempZt = in.customer.prospective ? 1 : 0;
     }
-    data::ledger::insert(l);
+    data::ledger::insert(tx, l);
 }
 
 // The member's balance (the card part, only while it holds it), total spent and points.
@@ -398,9 +398,8 @@ void usePackages(const CheckoutInput &in, const CheckoutResult &r, const QVector
 
 } // namespace
 
-CheckoutResult checkout(const CheckoutInput &in)
+CheckoutResult checkout(data::Tx &tx, const CheckoutInput &in)
 {
-    data::requireTransaction();
     if (in.packageUse && in.picks.isEmpty())
         throw SaveRefused(NoPick, kHint);
     CheckoutResult r;
@@ -411,7 +410,7 @@ CheckoutResult checkout(const CheckoutInput &in)
     const QVector<PickedRow> picked = lockPicks(in);
     const QVector<ProductLine> products = billProducts(in);
     takeStock(in, products, picked);
-    writeLedger(in, r);
+    writeLedger(tx, in, r);
     chargeMember(in, r);
     markPicks(in, picked);
     writeCommissionAndItems(in, r);
@@ -419,7 +418,7 @@ CheckoutResult checkout(const CheckoutInput &in)
         stockMove(in, r, l.id, l.count, l.price, QStringLiteral("产品消费"));
     usePackages(in, r, picked);
     if (!in.walkIn)
-        held::settle(in.memberId, in.heldIds);
+        held::settle(tx, in.memberId, in.heldIds);
     return r;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "data/Tx.h"
 #include "data/Ledger.h"
 #include "data/Settlement.h"
 #include "util/Money.h"
@@ -70,7 +71,7 @@ inline const QString MemberGone = QStringLiteral("该会员信息已被修改或
 // with SaveRefused when the balance, a package or a product's stock falls short (another
 // desk may have taken it meanwhile). A package use without a pick is refused. Must run
 // inside a transaction.
-CheckoutResult checkout(const CheckoutInput &in);
+CheckoutResult checkout(data::Tx &, const CheckoutInput &in);
 
 // The order number of a sale made at that moment ("yyyymmddhhmmss"), moved on by a
 // second while another order holds it. Serialised with every other desk's choice until

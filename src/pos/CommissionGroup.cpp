@@ -94,7 +94,7 @@ void CommissionGroup::addLine()
     const QString staff = w.staff->text();
     const Money value = w.value->value();
     const QString caption = w.valueCaption->text();
-    if (!widgets::runSave([&] { sale::addCommission(m_owner, staff, value, rate, caption); }, m_window))
+    if (!widgets::runSave([&](data::Tx &) { sale::addCommission(m_owner, staff, value, rate, caption); }, m_window))
         return;
     w.staff->clear();
     w.value->setValue(Money());

@@ -107,9 +107,8 @@ QString heldStaff(const QString &stored)
     return stored == QLatin1String("'") ? QString() : stored;
 }
 
-HeldBill takeUp(const QString &op, const QString &memberId)
+HeldBill takeUp(data::Tx &, const QString &op, const QString &memberId)
 {
-    data::requireTransaction();
     HeldBill held;
     lockMember(memberId);
     TMyADOQuery q;
@@ -174,10 +173,9 @@ HeldBill takeUp(const QString &op, const QString &memberId)
     return held;
 }
 
-void hold(const QString &op, const QString &memberId, const QVector<PackagePick> &picks, const QString &dateTime,
+void hold(data::Tx &, const QString &op, const QString &memberId, const QVector<PackagePick> &picks, const QString &dateTime,
           const QVector<int> &claimed)
 {
-    data::requireTransaction();
     lockMember(memberId);
     // The function replaces the operator's own held rows of the member; none of those, nor
     // of the rows this desk took up, may be another desk's.
@@ -200,9 +198,8 @@ void hold(const QString &op, const QString &memberId, const QVector<PackagePick>
     q.Open();
 }
 
-void settle(const QString &memberId, const QVector<int> &claimed)
+void settle(data::Tx &, const QString &memberId, const QVector<int> &claimed)
 {
-    data::requireTransaction();
     if (claimed.isEmpty())
         return;
     lockMember(memberId);
@@ -225,9 +222,8 @@ void release(const QVector<int> &claimed)
          {intArray(claimed)});
 }
 
-void remove(const QString &memberId)
+void remove(data::Tx &, const QString &memberId)
 {
-    data::requireTransaction();
     lockMember(memberId);
     TMyADOQuery q;
     q.setSql(QStringLiteral("select coalesce(bool_or(") + claimedElsewhere() +

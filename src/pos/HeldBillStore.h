@@ -1,4 +1,5 @@
 #pragma once
+#include "data/Tx.h"
 #include "pos/CheckoutStore.h"
 #include <QString>
 #include <QVector>
@@ -23,17 +24,17 @@ struct HeldBill {
 // Claims the member's held rows for this session and copies them back into the
 // operator's work tables: lines with their staff, kept commission lines, package picks
 // with their staff. Refuses with InUse when another live session claims any of them.
-HeldBill takeUp(const QString &op, const QString &memberId);
+HeldBill takeUp(data::Tx &, const QString &op, const QString &memberId);
 
 // Holds the bill (the work tables and these picks) for the member, replacing what the
 // operator held for it before and the rows this desk took up (`claimed`). Refuses with
 // InUse when another desk has any of the rows it would replace.
-void hold(const QString &op, const QString &memberId, const QVector<PackagePick> &picks, const QString &dateTime,
+void hold(data::Tx &, const QString &op, const QString &memberId, const QVector<PackagePick> &picks, const QString &dateTime,
           const QVector<int> &claimed);
 
 // The checkout's part: the claimed rows go with the sale. Refuses with InUse when
 // another session claims them, with Gone when they were settled or deleted meanwhile.
-void settle(const QString &memberId, const QVector<int> &claimed);
+void settle(data::Tx &, const QString &memberId, const QVector<int> &claimed);
 
 // The window closed without settling: the rows stay held and free for any desk. The one
 // write here that needs no save of its own: a single statement on this desk's own claim.
@@ -41,7 +42,7 @@ void release(const QVector<int> &claimed);
 
 // "删除临时消费": every held row of the member, whoever held it, unless another desk has
 // it taken up (InUse).
-void remove(const QString &memberId);
+void remove(data::Tx &, const QString &memberId);
 
 // The staff text of a held line; rows held before staff was kept carry one apostrophe.
 QString heldStaff(const QString &stored);

@@ -99,7 +99,7 @@ void SaleLineDialog::save()
     line.price = f.price->value();
     line.count = Money::fromText(f.count->text());
     const bool below = data::dm() && data::dm()->SystemParams.Stock;
-    if (widgets::runSave([&] { sale::saveLine(m_group->owner(), line, below); }, this))
+    if (widgets::runSave([&](data::Tx &) { sale::saveLine(m_group->owner(), line, below); }, this))
         accept();
 }
 

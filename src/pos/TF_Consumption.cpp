@@ -775,7 +775,7 @@ void TF_Consumption::deleteReminder()
     const std::optional<int> id = customReminder(QStringLiteral("该提醒为系统提醒，不能删除！"));
     if (!id || !ui::ask(QStringLiteral("是否要删除当前记录?"), kHint, false, this))
         return;
-    if (widgets::runSave([&] { panel::deleteReminder(*id); }, this))
+    if (widgets::runSave([&](data::Tx &) { panel::deleteReminder(*id); }, this))
         guarded(this, [&] { Open_hytx(); });
 }
 
@@ -785,7 +785,7 @@ void TF_Consumption::saveRemark()
     if (member.isEmpty())
         return;
     const QString text = ui->Memo3->toPlainText();
-    if (widgets::runSave([&] { panel::saveRemark(member, text); }, this))
+    if (widgets::runSave([&](data::Tx &) { panel::saveRemark(member, text); }, this))
         ui::message(QStringLiteral("保存成功！"), kHint, ui::Icon::Information, this);
 }
 
@@ -854,7 +854,7 @@ void TF_Consumption::PackageSaveClick()
     bool saved = false;
     {
         WaitCursor wait;
-        saved = widgets::runSave([&] { r = checkout(in); }, this);
+        saved = widgets::runSave([&](data::Tx &tx) { r = checkout(tx, in); }, this);
     }
     if (!saved)
         return;
@@ -894,7 +894,7 @@ void TF_Consumption::DeleteHeldClick()
     if (!ui::ask(QStringLiteral("确定要删除该单据吗?"), kHint, false, this))
         return;
     const QString member = cardNo();
-    if (widgets::runSave([&] { held::remove(member); }, this))
+    if (widgets::runSave([&](data::Tx &tx) { held::remove(tx, member); }, this))
         reloadHeld();
 }
 
@@ -913,7 +913,7 @@ std::optional<int> TF_Consumption::billToVoid(widgets::DataGrid *g)
 
 bool TF_Consumption::saveVoid(int id, bool walkIn, voids::Reversal &r)
 {
-    const data::SaveOutcome o = data::saveInTransaction([&] { r = voids::voidBill(id, walkIn); });
+    const data::SaveOutcome o = data::saveInTransaction([&](data::Tx &tx) { r = voids::voidBill(tx, id, walkIn); });
     if (widgets::showOutcome(o, this))
         return true;
     // Voided meanwhile at another desk: the list shows it so.

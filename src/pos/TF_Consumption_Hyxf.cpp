@@ -211,7 +211,7 @@ bool TF_Consumption_Hyxf::restoreHeldBill()
 {
     held::HeldBill bill;
     const QString member = ui->Label2->text();
-    if (!widgets::runSave([&] { bill = held::takeUp(op(), member); }, this))
+    if (!widgets::runSave([&](data::Tx &tx) { bill = held::takeUp(tx, op(), member); }, this))
         return false;
     m_heldIds = bill.ids;
     for (const PackagePick &p : bill.picks)
@@ -492,7 +492,7 @@ void TF_Consumption_Hyxf::Button1Click()
             return;
         const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm"));
         const QVector<PackagePick> kept = picks();
-        if (widgets::runSave([&] { held::hold(op(), member, kept, now, m_heldIds); }, this)) {
+        if (widgets::runSave([&](data::Tx &tx) { held::hold(tx, op(), member, kept, now, m_heldIds); }, this)) {
             // The rows taken up are replaced by the bill just held.
             m_heldIds.clear();
             accept();
@@ -521,7 +521,7 @@ void TF_Consumption_Hyxf::Button1Click()
     bool saved = false;
     {
         WaitCursor wait;
-        saved = widgets::runSave([&] { r = checkout(in); }, this);
+        saved = widgets::runSave([&](data::Tx &tx) { r = checkout(tx, in); }, this);
     }
     if (!saved)
         return;

@@ -225,9 +225,8 @@ void deleteBill(int id, const Bill &b, const QString &memberId)
 
 } // namespace
 
-Reversal voidBill(int id, bool walkIn, const QDateTime &now)
+Reversal voidBill(data::Tx &, int id, bool walkIn, const QDateTime &now)
 {
-    data::requireTransaction();
     const QString owner = billOwner(id, walkIn);
     lockMember(owner, walkIn);
     Reversal r;

@@ -1,4 +1,5 @@
 #pragma once
+#include "data/Tx.h"
 #include "util/Money.h"
 #include <QDateTime>
 #include <QString>
@@ -27,7 +28,7 @@ struct Reversal {
 // does, then the row is read again under its lock, so a bill is voided once (once more
 // is refused with AlreadyVoided, reason AlreadyDone). A bill that has been repaid, wholly
 // or partly, is refused (repaidText).
-Reversal voidBill(int id, bool walkIn, const QDateTime &now = QDateTime::currentDateTime());
+Reversal voidBill(data::Tx &, int id, bool walkIn, const QDateTime &now = QDateTime::currentDateTime());
 
 // The refusal of a repaid bill, read without a lock for the window's first check; empty
 // when the bill may be voided (or is gone: the save then says so).

@@ -169,9 +169,8 @@ QVector<GridColumn> SmsStore::logColumns()
     };
 }
 
-void SmsStore::clearLog()
+void SmsStore::clearLog(data::Tx &)
 {
-    data::requireTransaction();
     exec(QStringLiteral("delete from SMS_Record"), {});
     const data::Session &s = data::session();
     exec(QStringLiteral("select p_Insert_rz(:v0, :v1, :v2, :v3)"),

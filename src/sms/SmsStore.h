@@ -1,4 +1,5 @@
 #pragma once
+#include "data/Tx.h"
 #include "data/CursorModel.h"
 #include "data/ListSql.h"
 #include <QDate>
@@ -50,7 +51,7 @@ public:
     static data::ListQuery log(const QDate &from, const QDate &to, const QString &text);
     static QVector<data::GridColumn> logColumns();
     // Every row of the log, with its operation-log line; inside the caller's transaction.
-    static void clearLog();
+    static void clearLog(data::Tx &);
 };
 
 } // namespace kv::sms

@@ -451,7 +451,7 @@ void TF_SMS::Button23Click()
 {
     if (!ui::ask(QStringLiteral("是否要清除所有的短信记录?"), ui::HintCaption, false, this))
         return;
-    if (widgets::runSave([] { SmsStore::clearLog(); }, this))
+    if (widgets::runSave([](data::Tx &tx) { SmsStore::clearLog(tx); }, this))
         openLog();
 }
 

@@ -75,9 +75,8 @@ void clearLines()
     q.ExecSQL();
 }
 
-void addLine(const QString &code, Money price, Money quantity)
+void addLine(data::Tx &, const QString &code, Money price, Money quantity)
 {
-    data::requireTransaction();
     refuseQuantity(quantity);
     const data::Session &s = data::session();
     TMyADOQuery q;
@@ -87,9 +86,8 @@ void addLine(const QString &code, Money price, Money quantity)
     q.ExecSQL();
 }
 
-void modifyLine(int id, Money price, Money quantity)
+void modifyLine(data::Tx &, int id, Money price, Money quantity)
 {
-    data::requireTransaction();
     refuseQuantity(quantity);
     const data::Session &s = data::session();
     TMyADOQuery q;
@@ -99,9 +97,8 @@ void modifyLine(int id, Money price, Money quantity)
     q.ExecSQL();
 }
 
-void deleteLine(int id)
+void deleteLine(data::Tx &, int id)
 {
-    data::requireTransaction();
     TMyADOQuery q;
     q.setSql(QStringLiteral("delete from TempTable where id = :v0 and U_Name = :v1"));
     q.setParams({id, op()});
@@ -139,9 +136,8 @@ QString shortfallText(const QList<Shortfall> &rows)
     return text;
 }
 
-void save(Kind kind, const QString &supplierId, const DocumentStamp &stamp, bool belowZero)
+void save(data::Tx &, Kind kind, const QString &supplierId, const DocumentStamp &stamp, bool belowZero)
 {
-    data::requireTransaction();
     struct Line {
         QString code, name, chainId, chainName;
         Money price, quantity;

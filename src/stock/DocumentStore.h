@@ -1,4 +1,5 @@
 #pragma once
+#include "data/Tx.h"
 #include "data/ListSql.h"
 #include "stock/StockStore.h"
 #include "util/Money.h"
@@ -31,9 +32,9 @@ data::ListQuery historyQuery(const QString &code);
 void clearLines();
 // Writes of one line, inside the caller's transaction; a quantity that is not above zero
 // is refused ("数量不能为0").
-void addLine(const QString &code, Money price, Money quantity);
-void modifyLine(int id, Money price, Money quantity);
-void deleteLine(int id);
+void addLine(data::Tx &, const QString &code, Money price, Money quantity);
+void modifyLine(data::Tx &, int id, Money price, Money quantity);
+void deleteLine(data::Tx &, int id);
 // The operator's staged line of the product; 0 when there is none.
 int stagedLine(const QString &code);
 
@@ -55,6 +56,6 @@ inline const QString kShortfallQuestion = QStringLiteral("下列产品的库存�
 // (created where missing) in product-code order, a return without `belowZero` is
 // checked again under those locks, then one movement and one log line per line under
 // one document id.
-void save(Kind kind, const QString &supplierId, const DocumentStamp &stamp, bool belowZero);
+void save(data::Tx &, Kind kind, const QString &supplierId, const DocumentStamp &stamp, bool belowZero);
 
 } // namespace kv::stock::document

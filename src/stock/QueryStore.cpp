@@ -86,7 +86,7 @@ data::ListQuery stockQuery(const QString &category, const QString &text, bool wi
     return q;
 }
 
-void changeCost(const QString &code, Money cost, const QString &typed)
+void changeCost(data::Tx &, const QString &code, Money cost, const QString &typed)
 {
     const data::Session &s = data::session();
     data::TMyADOQuery q;

@@ -1,4 +1,5 @@
 #pragma once
+#include "data/Tx.h"
 #include "data/ListSql.h"
 #include "util/Money.h"
 #include <QDate>
@@ -36,7 +37,7 @@ data::ListQuery stockQuery(const QString &category, const QString &text, bool wi
 
 // The product's average cost in the session's branch set to `cost`, with its log line;
 // refused when the product has no stock row there any more.
-void changeCost(const QString &code, Money cost, const QString &typed);
+void changeCost(data::Tx &, const QString &code, Money cost, const QString &typed);
 
 // Purchases and returns per supplier (net of returns) and their lines; supplier and
 // product texts are contained in the names.

@@ -73,9 +73,8 @@ int otherMovements(const QString &code)
     return q.Fields(0).AsInteger();
 }
 
-void save(const QString &code, Money quantity, Money price, const DocumentStamp &stamp)
+void save(data::Tx &, const QString &code, Money quantity, Money price, const DocumentStamp &stamp)
 {
-    data::requireTransaction();
     const data::Session &s = data::session();
     TMyADOQuery q;
     q.setSql(QStringLiteral("select * from p_Insert_StockBegin(:v0, cast(:v1 as numeric), cast(:v2 as numeric), :v3, "

@@ -1,4 +1,5 @@
 #pragma once
+#include "data/Tx.h"
 #include "data/ListSql.h"
 #include "util/Money.h"
 #include <QDateTime>
@@ -45,7 +46,7 @@ int otherMovements(const QString &code);
 // The opening entry of the product in the session's branch. The procedure locks the
 // stock row first and refuses (kRefusal) when another kind of movement exists, also
 // one committed by another desk after the window's test.
-void save(const QString &code, Money quantity, Money price, const DocumentStamp &stamp);
+void save(data::Tx &, const QString &code, Money quantity, Money price, const DocumentStamp &stamp);
 
 } // namespace opening
 } // namespace kv::stock

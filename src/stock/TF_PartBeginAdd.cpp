@@ -62,7 +62,7 @@ void TF_PartBeginAdd::save()
     const Money p = Money::fromText(ui->AdvEdit2->text());
     widgets::WaitCursor wait;
     const DocumentStamp stamp = DocumentStamp::at(QDateTime::currentDateTime());
-    const bool saved = widgets::runSave([&] { opening::save(m_code, q, p, stamp); }, this);
+    const bool saved = widgets::runSave([&](data::Tx &tx) { opening::save(tx, m_code, q, p, stamp); }, this);
     wait.restore();
     if (saved)
         accept();

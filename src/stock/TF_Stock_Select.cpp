@@ -104,7 +104,7 @@ void TF_Stock_Select::changeCost()
                    Money::fromText(grid()->currentText(QStringLiteral("P_CBJ"))));
     if (kv::ui::execModal(&dlg) != QDialog::Accepted)
         return;
-    if (widgets::runSave([&] { queries::changeCost(code, dlg.cost(), dlg.typed()); }, this))
+    if (widgets::runSave([&](data::Tx &tx) { queries::changeCost(tx, code, dlg.cost(), dlg.typed()); }, this))
         reopenAndLocate(QStringLiteral("P_ID"), code);
 }
 

@@ -124,7 +124,7 @@ void StockDocument::Button1Click()
     }
     if (!dlg.prepare() || kv::ui::execModal(&dlg) != QDialog::Accepted)
         return;
-    if (!widgets::runSave([&] { document::addLine(code, dlg.price(), dlg.quantity()); }, this))
+    if (!widgets::runSave([&](data::Tx &tx) { document::addLine(tx, code, dlg.price(), dlg.quantity()); }, this))
         return;
     reopenLines(0);
 }
@@ -142,7 +142,7 @@ void StockDocument::editLine(int id, const QString &code)
     dlg.keepLinePrice();
     if (!dlg.prepare() || kv::ui::execModal(&dlg) != QDialog::Accepted)
         return;
-    if (!widgets::runSave([&] { document::modifyLine(id, dlg.price(), dlg.quantity()); }, this))
+    if (!widgets::runSave([&](data::Tx &tx) { document::modifyLine(tx, id, dlg.price(), dlg.quantity()); }, this))
         return;
     reopenLines(id);
 }
@@ -163,7 +163,7 @@ void StockDocument::Button3Click()
     const int id = g->currentText(QStringLiteral("id")).toInt();
     if (!kv::ui::ask(QStringLiteral("是否要删除该记录?"), kv::ui::HintCaption, false, this))
         return;
-    if (widgets::runSave([&] { document::deleteLine(id); }, this))
+    if (widgets::runSave([&](data::Tx &tx) { document::deleteLine(tx, id); }, this))
         reopenLines(0);
 }
 
@@ -196,7 +196,7 @@ void StockDocument::Button4Click()
     }
     widgets::WaitCursor wait;
     const DocumentStamp stamp = DocumentStamp::at(QDateTime::currentDateTime());
-    const bool saved = widgets::runSave([&] { document::save(m_kind, supplierId, stamp, belowZero); }, this);
+    const bool saved = widgets::runSave([&](data::Tx &tx) { document::save(tx, m_kind, supplierId, stamp, belowZero); }, this);
     wait.restore();
     if (!saved)
         return;

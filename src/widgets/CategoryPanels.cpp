@@ -146,7 +146,7 @@ void CategoryTreePanel::itemEdited(QTreeWidgetItem *item)
     if (text == d.NoteName)
         return;
     m_renaming = true;
-    const bool done = !isTopNode(item) && runSave([&] {
+    const bool done = !isTopNode(item) && runSave([&](data::Tx &) {
         if (text.trimmed().isEmpty())
             throw SaveRefused(QStringLiteral("类型名称不能为空！"), kInfo);
         if (!RenameCategory(item, text, m_table))
@@ -166,7 +166,7 @@ void CategoryTreePanel::deleteCategory()
         return;
     const TTree_NodeDate d = nodeData(node);
     // Checked before the question, and again with the delete.
-    const auto check = [&] {
+    const auto check = [&](data::Tx &) {
         if (node->childCount() > 0 || childCategoryCount(m_table, d.Child_Num) > 0)
             throw SaveRefused(QStringLiteral("该类型下有子类型不能删除!"), kInfo);
         if (m_itemCount && m_itemCount(d.Child_Num) > 0)
@@ -176,8 +176,8 @@ void CategoryTreePanel::deleteCategory()
         return;
     if (!ui::ask(QStringLiteral("是否要删除该类型?"), ui::HintCaption, false, this))
         return;
-    if (runSave([&] {
-            check();
+    if (runSave([&](data::Tx &tx) {
+            check(tx);
             DeleteCategoryRow(m_table, d.ID);
         }, this))
         delete node;

@@ -161,7 +161,7 @@ void ListWindow::editCurrent(const std::function<bool()> &edit)
 }
 
 bool ListWindow::deleteCurrent(const QString &question, const std::function<QString()> &inUse,
-                               const std::function<void()> &remove)
+                               const std::function<void(data::Tx &)> &remove)
 {
     if (m_grid->isEmpty())
         return false;
@@ -169,11 +169,11 @@ bool ListWindow::deleteCurrent(const QString &question, const std::function<QStr
     if (!ui::ask(question, ui::HintCaption, false, this))
         return false;
     const bool removed = runSave(
-        [&] {
+        [&](data::Tx &tx) {
             const QString refusal = inUse ? inUse() : QString();
             if (!refusal.isEmpty())
                 throw data::SaveRefused(refusal, ui::HintCaption);
-            remove();
+            remove(tx);
         },
         this);
     if (removed && reopen())

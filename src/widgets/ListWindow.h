@@ -1,5 +1,6 @@
 #pragma once
 #include "data/ListSql.h"
+#include "data/Tx.h"
 #include <QDialog>
 #include <QString>
 #include <functional>
@@ -97,7 +98,7 @@ protected:
     // (empty: not in use; no test when the store's removal refuses by itself), and the
     // removal; after it the list is reopened near the deleted row. True when removed.
     bool deleteCurrent(const QString &question, const std::function<QString()> &inUse,
-                       const std::function<void()> &remove);
+                       const std::function<void(data::Tx &)> &remove);
 
     void keyPressEvent(QKeyEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

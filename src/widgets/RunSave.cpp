@@ -7,13 +7,13 @@
 
 namespace kv::widgets {
 
-bool runSave(const std::function<void()> &body, QWidget *parent)
+bool runSave(const data::SaveBody &body, QWidget *parent)
 {
     Q_ASSERT(data::TRmoHelper::global());
     return runSave(*data::TRmoHelper::global(), body, parent);
 }
 
-bool runSave(data::TRmoHelper &helper, const std::function<void()> &body, QWidget *parent)
+bool runSave(data::TRmoHelper &helper, const data::SaveBody &body, QWidget *parent)
 {
     WaitCursor wait; // also when a save inside a save throws on: the outer one reports
     const data::SaveOutcome outcome = data::saveInTransaction(helper, body);

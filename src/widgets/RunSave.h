@@ -12,8 +12,9 @@ namespace kv::widgets {
 // then what the operator sees. A refusal shows its text under its caption and puts the
 // focus on the widget its field key maps to in the parent's window (fieldWidget); an error
 // shows its text under "保存失败" and the window keeps its input. True when committed.
-bool runSave(const std::function<void()> &body, QWidget *parent = nullptr);
-bool runSave(data::TRmoHelper &helper, const std::function<void()> &body, QWidget *parent = nullptr);
+// The body gets the save's data::Tx to hand to the store writes.
+bool runSave(const data::SaveBody &body, QWidget *parent = nullptr);
+bool runSave(data::TRmoHelper &helper, const data::SaveBody &body, QWidget *parent = nullptr);
 
 // Shows how a save ended (nothing when it was saved); true when it was.
 bool showOutcome(const data::SaveOutcome &outcome, QWidget *parent);

@@ -130,7 +130,7 @@ bool SheetImport::eventFilter(QObject *watched, QEvent *event)
 }
 
 SheetImport::Tally SheetImport::run(int keyField, const QString &what, const std::function<QString(int)> &name,
-                                    const std::function<QStringList(int)> &body)
+                                    const std::function<QStringList(data::Tx &, int)> &body)
 {
     const auto key = [&](int row) { return cell(row, keyField).trimmed(); };
     int last = 1;
@@ -162,10 +162,10 @@ SheetImport::Tally SheetImport::run(int keyField, const QString &what, const std
         const QString n = name(row);
         const QString at = QStringLiteral("第%1行：").arg(row);
         QStringList notes;
-        const data::SaveOutcome o = data::saveInTransaction([&] {
+        const data::SaveOutcome o = data::saveInTransaction([&](data::Tx &tx) {
             notes.clear();
             try {
-                notes = body(row);
+                notes = body(tx, row);
             } catch (const data::DbError &e) {
                 // The memo reads the kind of failure with the database's own text.
                 e.log();

@@ -1,4 +1,5 @@
 #pragma once
+#include "data/Tx.h"
 #include "util/SheetReader.h"
 #include <QDialog>
 #include <QObject>
@@ -63,7 +64,7 @@ public:
     // no other input, and the progress bar counts the rows; Esc, the stop button or closing
     // the window stop the run after the current row, and the memo says where.
     Tally run(int keyField, const QString &what, const std::function<QString(int row)> &name,
-              const std::function<QStringList(int row)> &body);
+              const std::function<QStringList(data::Tx &, int row)> &body);
     // The button that stops a run; it stays on while the rows run.
     void setStopButton(QAbstractButton *button) { m_stopButton = button; }
     void requestStop() { m_stopRequested = m_running; }

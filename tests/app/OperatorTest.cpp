@@ -130,8 +130,8 @@ TEST_F(OperatorTest, NamesAreUniqueWhateverTheirCase)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ui::seam::clear();
-        const bool saved = widgets::runSave([&] {
-            app::SaveOperator({QString::fromLatin1(c.id), QString::fromLatin1(c.name), {}, {}, QStringList(6, "")});
+        const bool saved = widgets::runSave([&](data::Tx &tx) {
+            app::SaveOperator(tx, {QString::fromLatin1(c.id), QString::fromLatin1(c.name), {}, {}, QStringList(6, "")});
         });
         EXPECT_EQ(saved, c.saved);
         if (!c.saved) {
@@ -174,7 +174,7 @@ TEST_F(OperatorTest, TwoDesksSavingTomAndTomLeaveOne)
     while (!locked)
         std::this_thread::yield();
     ui::seam::clear();
-    const bool saved = widgets::runSave([] { app::SaveOperator({{}, "Tom", {}, {}, QStringList(6, "")}); });
+    const bool saved = widgets::runSave([](data::Tx &tx) { app::SaveOperator(tx, {{}, "Tom", {}, {}, QStringList(6, "")}); });
     other.join();
     ASSERT_FALSE(failed);
     EXPECT_FALSE(saved);

@@ -4,12 +4,15 @@
 #include "data/SavePattern.h"
 #include "data/TRmoHelper.h"
 #include "data/Ledger.h"
+#include "members/MemberCardStore.h"
 #include "members/MemberMoneyStore.h"
 #include "pos/CheckoutStore.h"
 #include "sms/SmsStore.h"
 #include "stock/DocumentStore.h"
+#include "stock/QueryStore.h"
 #include <QDateTime>
 #include <thread>
+#include <type_traits>
 
 using namespace kv;
 
@@ -33,75 +36,94 @@ protected:
 
 struct StoreCall {
     const char *name;
-    std::function<void()> call;
+    std::function<void(data::Tx &)> call;
 };
 
 const StoreCall Calls[] = {
     {"sale checkout",
-     [] {
+     [](data::Tx &tx) {
          pos::CheckoutInput in;
          in.memberId = QStringLiteral("无");
          in.walkIn = true;
-         pos::checkout(in);
+         pos::checkout(tx, in);
      }},
     {"ledger row",
-     [] {
+     [](data::Tx &tx) {
          data::ledger::Row e = data::ledger::Row::ofSession();
          e.memberId = QStringLiteral("000001");
          e.dateTime = QStringLiteral("2026-01-01 10:00");
-         data::ledger::insert(e);
+         data::ledger::insert(tx, e);
      }},
     {"top-up",
-     [] {
+     [](data::Tx &tx) {
          members::TopUp t;
          t.memberId = QStringLiteral("000001");
          t.stored = t.charged = Money::fromInt(100);
-         members::MemberMoneyStore().topUp(t);
+         members::MemberMoneyStore().topUp(tx, t);
      }},
-    {"supplier delete", [] { catalogue::suppliers::remove(QStringLiteral("S01")); }},
+    {"supplier delete", [](data::Tx &tx) { catalogue::suppliers::remove(tx, QStringLiteral("S01")); }},
     {"purchase document",
-     [] {
-         stock::document::save(stock::document::Kind::Purchase, {}, stock::DocumentStamp::at(QDateTime::currentDateTime()),
-                               false);
+     [](data::Tx &tx) {
+         stock::document::save(tx, stock::document::Kind::Purchase, {},
+                               stock::DocumentStamp::at(QDateTime::currentDateTime()), false);
      }},
-    {"operation log cleared", [] { admin::ClearLog(); }},
-    {"SMS log cleared", [] { sms::SmsStore::clearLog(); }},
+    {"operation log cleared", [](data::Tx &tx) { admin::ClearLog(tx); }},
+    {"SMS log cleared", [](data::Tx &tx) { sms::SmsStore::clearLog(tx); }},
+    {"card change", [](data::Tx &tx) { members::cards::changeCard(tx, QStringLiteral("000001"), QStringLiteral("000002")); }},
+    {"card type change",
+     [](data::Tx &tx) { members::cards::changeType(tx, QStringLiteral("000001"), QStringLiteral("金卡"), QString()); }},
+    {"cost change", [](data::Tx &tx) { stock::queries::changeCost(tx, QStringLiteral("P01"), Money::fromInt(5), "5"); }},
 };
+
+// Only the guard of an open transaction makes a token, and nobody keeps or copies one.
+static_assert(!std::is_default_constructible_v<data::Tx>);
+static_assert(!std::is_copy_constructible_v<data::Tx> && !std::is_move_constructible_v<data::Tx>);
+static_assert(!std::is_copy_assignable_v<data::Tx> && !std::is_move_assignable_v<data::Tx>);
+static_assert(!std::is_constructible_v<data::Tx, data::Tx &&>);
+
+// A store write does not compile without the token of a save; with one it does.
+using Mode = data::SaveMode;
+static_assert(!std::is_invocable_v<decltype(&pos::checkout), const pos::CheckoutInput &>);
+static_assert(std::is_invocable_v<decltype(&pos::checkout), data::Tx &, const pos::CheckoutInput &>);
+static_assert(!std::is_invocable_v<decltype(&members::cards::changeCard), const QString &, const QString &>);
+static_assert(std::is_invocable_v<decltype(&members::cards::changeCard), data::Tx &, const QString &, const QString &>);
+static_assert(!std::is_invocable_v<decltype(&members::cards::changeType), QString, QString, QString>);
+static_assert(!std::is_invocable_v<decltype(&stock::queries::changeCost), QString, Money, QString>);
+static_assert(!std::is_invocable_v<decltype(&admin::ClearLog)>);
+static_assert(!std::is_invocable_v<decltype(&sms::SmsStore::clearLog)>);
+static_assert(!std::is_invocable_v<decltype(&members::MemberMoneyStore::topUp), members::MemberMoneyStore &,
+                                   const members::TopUp &>);
+static_assert(std::is_invocable_v<decltype(&members::MemberMoneyStore::topUp), members::MemberMoneyStore &, data::Tx &,
+                                  const members::TopUp &>);
+static_assert(!std::is_invocable_v<decltype(&catalogue::suppliers::save), const catalogue::SupplierRecord &, Mode>);
+// A save's body is handed the token; a body that cannot take one is no save.
+static_assert(!std::is_invocable_v<decltype(static_cast<data::SaveOutcome (*)(const data::SaveBody &)>(
+                                       &data::saveInTransaction)),
+                                   void (*)()>);
 } // namespace
 
-// A store write called with no save open refuses before it writes anything; inside a save
-// the same call goes on to its own checks.
-TEST_F(SaveTransactionTest, StoreWritesRefuseToRunOutsideASave)
+// Inside a save every store write goes on to its own checks and the transaction closes
+// with the save.
+TEST_F(SaveTransactionTest, StoreWritesRunInsideASaveOnly)
 {
-    const int before = rows();
     for (const StoreCall &c : Calls) {
         EXPECT_FALSE(data::inTransaction()) << c.name;
-        EXPECT_THROW(c.call(), data::NoTransaction) << c.name;
-        EXPECT_EQ(rows(), before) << c.name;
+        bool inside = false;
+        data::saveInTransaction(helper(), [&](data::Tx &tx) {
+            inside = data::inTransaction();
+            c.call(tx);
+        });
+        EXPECT_TRUE(inside) << c.name;
+        EXPECT_FALSE(data::inTransaction()) << c.name;
         EXPECT_FALSE(helper().inTransaction()) << c.name;
     }
-    const QString outside = QString::fromUtf8(data::NoTransaction().what());
-    for (const StoreCall &c : Calls) {
-        const data::SaveOutcome o = data::saveInTransaction(helper(), c.call);
-        EXPECT_NE(o.text, outside) << c.name;
-        EXPECT_FALSE(data::inTransaction()) << c.name;
-    }
-}
-
-// The operator reads the refusal in Chinese whichever way it reaches a box.
-TEST(NoTransaction, SpeaksChinese)
-{
-    const QString text = QString::fromUtf8(data::NoTransaction().what());
-    EXPECT_FALSE(text.isEmpty());
-    for (const QChar ch : text)
-        EXPECT_FALSE(ch.isLetter() && ch.unicode() < 0x80) << text.toStdString();
 }
 
 // A save begun on one thread opens no transaction for another thread's store calls.
 TEST_F(SaveTransactionTest, ASaveCountsOnlyOnItsOwnThread)
 {
     bool elsewhere = true;
-    const data::SaveOutcome o = data::saveInTransaction(helper(), [&] {
+    const data::SaveOutcome o = data::saveInTransaction(helper(), [&](data::Tx &) {
         EXPECT_TRUE(data::inTransaction());
         std::thread([&] { elsewhere = data::inTransaction(); }).join();
     });

@@ -523,7 +523,7 @@ protected:
     TDM &dm() { return *m_window->dataModule(); }
     bool saveLogLine(const QString &text)
     {
-        return widgets::runSave([&] { dm().InsertRz(text); });
+        return widgets::runSave([&](data::Tx &) { dm().InsertRz(text); });
     }
     int logLines(const QString &text)
     {

@@ -29,7 +29,7 @@ protected:
     }
     SaveOutcome save(const CardTypeRecord &t, SaveMode mode)
     {
-        return saveInTransaction([&] { cardtypes::save(t, mode); });
+        return saveInTransaction([&](data::Tx &tx) { cardtypes::save(tx, t, mode); });
     }
     static CardTypeRecord record(const char *code, const char *name)
     {

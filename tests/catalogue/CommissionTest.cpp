@@ -209,10 +209,10 @@ TEST_F(CommissionTest, TwoDesksSavingSchemesNeverLeaveBothSetsOfRows)
     exec("set lock_timeout = '300ms'");
     const CommissionValues v = commission::values(2, "5", Money::fromInt(30));
     // This desk waits for it rather than deleting only what it can see.
-    const SaveOutcome waited = saveInTransaction([&] { commission::saveUniform(1, "00001", v, false); });
+    const SaveOutcome waited = saveInTransaction([&](data::Tx &tx) { commission::saveUniform(tx, 1, "00001", v, false); });
     EXPECT_EQ(waited.status, SaveOutcome::Failed);
     ASSERT_TRUE(other.commit());
-    ASSERT_TRUE(saveInTransaction([&] { commission::saveUniform(1, "00001", v, false); }).saved());
+    ASSERT_TRUE(saveInTransaction([&](data::Tx &tx) { commission::saveUniform(tx, 1, "00001", v, false); }).saved());
     exec("set lock_timeout = 0");
     EXPECT_EQ(count("Deduct_Program", "zt = 1 and T_ID = '00001'"), 2);
     EXPECT_EQ(count("Deduct_Program", "zt = 1 and T_ID = '00001' and Deduct_Money = 5"), 2);

@@ -35,7 +35,7 @@ protected:
     {
         return {code, kind, count, Money::fromInt(price), 0, QString()};
     }
-    SaveOutcome run(const std::function<void()> &f) { return saveInTransaction(f); }
+    SaveOutcome run(const data::SaveBody &f) { return saveInTransaction(f); }
     static PackageRecord package(const char *code, const char *name)
     {
         PackageRecord p;
@@ -53,15 +53,15 @@ protected:
 TEST_F(PackageTest, StagedLinesFollowTheSaveTheCancelAndTheOperator)
 {
     // A new package: its lines are staged under the operator until the save adopts them.
-    EXPECT_EQ(run([&] { packages::save(package("00001", "洗车套餐"), SaveMode::Add, fresh()); }).text,
+    EXPECT_EQ(run([&](data::Tx &tx) { packages::save(tx, package("00001", "洗车套餐"), SaveMode::Add, fresh()); }).text,
               "请选择套餐中包含的项目！");
-    ASSERT_TRUE(run([&] { packages::addLine(fresh(), line("00001", LineKind::Service, 10, 25)); }).saved());
-    ASSERT_TRUE(run([&] { packages::addLine(fresh(), line("00001", LineKind::Product, 2, 15)); }).saved());
-    ASSERT_TRUE(run([&] { packages::addLine(fresh("bob"), line("00002", LineKind::Service)); }).saved());
+    ASSERT_TRUE(run([&](data::Tx &tx) { packages::addLine(tx, fresh(), line("00001", LineKind::Service, 10, 25)); }).saved());
+    ASSERT_TRUE(run([&](data::Tx &tx) { packages::addLine(tx, fresh(), line("00001", LineKind::Product, 2, 15)); }).saved());
+    ASSERT_TRUE(run([&](data::Tx &tx) { packages::addLine(tx, fresh("bob"), line("00002", LineKind::Service)); }).saved());
     // The same item of the same kind twice is refused; the same code as another kind is not.
-    EXPECT_EQ(run([&] { packages::addLine(fresh(), line("00001", LineKind::Service)); }).text, "该服务项目已存在！");
-    EXPECT_EQ(run([&] { packages::addLine(fresh(), line("00001", LineKind::Product)); }).text, "该产品已存在！");
-    ASSERT_TRUE(run([&] { packages::save(package(" 00001 ", "洗车套餐"), SaveMode::Add, fresh()); }).saved());
+    EXPECT_EQ(run([&](data::Tx &tx) { packages::addLine(tx, fresh(), line("00001", LineKind::Service)); }).text, "该服务项目已存在！");
+    EXPECT_EQ(run([&](data::Tx &tx) { packages::addLine(tx, fresh(), line("00001", LineKind::Product)); }).text, "该产品已存在！");
+    ASSERT_TRUE(run([&](data::Tx &tx) { packages::save(tx, package(" 00001 ", "洗车套餐"), SaveMode::Add, fresh()); }).saved());
     EXPECT_EQ(text("00001"), "普洗;玻璃水;");
     EXPECT_EQ(count("Package_mx", "Package_id = '00001' and ZT = 0"), 2);
     EXPECT_EQ(count("Package_mx", "Package_id = '' and U_Name = 'admin'"), 0);
@@ -71,10 +71,10 @@ TEST_F(PackageTest, StagedLinesFollowTheSaveTheCancelAndTheOperator)
 
     // An edit of the package: a line added and a settled one changed, then cancelled.
     const int older = scalar("select id from Package_mx where Package_id = '00001' and Package_LX = 0").toInt();
-    ASSERT_TRUE(run([&] { packages::addLine(existing("00001"), line("00002", LineKind::Service)); }).saved());
-    EXPECT_EQ(run([&] { packages::addLine(existing("00001"), line("00002", LineKind::Service)); }).text,
+    ASSERT_TRUE(run([&](data::Tx &tx) { packages::addLine(tx, existing("00001"), line("00002", LineKind::Service)); }).saved());
+    EXPECT_EQ(run([&](data::Tx &tx) { packages::addLine(tx, existing("00001"), line("00002", LineKind::Service)); }).text,
               "该服务项目已存在！");
-    ASSERT_TRUE(run([&] { packages::modifyLine(older, existing("00001"), line("00001", LineKind::Service, 12, 20)); })
+    ASSERT_TRUE(run([&](data::Tx &tx) { packages::modifyLine(tx, older, existing("00001"), line("00001", LineKind::Service, 12, 20)); })
                     .saved());
     packages::discardStaged("admin");
     EXPECT_EQ(count("Package_mx", "Package_id = '00001'"), 2);
@@ -82,13 +82,13 @@ TEST_F(PackageTest, StagedLinesFollowTheSaveTheCancelAndTheOperator)
 
     // A line of another package is not this package's to change or delete.
     const int bobs = scalar("select id from Package_mx where U_Name = 'bob'").toInt();
-    ASSERT_TRUE(run([&] { packages::modifyLine(bobs, existing("00001"), line("00002", LineKind::Service, 99)); }).saved());
-    ASSERT_TRUE(run([&] { packages::deleteLine(bobs, existing("00001")); }).saved());
+    ASSERT_TRUE(run([&](data::Tx &tx) { packages::modifyLine(tx, bobs, existing("00001"), line("00002", LineKind::Service, 99)); }).saved());
+    ASSERT_TRUE(run([&](data::Tx &tx) { packages::deleteLine(tx, bobs, existing("00001")); }).saved());
     EXPECT_EQ(count("Package_mx", "id = :v0 and Package_CS = 1", {bobs}), 1);
 
     // A deleted line leaves the package's text at once.
     const int product = scalar("select id from Package_mx where Package_id = '00001' and Package_LX = 1").toInt();
-    ASSERT_TRUE(run([&] { packages::deleteLine(product, existing("00001")); }).saved());
+    ASSERT_TRUE(run([&](data::Tx &tx) { packages::deleteLine(tx, product, existing("00001")); }).saved());
     EXPECT_EQ(text("00001"), "普洗;");
 }
 
@@ -97,24 +97,24 @@ TEST_F(PackageTest, SaleStagingKeepsToTheOperatorsOwnRows)
     exec("insert into T_Insert_Package (id, S_ID, Package_CS, U_Name, Package_LX) values (80, '00001', 1, 'admin', 0), "
          "(81, '00001', 1, 'bob', 0)");
     exec("insert into Package_mx (id, Package_id, S_ID, Package_CS, Package_LX) values (80, '00009', '00002', 1, 0)");
-    EXPECT_EQ(run([&] { packages::stageLine("admin", line("00001", LineKind::Service)); }).text, "该服务项目已存在！");
-    EXPECT_TRUE(run([&] { packages::stageLine("admin", line("00001", LineKind::Product)); }).saved());
-    EXPECT_EQ(run([&] { packages::stageLine("admin", line("00001", LineKind::Product)); }).text, "该产品已存在！");
+    EXPECT_EQ(run([&](data::Tx &) { packages::stageLine("admin", line("00001", LineKind::Service)); }).text, "该服务项目已存在！");
+    EXPECT_TRUE(run([&](data::Tx &) { packages::stageLine("admin", line("00001", LineKind::Product)); }).saved());
+    EXPECT_EQ(run([&](data::Tx &) { packages::stageLine("admin", line("00001", LineKind::Product)); }).text, "该产品已存在！");
 
     // Row 80 modified in the staging mode is the staging row.
     LineInput changed = line("00001", LineKind::Service, 5, 9);
-    ASSERT_TRUE(run([&] { packages::modifyStaged(80, "admin", changed); }).saved());
+    ASSERT_TRUE(run([&](data::Tx &) { packages::modifyStaged(80, "admin", changed); }).saved());
     EXPECT_EQ(count("T_Insert_Package", "id = 80 and Package_CS = 5 and Package_DJ = 9"), 1);
     EXPECT_EQ(count("Package_mx", "id = 80 and Package_CS = 1"), 1);
     // Another operator's row is never changed by its id.
-    ASSERT_TRUE(run([&] { packages::modifyStaged(81, "admin", changed); }).saved());
+    ASSERT_TRUE(run([&](data::Tx &) { packages::modifyStaged(81, "admin", changed); }).saved());
     EXPECT_EQ(count("T_Insert_Package", "id = 81 and Package_CS = 1"), 1);
 
     // A package line whose id is 80, modified from the package dialog, is that line.
     TFtcfwAdd picker;
     picker.setMode(1, "00009");
     PackageLine pl;
-    ASSERT_TRUE(run([&] {
+    ASSERT_TRUE(run([&](data::Tx &) {
                     for (const PackageLine &l : packages::lines(existing("00009")))
                         pl = l;
                 }).saved());

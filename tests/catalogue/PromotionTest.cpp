@@ -284,9 +284,9 @@ TEST_F(PromotionTest, TwoDesksSavingPromotionsNeverLeaveBothSetsOfRows)
     QSqlQuery(other).exec("select * from p_Update_Promotions(1, '00001', 0, 2, 1, 40, 'x', 0, '', '', '2026-01-01')");
     exec("set lock_timeout = '300ms'");
     const PromotionValues v = promotions::values(2, "50", Money::fromInt(30));
-    EXPECT_EQ(saveInTransaction([&] { promotions::saveUniform(1, "00001", v, 0, {}); }).status, SaveOutcome::Failed);
+    EXPECT_EQ(saveInTransaction([&](data::Tx &tx) { promotions::saveUniform(tx, 1, "00001", v, 0, {}); }).status, SaveOutcome::Failed);
     ASSERT_TRUE(other.commit());
-    ASSERT_TRUE(saveInTransaction([&] { promotions::saveUniform(1, "00001", v, 0, {}); }).saved());
+    ASSERT_TRUE(saveInTransaction([&](data::Tx &tx) { promotions::saveUniform(tx, 1, "00001", v, 0, {}); }).saved());
     exec("set lock_timeout = 0");
     EXPECT_EQ(count("Promotions", "zt = 1 and T_ID = '00001'"), 2);
     EXPECT_EQ(count("Promotions", "zt = 1 and T_ID = '00001' and Promotions_Money = 50"), 2);

@@ -60,15 +60,15 @@ TEST_F(StaffTest, NamesAreUniqueWhateverTheSpacesAndARenameFollowsTheCommissionL
         {"00002", " 张三 ", "洗车工", "员工姓名已经存在，请重新输入！"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(saveInTransaction([&] { staff::save(record(c.code, c.name, c.category), SaveMode::Add); }).text,
+        EXPECT_EQ(saveInTransaction([&](data::Tx &tx) { staff::save(tx, record(c.code, c.name, c.category), SaveMode::Add); }).text,
                   QString::fromUtf8(c.refusal));
-    EXPECT_TRUE(saveInTransaction([&] { staff::save(record(" 00002 ", " 李四 "), SaveMode::Add); }).saved());
+    EXPECT_TRUE(saveInTransaction([&](data::Tx &tx) { staff::save(tx, record(" 00002 ", " 李四 "), SaveMode::Add); }).saved());
     EXPECT_EQ(count("Staff", "Staff_ID = '00002' and Staff_Name = '李四' and Staff_Name_Code = 'LS'"), 1);
 
     exec("insert into StaffTC (Staff_name) values ('张三')");
-    EXPECT_EQ(saveInTransaction([&] { staff::save(record("00001", "李四"), SaveMode::Modify); }).text,
+    EXPECT_EQ(saveInTransaction([&](data::Tx &tx) { staff::save(tx, record("00001", "李四"), SaveMode::Modify); }).text,
               "员工姓名已经存在，请重新输入！");
-    EXPECT_TRUE(saveInTransaction([&] { staff::save(record("00001", "张三丰"), SaveMode::Modify); }).saved());
+    EXPECT_TRUE(saveInTransaction([&](data::Tx &tx) { staff::save(tx, record("00001", "张三丰"), SaveMode::Modify); }).saved());
     EXPECT_EQ(count("StaffTC", "Staff_name = '张三丰'"), 1);
 
     TF_B_Staff w;
@@ -126,25 +126,25 @@ TEST_F(StaffTest, ACategoryRenameMovesStaffAndSchemesOrNothingAtAll)
         const char *name, *refusal;
     } refusals[] = {{" ", "类别名称不能为空！"}, {" 美容师 ", "该类别已经存在，请重新输入！"}};
     for (const Case &c : refusals)
-        EXPECT_EQ(saveInTransaction([&] { staff::renameCategory(id, QString::fromUtf8(c.name)); }).text,
+        EXPECT_EQ(saveInTransaction([&](data::Tx &tx) { staff::renameCategory(tx, id, QString::fromUtf8(c.name)); }).text,
                   QString::fromUtf8(c.refusal));
-    EXPECT_EQ(saveInTransaction([&] { staff::addCategory("美容师"); }).text, "该类别已经存在，请重新输入！");
+    EXPECT_EQ(saveInTransaction([&](data::Tx &tx) { staff::addCategory(tx, "美容师"); }).text, "该类别已经存在，请重新输入！");
 
     // The last statement fails: the category, its staff and its schemes keep the old name.
     exec("create function fail_dp() returns trigger language plpgsql as $$ begin raise exception 'scheme locked'; end $$");
     exec("create trigger fail_dp before update on Deduct_Program for each row execute function fail_dp()");
-    const SaveOutcome failed = saveInTransaction([&] { staff::renameCategory(id, "洗车师"); });
+    const SaveOutcome failed = saveInTransaction([&](data::Tx &tx) { staff::renameCategory(tx, id, "洗车师"); });
     EXPECT_EQ(failed.status, SaveOutcome::Failed);
     EXPECT_EQ(count("Staff_LB", "Staff_LB = '洗车工'"), 1);
     EXPECT_EQ(count("Staff", "Staff_LB = '洗车工'"), 1);
     exec("drop trigger fail_dp on Deduct_Program");
 
-    EXPECT_TRUE(saveInTransaction([&] { staff::renameCategory(id, "洗车师"); }).saved());
+    EXPECT_TRUE(saveInTransaction([&](data::Tx &tx) { staff::renameCategory(tx, id, "洗车师"); }).saved());
     EXPECT_EQ(count("Staff", "Staff_LB = '洗车师'"), 1);
     EXPECT_EQ(count("Deduct_Program", "Staff_LB = '洗车师'"), 1);
     EXPECT_EQ(count("Deduct_Program", "Staff_LB = '美容师'"), 1);
     // A new category moves nobody, not even staff without one.
-    EXPECT_TRUE(saveInTransaction([&] { staff::addCategory("学徒"); }).saved());
+    EXPECT_TRUE(saveInTransaction([&](data::Tx &tx) { staff::addCategory(tx, "学徒"); }).saved());
     EXPECT_EQ(count("Staff", "Staff_LB = ''"), 1);
 }
 

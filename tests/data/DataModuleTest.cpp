@@ -293,7 +293,7 @@ protected:
     }
     bool saveLogLine(const QString &text)
     {
-        return widgets::runSave([&] { m_dm->InsertRz(text); });
+        return widgets::runSave([&](data::Tx &) { m_dm->InsertRz(text); });
     }
     int logLines(const QString &text) { return count("Sys_Log", "NR = :v0", {text}); }
 
@@ -321,7 +321,7 @@ TEST_F(Connection, DroppedInsideASaveFailsItWholeInChineseAndTheNextSaveReconnec
 {
     exec("create table c_t (name text)");
     const int pid = backend();
-    const bool saved = widgets::runSave([&] {
+    const bool saved = widgets::runSave([&](data::Tx &) {
         TMyADOQuery q;
         q.setSql("insert into c_t values (:v0)");
         q.setParams({QStringLiteral("before")});

@@ -41,7 +41,7 @@ TEST_F(ProcTest, LedgerWriterPutsEveryFieldInItsOwnColumn)
     r.tempAdd = QStringLiteral("深圳");
     r.knje = m("110");
     int id = 0;
-    ASSERT_TRUE(data::saveInTransaction([&] { id = ledger::insert(r); }).saved());
+    ASSERT_TRUE(data::saveInTransaction([&](data::Tx &tx) { id = ledger::insert(tx, r); }).saved());
 
     EXPECT_EQ(rows("select id::text, Member_ID, Date_Time, Chain_ID, Chain_Name, trim_scale(YS)::text, "
                    "trim_scale(SS)::text, trim_scale(YH)::text, DJ_ID, BZ, trim_scale(Card_Money)::text, "
@@ -55,6 +55,38 @@ TEST_F(ProcTest, LedgerWriterPutsEveryFieldInItsOwnColumn)
                                    "13800000000", "深圳"}}));
     // knje goes onto the balance.
     EXPECT_EQ(rows("select trim_scale(Member_Money)::text from Member"), (QList<QStringList>{{"110"}}));
+}
+
+// The three arguments the function passes on rather than writing to the ledger: a
+// stand-in of the same signature, found first on the search path, keeps what it was given.
+TEST_F(ProcTest, LedgerWriterBindsTheWalkInArgumentsByName)
+{
+    exec("create schema kv_spy");
+    exec("create table kv_spy.args (bz text, zt integer, t_name text, temp_name text, knje numeric)");
+    exec("create function kv_spy.p_Insert_Member_Account(a_Member_ID text, a_RQ text, a_Chain_ID text, "
+         "a_Chain_Name text, a_YS numeric, a_SS numeric, a_YH numeric, a_DJ_ID text, a_BZ text, a_Card_Money numeric, "
+         "a_Package_Money numeric, a_XJ numeric, a_CZK numeric, a_XYK numeric, a_DJQ numeric, a_U_Name text, "
+         "a_NR text, a_Staff_Name text, a_tcje numeric, a_tcbz text, a_Consumption_ZT integer, "
+         "a_Consumption_Integral integer, a_CpNO text, a_Temp_M_Name text, a_Temp_M_Tel text, a_Temp_M_Add text, "
+         "a_Temp_M_Bz text, a_Temp_ZT integer, a_T_Name text, a_knje numeric) returns integer language sql as "
+         "$$ insert into kv_spy.args values (a_Temp_M_Bz, a_Temp_ZT, a_T_Name, a_Temp_M_Name, a_knje); select 7 $$");
+    exec("set search_path = kv_spy, public");
+    ledger::Row r = ledger::Row::ofSession();
+    r.memberId = QStringLiteral("无");
+    r.dateTime = QStringLiteral("2024-03-01 10:00");
+    r.tempName = QStringLiteral("李四");
+    r.tempBz = QStringLiteral("散客备注");
+    r.tempZt = 1;
+    r.tName = QStringLiteral("技师甲");
+    r.knje = m("3");
+    int id = 0;
+    const bool saved = data::saveInTransaction([&](data::Tx &tx) { id = ledger::insert(tx, r); }).saved();
+    exec("reset search_path");
+    const QList<QStringList> got = rows("select bz, zt::text, t_name, temp_name, trim_scale(knje)::text from kv_spy.args");
+    exec("drop schema kv_spy cascade");
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(id, 7);
+    EXPECT_EQ(got, (QList<QStringList>{{"散客备注", "1", "技师甲", "李四", "3"}}));
 }
 
 TEST_F(ProcTest, PaymentRecordWriterPutsEveryFieldInItsOwnColumn)
@@ -71,7 +103,7 @@ TEST_F(ProcTest, PaymentRecordWriterPutsEveryFieldInItsOwnColumn)
     p.nr = QStringLiteral("会员还款;");
     p.consumptionZt = 1;
     p.fkZt = 3;
-    ASSERT_TRUE(data::saveInTransaction([&] { ledger::insert(p); }).saved());
+    ASSERT_TRUE(data::saveInTransaction([&](data::Tx &tx) { ledger::insert(tx, p); }).saved());
     EXPECT_EQ(rows("select Member_ID, Date_Time, Chain_ID, Chain_Name, trim_scale(SS)::text, trim_scale(YH)::text, "
                    "DJ_ID, BZ, trim_scale(XJ)::text, trim_scale(CZK)::text, trim_scale(XYK)::text, "
                    "trim_scale(DJQ)::text, U_Name, NR, Consumption_ZT::text, Fk_zt::text from Member_Account_FKJL"),

@@ -33,11 +33,11 @@ TEST_F(TransactionTest, NestedSaveWhoseInnerPartFailsLeavesNothingAndReportsFail
     };
     const Case cases[] = {
         {"a save inside the save", [](TRmoHelper &h) {
-             saveInTransaction(h, [] { insert("b"); });
+             saveInTransaction(h, [](data::Tx &) { insert("b"); });
          }},
         {"an inner save whose error is swallowed", [](TRmoHelper &h) {
              try {
-                 saveInTransaction(h, [] { insert("b"); });
+                 saveInTransaction(h, [](data::Tx &) { insert("b"); });
              } catch (const DbError &) {
              }
          }},
@@ -67,7 +67,7 @@ TEST_F(TransactionTest, NestedSaveWhoseInnerPartFailsLeavesNothingAndReportsFail
          }},
     };
     for (const Case &c : cases) {
-        const SaveOutcome out = saveInTransaction(helper(), [&] {
+        const SaveOutcome out = saveInTransaction(helper(), [&](data::Tx &) {
             insert("a");
             c.inner(helper());
             insert("c"); // the code after the inner part goes on
@@ -80,7 +80,7 @@ TEST_F(TransactionTest, NestedSaveWhoseInnerPartFailsLeavesNothingAndReportsFail
         EXPECT_FALSE(helper().isDoomed()) << c.name;
     }
     // The helper is sound again.
-    EXPECT_TRUE(saveInTransaction(helper(), [] { insert("d"); }).saved());
+    EXPECT_TRUE(saveInTransaction(helper(), [](data::Tx &) { insert("d"); }).saved());
     EXPECT_EQ(count("t_t"), 1);
 }
 
@@ -100,7 +100,7 @@ TEST_F(TransactionTest, BeginInsideATransactionThrowsAndDoomsIt)
 
 TEST_F(TransactionTest, RefusalRollsBackAndKeepsTextCaptionAndField)
 {
-    const SaveOutcome out = saveInTransaction(helper(), [] {
+    const SaveOutcome out = saveInTransaction(helper(), [](data::Tx &) {
         insert("a");
         throw SaveRefused("名称已经存在！", "错误", "AdvEdit2");
     });
@@ -109,14 +109,14 @@ TEST_F(TransactionTest, RefusalRollsBackAndKeepsTextCaptionAndField)
     EXPECT_EQ(out.caption, "错误");
     EXPECT_EQ(out.field, "AdvEdit2");
     EXPECT_EQ(count("t_t"), 0);
-    EXPECT_TRUE(saveInTransaction(helper(), [] { insert("a"); }).saved());
+    EXPECT_TRUE(saveInTransaction(helper(), [](data::Tx &) { insert("a"); }).saved());
     EXPECT_EQ(count("t_t"), 1);
 }
 
 TEST_F(TransactionTest, AFailedCommitIsReportedAndTheStatementKept)
 {
     exec("create table t_d (id int primary key, ref varchar(20) references t_t (name) deferrable initially deferred)");
-    const SaveOutcome out = saveInTransaction(helper(), [] {
+    const SaveOutcome out = saveInTransaction(helper(), [](data::Tx &) {
         TMyADOQuery q;
         q.setSql("insert into t_d (id, ref) values (1, 'none')"); // fails only at the commit
         q.ExecSQL();
@@ -158,7 +158,7 @@ TEST_F(TransactionTest, ASaveMeetingAnotherDesksRunsAgainWholeAFewTimes)
         int attempts = 0;
         if (c.showsSomething)
             ui::seam::expectMessage("请稍候");
-        const SaveOutcome out = saveInTransaction(helper(), [&] {
+        const SaveOutcome out = saveInTransaction(helper(), [&](data::Tx &) {
             ++attempts;
             insert("a"); // undone by every failed attempt, or the next one could not insert it
             if (c.showsSomething)

@@ -164,7 +164,7 @@ TEST_F(MemberEditorTest, CardAndPackagePaidInCashWriteLedgerPaymentsBalancePacka
 {
     const editor::Entry e = goldWithPackage();
     qint64 awarded = 0;
-    const auto o = saveInTransaction([&] { awarded = editor::insertMember(e, paid(Money::fromInt(800), Money::fromInt(800))); });
+    const auto o = saveInTransaction([&](data::Tx &tx) { awarded = editor::insertMember(tx, e, paid(Money::fromInt(800), Money::fromInt(800))); });
     ASSERT_TRUE(o.saved()) << o.text.toStdString();
     EXPECT_EQ(awarded, 30);
     EXPECT_EQ(money("select Member_Money from Member where Member_ID = '0000100'"), Money::fromInt(600));
@@ -192,7 +192,7 @@ TEST_F(MemberEditorTest, APartialPaymentLeavesThePendingCommissionOnThisSavesLed
     exec("insert into Member (Member_ID) values ('0000001')");
     exec("insert into Member_Account (Member_ID) values ('0000001'), ('0000001')"); // rows of others
     const editor::Entry e = goldWithPackage();
-    const auto o = saveInTransaction([&] { editor::insertMember(e, paid(Money::fromInt(800), Money::fromInt(600))); });
+    const auto o = saveInTransaction([&](data::Tx &tx) { editor::insertMember(tx, e, paid(Money::fromInt(800), Money::fromInt(600))); });
     ASSERT_TRUE(o.saved()) << o.text.toStdString();
     const int account = count("select id from Member_Account where Member_ID = '0000100'");
     EXPECT_EQ(money("select dj from StaffTC where T_Name = '金卡'"), Money::fromInt(500));

@@ -41,8 +41,8 @@ public:
         kept = rows;
         shown = s.pickedTotal(Id);
     }
-    SaveOutcome run(const std::function<void()> &body) { return saveInTransaction(helper(), body); }
-    SaveOutcome run(Desk &d, const std::function<void()> &body) { return saveInTransaction(*d.helper, body); }
+    SaveOutcome run(const data::SaveBody &body) { return saveInTransaction(helper(), body); }
+    SaveOutcome run(Desk &d, const data::SaveBody &body) { return saveInTransaction(*d.helper, body); }
 
     QString balance() { return text("select trim_scale(Member_Money)::text from Member where Member_ID = :v0", {Id}); }
     QString debt()
@@ -123,7 +123,7 @@ TEST_F(MemberMoneyStoreTest, TopUpCases)
         exec("delete from Member_Account_FKJL");
         member(Id, Money());
         const Payment p = QByteArray(c.charged) == "0" ? Payment() : cash(m(c.charged), m(c.cashIn));
-        ASSERT_TRUE(run([&] { MemberMoneyStore().topUp(topUp(c.stored, c.charged, p)); }).saved());
+        ASSERT_TRUE(run([&](data::Tx &tx) { MemberMoneyStore().topUp(tx, topUp(tx, c.stored, c.charged, p)); }).saved());
         EXPECT_EQ(balance(), c.balance);
         EXPECT_EQ(debt(), c.debt);
         EXPECT_EQ(row("select trim_scale(YS)::text, trim_scale(SS)::text, trim_scale(XJ)::text, "
@@ -142,10 +142,10 @@ TEST_F(MemberMoneyStoreTest, TopUpTextsAndNothingAtAll)
     member(Id, Money());
     TopUp t = topUp("100.00", "100.00", cash(m("100"), m("100")));
     t.remark = QStringLiteral("首充");
-    ASSERT_TRUE(run([&] { MemberMoneyStore().topUp(t); }).saved());
+    ASSERT_TRUE(run([&](data::Tx &tx) { MemberMoneyStore().topUp(tx, t); }).saved());
     EXPECT_EQ(text("select NR from Member_Account"), QStringLiteral("卡内存入：100.00 ;实际存入：100.00;首充"));
 
-    const SaveOutcome o = run([&] { MemberMoneyStore().topUp(topUp("0", "0", Payment())); });
+    const SaveOutcome o = run([&](data::Tx &tx) { MemberMoneyStore().topUp(tx, topUp(tx, "0", "0", Payment())); });
     EXPECT_EQ(o.text, QStringLiteral("请输入卡内存入金额！"));
     EXPECT_EQ(rows("Member_Account"), 1);
 }
@@ -171,7 +171,7 @@ TEST_F(MemberMoneyStoreTest, CardRefundCases)
         exec("delete from Member_Account_FKJL");
         member(Id, m("150"));
         const Payment p = cash(m(c.returned), m(c.returned));
-        const SaveOutcome o = run([&] { MemberMoneyStore().cardRefund(cardRefund(c.taken, c.returned, p)); });
+        const SaveOutcome o = run([&](data::Tx &tx) { MemberMoneyStore().cardRefund(tx, cardRefund(tx, c.taken, c.returned, p)); });
         EXPECT_EQ(o.text, QString::fromUtf8(c.refused));
         EXPECT_EQ(balance(), c.balance);
         if (*c.refused) {
@@ -192,8 +192,8 @@ TEST_F(MemberMoneyStoreTest, TwoDesksRefundingTheSameBalanceTakeItOnce)
     auto b = desk("deskB");
     // Both windows opened on a balance of 100.00.
     MemberMoneyStore::checkCardRefund(m("80"), m("80"), m("100"));
-    ASSERT_TRUE(run([&] { MemberMoneyStore().cardRefund(cardRefund("80", "80", cash(m("80"), m("80")))); }).saved());
-    const SaveOutcome o = run(*b, [&] { b->store.cardRefund(cardRefund("80", "80", cash(m("80"), m("80")))); });
+    ASSERT_TRUE(run([&](data::Tx &tx) { MemberMoneyStore().cardRefund(tx, cardRefund(tx, "80", "80", cash(m("80"), m("80")))); }).saved());
+    const SaveOutcome o = run(*b, [&](data::Tx &tx) { b->store.cardRefund(tx, cardRefund(tx, "80", "80", cash(m("80"), m("80")))); });
     EXPECT_EQ(o.text, QStringLiteral("会员储值退费金额大于卡内金额，请重新输入！"));
     EXPECT_EQ(balance(), "20");
     EXPECT_EQ(rows("Member_Account"), 1);
@@ -210,8 +210,8 @@ TEST_F(MemberMoneyStoreTest, TwoDesksAtOnceFromTwoThreadsRefundOnce)
     SaveOutcome outcomes[2];
     auto go = [&](Desk *d, SaveOutcome *out) {
         start.arrive_and_wait();
-        *out = saveInTransaction(*d->helper, [&] {
-            d->store.cardRefund(cardRefund("80", "80", cash(m("80"), m("80"))));
+        *out = saveInTransaction(*d->helper, [&](data::Tx &tx) {
+            d->store.cardRefund(tx, cardRefund(tx, "80", "80", cash(m("80"), m("80"))));
         });
     };
     std::thread t1(go, a.get(), &outcomes[0]);
@@ -236,7 +236,7 @@ TEST_F(MemberMoneyStoreTest, PackagePaidInPartPaysCommissionOnWhatCameAndKeepsTh
     PackagePurchase b = purchase(cash(m("500"), m("300")), 1);
     b.points = 50;
     int account = 0;
-    ASSERT_TRUE(run([&] { account = s.buyPackage(b); }).saved());
+    ASSERT_TRUE(run([&](data::Tx &tx) { account = s.buyPackage(tx, b); }).saved());
     EXPECT_EQ(row("select Staff_name, trim_scale(tcje)::text, trim_scale(dj)::text, tcbz from StaffTC"),
               QStringList({"小王", "30", "300", "套餐提成10%[洗车套餐]"}));
     EXPECT_EQ(row("select Account_ID::text, trim_scale(qk_je)::text, QK_zt::text, T_ID from StaffTC_QK"),
@@ -263,8 +263,8 @@ TEST_F(MemberMoneyStoreTest, TwoDesksBuyingWithTheSameCardMoneySpendItOnce)
     p.due = p.received = p.card = m("60");
     PackagePurchase buy = purchase(p);
     buy.adviser = QStringLiteral("无");
-    ASSERT_TRUE(run([&] { a.buyPackage(buy); }).saved());
-    const SaveOutcome o = run(*b, [&] { b->store.buyPackage(buy); });
+    ASSERT_TRUE(run([&](data::Tx &tx) { a.buyPackage(tx, buy); }).saved());
+    const SaveOutcome o = run(*b, [&](data::Tx &tx) { b->store.buyPackage(tx, buy); });
     EXPECT_EQ(o.text, QStringLiteral("卡内金额小于储值卡收费，请重新输入！"));
     EXPECT_EQ(balance(), "40");
     EXPECT_EQ(rows("Member_Account"), 1);
@@ -299,7 +299,7 @@ TEST_F(MemberMoneyStoreTest, PackageRefundCases)
         r.amountText = r.amount.toString(2);
         if (!r.amount.isZero())
             r.pay = cash(r.amount, r.amount);
-        ASSERT_TRUE(run([&] { s.refundPackage(r); }).saved());
+        ASSERT_TRUE(run([&](data::Tx &tx) { s.refundPackage(tx, r); }).saved());
         EXPECT_EQ(text("select Package_SYCS::text from Member_Package"), "6");
         const QString neg = QStringLiteral("-") + QString::fromLatin1(c.amount);
         EXPECT_EQ(text("select trim_scale(Package_Money)::text from Member_Account"),
@@ -325,12 +325,12 @@ TEST_F(MemberMoneyStoreTest, PackageRefundRefusals)
     r.lines = {{line, 4}};
     r.shownTotal = m("120");
     r.amount = m("120");
-    EXPECT_EQ(run([&] { s.refundPackage(r); }).text, QStringLiteral("请选择要退费的项目！"));
+    EXPECT_EQ(run([&](data::Tx &tx) { s.refundPackage(tx, r); }).text, QStringLiteral("请选择要退费的项目！"));
     s.setRefundMark(line, 3); // another desk changed the count since the total was shown
-    EXPECT_EQ(run([&] { s.refundPackage(r); }).text, QStringLiteral("退费项目已经改变，请重新选择！"));
+    EXPECT_EQ(run([&](data::Tx &tx) { s.refundPackage(tx, r); }).text, QStringLiteral("退费项目已经改变，请重新选择！"));
     s.setRefundMark(line, 4);
     r.amount = m("120.01");
-    EXPECT_EQ(run([&] { s.refundPackage(r); }).text, QStringLiteral("退费金额不能大于退费总值！"));
+    EXPECT_EQ(run([&](data::Tx &tx) { s.refundPackage(tx, r); }).text, QStringLiteral("退费金额不能大于退费总值！"));
     EXPECT_EQ(rows("Member_Account"), 0);
     EXPECT_EQ(text("select Package_SYCS::text from Member_Package"), "5");
 }
@@ -348,8 +348,8 @@ TEST_F(MemberMoneyStoreTest, TwoDesksRefundingTheSameCountsGiveThemBackOnce)
     r.lines = {{line, 4}};
     r.shownTotal = r.amount = m("120");
     r.pay = cash(r.amount, r.amount);
-    ASSERT_TRUE(run([&] { a.refundPackage(r); }).saved());
-    const SaveOutcome o = run(*b, [&] { b->store.refundPackage(r); });
+    ASSERT_TRUE(run([&](data::Tx &tx) { a.refundPackage(tx, r); }).saved());
+    const SaveOutcome o = run(*b, [&](data::Tx &tx) { b->store.refundPackage(tx, r); });
     EXPECT_EQ(o.text, QStringLiteral("退回次数不能大于可用次数！"));
     EXPECT_EQ(text("select Package_SYCS::text from Member_Package"), "1");
     EXPECT_EQ(rows("Member_Account"), 1);
@@ -426,9 +426,9 @@ TEST_F(MemberMoneyStoreTest, TwoWindowsMarkingOneMembersLinesEachGiveBackOnlyThe
             r.pay = cash(shown, shown);
             return r;
         };
-        EXPECT_EQ(run([&] { a.refundPackage(refund(race.aLines, race.aShown)); }).text,
+        EXPECT_EQ(run([&](data::Tx &tx) { a.refundPackage(tx, refund(race.aLines, race.aShown)); }).text,
                   QStringLiteral("退费项目已经改变，请重新选择！"));
-        const SaveOutcome o = run(*b, [&] { b->store.refundPackage(refund(race.bLines, race.bShown)); });
+        const SaveOutcome o = run(*b, [&](data::Tx &tx) { b->store.refundPackage(tx, refund(race.bLines, race.bShown)); });
         EXPECT_EQ(o.saved(), c.bSaved) << o.text.toStdString();
         EXPECT_EQ(text("select string_agg(Package_SYCS::text, ',' order by id) from Member_Package"),
                   QString::fromLatin1(c.left));
@@ -478,7 +478,7 @@ TEST_F(MemberMoneyStoreTest, RepaymentCases)
         r.pay.card = m(c.card);
         r.pay.cashEntered = m(c.cashIn);
         r.pay.netCash = r.pay.received - r.pay.card;
-        ASSERT_TRUE(run([&] { s.repay(r); }).saved());
+        ASSERT_TRUE(run([&](data::Tx &tx) { s.repay(tx, r); }).saved());
         auto figures = [&](int id) {
             return row("select trim_scale(YH)::text || ' ' || trim_scale(SS)::text || ' ' || trim_scale(XJ)::text "
                        "|| ' ' || trim_scale(CZK)::text from Member_Account where id = :v0",
@@ -526,7 +526,7 @@ TEST_F(MemberMoneyStoreTest, RepaymentPaysThePendingCommissionOfWhatCame)
     r.shownTotal = m("200");
     r.ygtc = 1;
     r.pay = cash(m("200"), m("120"));
-    ASSERT_TRUE(run([&] { s.repay(r); }).saved());
+    ASSERT_TRUE(run([&](data::Tx &tx) { s.repay(tx, r); }).saved());
     EXPECT_EQ(row("select Staff_name, trim_scale(tcje)::text, trim_scale(dj)::text, tcbz from StaffTC"),
               QStringList({"小王", "6", "120", "还款时提成;套餐提成10%"}));
     EXPECT_EQ(text("select trim_scale(qk_je)::text from StaffTC_QK"), "200"); // one pending row stays
@@ -546,8 +546,8 @@ TEST_F(MemberMoneyStoreTest, TwoDesksRepayingTheSameRowsBookThemOnce)
     r.rows = {a1, a2};
     r.shownTotal = m("80");
     r.pay = cash(m("80"), m("80"));
-    ASSERT_TRUE(run([&] { a.repay(r); }).saved());
-    const SaveOutcome o = run(*b, [&] { b->store.repay(r); });
+    ASSERT_TRUE(run([&](data::Tx &tx) { a.repay(tx, r); }).saved());
+    const SaveOutcome o = run(*b, [&](data::Tx &tx) { b->store.repay(tx, r); });
     EXPECT_EQ(o.text, QStringLiteral("欠款记录已经改变，请重新选择！"));
     EXPECT_EQ(text("select trim_scale(Member_SS)::text from Member"), "80");
     EXPECT_EQ(rows("Member_Account_FKJL"), 1);
@@ -631,9 +631,9 @@ TEST_F(MemberMoneyStoreTest, TwoWindowsTickingOneMembersDebtsEachRepayOnlyTheirO
             r.pay = cash(shown, shown);
             return r;
         };
-        EXPECT_EQ(run([&] { a.repay(repayment(race.aRows, race.aShown)); }).text,
+        EXPECT_EQ(run([&](data::Tx &tx) { a.repay(tx, repayment(race.aRows, race.aShown)); }).text,
                   QStringLiteral("欠款记录已经改变，请重新选择！"));
-        const SaveOutcome o = run(*b, [&] { b->store.repay(repayment(race.bRows, race.bShown)); });
+        const SaveOutcome o = run(*b, [&](data::Tx &tx) { b->store.repay(tx, repayment(race.bRows, race.bShown)); });
         EXPECT_EQ(o.saved(), c.bSaved) << o.text.toStdString();
         EXPECT_EQ(text("select string_agg(trim_scale(YS - SS - YH)::text, ',' order by id) from Member_Account"),
                   QString::fromLatin1(c.left));
@@ -650,41 +650,41 @@ TEST_F(MemberMoneyStoreTest, AFailureAtTheLastStepWritesNothing)
     packageCatalogue();
     const struct {
         const char *name, *table, *event;
-        std::function<void(MemberMoneyStoreTest &)> save;
+        std::function<void(MemberMoneyStoreTest &, data::Tx &)> save;
     } cases[] = {
         {"top-up", "Member", "update",
-         [](MemberMoneyStoreTest &t) { MemberMoneyStore().topUp(t.topUp("100", "100", cash(m("100"), m("100")))); }},
+         [](MemberMoneyStoreTest &t, data::Tx &tx) { MemberMoneyStore().topUp(tx, t.topUp("100", "100", cash(m("100"), m("100")))); }},
         {"card refund", "Member_Account_FKJL", "insert",
-         [](MemberMoneyStoreTest &t) {
-             MemberMoneyStore().cardRefund(t.cardRefund("50", "50", cash(m("50"), m("50"))));
+         [](MemberMoneyStoreTest &t, data::Tx &tx) {
+             MemberMoneyStore().cardRefund(tx, t.cardRefund("50", "50", cash(m("50"), m("50"))));
          }},
         {"package purchase", "Member_Integral", "insert",
-         [](MemberMoneyStoreTest &t) {
+         [](MemberMoneyStoreTest &t, data::Tx &tx) {
              Payment p;
              p.due = p.received = p.card = m("60");
              PackagePurchase b = t.purchase(p, 1);
              b.points = 6;
-             MemberMoneyStore().buyPackage(b);
+             MemberMoneyStore().buyPackage(tx, b);
          }},
         {"package refund", "Member_Integral", "insert",
-         [](MemberMoneyStoreTest &t) {
+         [](MemberMoneyStoreTest &t, data::Tx &tx) {
              PackageRefund r;
              r.memberId = Id;
              r.lines = {{t.markedLine(), 2}};
              r.shownTotal = r.amount = m("100");
              r.points = 10;
              r.pay = cash(r.amount, r.amount);
-             MemberMoneyStore().refundPackage(r);
+             MemberMoneyStore().refundPackage(tx, r);
          }},
         {"repayment", "Member", "update",
-         [](MemberMoneyStoreTest &t) {
+         [](MemberMoneyStoreTest &t, data::Tx &tx) {
              Repayment r;
              r.memberId = Id;
              r.rows = {t.tickedRow()};
              r.shownTotal = m("30");
              r.ygtc = 1;
              r.pay = cash(m("30"), m("30"));
-             MemberMoneyStore().repay(r);
+             MemberMoneyStore().repay(tx, r);
          }},
     };
     for (const auto &c : cases) {
@@ -703,7 +703,7 @@ TEST_F(MemberMoneyStoreTest, AFailureAtTheLastStepWritesNothing)
              {Id, owed});
         const QStringList before = snapshot();
         failOn(c.table, c.event);
-        const SaveOutcome o = run([&] { c.save(*this); });
+        const SaveOutcome o = run([&](data::Tx &tx) { c.save(*this, tx); });
         EXPECT_EQ(o.status, SaveOutcome::Failed);
         EXPECT_TRUE(o.text.contains(QStringLiteral("injected failure"))) << o.text.toStdString();
         exec(QStringLiteral("drop trigger kv_fail on %1").arg(QLatin1String(c.table)));

@@ -46,7 +46,7 @@ TEST_F(MemberTempTest, ABlankNameIsRefusedAndASaveAddsOrChangesByItsId)
 {
     MemberTempRecord r;
     r.Member_Name = "   ";
-    data::SaveOutcome o = data::saveInTransaction([&] { membertemp::save(r); });
+    data::SaveOutcome o = data::saveInTransaction([&](data::Tx &tx) { membertemp::save(tx, r); });
     EXPECT_EQ(o.status, data::SaveOutcome::Refused);
     EXPECT_EQ(o.text, "会员姓名不能为空！");
     EXPECT_EQ(o.caption, "错误");
@@ -55,12 +55,12 @@ TEST_F(MemberTempTest, ABlankNameIsRefusedAndASaveAddsOrChangesByItsId)
     r.Member_Name = QString::fromUtf8(" 王五 ");
     r.Member_Tel = "13800001111";
     r.Staff_Name = QString::fromUtf8("张顾问");
-    ASSERT_TRUE(data::saveInTransaction([&] { membertemp::save(r, QDate(2026, 3, 1)); }).saved());
+    ASSERT_TRUE(data::saveInTransaction([&](data::Tx &tx) { membertemp::save(tx, r, QDate(2026, 3, 1)); }).saved());
     EXPECT_EQ(scalar("select Member_Name || '|' || Member_Name_Code || '|' || Member_JoinDate from Member_Temp").toString(),
               QString::fromUtf8("王五|WW|2026-03-01"));
     r.id = scalar("select id from Member_Temp").toInt();
     r.bz = QString::fromUtf8("回头客");
-    ASSERT_TRUE(data::saveInTransaction([&] { membertemp::save(r, QDate(2026, 3, 5)); }).saved());
+    ASSERT_TRUE(data::saveInTransaction([&](data::Tx &tx) { membertemp::save(tx, r, QDate(2026, 3, 5)); }).saved());
     EXPECT_EQ(count("Member_Temp"), 1);
     EXPECT_EQ(scalar("select bz || '|' || Member_JoinDate from Member_Temp").toString(),
               QString::fromUtf8("回头客|2026-03-01"));

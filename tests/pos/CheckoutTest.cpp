@@ -35,7 +35,7 @@ protected:
     }
     SaveOutcome run(const CheckoutInput &in)
     {
-        return saveInTransaction(helper(), [&] { checkout(in); });
+        return saveInTransaction(helper(), [&](data::Tx &tx) { checkout(tx, in); });
     }
     Money money(const QString &sql, const QVariantList &p = {}) { return Money::fromVariant(scalar(sql, p)); }
     QString snapshot()
@@ -323,7 +323,7 @@ TEST_F(CheckoutTest, AnOrderNumberTakenMovesOnBySecond)
     const QDateTime now(QDate(2026, 12, 16), QTime(10, 0, 59));
     exec("insert into Member_Account (DJ_ID) values ('20261216100059'), ('20261216100100')");
     QString no;
-    ASSERT_TRUE(saveInTransaction(helper(), [&] { no = nextOrderNumber(now); }).saved());
+    ASSERT_TRUE(saveInTransaction(helper(), [&](data::Tx &) { no = nextOrderNumber(now); }).saved());
     EXPECT_EQ(no, "20261216100101");
 }
 

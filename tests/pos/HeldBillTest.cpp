@@ -53,7 +53,7 @@ protected:
         in.heldIds = heldIds;
         return in;
     }
-    SaveOutcome save(const std::function<void()> &body) { return saveInTransaction(helper(), body); }
+    SaveOutcome save(const data::SaveBody &body) { return saveInTransaction(helper(), body); }
     // What a settled bill paid and wrote as staff, without its order number and time.
     QString paid()
     {
@@ -78,27 +78,27 @@ protected:
 TEST_F(HeldBillTest, TakenUpItPaysTheStaffOfABillSettledAtOnce)
 {
     const PackagePick pick = enter();
-    ASSERT_TRUE(save([&] { checkout(sale({pick})); }).saved());
+    ASSERT_TRUE(save([&](data::Tx &tx) { checkout(tx, sale({pick})); }).saved());
     const QString atOnce = paid();
     EXPECT_EQ(count("StaffTC"), 4);
     EXPECT_TRUE(atOnce.contains("小王/00002/打蜡/3")) << atOnce.toStdString();
     clearSale();
 
     enter();
-    ASSERT_TRUE(save([&] { held::hold("cashier", "0000001", {pick}, "2026-12-16 10:00", {}); }).saved());
+    ASSERT_TRUE(save([&](data::Tx &tx) { held::hold(tx, "cashier", "0000001", {pick}, "2026-12-16 10:00", {}); }).saved());
     EXPECT_EQ(count("TempSave_Consumption"), 3);
     EXPECT_EQ(count("TempSave_StaffTC"), 4);
     sale::clearWork("cashier");
     sale::resetPicks("0000001");
 
     held::HeldBill bill;
-    ASSERT_TRUE(save([&] { bill = held::takeUp("cashier", "0000001"); }).saved());
+    ASSERT_TRUE(save([&](data::Tx &tx) { bill = held::takeUp(tx, "cashier", "0000001"); }).saved());
     ASSERT_EQ(bill.picks.size(), 1);
     EXPECT_EQ(bill.picks[0].id, m_row);
     EXPECT_EQ(bill.picks[0].used, 2);
     EXPECT_EQ(bill.picks[0].staff, "小王;");
     EXPECT_EQ(scalar("select string_agg(tcbz, ',' order by id) from T_Consumption").toString(), "小王;小李;,小李;");
-    ASSERT_TRUE(save([&] { checkout(sale(bill.picks, bill.ids)); }).saved());
+    ASSERT_TRUE(save([&](data::Tx &tx) { checkout(tx, sale(bill.picks, bill.ids)); }).saved());
     EXPECT_EQ(paid(), atOnce);
     EXPECT_EQ(count("TempSave_Consumption"), 0);
     EXPECT_EQ(count("TempSave_StaffTC"), 0);
@@ -112,7 +112,7 @@ TEST_F(HeldBillTest, OldHeldRowsComeBackWithNoStaff)
          "('00001', '洗车', 1, 30, 1, '''', 'cashier', '0000001', '2026-12-01 10:00'), "
          "('00002', '打蜡', 3, 0, 1, '''', 'cashier', '0000001', '2026-12-01 10:00')");
     held::HeldBill bill;
-    ASSERT_TRUE(save([&] { bill = held::takeUp("cashier", "0000001"); }).saved());
+    ASSERT_TRUE(save([&](data::Tx &tx) { bill = held::takeUp(tx, "cashier", "0000001"); }).saved());
     EXPECT_EQ(scalar("select tcbz from T_Consumption").toString(), "");
     ASSERT_EQ(bill.picks.size(), 1);
     EXPECT_EQ(bill.picks[0].staff, "");
@@ -132,29 +132,29 @@ TEST_F(HeldBillTest, OldHeldRowsComeBackWithNoStaff)
 TEST_F(HeldBillTest, TheRowsTakenUpAreReplacedByAHoldAndKeptByAFailedSale)
 {
     const PackagePick pick = enter("other");
-    ASSERT_TRUE(save([&] { held::hold("other", "0000001", {pick}, "2026-12-16 10:00", {}); }).saved());
+    ASSERT_TRUE(save([&](data::Tx &tx) { held::hold(tx, "other", "0000001", {pick}, "2026-12-16 10:00", {}); }).saved());
     sale::clearWork("other");
     held::HeldBill bill;
-    ASSERT_TRUE(save([&] { bill = held::takeUp("cashier", "0000001"); }).saved());
+    ASSERT_TRUE(save([&](data::Tx &tx) { bill = held::takeUp(tx, "cashier", "0000001"); }).saved());
     ASSERT_EQ(bill.ids.size(), 3);
-    ASSERT_TRUE(save([&] { held::hold("cashier", "0000001", bill.picks, "2026-12-16 11:00", bill.ids); }).saved());
+    ASSERT_TRUE(save([&](data::Tx &tx) { held::hold(tx, "cashier", "0000001", bill.picks, "2026-12-16 11:00", bill.ids); }).saved());
     EXPECT_EQ(count("TempSave_Consumption"), 3);
     EXPECT_EQ(count("TempSave_Consumption", "U_name = 'cashier' and Claim_ID = 0"), 3);
     EXPECT_EQ(count("TempSave_StaffTC"), 4);
 
     sale::clearWork("cashier");
-    ASSERT_TRUE(save([&] { bill = held::takeUp("cashier", "0000001"); }).saved());
+    ASSERT_TRUE(save([&](data::Tx &tx) { bill = held::takeUp(tx, "cashier", "0000001"); }).saved());
     CheckoutInput in = sale(bill.picks, bill.ids);
     in.amounts = settle(SaleTender::Card, Money::fromInt(500)); // more than the balance
-    EXPECT_EQ(save([&] { checkout(in); }).text, BalanceShort);
+    EXPECT_EQ(save([&](data::Tx &tx) { checkout(tx, in); }).text, BalanceShort);
     EXPECT_EQ(count("TempSave_Consumption", "Claim_ID <> 0"), 3);
     held::release(bill.ids);
     EXPECT_EQ(count("TempSave_Consumption", "Claim_ID = 0"), 3);
 
     // Settled or deleted elsewhere once this desk's claim was gone: not charged again.
-    ASSERT_TRUE(save([&] { bill = held::takeUp("cashier", "0000001"); }).saved());
+    ASSERT_TRUE(save([&](data::Tx &tx) { bill = held::takeUp(tx, "cashier", "0000001"); }).saved());
     exec("delete from TempSave_Consumption");
-    EXPECT_EQ(save([&] { checkout(sale(bill.picks, bill.ids)); }).text, held::Gone);
+    EXPECT_EQ(save([&](data::Tx &tx) { checkout(tx, sale(bill.picks, bill.ids)); }).text, held::Gone);
     EXPECT_EQ(count("Member_Account"), 0);
 }
 
@@ -170,7 +170,7 @@ TEST_F(HeldBillTest, TwoDesksNeverChargeOneHeldBillTwice)
         SCOPED_TRACE(i);
         exec("delete from T_Consumption; delete from T_StaffTC; update Member_Package set Package_SYCS = 5");
         const PackagePick pick = enter();
-        ASSERT_TRUE(save([&] { held::hold("cashier", "0000001", {pick}, "2026-12-16 10:00", {}); }).saved());
+        ASSERT_TRUE(save([&](data::Tx &tx) { held::hold(tx, "cashier", "0000001", {pick}, "2026-12-16 10:00", {}); }).saved());
         exec("delete from T_Consumption; delete from T_StaffTC");
         QList<QStringList> desks;
         for (const char *op : {"desk1", "desk2"})
@@ -195,7 +195,7 @@ TEST_F(HeldBillTest, TwoDesksNeverChargeOneHeldBillTwice)
 TEST_F(HeldBillTest, AClaimLapsesWithItsSessionAndGuardsTheDelete)
 {
     const PackagePick pick = enter("other");
-    ASSERT_TRUE(save([&] { held::hold("other", "0000001", {pick}, "2026-12-16 10:00", {}); }).saved());
+    ASSERT_TRUE(save([&](data::Tx &tx) { held::hold(tx, "other", "0000001", {pick}, "2026-12-16 10:00", {}); }).saved());
     const QStringList gone =
         test::raceDesks(openSecond("gate1"), {{clusterServer(), databaseName(), "desk1", "claim"}});
     EXPECT_EQ(gone, QStringList({"saved"}));
@@ -204,7 +204,7 @@ TEST_F(HeldBillTest, AClaimLapsesWithItsSessionAndGuardsTheDelete)
     for (int i = 0; i < 200 && count("pg_locks", "locktype = 'advisory' and classid = 19288") > 0; ++i)
         QThread::msleep(25);
     held::HeldBill bill;
-    ASSERT_TRUE(save([&] { bill = held::takeUp("cashier", "0000001"); }).saved());
+    ASSERT_TRUE(save([&](data::Tx &tx) { bill = held::takeUp(tx, "cashier", "0000001"); }).saved());
     EXPECT_EQ(bill.ids.size(), 3);
 
     // Held here now: another desk can neither take it up nor delete it.

@@ -230,12 +230,12 @@ TEST_F(PaymentWindowsTest, CombinedForAWalkInRefusesArrearsWhateverTheRight)
 TEST_F(PaymentWindowsTest, AShortfallIsArrearsAndNeverNegativeChange)
 {
     const struct {
-        const char *cash, *credit, *change, *received, *arrears;
+        const char *cash, *credit, *change, *received, *arrears, *netCash;
     } cases[] = {
-        {"5", "0", "0.00", "5.00", "95.00"},
-        {"60", "30", "0.00", "90.00", "10.00"},
-        {"0", "0", "0.00", "0.00", "100.00"},
-        {"120", "0", "20.00", "100.00", "0.00"},
+        {"5", "0", "0.00", "5.00", "95.00", "5"},
+        {"60", "30", "0.00", "90.00", "10.00", "60"},
+        {"0", "0", "0.00", "0.00", "100.00", "0"},
+        {"120", "0", "20.00", "100.00", "0.00", "100"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.cash);
@@ -254,7 +254,7 @@ TEST_F(PaymentWindowsTest, AShortfallIsArrearsAndNeverNegativeChange)
         for (const data::Settlement &s : {x.settlement(), y.settlement()}) {
             EXPECT_EQ(s.change, m(c.change));
             EXPECT_EQ(s.arrears, m(c.arrears));
-            EXPECT_EQ(s.netCash, s.arrears > Money() ? m(c.cash) : m(c.cash) - m(c.change));
+            EXPECT_EQ(s.netCash, m(c.netCash));
         }
     }
 }

@@ -1022,7 +1022,7 @@ TEST_F(PanelTest, ABillVoidedAtAnotherDeskSinceTheListWasReadIsRefusedAndTheList
         DataGrid *list = w<DataGrid>(&p, c.grid);
         ASSERT_TRUE(list->locate("id", id)) << c.what;
         // The other desk.
-        ASSERT_TRUE(data::saveInTransaction([&] { voids::voidBill(id.toInt(), c.walkIn); }).saved()) << c.what;
+        ASSERT_TRUE(data::saveInTransaction([&](data::Tx &tx) { voids::voidBill(tx, id.toInt(), c.walkIn); }).saved()) << c.what;
         ui::seam::answer(true); // "确定要作废本单据吗?"
         ui::seam::expectMessage(voids::AlreadyVoided);
         click(&p, c.button);

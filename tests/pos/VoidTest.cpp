@@ -58,7 +58,7 @@ TEST_F(VoidTest, AVoidGivesBackMoneyPointsPackagesAndStock)
     in.points = 5;
     in.picks = {{wash, 2, "小王;"}, {bottles, 3, ""}};
     in.now = QDateTime(QDate(2026, 12, 16), QTime(10, 0, 0));
-    ASSERT_TRUE(saveInTransaction(helper(), [&] { checkout(in); }).saved());
+    ASSERT_TRUE(saveInTransaction(helper(), [&](data::Tx &tx) { checkout(tx, in); }).saved());
     exec("delete from T_Consumption; delete from T_StaffTC");
     EXPECT_NE(figures(), before);
     const QString order = scalar("select DJ_ID from Member_Account").toString();
@@ -74,7 +74,7 @@ TEST_F(VoidTest, AVoidGivesBackMoneyPointsPackagesAndStock)
 
     const int bill = scalar("select id from Member_Account where Member_ID = '0000001'").toInt();
     voids::Reversal r;
-    ASSERT_TRUE(saveInTransaction(helper(), [&] { r = voids::voidBill(bill, false); }).saved());
+    ASSERT_TRUE(saveInTransaction(helper(), [&](data::Tx &tx) { r = voids::voidBill(tx, bill, false); }).saved());
     EXPECT_EQ(r.card, m("30"));
     EXPECT_EQ(r.spent, m("40"));
     EXPECT_EQ(r.points, 5);
@@ -93,7 +93,7 @@ TEST_F(VoidTest, AVoidGivesBackMoneyPointsPackagesAndStock)
     EXPECT_EQ(count("Sys_Log", "NR = '单据作废：会员卡号 0000001 消费金额 40元'"), 1);
 
     // Once more, as a stale list would: refused, nothing changes.
-    const SaveOutcome again = saveInTransaction(helper(), [&] { voids::voidBill(bill, false); });
+    const SaveOutcome again = saveInTransaction(helper(), [&](data::Tx &tx) { voids::voidBill(tx, bill, false); });
     EXPECT_EQ(again.status, SaveOutcome::Refused);
     EXPECT_EQ(again.text, voids::AlreadyVoided);
     EXPECT_EQ(figures(), before);
@@ -107,8 +107,8 @@ TEST_F(VoidTest, AWalkInBillIsVoidedAloneAndAnotherBranchsBillNot)
          "values ('无', '20261216100000', 'cashier', '00009', 2, 2, 10)");
     const int walkIn = scalar("select id from Member_Account").toInt();
     // A walk-in bill is no member bill.
-    EXPECT_EQ(saveInTransaction(helper(), [&] { voids::voidBill(walkIn, false); }).text, voids::AlreadyVoided);
-    ASSERT_TRUE(saveInTransaction(helper(), [&] { voids::voidBill(walkIn, true); }).saved());
+    EXPECT_EQ(saveInTransaction(helper(), [&](data::Tx &tx) { voids::voidBill(tx, walkIn, false); }).text, voids::AlreadyVoided);
+    ASSERT_TRUE(saveInTransaction(helper(), [&](data::Tx &tx) { voids::voidBill(tx, walkIn, true); }).saved());
     EXPECT_EQ(Money::fromVariant(scalar("select P_SL from Stock")), m("22"));
     EXPECT_EQ(count("Sys_Log", "NR = '单据作废：散客 消费金额 20元'"), 1);
     EXPECT_EQ(figures().left(5), "100.0");
@@ -116,7 +116,7 @@ TEST_F(VoidTest, AWalkInBillIsVoidedAloneAndAnotherBranchsBillNot)
     exec("insert into Member_Account (Member_ID, DJ_ID, U_Name, YS, Consumption_ZT, Chain_ID) "
          "values ('0000001', '20261216100001', 'cashier', 20, 2, '02')");
     const int other = scalar("select id from Member_Account").toInt();
-    EXPECT_EQ(saveInTransaction(helper(), [&] { voids::voidBill(other, false); }).text, voids::OtherBranch);
+    EXPECT_EQ(saveInTransaction(helper(), [&](data::Tx &tx) { voids::voidBill(tx, other, false); }).text, voids::OtherBranch);
     EXPECT_EQ(count("Member_Account"), 1);
 }
 
@@ -128,13 +128,13 @@ TEST_F(VoidTest, APackageUseTakesItsPicksAloneAndNeedsOne)
     CheckoutInput none;
     none.packageUse = true;
     none.memberId = "0000001";
-    const SaveOutcome o = saveInTransaction(helper(), [&] { checkout(none); });
+    const SaveOutcome o = saveInTransaction(helper(), [&](data::Tx &tx) { checkout(tx, none); });
     EXPECT_EQ(o.text, NoPick);
     EXPECT_EQ(count("Member_Account"), 0);
 
     CheckoutInput in = none;
     in.picks = {{wash, 2, ""}, {bottles, 3, ""}};
-    ASSERT_TRUE(saveInTransaction(helper(), [&] { checkout(in); }).saved());
+    ASSERT_TRUE(saveInTransaction(helper(), [&](data::Tx &tx) { checkout(tx, in); }).saved());
     EXPECT_EQ(scalar("select Package_SYCS from Member_Package where id = :v0", {wash}).toInt(), 8);
     EXPECT_EQ(scalar("select sl || '/' || sycs from Member_Consumption where T_ID = '00001'").toString(), "2.0000/8");
     EXPECT_EQ(scalar("select YS + SS + YH + XJ + CZK || '/' || BZ || '/' || NR || '/' || Consumption_Integral "
@@ -230,7 +230,7 @@ TEST_F(VoidTest, ARepaidBillIsNotVoided)
         CheckoutInput in;
         in.memberId = "0000001";
         in.amounts = settle(SaleTender::Combined, m("50"), w);
-        ASSERT_TRUE(saveInTransaction(helper(), [&] { checkout(in); }).saved());
+        ASSERT_TRUE(saveInTransaction(helper(), [&](data::Tx &tx) { checkout(tx, in); }).saved());
         const int id = scalar("select id from Member_Account").toInt();
         if (c.repaid) {
             members::MemberMoneyStore money;
@@ -241,10 +241,10 @@ TEST_F(VoidTest, ARepaidBillIsNotVoided)
             r.shownTotal = money.pickedTotal("0000001");
             r.pay.received = r.pay.netCash = m(c.repaid);
             r.pay.discount = m(c.repaidOff);
-            ASSERT_TRUE(saveInTransaction(helper(), [&] { money.repay(r); }).saved());
+            ASSERT_TRUE(saveInTransaction(helper(), [&](data::Tx &tx) { money.repay(tx, r); }).saved());
         }
         EXPECT_EQ(voids::repaidRefusal(id), c.answer);
-        const SaveOutcome o = saveInTransaction(helper(), [&] { voids::voidBill(id, false); });
+        const SaveOutcome o = saveInTransaction(helper(), [&](data::Tx &tx) { voids::voidBill(tx, id, false); });
         EXPECT_EQ(o.text, c.answer);
         EXPECT_EQ(count("Member_Account"), c.answer.isEmpty() ? 0 : 1);
         // Whatever happened, the received total is what the payment records hold.

@@ -354,7 +354,7 @@ TEST_F(RemoteTest, AThreeStatementSaveCommitsOrLeavesNothing)
         q.setParams({name, QStringLiteral("2.5")});
         EXPECT_EQ(q.ExecSQL(), 0);
     };
-    EXPECT_TRUE(data::saveInTransaction(remoteHelper, [&] {
+    EXPECT_TRUE(data::saveInTransaction(remoteHelper, [&](data::Tx &) {
         insert(QStringLiteral("一"));
         insert(QStringLiteral("二"));
         remoteHelper.Exec("update rt set qty = 9 where name = '二'");
@@ -364,7 +364,7 @@ TEST_F(RemoteTest, AThreeStatementSaveCommitsOrLeavesNothing)
     EXPECT_EQ(count("rt"), 2);
     EXPECT_EQ(scalar("select qty from rt where name = '二'").toInt(), 9);
 
-    const data::SaveOutcome failed = data::saveInTransaction(remoteHelper, [&] {
+    const data::SaveOutcome failed = data::saveInTransaction(remoteHelper, [&](data::Tx &) {
         insert(QStringLiteral("三"));
         insert(QStringLiteral("四"));
         remoteHelper.Exec("insert into no_such_table values (1)");
@@ -614,17 +614,16 @@ TEST_F(RemoteTest, Tag999SkipsOneWriteBackAndABlobInsertLeavesNoSkipBehind)
     EXPECT_EQ(scalar("select qty from rt where name = :v0", {QStringLiteral("乙")}).toInt(), 8);
 }
 
-// A save through the relay opens the transaction that store writes require, as a local
+// A save through the relay opens the transaction its store writes run in, as a local
 // one does, and only for its own length.
 TEST_F(RemoteTest, ASaveThroughTheRelayCountsAsAnOpenTransaction)
 {
     data::TRmoHelper remoteHelper(fake->port());
     ASSERT_FALSE(remoteHelper.isLocal());
-    EXPECT_THROW(data::requireTransaction(), data::NoTransaction);
+    EXPECT_FALSE(data::inTransaction());
     bool inside = false;
-    EXPECT_TRUE(data::saveInTransaction(remoteHelper, [&] {
+    EXPECT_TRUE(data::saveInTransaction(remoteHelper, [&](data::Tx &) {
         inside = data::inTransaction();
-        data::requireTransaction();
     }).saved());
     EXPECT_TRUE(inside);
     EXPECT_FALSE(data::inTransaction());

@@ -100,13 +100,13 @@ TEST_F(StockDeskTest, AReturnIsCheckedAgainUnderTheLocksOfItsRows)
 {
     product("00001", "车蜡");
     move("00001", "5", "5", 2);
-    runSave([] { document::addLine("00001", Money::fromInt(5), Money::fromInt(5)); });
+    runSave([](data::Tx &tx) { document::addLine(tx, "00001", Money::fromInt(5), Money::fromInt(5)); });
     ASSERT_TRUE(document::shortfalls().isEmpty()); // the window's check passes
     QSqlQuery sale(openSecond("desk2"));
     ASSERT_TRUE(sale.exec("select * from p_Insert_Stock('00001', -3, 10, 'S1', '2026-01-02 09:00:00', 'bob', '', '', "
                           "6, '产品销售', '')"));
-    const SaveOutcome o = saveInTransaction([] {
-        document::save(document::Kind::Return, QString(), DocumentStamp::at(QDateTime::currentDateTime()), false);
+    const SaveOutcome o = saveInTransaction([](data::Tx &tx) {
+        document::save(tx, document::Kind::Return, QString(), DocumentStamp::at(QDateTime::currentDateTime()), false);
     });
     EXPECT_EQ(o.status, SaveOutcome::Refused);
     EXPECT_EQ(o.text, document::kShortfallRefused + "\n产品编号：00001  库存数量：2  退货数量：5\n");
@@ -121,9 +121,9 @@ TEST_F(StockDeskTest, AnotherOperatorsLinesAreNeverTouched)
     {
         Document<TFjh> d;
         d.add("00001", "5", "2");
-        runSave([&] {
-            document::modifyLine(bobs, Money::fromInt(9), Money::fromInt(9));
-            document::deleteLine(bobs);
+        runSave([&](data::Tx &tx) {
+            document::modifyLine(tx, bobs, Money::fromInt(9), Money::fromInt(9));
+            document::deleteLine(tx, bobs);
         });
         EXPECT_EQ(scalar("select trim_scale(sl)::text from TempTable where id = :v0", {bobs}).toString(), "1");
         EXPECT_EQ(count("TempTable", "U_Name = 'admin'"), 1);

@@ -44,7 +44,7 @@ public:
     int saves = 0;
     void save() override
     {
-        if (runSave([this] {
+        if (runSave([this](data::Tx &) {
                 insert("x");
                 throw SaveRefused("名称已经存在，请重新输入！", "错误", field);
             }, this))
@@ -64,7 +64,7 @@ protected:
 
 TEST_F(RunSaveTest, AFailingStatementRollsBackTheEarlierOnesAndShowsTheErrorUnderSaveFailed)
 {
-    EXPECT_FALSE(runSave([] {
+    EXPECT_FALSE(runSave([](data::Tx &) {
         insert("a");
         insert("b");
         insert("a"); // duplicate
@@ -75,7 +75,7 @@ TEST_F(RunSaveTest, AFailingStatementRollsBackTheEarlierOnesAndShowsTheErrorUnde
     EXPECT_TRUE(ui::seam::shown()[0].text.contains("duplicate key")) << ui::seam::shown()[0].text.toStdString();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     // The connection is usable again, outside any transaction.
-    EXPECT_TRUE(runSave([] { insert("c"); }));
+    EXPECT_TRUE(runSave([](data::Tx &) { insert("c"); }));
     EXPECT_EQ(count("q_t"), 1);
 }
 
@@ -105,9 +105,9 @@ TEST_F(RunSaveTest, ARefusalRollsBackShowsItsTextAndFocusesItsField)
 TEST_F(RunSaveTest, ASaveInsideASaveFailsWholeWithOneMessage)
 {
     bool inner = true;
-    EXPECT_FALSE(runSave([&] {
+    EXPECT_FALSE(runSave([&](data::Tx &) {
         insert("a");
-        inner = runSave([] { insert("b"); });
+        inner = runSave([](data::Tx &) { insert("b"); });
         insert("c");
     }));
     EXPECT_TRUE(inner) << "the inner save never returned: its failure went to the outer one";
@@ -115,6 +115,6 @@ TEST_F(RunSaveTest, ASaveInsideASaveFailsWholeWithOneMessage)
     ASSERT_EQ(ui::seam::shown().size(), 1);
     EXPECT_EQ(ui::seam::shown()[0].caption, "保存失败");
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_TRUE(runSave([] { insert("d"); }));
+    EXPECT_TRUE(runSave([](data::Tx &) { insert("d"); }));
     EXPECT_EQ(count("q_t"), 1);
 }

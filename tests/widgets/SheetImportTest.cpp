@@ -56,7 +56,7 @@ TEST_F(SheetImportTest, WhileTheRowsRunTheWindowTakesNoInputButTheStop)
     QStringList seen;
     const SheetImport::Tally t = w.sheetImport().run(
         0, QStringLiteral("测试"), [&](int row) { return w.sheetImport().cell(row, 1); },
-        [&](int row) {
+        [&](data::Tx &, int row) {
             EXPECT_FALSE(w.choose.isEnabled());
             EXPECT_TRUE(w.exit.isEnabled()); // it stops the run
             EXPECT_FALSE(w.import.isEnabled());
@@ -106,7 +106,7 @@ TEST_F(SheetImportTest, EscExitOrClosingStopsTheRunAfterTheCurrentRow)
         QStringList seen;
         const SheetImport::Tally t = w.sheetImport().run(
             0, QStringLiteral("测试"), [&](int row) { return w.sheetImport().cell(row, 1); },
-            [&](int row) {
+            [&](data::Tx &, int row) {
                 seen << QString::number(row);
                 if (row == 3)
                     c.stop(w);
@@ -146,7 +146,7 @@ TEST_F(SheetImportTest, RowsPastTheLastReadAreNamed)
         QTest::mouseClick(&w.choose, Qt::LeftButton);
         w.sheetImport().run(
             0, QStringLiteral("测试"), [&](int row) { return w.sheetImport().cell(row, 1); },
-            [](int) { return QStringList(); });
+            [](data::Tx &, int) { return QStringList(); });
         EXPECT_EQ(w.memo.toPlainText().split(u'\n').last(), QString::fromUtf8(c.last)) << c.rows;
     }
 }

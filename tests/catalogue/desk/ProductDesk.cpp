@@ -19,7 +19,7 @@ int main(int argc, char **argv)
     p.P_ID = args[3];
     p.P_Name = args[4];
     p.Product_Lb = QStringLiteral("00000001");
-    const SaveOutcome o = saveInTransaction(desk.helper(), [&] { catalogue::products::save(p, SaveMode::Add, "desk"); });
+    const SaveOutcome o = saveInTransaction(desk.helper(), [&](data::Tx &tx) { catalogue::products::save(tx, p, SaveMode::Add, "desk"); });
     test::printOutcome(o);
     return 0;
 }

@@ -18,7 +18,7 @@ int main(int argc, char **argv)
     if (!desk.awaitStart(32344))
         return 4;
     const SaveOutcome o =
-        saveInTransaction(desk.helper(), [&] { members::points::deduct(args[3], QStringLiteral("兑换"), args[4].toLongLong()); });
+        saveInTransaction(desk.helper(), [&](data::Tx &tx) { members::points::deduct(tx, args[3], QStringLiteral("兑换"), args[4].toLongLong()); });
     test::printOutcome(o);
     return 0;
 }

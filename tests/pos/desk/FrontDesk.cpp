@@ -161,7 +161,7 @@ int main(int argc, char **argv)
                 q.Open();
                 lastBill = q.Fields(0).AsInteger();
             } else if (cmd == u"takeup") {
-                const SaveOutcome t = saveInTransaction(helper, [&] { taken = held::takeUp(op, c.value(1)); });
+                const SaveOutcome t = saveInTransaction(helper, [&](data::Tx &tx) { taken = held::takeUp(tx, op, c.value(1)); });
                 if (!t.saved()) {
                     std::printf("%s\n", t.text.toUtf8().constData());
                     std::fflush(stdout);
@@ -173,16 +173,16 @@ int main(int argc, char **argv)
             std::fflush(stdout);
             continue;
         }
-        const SaveOutcome o = saveInTransaction(helper, [&] {
+        const SaveOutcome o = saveInTransaction(helper, [&](data::Tx &tx) {
             if (cmd == u"void" || cmd == u"walkinvoid") {
-                voids::voidBill(c.value(1).toInt(), cmd == u"walkinvoid");
+                voids::voidBill(tx, c.value(1).toInt(), cmd == u"walkinvoid");
             } else if (cmd == u"repay") {
                 members::Repayment r;
                 r.memberId = c.value(1);
                 r.rows = {c.value(3).toInt()}; // the row this desk's operator ticked
                 r.shownTotal = money(c.value(2));
                 r.pay = cash(r.shownTotal);
-                money_.repay(r);
+                money_.repay(tx, r);
             } else if (cmd == u"sale") {
                 CheckoutInput in;
                 in.memberId = c.value(1);
@@ -207,14 +207,14 @@ int main(int argc, char **argv)
                 t.stored = t.charged = money(c.value(2));
                 t.storedText = t.chargedText = c.value(2);
                 t.pay = cash(t.charged);
-                money_.topUp(t);
+                money_.topUp(tx, t);
             } else if (cmd == u"cardrefund") {
                 members::CardRefund r;
                 r.memberId = c.value(1);
                 r.taken = r.returned = money(c.value(2));
                 r.takenText = r.returnedText = c.value(2);
                 r.pay = cash(r.returned);
-                money_.cardRefund(r);
+                money_.cardRefund(tx, r);
             } else if (cmd == u"buypackage") {
                 money_.fillWorkList(1, c.value(2));
                 members::PackagePurchase p;
@@ -227,16 +227,16 @@ int main(int argc, char **argv)
                 p.pay = cash(p.price);
                 p.pay.card = money(c.value(4));
                 p.pay.netCash = p.pay.cashEntered = p.price - p.pay.card;
-                money_.buyPackage(p);
+                money_.buyPackage(tx, p);
             } else if (cmd == u"repayall") {
                 members::Repayment r;
                 r.memberId = c.value(1);
                 r.rows = tickedRows;
                 r.shownTotal = shownRepayment;
                 r.pay = cash(r.shownTotal);
-                money_.repay(r);
+                money_.repay(tx, r);
             } else if (cmd == u"voidlast") {
-                voids::voidBill(lastBill, false);
+                voids::voidBill(tx, lastBill, false);
             } else if (cmd == u"refundline") {
                 members::PackageRefund r;
                 r.memberId = c.value(1);
@@ -245,9 +245,9 @@ int main(int argc, char **argv)
                 r.amount = r.shownTotal;
                 r.amountText = r.amount.toString(2);
                 r.pay = cash(r.amount);
-                money_.refundPackage(r);
+                money_.refundPackage(tx, r);
             } else if (cmd == u"hold") {
-                held::hold(op, c.value(1), {}, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm")), {});
+                held::hold(tx, op, c.value(1), {}, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm")), {});
             } else if (cmd == u"takeup") {
                 CheckoutInput in;
                 in.memberId = c.value(1);
@@ -258,7 +258,7 @@ int main(int argc, char **argv)
                 in.amounts = settle(t, total, window(t, total, money_.balance(in.memberId)));
                 checkout(in);
             } else if (cmd == u"purchase" || cmd == u"return") {
-                stock::document::save(cmd == u"purchase" ? stock::document::Kind::Purchase
+                stock::document::save(tx, cmd == u"purchase" ? stock::document::Kind::Purchase
                                                          : stock::document::Kind::Return,
                                       QString(), stock::DocumentStamp::at(QDateTime::currentDateTime()), true);
             } else {

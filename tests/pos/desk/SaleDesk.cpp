@@ -47,21 +47,21 @@ int main(int argc, char **argv)
     bool nothingHeld = false;
     if (mode == QLatin1String("held") || mode == QLatin1String("claim")) {
         held::HeldBill bill;
-        o = saveInTransaction(helper, [&] { bill = held::takeUp(args[3], in.memberId); });
+        o = saveInTransaction(helper, [&](data::Tx &tx) { bill = held::takeUp(tx, args[3], in.memberId); });
         nothingHeld = o.saved() && bill.ids.isEmpty();
         if (o.saved() && !nothingHeld && mode == QLatin1String("held")) {
             in.heldIds = bill.ids;
             in.picks = bill.picks;
-            o = saveInTransaction(helper, [&] { checkout(in); });
+            o = saveInTransaction(helper, [&](data::Tx &tx) { checkout(tx, in); });
         }
     } else {
-        o = saveInTransaction(helper, [&] {
+        o = saveInTransaction(helper, [&](data::Tx &tx) {
             if (mode == QLatin1String("void"))
-                voids::voidBill(args.value(5).toInt(), false);
+                voids::voidBill(tx, args.value(5).toInt(), false);
             else if (mode == QLatin1String("remove"))
-                held::remove(in.memberId);
+                held::remove(tx, in.memberId);
             else
-                checkout(in);
+                checkout(tx, in);
         });
     }
     setDm(nullptr);
