@@ -39,7 +39,7 @@ QString categoryCode(const QString &name)
 }
 } // namespace
 
-QStringList importRow(data::Tx &, const Row &row, const QString &operatorName, const QDateTime &now)
+QStringList importRow(data::Tx &tx, const Row &row, const QString &operatorName, const QDateTime &now)
 {
     if (row.longNumberCode)
         throw data::SaveRefused(QStringLiteral("编号超过15位数字，请在Excel中设为文本后再导入"));
@@ -84,7 +84,7 @@ QStringList importRow(data::Tx &, const Row &row, const QString &operatorName, c
     q.ExecSQL();
 
     if (withStock)
-        stock::opening::save(code, *quantity, *cost, stock::DocumentStamp::at(now));
+        stock::opening::save(tx, code, *quantity, *cost, stock::DocumentStamp::at(now));
     return notes;
 }
 
