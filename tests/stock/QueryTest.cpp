@@ -1,4 +1,5 @@
 #include "stock/QueryStore.h"
+#include "Patience.h"
 #include "stock/TF_Stock_Beginning.h"
 #include "stock/TF_Stock_Select.h"
 #include "stock/TF_cgjhtj.h"
@@ -182,9 +183,11 @@ TEST_F(StockQueryTest, PurchaseStatisticsAreNetOfReturns)
     EXPECT_EQ(detail->model()->rowCount(), 3); // not queried again until 查询
 
     seam::file(programDir() + "/detail");
+    seam::expectMessage("导出成功！");
     QTest::keyClick(&w, Qt::Key_F6);
     EXPECT_EQ(seam::messages(), QStringList({"导出成功！"}));
     seam::clear();
+    seam::modal([](QDialog *) { return int(QDialog::Rejected); });
     QTest::keyClick(&w, Qt::Key_F5);
     ASSERT_FALSE(seam::shown().isEmpty());
     EXPECT_EQ(seam::shown().back().kind, ui::Shown::Modal);
@@ -307,7 +310,7 @@ TEST_F(StockQueryTest, WithoutTheCostRightNoRouteShowsTheCostColumns)
                 seam::clear();
                 QProcess unzip;
                 unzip.start("unzip", {"-p", file + ".xlsx", "xl/sharedStrings.xml"});
-                ASSERT_TRUE(unzip.waitForFinished(30000));
+                ASSERT_TRUE(unzip.waitForFinished(kv::test::PatienceMs));
                 const QString strings = QString::fromUtf8(unzip.readAllStandardOutput());
                 EXPECT_TRUE(strings.contains("产品名称")) << win.section;
                 for (const QString &caption : win.captions)
@@ -365,6 +368,10 @@ TEST_F(StockQueryTest, ChangingTheCostWritesTheCostAndItsLogTogether)
     // Without right 10: the notice, nothing changes.
     session().StockRights = "1111111110";
     seam::clear();
+    seam::modal([](QDialog *p) {
+        EXPECT_EQ(p->objectName(), "F_Popedom");
+        return int(QDialog::Rejected);
+    });
     w.changeCost();
     ASSERT_EQ(seam::shown().size(), 1);
     EXPECT_EQ(seam::shown().back().text, "F_Popedom");
@@ -380,6 +387,10 @@ TEST_F(StockQueryTest, DetailNeedsTheMovementRightAndShowsTheProductsMovements)
     TF_Stock_Select w;
     ASSERT_TRUE(w.grid()->locate("P_ID", "00002"));
     session().StockRights = "1111110111";
+    seam::modal([](QDialog *p) {
+        EXPECT_EQ(p->objectName(), "F_Popedom");
+        return int(QDialog::Rejected);
+    });
     QTest::keyClick(w.grid()->view(), Qt::Key_F4);
     ASSERT_EQ(seam::shown().size(), 1);
     EXPECT_EQ(seam::shown().back().text, "F_Popedom");
