@@ -146,6 +146,7 @@ TEST_F(PasswordTest, TheSessionsOperatorGetsTheTrimmedNewPassword)
     EXPECT_TRUE(password::verify("new1", stored()));
 
     admin::TF_ChangePassword again;
+    ui::seam::expectMessage("密码修改完成！");
     type(again, "new1", "", "");
     EXPECT_TRUE(password::verify("", stored()));
 }

@@ -58,6 +58,13 @@ TEST_F(StockDeskTest, AFailingLineLeavesNoMovementAndNoLogLine)
     d.add("00002", "5", "2");
     d.add("00003", "5", "3");
     seam::answer(true);
+    seam::expectMessage("third line\n"
+                        "CONTEXT:  PL/pgSQL function fail_third() line 1 at RAISE\n"
+                        "SQL statement \"INSERT INTO StockChange (id, zt, Ztsm, P_ID, Dj, sl, cb, KC_sl, Date_Time, U_Name, Chain_ID, Chain_Name, DW_ID)\n"
+                        "    VALUES (coalesce(a_id, ''), coalesce(a_zt, 0), coalesce(a_ztsm, ''), a_P_ID, v_dj, v_sl, v_cost, v_after,\n"
+                        "            coalesce(a_Date_Time, ''), coalesce(a_U_Name, ''), v_chain, coalesce(a_Chain_Name, ''),\n"
+                        "            coalesce(a_ghsid, ''))\"\n"
+                        "PL/pgSQL function p_insert_stock(text,numeric,numeric,text,text,text,text,text,integer,text,text) line 51 at SQL statement");
     d.press("Button4");
     EXPECT_EQ(seam::shown().back().caption, "保存失败");
     EXPECT_EQ(count("StockChange"), 0);
@@ -198,6 +205,7 @@ TEST_F(StockDeskTest, ASupplierAddedFromTheWindowIsChosenAndStored)
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(suppliers->currentText(), "新供货商");
     d.add("00001", "5", "2");
+    seam::expectMessage("保存成功");
     d.press("Button4");
     EXPECT_EQ(scalar("select DW_ID from StockChange").toString(), "G3");
     widgets::setSupplierAdder({});

@@ -267,10 +267,12 @@ TEST_F(StockQueryTest, WithoutTheCostRightNoRouteShowsTheCostColumns)
         const char *section;
         std::function<std::unique_ptr<widgets::ListWindow>()> make;
         QStringList fields, captions;
+        const char *exported; // the window's own word once the file is written
     } windows[] = {
-        {"F_Stock_Select", [] { return std::make_unique<TF_Stock_Select>(); }, {"P_CBJ", "zcb"}, {"成本价", "库存总值"}},
+        {"F_Stock_Select", [] { return std::make_unique<TF_Stock_Select>(); }, {"P_CBJ", "zcb"}, {"成本价", "库存总值"},
+         "导出完成！"},
         {"F_Stock_Beginning", [] { return std::make_unique<TF_Stock_Beginning>(); }, {"P_P_Price", "P_CBJ", "zje"},
-         {"进价", "成本价", "库存总值"}},
+         {"进价", "成本价", "库存总值"}, "导出完成！"},
         {"FspChange",
          [] {
              auto w = std::make_unique<TFspChange>();
@@ -278,7 +280,8 @@ TEST_F(StockQueryTest, WithoutTheCostRightNoRouteShowsTheCostColumns)
              return std::unique_ptr<widgets::ListWindow>(std::move(w));
          },
          {"Dj", "zje"},
-         {"单价", "总金额"}},
+         {"单价", "总金额"},
+         "导出成功！"},
     };
     for (const auto &win : windows) {
         // The layout an operator with the right left: the first cost column hidden by him.
@@ -306,6 +309,7 @@ TEST_F(StockQueryTest, WithoutTheCostRightNoRouteShowsTheCostColumns)
             {
                 const QString file = programDir() + "/" + win.section;
                 seam::file(file);
+                seam::expectMessage(QString::fromUtf8(win.exported));
                 w->exportItems();
                 seam::clear();
                 QProcess unzip;
@@ -362,6 +366,11 @@ TEST_F(StockQueryTest, ChangingTheCostWritesTheCostAndItsLogTogether)
         QTest::mouseClick(child<QPushButton>(d, "Button1"), Qt::LeftButton);
         return d->result();
     });
+    seam::expectMessage("log\n"
+                        "CONTEXT:  PL/pgSQL function no_log() line 1 at RAISE\n"
+                        "SQL statement \"INSERT INTO Sys_Log (U_Name, rq, NR, Chain_ID)\n"
+                        "    VALUES (coalesce(a_U_Name, ''), coalesce(a_rq, ''), coalesce(a_nr, ''), coalesce(a_Chain_ID, ''))\"\n"
+                        "PL/pgSQL function p_insert_rz(text,text,text,text) line 3 at SQL statement");
     w.changeCost();
     EXPECT_EQ(stock("00001"), "3 6.5");
 
