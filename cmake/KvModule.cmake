@@ -37,7 +37,8 @@ function(kv_add_test name)
   if(KV_LOCK)
     list(APPEND props RESOURCE_LOCK ${KV_LOCK})
   endif()
+  # Listing the tests starts the program; on a loaded machine that alone can take seconds.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       DISCOVERY_TIMEOUT 30
+                       DISCOVERY_TIMEOUT 120
                        PROPERTIES ${props} TIMEOUT 300)
 endfunction()

@@ -9,6 +9,4 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 [ -z "${CI:-}" ] || export KV_WERROR="${KV_WERROR:-ON}"
 BUILD_TYPE="${BUILD_TYPE:-Check}" "$here/scripts/setup.sh"
 cd "${BUILD_DIR:-$here/build}"
-# A test that fails is run once more: a race test that meets a rare interleaving passes
-# on its second run, a real fault fails both.
-ctest -j "$(nproc)" --output-on-failure --timeout 600 --repeat until-pass:2
+ctest -j "$(nproc)" --output-on-failure --timeout 600

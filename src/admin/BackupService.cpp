@@ -14,9 +14,11 @@
 namespace kv::admin {
 
 namespace {
-[[noreturn]] void fail(const QString &text)
+// The sentence is what the operator reads; a tool's own words (English) go behind it, as
+// the detail.
+[[noreturn]] void fail(const QString &sentence, const QString &toolText = {})
 {
-    throw data::DbError(text);
+    throw data::DbError(toolText.isEmpty() ? sentence : sentence + QStringLiteral("：") + toolText).withUserText(sentence);
 }
 
 // The connection's address for the tools; the password goes through a password file.
@@ -73,8 +75,7 @@ void runTool(const ToolLogin &login, const QString &name, const QStringList &arg
         fail(failText + QStringLiteral("：") + pg::tool(name));
     p.waitForFinished(-1);
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        const QString why = QString::fromUtf8(p.readAllStandardError()).trimmed();
-        fail(why.isEmpty() ? failText : failText + QStringLiteral("：") + why);
+        fail(failText, QString::fromUtf8(p.readAllStandardError()).trimmed());
     }
 }
 } // namespace

@@ -37,7 +37,7 @@ void writeMailAccount(const MailAccount &a)
 QString BackupToFolder(const QString &folder)
 {
     if (folder.trimmed().isEmpty())
-        throw data::DbError(QStringLiteral("请选择备份的路径！"));
+        throw data::DbError(QStringLiteral("请选择备份的路径！")).withUserText(QStringLiteral("请选择备份的路径！"));
     const QString file = QDir(folder.trimmed()).filePath(BackupFileName());
     BackupDatabase(data::dm()->ADOConnection1(), file);
     return file;

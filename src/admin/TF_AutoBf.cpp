@@ -5,6 +5,7 @@
 #include "ui_TF_AutoBf.h"
 #include "util/Dialogs.h"
 #include "util/Settings.h"
+#include "widgets/ErrorBox.h"
 #include "widgets/WaitCursor.h"
 
 namespace kv::admin {
@@ -32,7 +33,7 @@ void TF_AutoBf::Button1Click()
         widgets::WaitCursor wait;
         BackupDatabase(data::dm()->ADOConnection1(), file);
     } catch (const data::DbError &e) {
-        ui::message(e.message(), ui::InfoCaption, ui::Icon::Warning, this);
+        widgets::showError(e, this);
         return;
     }
     ui::message(QStringLiteral("备份完成！"), ui::InfoCaption, ui::Icon::Information, this);

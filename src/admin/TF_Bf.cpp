@@ -5,6 +5,7 @@
 #include "ui_TF_Bf.h"
 #include "util/Dialogs.h"
 #include "util/Settings.h"
+#include "widgets/ErrorBox.h"
 #include "widgets/WaitCursor.h"
 #include <QIntValidator>
 
@@ -54,7 +55,7 @@ void TF_Bf::Button1Click()
         widgets::WaitCursor wait;
         BackupToFolder(ui->AdvEdit1->text());
     } catch (const data::DbError &e) {
-        ui::message(e.message(), ui::InfoCaption, ui::Icon::Warning, this);
+        widgets::showError(e, this);
         return;
     }
     ui::message(QStringLiteral("备份完成！"), ui::InfoCaption, ui::Icon::Information, this);

@@ -4,8 +4,7 @@
 #include "WindowTest.h"
 #include <QWidget>
 
-// A shop database with the data module on it and an operator logged in; the tests read
-// the messages shown back.
+// A shop database with the data module on it and an operator logged in.
 class AdminTest : public kv::test::WindowTest {
 protected:
     void SetUp() override
@@ -17,7 +16,6 @@ protected:
         kv::data::session().CurrentUser = QStringLiteral("admin");
         kv::data::session().SystemRights = kv::data::AdminAllRights();
     }
-    bool strictSeam() const override { return false; }
     template <class W>
     static W *child(QWidget *parent, const char *name)
     {

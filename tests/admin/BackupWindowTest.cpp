@@ -1,4 +1,5 @@
 #include "AdminFixture.h"
+#include "Patience.h"
 #include "admin/BackupService.h"
 #include "admin/TF_AutoBf.h"
 #include "admin/TF_Bf.h"
@@ -43,6 +44,7 @@ protected:
 TEST_F(BackupWindowTest, BackupNowNeedsAFolderAndWritesTheTimestampName)
 {
     admin::TF_Bf w;
+    ui::seam::expectMessage("请选择备份的路径！");
     QTest::mouseClick(child<QPushButton>(&w, "Button1"), Qt::LeftButton);
     EXPECT_EQ(ui::seam::messages(), QStringList({"请选择备份的路径！"}));
     EXPECT_EQ(w.result(), 0);
@@ -50,6 +52,7 @@ TEST_F(BackupWindowTest, BackupNowNeedsAFolderAndWritesTheTimestampName)
     ui::seam::clear();
     child<QLineEdit>(&w, "AdvEdit1")->setText(" " + dir.path() + " ");
     const QString before = admin::BackupFileName();
+    ui::seam::expectMessage("备份完成！");
     QTest::mouseClick(child<QPushButton>(&w, "Button1"), Qt::LeftButton);
     EXPECT_EQ(ui::seam::messages(), QStringList({"备份完成！"}));
     ASSERT_EQ(backups().size(), 1);
@@ -69,11 +72,13 @@ TEST_F(BackupWindowTest, SettingsAreSavedAndTheMailPasswordIsNotKeptInClear)
         child<QLineEdit>(&w, "AdvEdit5")->setText("587");
         child<QLineEdit>(&w, "AdvEdit6")->setText("shop@example.com");
         child<QLineEdit>(&w, "AdvEdit7")->setText("mail-secret");
+        ui::seam::expectMessage("保存成功！");
         QTest::mouseClick(child<QPushButton>(&w, "Button2"), Qt::LeftButton);
         EXPECT_EQ(ui::seam::messages(), QStringList({"保存成功！"}));
         // The mail address is saved only while mailing is on.
         EXPECT_EQ(settings::read(settings::F_Bf_MailTo), "");
         child<QCheckBox>(&w, "CheckBox3")->setChecked(true);
+        ui::seam::expectMessage("保存成功！");
         QTest::mouseClick(child<QPushButton>(&w, "Button2"), Qt::LeftButton);
         QTest::mouseClick(child<QCheckBox>(&w, "CheckBox2"), Qt::LeftButton);
         EXPECT_TRUE(settings::read(settings::F_Bf_OnExit));
@@ -96,9 +101,10 @@ TEST_F(BackupWindowTest, SaveAndTestSaysSentOnlyOnceTheServerHasTheMail)
     settings::write(settings::Mail_CaFile, test::certPath("smtp-stub.crt"));
     admin::TF_Bf w;
     fillTestMail(w, stub);
+    ui::seam::expectMessage("邮件已经发送，请稍后查看邮箱！");
     QTest::mouseClick(child<QPushButton>(&w, "Button3"), Qt::LeftButton);
     EXPECT_TRUE(ui::seam::messages().isEmpty() || ui::seam::messages() == QStringList({"邮件已经发送，请稍后查看邮箱！"}));
-    EXPECT_TRUE(QTest::qWaitFor([] { return !ui::seam::messages().isEmpty(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !ui::seam::messages().isEmpty(); }, kv::test::PatienceMs));
     EXPECT_EQ(ui::seam::messages(), QStringList({"邮件已经发送，请稍后查看邮箱！"}));
     EXPECT_TRUE(stub.message.contains(".Dat.zipx"));
     // The backup stays, its packed copy is gone.
@@ -108,6 +114,7 @@ TEST_F(BackupWindowTest, SaveAndTestSaysSentOnlyOnceTheServerHasTheMail)
     // A failed test backup says so.
     ui::seam::clear();
     child<QLineEdit>(&w, "AdvEdit2")->setText(dir.filePath("missing"));
+    ui::seam::expectMessage("备份数据库失败！");
     QTest::mouseClick(child<QPushButton>(&w, "Button3"), Qt::LeftButton);
     EXPECT_EQ(ui::seam::messages(), QStringList({"备份数据库失败！"}));
 }
@@ -117,8 +124,9 @@ TEST_F(BackupWindowTest, AFailedTestMailSaysWhyInChineseWithTheLibrarysTextBehin
     test::SmtpStub stub(true); // its certificate is not trusted: no CaFile set
     admin::TF_Bf w;
     fillTestMail(w, stub);
+    ui::seam::expectMessage(QStringLiteral("邮件发送失败：") + admin::TEmail::untrustedText());
     QTest::mouseClick(child<QPushButton>(&w, "Button3"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([] { return !ui::seam::shown().isEmpty(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !ui::seam::shown().isEmpty(); }, kv::test::PatienceMs));
     const ui::Shown shown = ui::seam::shown().last();
     EXPECT_EQ(shown.text, QStringLiteral("邮件发送失败：") + admin::TEmail::untrustedText());
     EXPECT_EQ(shown.caption, QStringLiteral("系统信息"));
@@ -140,8 +148,9 @@ TEST_F(BackupWindowTest, AnOlderPlainMailPasswordIsTriedAfterARefusalAndThenStor
     child<QLineEdit>(&w, "AdvEdit2")->setText(dir.path());
     child<QLineEdit>(&w, "AdvEdit8")->setText("boss@example.com");
     // Saving the window unchanged keeps both readings of the stored password.
+    ui::seam::expectMessage("邮件已经发送，请稍后查看邮箱！");
     QTest::mouseClick(child<QPushButton>(&w, "Button3"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([] { return !ui::seam::messages().isEmpty(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !ui::seam::messages().isEmpty(); }, kv::test::PatienceMs));
     EXPECT_EQ(ui::seam::messages(), QStringList({"邮件已经发送，请稍后查看邮箱！"}));
     EXPECT_EQ(stub.logins, 2);
     const QString stored = settings::read(settings::Mail_Pass);
@@ -159,7 +168,7 @@ TEST_F(BackupWindowTest, AnOlderPlainMailPasswordIsTriedAfterARefusalAndThenStor
     EXPECT_TRUE(QTest::qWaitFor([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return mail.isNull();
-    }, 20000));
+    }, kv::test::PatienceMs));
     EXPECT_FALSE(again.message.isEmpty());
     EXPECT_EQ(again.logins, 1);
 }
@@ -175,6 +184,7 @@ TEST_F(BackupWindowTest, TheExitBackupAddsTheExtensionOnlyWhenMissing)
         admin::TF_AutoBf w;
         ui::seam::clear();
         ui::seam::file(dir.filePath(QString::fromLatin1(c.typed)));
+        ui::seam::expectMessage("备份完成！");
         QTest::mouseClick(child<QPushButton>(&w, "Button1"), Qt::LeftButton);
         EXPECT_EQ(ui::seam::messages(), QStringList({"备份完成！"}));
         EXPECT_TRUE(QFile::exists(dir.filePath(QString::fromLatin1(c.written))));
@@ -220,6 +230,7 @@ protected:
 
 TEST_F(RestoreWindowTest, ADatFileIsRestoredAndLogged)
 {
+    ui::seam::expectMessage("恢复完成，请重新启动软件，以免造成数据丢失！");
     restore(backup);
     EXPECT_EQ(ui::seam::messages(), QStringList({"恢复完成，请重新启动软件，以免造成数据丢失！"}));
     EXPECT_EQ(probe(), "backed up");
@@ -230,6 +241,7 @@ TEST_F(RestoreWindowTest, AZipxIsUnpackedBesideItAndRestored)
 {
     const QString packed = admin::ZipxPack(backup);
     QFile::remove(backup);
+    ui::seam::expectMessage("恢复完成，请重新启动软件，以免造成数据丢失！");
     restore(packed);
     EXPECT_EQ(ui::seam::messages(), QStringList({"恢复完成，请重新启动软件，以免造成数据丢失！"}));
     EXPECT_TRUE(QFile::exists(backup));
@@ -241,9 +253,11 @@ TEST_F(RestoreWindowTest, AnUpperCaseZipxIsHandedOnUnchangedAndRefused)
     const QString packed = admin::ZipxPack(backup);
     const QString upper = dir.filePath("x.Dat.ZIPX");
     QFile::rename(packed, upper);
+    // The operator reads our sentence; the restore tool's own English goes behind it.
+    ui::seam::expectMessage("恢复数据库失败：不是有效的备份文件");
     restore(upper);
-    ASSERT_EQ(ui::seam::messages().size(), 1);
-    EXPECT_TRUE(ui::seam::messages()[0].startsWith("恢复数据库失败：")) << ui::seam::messages()[0].toStdString();
+    ASSERT_EQ(ui::seam::shown().size(), 2); // the file dialog, the message
+    EXPECT_TRUE(ui::seam::shown()[1].detail.contains("pg_restore")) << ui::seam::shown()[1].detail.toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath("x.Dat")));
     EXPECT_EQ(probe(), "later");
 }

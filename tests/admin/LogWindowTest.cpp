@@ -82,6 +82,10 @@ TEST_F(LogWindowTest, ClearingNeedsItsRight)
     data::session().SystemRights = "11111101";
     admin::TF_Log w;
     ui::seam::clear();
+    ui::seam::modal([](QDialog *d) {
+        EXPECT_EQ(d->objectName(), "F_Popedom");
+        return int(QDialog::Rejected);
+    });
     QTest::mouseClick(child<QPushButton>(&w, "SpeedButton2"), Qt::LeftButton);
     for (const auto &s : ui::seam::shown())
         EXPECT_NE(s.kind, ui::Shown::Question) << "no question without the right";
@@ -120,6 +124,7 @@ TEST_F(PasswordTest, RefusalsChangeNothing)
         SCOPED_TRACE(c.oldP);
         admin::TF_ChangePassword w;
         ui::seam::clear();
+        ui::seam::expectMessage(QString::fromUtf8(c.message));
         type(w, c.oldP, c.newP, c.confirm);
         EXPECT_EQ(ui::seam::messages(), QStringList({QString::fromUtf8(c.message)}));
         EXPECT_EQ(w.result(), 0);
@@ -133,6 +138,7 @@ TEST_F(PasswordTest, TheSessionsOperatorGetsTheTrimmedNewPassword)
     auto *name = child<QLineEdit>(&w, "AdvEdit1");
     EXPECT_EQ(name->text(), "Ann");
     EXPECT_TRUE(name->isReadOnly());
+    ui::seam::expectMessage("密码修改完成！");
     type(w, " old ", " new1 ", "new1");
     EXPECT_EQ(ui::seam::messages(), QStringList({"密码修改完成！"}));
     EXPECT_EQ(w.result(), QDialog::Accepted);
@@ -140,6 +146,7 @@ TEST_F(PasswordTest, TheSessionsOperatorGetsTheTrimmedNewPassword)
     EXPECT_TRUE(password::verify("new1", stored()));
 
     admin::TF_ChangePassword again;
+    ui::seam::expectMessage("密码修改完成！");
     type(again, "new1", "", "");
     EXPECT_TRUE(password::verify("", stored()));
 }

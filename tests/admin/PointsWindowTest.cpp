@@ -29,6 +29,7 @@ protected:
     void save(admin::TF_jfsz &w)
     {
         ui::seam::clear();
+        ui::seam::expectMessage("保存成功！");
         QTest::mouseClick(child<QPushButton>(&w, "Button1"), Qt::LeftButton);
         EXPECT_EQ(ui::seam::messages(), QStringList({"保存成功！"}));
     }

@@ -1,4 +1,5 @@
 #include "util/Dialogs.h"
+#include "Patience.h"
 #include "app/LoginService.h"
 #include "util/PasswordHash.h"
 #include "data/Session.h"
@@ -56,8 +57,7 @@ protected:
         const int pid = q.Fields(0).AsInteger();
         q.Close();
         db.close();
-        for (int i = 0; i < 500 && count("pg_stat_activity", "pid=:v0", {pid}) > 0; ++i)
-            QTest::qWait(10);
+        test::waitUntilServing([&] { return count("pg_stat_activity", "pid=:v0", {pid}) == 0; });
         ASSERT_EQ(count("pg_stat_activity", "pid=:v0", {pid}), 0);
     }
 };
@@ -190,7 +190,7 @@ TEST_F(Login, TheGatewaySignInAfterTheLoginShowsTheBalanceOnTheStatusBar)
     ASSERT_EQ(logIn("admin", ""), LoginService::Result::Ok);
     TForm1 w;
     ASSERT_TRUE(StartSmsSignIn(w));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.statusPanel(4)->text().isEmpty(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.statusPanel(4)->text().isEmpty(); }, kv::test::PatienceMs));
     EXPECT_EQ(w.statusPanel(4)->text(), "短信用户登录成功;剩余条数:123条");
     devices::waitForLoginSignIn();
     // Switched off: no sign-in at the next login.
@@ -225,7 +225,7 @@ TEST_F(Login, AnOlderPlainSmsPasswordIsTriedOnceAfterTheGatewayRefusedItsDeciphe
         ASSERT_EQ(logIn("admin", "", true), LoginService::Result::Ok);
         TForm1 w;
         ASSERT_TRUE(StartSmsSignIn(w));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !w.statusPanel(4)->text().isEmpty(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !w.statusPanel(4)->text().isEmpty(); }, kv::test::PatienceMs));
         EXPECT_TRUE(w.statusPanel(4)->text().startsWith(QString::fromUtf8(c.status))) << w.statusPanel(4)->text().toStdString();
         devices::waitForLoginSignIn();
         QCoreApplication::processEvents();

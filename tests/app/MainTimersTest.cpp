@@ -1,4 +1,5 @@
 #include "app/MainTimers.h"
+#include "Patience.h"
 #include "app/TForm1.h"
 #include "data/Session.h"
 #include "devices/CallerId.h"
@@ -144,14 +145,14 @@ TEST_F(MainTimersTest, ABackupIsWrittenBesideTheWindowAndAFailureOnlyLogs)
     QSignalSpy done(timers, &MainTimers::backupFinished);
     tick(timers->Timer2);
     EXPECT_TRUE(timers->backupRunning()); // the window goes on meanwhile
-    ASSERT_TRUE(done.wait(60000));
+    ASSERT_TRUE(done.wait(kv::test::PatienceMs));
     EXPECT_EQ(done.at(0).at(1).toString(), "");
     EXPECT_TRUE(QFile::exists(dir.filePath("2026_5_17_9_7.Dat")));
     EXPECT_EQ(count("Sys_Log"), 0);
 
     settings::write(settings::F_Bf_Folder, dir.filePath("missing"));
     tick(timers->Timer2);
-    ASSERT_TRUE(done.wait(60000));
+    ASSERT_TRUE(done.wait(kv::test::PatienceMs));
     EXPECT_EQ(count("Sys_Log", "NR like '自动备份数据库失败：%'"), 1);
     EXPECT_TRUE(seam::shown().isEmpty());
     EXPECT_TRUE(timers->Timer2->isActive());
@@ -339,11 +340,10 @@ TEST_F(MainTimersTest, ACallOnTheModemIsRecordedAnnouncedAndListed)
     timers->armAtStartup();
     EXPECT_EQ(modem.receivedUntil("AT+VCID=1\r"), QByteArray("ATZ\rAT+VCID=1\r"));
     modem.send("\r\nRING\r\n\r\nDATE = 1216\r\nTIME = 0930\r\nNMBR = 13812345678\r\n\r\nRING\r\n");
-    const QDeadlineTimer deadline(5000);
-    while (notices.isEmpty() && !deadline.hasExpired()) {
+    test::waitUntil([&] {
         tick(timers->Timer4);
-        QThread::msleep(10);
-    }
+        return !notices.isEmpty();
+    });
     EXPECT_EQ(notices, QStringList{"会员来电提示|会员：车主0000001\n电话：13812345678\n车牌：京A1"});
     EXPECT_EQ(count("Tel_Record", "M_id = '0000001' and Tel_HM = '13812345678' and cp_hm = '京A1'"), 1);
     devices::TF_Tel list;

@@ -6,6 +6,7 @@
 #include "app/SingleInstance.h"
 #include "app/TForm1.h"
 #include "EnvValue.h"
+#include "Patience.h"
 #include "TestDb.h"
 #include "WindowTest.h"
 #include "data/MemberCardReader.h"
@@ -14,7 +15,6 @@
 #include <QDialog>
 #include <QStatusBar>
 #include <QAction>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -106,11 +106,7 @@ TEST_F(MainWindow, FernhopGetsTheConnectionOnStdinAndNoArguments)
     const QString conn = QStringLiteral("Provider=SQLOLEDB.1;Password=\"p;w\";Persist Security Info=True;User ID=sa;"
                                         "Initial Catalog=Drassel_Car_Beauty;Data Source=127.0.0.1,5433");
     ASSERT_TRUE(link.start(conn, true));
-    QElapsedTimer t;
-    t.start();
-    while (!QFile::exists(out) && t.elapsed() < 10000)
-        QTest::qWait(20);
-    QTest::qWait(100);
+    ASSERT_TRUE(test::waitUntilServing([&] { return QFile::exists(out); }));
     QFile f(out);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(f.readAll()), "0\n1\n" + conn); // no arguments, hidden, then end of file
@@ -133,7 +129,7 @@ TEST_F(MainWindow, SecondCopyIsRefusedAndTheFirstKeepsItsLock)
     env.insert("QT_QPA_PLATFORM", "offscreen");
     second.setProcessEnvironment(env);
     second.start(KV_KELVORIN_EXE, {});
-    ASSERT_TRUE(second.waitForFinished(20000));
+    ASSERT_TRUE(second.waitForFinished(kv::test::PatienceMs));
     EXPECT_EQ(second.exitCode(), 0);
     QFile f(log);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

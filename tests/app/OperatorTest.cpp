@@ -5,6 +5,7 @@
 #include "data/ConnectionString.h"
 #include "data/Session.h"
 #include "data/TDM.h"
+#include "Patience.h"
 #include "TestDb.h"
 #include "util/Dialogs.h"
 #include "util/PasswordHash.h"
@@ -165,7 +166,13 @@ TEST_F(OperatorTest, TwoDesksSavingTomAndTomLeaveOne)
             failed = !q.exec("lock table Users in share row exclusive mode")
                      || !q.exec("insert into Users (id, U_Name) values ('777777', 'tom')");
             locked = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            // Commits once the save of this desk waits for it, however long that takes.
+            QSqlQuery waiting(c);
+            failed = failed || !test::waitUntil([&] {
+                return waiting.exec("select count(*) from pg_stat_activity where datname = current_database() "
+                                    "and wait_event_type = 'Lock'")
+                       && waiting.next() && waiting.value(0).toInt() > 0;
+            });
             c.commit();
             c.close();
         }
@@ -174,6 +181,7 @@ TEST_F(OperatorTest, TwoDesksSavingTomAndTomLeaveOne)
     while (!locked)
         std::this_thread::yield();
     ui::seam::clear();
+    ui::seam::expectMessage("操作员名称已经存在，不能重复！");
     const bool saved = widgets::runSave([](data::Tx &tx) { app::SaveOperator(tx, {{}, "Tom", {}, {}, QStringList(6, "")}); });
     other.join();
     ASSERT_FALSE(failed);
@@ -187,7 +195,9 @@ TEST_F(OperatorTest, AdminIsNeitherChangedNorDeleted)
     app::TF_User list;
     auto *grid = child<widgets::DataGrid>(&list, "dxDBGrid5");
     ASSERT_TRUE(grid->locate("U_Name", "admin"));
+    ui::seam::expectMessage("“admin”为系统管理员，不能修改！");
     QTest::mouseClick(child<QPushButton>(&list, "SpeedButton2"), Qt::LeftButton);
+    ui::seam::expectMessage("admin为系统管理员不能删除！");
     QTest::mouseClick(child<QPushButton>(&list, "SpeedButton3"), Qt::LeftButton);
     EXPECT_EQ(ui::seam::messages(), QStringList({"“admin”为系统管理员，不能修改！", "admin为系统管理员不能删除！"}));
     EXPECT_EQ(count("Users", "U_Name='admin'"), 1);

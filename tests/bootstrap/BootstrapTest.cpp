@@ -1,4 +1,5 @@
 #include "admin/BackupService.h"
+#include "Patience.h"
 #include "app/DatabaseStartup.h"
 #include "app/TF_DataServer.h"
 #include "app/TF_LinkData.h"
@@ -25,7 +26,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
@@ -66,7 +66,7 @@ int runServerTool(const QString &exe, const QStringList &args)
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.start(exe, args);
-    p.waitForFinished(60000);
+    p.waitForFinished(kv::test::PatienceMs);
     return p.exitCode();
 }
 
@@ -175,15 +175,13 @@ protected:
     void startServer()
     {
         ASSERT_TRUE(QProcess::startDetached(m_server, {}));
-        for (int i = 0; i < 200; ++i) {
+        const bool started = test::waitUntil([&] {
             QSqlDatabase db = makeConnection("probe", master());
-            if (db.open()) {
-                db.close();
-                return;
-            }
-            QThread::msleep(50);
-        }
-        FAIL() << "server did not start";
+            const bool open = db.open();
+            db.close();
+            return open;
+        });
+        ASSERT_TRUE(started) << "server did not start";
     }
     // Lets the wait dialog run for real, quickly.
     static void runWaitDialog(int limitMs = TF_DataServer::WaitLimitMs)
@@ -305,7 +303,7 @@ TEST_F(Bootstrap, WaitDialogStartsTheServerAtOnce)
     wait.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(wait.starts(), 1); // not a full tick at 0 % first
-    QTRY_VERIFY_WITH_TIMEOUT(wait.result() == QDialog::Accepted, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(wait.result() == QDialog::Accepted, kv::test::PatienceMs);
 }
 
 TEST_F(Bootstrap, LeavingTheWaitDialogEndsTheStartWithoutAMessage)
@@ -435,7 +433,7 @@ TEST_F(Bootstrap, BrokenPasswordSettingSaysWhyAndOffersTheServerDialog)
             QTest::keyClicks(edit, good);
             QTest::keyClick(edit, Qt::Key_Return);
             EXPECT_TRUE(static_cast<TF_SelectSQL *>(d)->connecting());
-            EXPECT_TRUE(QTest::qWaitFor([d] { return d->result() == QDialog::Accepted; }, 10000));
+            EXPECT_TRUE(QTest::qWaitFor([d] { return d->result() == QDialog::Accepted; }, kv::test::PatienceMs));
             return d->result();
         });
         EXPECT_TRUE(create()) << c.name;
@@ -459,7 +457,7 @@ TEST_F(Bootstrap, PortTakenByAnotherProgramSaysSoAndOffersTheServerDialog)
         QTest::mouseClick(d->findChild<QPushButton *>("Button1"), Qt::LeftButton);
         // The attempt runs beside the window, which stays live.
         EXPECT_TRUE(static_cast<TF_SelectSQL *>(d)->connecting());
-        EXPECT_TRUE(QTest::qWaitFor([d] { return !static_cast<TF_SelectSQL *>(d)->connecting(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([d] { return !static_cast<TF_SelectSQL *>(d)->connecting(); }, kv::test::PatienceMs));
         QTest::mouseClick(d->findChild<QPushButton *>("Button2"), Qt::LeftButton);
         return d->result();
     });
@@ -577,7 +575,7 @@ TEST_F(Desk, AnIdleDeskClaimsItsLockAgainSoonAfterTheServerRestarts)
     startServer();
     // Nobody touches the desk: its own watch finds the closed connection and opens it
     // again with the operator's lock, so the name can't be taken meanwhile elsewhere.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return lockHeldElsewhere("admin") == 1; }, 15000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lockHeldElsewhere("admin") == 1; }, kv::test::PatienceMs));
     EXPECT_TRUE(ui::seam::messages().isEmpty()) << ui::seam::messages().join('\n').toStdString();
     ASSERT_TRUE(saveLogLine("after the restart"));
     EXPECT_TRUE(ui::seam::messages().isEmpty());
@@ -985,15 +983,13 @@ TEST_F(Bootstrap, LostPortFileIsReadBackFromTheClusterAndTheDefaultPortHearsNoth
 TEST_F(Bootstrap, WaitGivesUpAtOnceWhenTheServerReportsAFailedStart)
 {
     EnvValue bin("KV_PG_BINDIR", QFile::encodeName(failingServerPrograms(programDir() + "/failing")));
-    runWaitDialog();
+    // A bound no test outlives: the wait can only end through what the log says.
+    runWaitDialog(24 * 60 * 60 * 1000);
     ui::seam::modal([](QDialog *d) {
         QTest::mouseClick(d->findChild<QPushButton *>("Button2"), Qt::LeftButton);
         return d->result();
     });
-    QElapsedTimer t;
-    t.start();
     EXPECT_FALSE(create());
-    EXPECT_LT(t.elapsed(), 6000);
     EXPECT_EQ(modalsShown(), (QStringList{"F_DataServer", "F_SelectSQL"}));
     ASSERT_GE(ui::seam::messages().size(), 1);
     EXPECT_EQ(ui::seam::messages()[0],
@@ -1166,7 +1162,7 @@ TEST_F(FirstStart, InstallThatCannotBeDoneSaysWhatIsMissingAndOffersTheServerDia
                 return int(QDialog::Rejected);
             EXPECT_TRUE(d->findChild<QLineEdit *>("AdvEdit2")->isHidden()) << c.name;
             QTest::mouseClick(d->findChild<QPushButton *>("Button1"), Qt::LeftButton);
-            EXPECT_TRUE(QTest::qWaitFor([d] { return !static_cast<TF_SelectSQL *>(d)->connecting(); }, 10000));
+            EXPECT_TRUE(QTest::qWaitFor([d] { return !static_cast<TF_SelectSQL *>(d)->connecting(); }, kv::test::PatienceMs));
             if (!ui::seam::shown().isEmpty()) {
                 failedText = ui::seam::shown().last().text;
                 failedDetail = ui::seam::shown().last().detail;
@@ -1264,7 +1260,7 @@ int runWithInput(const QString &exe, const QStringList &args, const QByteArray &
     p.waitForStarted();
     p.write(input);
     p.closeWriteChannel();
-    p.waitForFinished(60000);
+    p.waitForFinished(kv::test::PatienceMs);
     return p.exitCode();
 }
 } // namespace
@@ -1383,7 +1379,7 @@ TEST_F(Desk, ASharedServerTakesASecondDeskOverTlsOnly)
         d.findChild<QComboBox *>("AdvComboBox3")->setCurrentText(remote);
         d.findChild<QLineEdit *>("AdvEdit1")->setText(password);
         QTest::mouseClick(d.findChild<QPushButton *>("Button1"), Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !d.connecting(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !d.connecting(); }, kv::test::PatienceMs));
         ASSERT_EQ(ui::seam::messages().size(), 1);
         EXPECT_TRUE(ui::seam::messages()[0].startsWith(QStringLiteral("服务器的证书与本机"))) << ui::seam::messages()[0].toStdString();
         EXPECT_TRUE(settings::read(settings::Server_S_Name).isEmpty());
@@ -1443,6 +1439,6 @@ TEST_F(Desk, ASharedServerTakesASecondDeskOverTlsOnly)
     // Unshared again: no TCP port, and the certificate is gone.
     ASSERT_EQ(runServerTool(m_server, {"--unshare"}), 0);
     EXPECT_FALSE(QFile::exists(deskA + "/MSDE/share.crt"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pg::waitReady(pg::socketFolder(QFileInfo(deskA + "/MSDE/Data").canonicalFilePath()), shared, 100); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pg::waitReady(pg::socketFolder(QFileInfo(deskA + "/MSDE/Data").canonicalFilePath()), shared, 100); }, kv::test::PatienceMs));
     EXPECT_FALSE(answersOnTcp(shared));
 }

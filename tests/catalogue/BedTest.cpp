@@ -55,6 +55,8 @@ TEST_F(BedTest, RenameOntoAnotherModelIsRefusedWhateverItsCaseOrSpaces)
         ui::seam::clear();
         TF_B_Bed_Add dlg;
         dlg.setModify({QString::fromUtf8("宝马 X5"), QString::fromUtf8("旧备注")});
+        if (*c.message)
+            ui::seam::expectMessage(QString::fromUtf8(c.message));
         type(&dlg, QString::fromUtf8(c.text), QString::fromUtf8(" 新备注 "));
         if (*c.message) {
             EXPECT_EQ(ui::seam::messages(), QStringList({QString::fromUtf8(c.message)})) << c.text;
@@ -75,6 +77,7 @@ TEST_F(BedTest, AddRefusesADuplicateAndStoresTrimmedTexts)
     model("Audi A4");
     TF_B_Bed_Add dlg;
     EXPECT_EQ(dlg.windowTitle(), "添加品牌车型");
+    ui::seam::expectMessage("品牌车型已经存在，请重新输入！");
     type(&dlg, " AUDI A4", "");
     EXPECT_EQ(ui::seam::messages(), QStringList({"品牌车型已经存在，请重新输入！"}));
     ui::seam::clear();

@@ -63,6 +63,8 @@ TEST_F(CardTypeTest, RatesOfOneAndZeroAreTakenAndAboveOneRefused)
         edit(&dlg, "AdvEdit1")->setText(QStringLiteral("金卡%1").arg(n));
         edit(&dlg, "AdvEdit4")->setText(c.services);
         edit(&dlg, "AdvEdit5")->setText(c.products);
+        if (c.refusal)
+            ui::seam::expectMessage(QString::fromUtf8(c.refusal));
         dlg.save();
         if (c.refusal) {
             EXPECT_EQ(ui::seam::messages(), QStringList({QString::fromUtf8(c.refusal)})) << c.services;
@@ -148,6 +150,7 @@ TEST_F(CardTypeTest, ListEditsAndDeletesATypeNoMemberHolds)
     auto *grid = w.findChild<widgets::DataGrid *>("DBGridEh1");
     ASSERT_TRUE(grid->locate("ID", "00001"));
     ui::seam::answer(true);
+    ui::seam::expectMessage("该会员卡已经在使用，不能删除！");
     QTest::keyClick(grid->view(), Qt::Key_F4);
     EXPECT_EQ(ui::seam::messages(), QStringList({"是否要删除该会员卡类型？", "该会员卡已经在使用，不能删除！"}));
     EXPECT_EQ(count("Card_Type"), 2);

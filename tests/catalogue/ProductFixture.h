@@ -5,7 +5,7 @@
 #include "WindowTest.h"
 
 // A shop database with three product categories under the top node, the data module
-// on it and "admin" logged in; the tests read the messages shown back.
+// on it and "admin" logged in.
 class ProductTest : public kv::test::WindowTest {
 protected:
     void SetUp() override
@@ -21,7 +21,6 @@ protected:
              "('00000101', '00000102', '车蜡', 0, 0, '00000102'), "
              "('00000001', '00000201', '配件', 0, 0, '00000201')");
     }
-    bool strictSeam() const override { return false; }
     void product(const char *code, const char *name, const char *category, int disabled = 0)
     {
         exec("insert into Product (P_ID, P_Name, P_Name_Code, Product_Lb, p_zt, P_S_Price) values (:v0, :v1, :v2, :v3, :v4, 10)",

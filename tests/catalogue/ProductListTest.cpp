@@ -83,6 +83,9 @@ TEST_F(ProductTest, AFailingSearchSaysWhyAndKeepsTheRowsShown)
     l.grid->locate("P_ID", "00002");
     exec("alter table Product_Lb rename column NoteName to NoteName_gone");
     l.search->setText("x");
+    ui::seam::expectMessage("column l.notename does not exist\n"
+                            "LINE 1: ...t, P.p_set, P.p_bz, P.p_jfzt, P.p_jf, P.ZJ_Price, L.NoteName...\n"
+                            "                                                             ^");
     QTest::mouseClick(l.find, Qt::LeftButton);
     ASSERT_EQ(ui::seam::messages().size(), 1);
     EXPECT_TRUE(ui::seam::messages()[0].contains("notename")) << ui::seam::messages()[0].toStdString();
@@ -122,6 +125,7 @@ TEST_F(ProductTest, DeleteIsRefusedAfterASaleAndAllowedAfterAPurchaseOnly)
     ProductList l;
     ASSERT_TRUE(l.grid->locate("P_ID", "00001"));
     ui::seam::answer(true);
+    ui::seam::expectMessage("该产品已经在使用，不能删除！");
     l.key(Qt::Key_F4);
     EXPECT_EQ(ui::seam::messages(), QStringList({"是否要删除该产品？", "该产品已经在使用，不能删除！"}));
     EXPECT_EQ(ui::seam::shown().back().caption, "系统提示");
@@ -152,6 +156,10 @@ TEST_F(ProductTest, DeleteAndItsLogLineStandOrFallTogether)
     exec("create trigger fail_log before insert on Sys_Log for each row execute function fail_log()");
     ProductList l;
     ui::seam::answer(true);
+    ui::seam::expectMessage("log full\nCONTEXT:  PL/pgSQL function fail_log() line 1 at RAISE\n"
+                            "SQL statement \"INSERT INTO Sys_Log (U_Name, rq, NR, Chain_ID)\n"
+                            "    VALUES (coalesce(a_U_Name, ''), coalesce(a_rq, ''), coalesce(a_nr, ''), coalesce(a_Chain_ID, ''))\"\n"
+                            "PL/pgSQL function p_insert_rz(text,text,text,text) line 3 at SQL statement");
     l.key(Qt::Key_F4);
     EXPECT_TRUE(ui::seam::messages().last().contains("log full"));
     EXPECT_EQ(count("Product", "P_ID = '00002'"), 1);

@@ -1,3 +1,5 @@
+#include "DeskGate.h"
+#include "Patience.h"
 #include "widgets/CategoryPanels.h"
 #include "widgets/DataGrid.h"
 #include "util/Dialogs.h"
@@ -51,6 +53,7 @@ TEST_F(ProductTest, RenameOntoAnotherNameIsRefusedKeepingItsOwnIsAllowed)
         EXPECT_FALSE(edit(&dlg, "AdvEdit1")->isEnabled());
         EXPECT_TRUE(child<QCheckBox>(&dlg, "CheckBox3")->isHidden());
         edit(&dlg, "AdvEdit2")->setText(" 玻璃水 ");
+        ui::seam::expectMessage("产品名称已经存在，请重新输入！");
         QTest::keyClick(&dlg, Qt::Key_F5);
         EXPECT_EQ(ui::seam::messages(), QStringList({"产品名称已经存在，请重新输入！"}));
         EXPECT_EQ(ui::seam::shown().back().caption, "错误");
@@ -103,6 +106,7 @@ TEST_F(ProductTest, AddTrimsTheCodeRefusesDuplicatesAndNeedsCodeNameCategory)
         edit(&dlg, "AdvEdit2")->setText(QString::fromUtf8(c.name));
         picker->setCategory(QString::fromUtf8(c.categoryText), c.categoryCode);
         edit(&dlg, "AdvEdit6")->setFocus();
+        ui::seam::expectMessage(QString::fromUtf8(c.message));
         QTest::keyClick(&dlg, Qt::Key_F5);
         EXPECT_EQ(ui::seam::messages(), QStringList({QString::fromUtf8(c.message)})) << c.code << c.name;
         EXPECT_EQ(ui::seam::shown().back().caption, QString::fromUtf8(c.caption));
@@ -184,12 +188,17 @@ TEST_F(ProductTest, AFailingNextCodeShowsTheErrorAndProposesNothing)
 {
     TF_B_Product w;
     exec("alter table Product rename column P_ID to P_ID_gone");
+    const QString failed = "column \"p_id\" does not exist\n"
+                                "LINE 1: select max(trim(P_ID)::numeric) from Product where trim(P_ID...\n"
+                                "                        ^";
+    ui::seam::expectMessage(failed);
     QTest::keyClick(w.grid()->view(), Qt::Key_F2);
     ASSERT_EQ(ui::seam::shown().size(), 1);
     EXPECT_EQ(ui::seam::shown()[0].kind, ui::Shown::Message) << "the dialog does not open";
     EXPECT_TRUE(ui::seam::shown()[0].text.contains("p_id")) << ui::seam::shown()[0].text.toStdString();
 
     TF_B_Product_Add dlg;
+    ui::seam::expectMessage(failed);
     EXPECT_FALSE(dlg.prepare());
     EXPECT_EQ(edit(&dlg, "AdvEdit1")->text(), "");
 }
@@ -220,8 +229,10 @@ TEST_F(ProductTest, CategoryWithProductsOrChildrenIsRefusedBeforeTheQuestion)
     auto *panel = w.findChild<CategoryTreePanel *>("CategoryPanel");
     QTreeWidget *tree = panel->tree();
     tree->setCurrentItem(findCategoryNode(tree, "清洁用品"));
+    ui::seam::expectMessage("该类型下有子类型不能删除!");
     panel->deleteCategory();
     tree->setCurrentItem(findCategoryNode(tree, "配件"));
+    ui::seam::expectMessage("该类型下有项目，不能删除！");
     panel->deleteCategory();
     EXPECT_EQ(ui::seam::messages(), QStringList({"该类型下有子类型不能删除!", "该类型下有项目，不能删除！"}));
     EXPECT_EQ(ui::seam::shown()[0].caption, "信息提示");
@@ -249,6 +260,7 @@ TEST_F(ProductTest, ACategoryTakenWhileTheQuestionWasOpenIsNotDeleted)
     panel.reload();
     panel.tree()->setCurrentItem(findCategoryNode(panel.tree(), "车蜡"));
     ui::seam::answer(true);
+    ui::seam::expectMessage("该类型下有项目，不能删除！");
     panel.deleteCategory();
     EXPECT_EQ(ui::seam::messages(), QStringList({"是否要删除该类型?", "该类型下有项目，不能删除！"}));
     EXPECT_EQ(count("Product_Lb", "Child_Num = '00000102'"), 1);
@@ -265,6 +277,7 @@ TEST_F(ProductTest, CategoryRenameRefusesAnEmptyNameAndRefreshesTheList)
     ASSERT_TRUE(w.grid()->locate("P_ID", "00002"));
     for (const char *blank : {"", "   "}) {
         ui::seam::clear();
+        ui::seam::expectMessage("类型名称不能为空！");
         findCategoryNode(tree, "配件")->setText(0, blank);
         EXPECT_EQ(ui::seam::messages(), QStringList({"类型名称不能为空！"})) << '"' << blank << '"';
         EXPECT_EQ(ui::seam::shown().back().caption, "信息提示");
@@ -324,23 +337,15 @@ TEST_F(ProductTest, TwentyDesksAddingOneNameAtOnceSaveItOnce)
     for (int i = 0; i < 20; ++i) {
         auto p = std::make_unique<QProcess>();
         p->start(KV_PRODUCT_DESK, {clusterServer(), databaseName(), QString::number(50000 + i), "同名产品"});
-        ASSERT_TRUE(p->waitForStarted(10000));
+        ASSERT_TRUE(p->waitForStarted(test::PatienceMs));
         desks.push_back(std::move(p));
     }
-    auto waiting = [&] {
-        TMyADOQuery q(gate);
-        q.setSql("select count(*) from pg_locks where locktype = 'advisory' and classid = 32343 and objid = 1 "
-                 "and objsubid = 2 and not granted");
-        q.Open();
-        return q.Fields(0).AsInteger();
-    };
-    for (int tries = 0; waiting() < 20 && tries < 600; ++tries)
-        QThread::msleep(50);
-    ASSERT_EQ(waiting(), 20);
+    // Every desk at the gate of this test's database, however long twenty take to start.
+    ASSERT_TRUE(test::waitUntil([&] { return test::desksAtGate(gate, 32343) == 20; }));
     execScript(gate, "select pg_advisory_unlock(32343, 1)");
     QStringList answers;
     for (auto &p : desks) {
-        ASSERT_TRUE(p->waitForFinished(60000));
+        ASSERT_TRUE(p->waitForFinished(test::PatienceMs));
         EXPECT_EQ(p->exitCode(), 0);
         answers << QString::fromUtf8(p->readAllStandardOutput()).trimmed();
     }

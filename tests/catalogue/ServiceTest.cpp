@@ -115,6 +115,7 @@ TEST_F(ServiceTest, UntickedBoxesSaveNoDaysAndTheDialogSavesThroughTheProcedures
     again.findChild<QLineEdit *>("AdvEdit2")->setText("打蜡");
     auto *p2 = again.findChild<CategoryPicker *>("AdvEditBtn1");
     ASSERT_TRUE(p2->take(findCategoryNode(p2->tree(), "洗车")));
+    ui::seam::expectMessage("项目名称已经存在，请重新输入！");
     again.save();
     EXPECT_EQ(ui::seam::messages(), QStringList({"项目名称已经存在，请重新输入！"}));
 }
@@ -130,6 +131,7 @@ TEST_F(ServiceTest, DeleteIsRefusedAfterAUseFromAPackage)
     auto *grid = w.findChild<DataGrid *>("DBGridEh1");
     ASSERT_TRUE(grid->locate("S_ID", "00001"));
     ui::seam::answer(true);
+    ui::seam::expectMessage("该服务已经在使用，不能删除！");
     QTest::keyClick(grid->view(), Qt::Key_F4);
     EXPECT_EQ(ui::seam::messages(), QStringList({"是否要删除该服务项目？", "该服务已经在使用，不能删除！"}));
     EXPECT_EQ(count("Services"), 2);

@@ -75,6 +75,7 @@ TEST_F(StaffTest, NamesAreUniqueWhateverTheSpacesAndARenameFollowsTheCommissionL
     auto *grid = w.findChild<widgets::DataGrid *>("DBGridEh1");
     ASSERT_TRUE(grid->locate("Staff_ID", "00001"));
     ui::seam::answer(true);
+    ui::seam::expectMessage("该员工已经在使用，不能删除！");
     QTest::keyClick(grid->view(), Qt::Key_F4);
     EXPECT_EQ(ui::seam::messages(), QStringList({"是否要删除该员工？", "该员工已经在使用，不能删除！"}));
     ui::seam::clear();
@@ -158,6 +159,7 @@ TEST_F(StaffTest, TheCategoryEditorDropsARefusedNameAndRefillsTheStaffDialog)
         EXPECT_EQ(grid->rowCount(), 2);
         // A taken name is refused and its row dropped.
         QTest::mouseClick(d->findChild<QPushButton *>("Button1"), Qt::LeftButton);
+        ui::seam::expectMessage("该类别已经存在，请重新输入！");
         grid->item(2, 0)->setText("美容师");
         EXPECT_EQ(ui::seam::messages(), QStringList({"该类别已经存在，请重新输入！"}));
         EXPECT_EQ(grid->rowCount(), 2);
@@ -168,6 +170,7 @@ TEST_F(StaffTest, TheCategoryEditorDropsARefusedNameAndRefillsTheStaffDialog)
         EXPECT_EQ(count("Staff_LB", "Staff_LB = '高级美容师'"), 1);
         // A used category is refused before the question.
         grid->setCurrentCell(0, 0);
+        ui::seam::expectMessage("该类别有员工在使用，不能删除！");
         QTest::mouseClick(d->findChild<QPushButton *>("Button3"), Qt::LeftButton);
         EXPECT_EQ(ui::seam::messages(), QStringList({"该类别有员工在使用，不能删除！"}));
         // A new name typed and left open is written by 退出.

@@ -60,6 +60,7 @@ TEST_F(SupplierTest, ADuplicateCodeIsRefusedAndADuplicateNameAllowed)
         ui::seam::clear();
         edit(&dlg, "AdvEdit1")->setText(c.code);
         edit(&dlg, "AdvEdit2")->setText(QString::fromUtf8(c.name));
+        ui::seam::expectMessage(QString::fromUtf8(c.message));
         QTest::keyClick(&dlg, Qt::Key_F5);
         EXPECT_EQ(ui::seam::messages(), QStringList({QString::fromUtf8(c.message)}));
         EXPECT_EQ(ui::seam::shown().back().caption, "系统信息");
@@ -124,6 +125,7 @@ TEST_F(SupplierTest, AContinuedAddKeepsTheCodeSoItsRepeatIsRefused)
     EXPECT_EQ(edit(&dlg, "AdvEdit5")->text(), "");
     EXPECT_FALSE(box(&dlg, "CheckBox1")->isChecked());
     edit(&dlg, "AdvEdit2")->setText("乙");
+    ui::seam::expectMessage("该供货商编号已经存在，请重新输入！");
     QTest::keyClick(&dlg, Qt::Key_F5);
     EXPECT_EQ(ui::seam::messages(), QStringList({"该供货商编号已经存在，请重新输入！"}));
     EXPECT_EQ(count("ProvideBasic"), 1);
@@ -141,6 +143,7 @@ TEST_F(SupplierTest, DeleteIsRefusedBeforeTheQuestionOnlyForPurchaseAndReturnLin
     for (const char *code : {"S01", "S02"}) {
         ui::seam::clear();
         ASSERT_TRUE(grid->locate("Provide_id", code));
+        ui::seam::expectMessage("该供货商已经有往来账务，不能删除！");
         QTest::keyClick(grid->view(), Qt::Key_F4);
         EXPECT_EQ(ui::seam::messages(), QStringList({"该供货商已经有往来账务，不能删除！"})) << code;
         EXPECT_EQ(ui::seam::shown().back().caption, "系统信息");
@@ -176,6 +179,10 @@ TEST_F(SupplierTest, TheListHidesDisabledSuppliersAndSwapsThePrintAndExportKeys)
     exec("delete from ProvideBasic");
     box(&w, "CheckBox1")->setChecked(false);
     ASSERT_TRUE(grid->isEmpty());
+    ui::seam::modal([](QDialog *d) {
+        EXPECT_EQ(d->objectName(), "PrintPreview");
+        return int(QDialog::Rejected);
+    });
     QTest::keyClick(grid->view(), Qt::Key_F6);
     ASSERT_EQ(ui::seam::shown().size(), 1);
     EXPECT_EQ(ui::seam::shown()[0].text, "PrintPreview");
@@ -219,6 +226,7 @@ TEST_F(SupplierTest, F5ExportsAndF6PrintsFromTheKeysTheMenuAndTheToolbar)
         ui::seam::clear();
         const QString path = dir.filePath(QStringLiteral("out%1.xlsx").arg(++n));
         ui::seam::file(path);
+        ui::seam::expectMessage("导出完成！");
         press();
         EXPECT_TRUE(QFileInfo(path).size() > 0);
         EXPECT_EQ(ui::seam::pending(), 0);

@@ -1,4 +1,5 @@
 #include "data/DbError.h"
+#include "Patience.h"
 #include "ProcTestSupport.h"
 #include "data/TF_Proc.h"
 #include <QDir>
@@ -151,14 +152,10 @@ TEST_F(ProcTest, SessionLockAcrossTwoDesks)
     // The lock lapses with the session that holds it.
     const int pid = backendPid(second);
     second.close();
-    bool gone = false;
-    for (int i = 0; i < 3000 && !gone; ++i) {
-        gone = rows("select 1 from pg_stat_activity where pid = :v0", {pid}, first).isEmpty()
+    ASSERT_TRUE(test::waitUntil([&] {
+        return rows("select 1 from pg_stat_activity where pid = :v0", {pid}, first).isEmpty()
                && rows("select 1 from pg_locks where pid = :v0", {pid}, first).isEmpty();
-        if (!gone)
-            QThread::msleep(10);
-    }
-    ASSERT_TRUE(gone);
+    }));
     EXPECT_EQ(lineData(first, name), 0);
     EXPECT_EQ(count("Member"), 0);
 }

@@ -1,4 +1,5 @@
 #include "data/Connection.h"
+#include "Patience.h"
 #include "util/DateFormats.h"
 #include "util/Dialogs.h"
 #include "widgets/RunSave.h"
@@ -281,15 +282,15 @@ protected:
         q.Open();
         return q.Fields(0).AsInteger();
     }
-    // Ends the shared connection's server session and waits until its socket has heard.
+    // Ends the shared connection's server session and waits until its process has gone
+    // (and with it the socket's far end).
     void dropShared(int pid)
     {
         TMyADOQuery q(m_other);
-        q.setSql("select pg_terminate_backend(:v0, 5000)");
+        q.setSql(QStringLiteral("select pg_terminate_backend(:v0, %1)").arg(test::PatienceMs));
         q.setParams({pid});
         q.Open();
         ASSERT_TRUE(q.Fields(0).AsBoolean());
-        QTest::qWait(50);
     }
     bool saveLogLine(const QString &text)
     {

@@ -1,4 +1,5 @@
 #include "data/ConnectionString.h"
+#include "Patience.h"
 #include "data/DbError.h"
 #include "ProcTestSupport.h"
 #include "data/TMyADOQuery.h"
@@ -212,18 +213,17 @@ protected:
     // Waits until the desk's session waits for a lock held by this one.
     bool waitsForLock(QSqlDatabase monitor, const Desk &desk)
     {
-        for (int i = 0; i < 3000; ++i) {
-            if (desk.pid() < 0)
-                return false;
-            if (desk.pid() > 0
-                && rows("select 1 from pg_stat_activity where pid = :v0 and wait_event_type = 'Lock'", {desk.pid()},
-                        monitor)
-                       .size()
-                       == 1)
-                return true;
-            QThread::msleep(10);
-        }
-        return false;
+        bool gaveUp = false;
+        const bool waits = test::waitUntil([&] {
+            gaveUp = desk.pid() < 0;
+            return gaveUp
+                   || (desk.pid() > 0
+                       && rows("select 1 from pg_stat_activity where pid = :v0 and wait_event_type = 'Lock'",
+                               {desk.pid()}, monitor)
+                                  .size()
+                              == 1);
+        });
+        return waits && !gaveUp;
     }
 };
 

@@ -1,4 +1,5 @@
 #include "TestDb.h"
+#include "Patience.h"
 #include "devices/CallerId.h"
 #include "devices/CallerModem.h"
 #include "FakeModem.h"
@@ -22,7 +23,7 @@ namespace {
 int receive(CallerIdBox &box, int line, QString &number)
 {
     char buffer[17];
-    const QDeadlineTimer deadline(5000);
+    const QDeadlineTimer deadline(kv::test::PatienceMs);
     int r = 0;
     while ((r = box.SW_ReceiveCID(line, buffer)) == 0 && !deadline.hasExpired())
         QThread::msleep(10);
@@ -115,26 +116,25 @@ TEST_F(CallerIdTest, ModemOverAPseudoTerminal)
 }
 
 // Writes bytes to the modem end as the line takes them, polling the box meanwhile; what the
-// box answered, the most it held of an unfinished line and the time its polls took.
+// box answered, the most it held of an unfinished line and the CPU time its polls took.
 struct Fed {
     QStringList calls;
     qsizetype maxPending = 0;
-    qint64 busyMs = 0;
+    double busyMs = 0;
 };
 void feed(FakeModem &modem, CallerModem &box, const QByteArray &bytes, Fed &out)
 {
-    QElapsedTimer busy;
     auto poll = [&] {
         char buffer[17];
-        busy.start();
+        const double before = kv::test::threadCpuMs();
         int r;
         while ((r = box.SW_ReceiveCID(0, buffer)) == 1)
             out.calls << QString::fromLatin1(buffer);
-        out.busyMs += busy.elapsed();
+        out.busyMs += kv::test::threadCpuMs() - before;
         out.maxPending = std::max(out.maxPending, box.pendingBytes(0));
     };
     qsizetype sent = 0;
-    const QDeadlineTimer deadline(10000);
+    const QDeadlineTimer deadline(kv::test::PatienceMs);
     while (sent < bytes.size() && !deadline.hasExpired()) {
         const ssize_t n = ::write(modem.master, bytes.constData() + sent, size_t(std::min<qsizetype>(1024, bytes.size() - sent)));
         if (n > 0)

@@ -1,11 +1,11 @@
 #include "WindowTest.h"
+#include "Patience.h"
 #include "devices/CardReaders.h"
 #include "devices/CardSimulator.h"
 #include "util/AppPaths.h"
 #include "util/Dialogs.h"
 #include "util/Settings.h"
 #include "util/StringCipher.h"
-#include <QElapsedTimer>
 #include <QFile>
 
 using namespace kv;
@@ -178,8 +178,7 @@ TEST_F(CardReaderTest, HostileCardContentsGiveABoundedPrintableNumber)
         QByteArray block = c.memory.left(16);
         block.append(QByteArray(16 - block.size(), '\xff'));
         cards->blocks[1] = block;
-        QElapsedTimer t;
-        t.start();
+        const double cpuBefore = test::threadCpuMs();
         QString no;
         EXPECT_TRUE(read4442(no));
         EXPECT_EQ(no, QString::fromUtf8(c.sle4442));
@@ -187,7 +186,7 @@ TEST_F(CardReaderTest, HostileCardContentsGiveABoundedPrintableNumber)
         EXPECT_EQ(no, QString::fromUtf8(c.mifare));
         for (QChar ch : no)
             EXPECT_GE(ch.unicode(), 0x20);
-        EXPECT_LT(t.elapsed(), 1000);
+        EXPECT_LT(test::threadCpuMs() - cpuBefore, 1000);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "TestDb.h"
+#include "Patience.h"
 #include "data/Session.h"
 #include "devices/MyThread.h"
 #include "devices/SmsGateway.h"
@@ -147,7 +148,7 @@ TEST(SmsSignIn, ASlowSignInMakesAGuiSendWaitAndNoCallsOverlap)
     // Sent at once from this thread: it must wait for the sign-in, not answer "not signed in".
     const SmsSendResult r = SMS_Send("13800138000", "你好");
     EXPECT_EQ(r.message, "发送完成！");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !status.isEmpty(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !status.isEmpty(); }, kv::test::PatienceMs));
     EXPECT_TRUE(status.startsWith("短信用户登录成功;剩余条数:")) << status.toStdString();
     waitForLoginSignIn();
     EXPECT_EQ(sim->callLog().value(0), "SkInit shop");
@@ -179,7 +180,7 @@ TEST(SmsSignIn, AWrongPasswordReportsItsText)
     QObject receiver;
     QString status;
     ASSERT_TRUE(startLoginSignIn(&receiver, [&](const QString &t) { status = t; }));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !status.isEmpty(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !status.isEmpty(); }, kv::test::PatienceMs));
     EXPECT_EQ(status, "短信用户登录失败:密码错误！");
     waitForLoginSignIn();
 }

@@ -75,15 +75,15 @@ public:
                     return;
                 }
                 uint32_t status = script.submitStatus.value(m->dest, 0);
-                if (status == 0 && script.throttlePerSecond > 0) {
-                    if (!clock.isValid())
-                        clock.start();
-                    while (!window.isEmpty() && clock.elapsed() - window.first() >= 1000)
-                        window.removeFirst();
-                    if (window.size() >= script.throttlePerSecond)
+                // A rate limit counted in submits, not by the clock: however slowly the
+                // desk sends, the same submits are throttled.
+                if (status == 0 && script.throttleAfter > 0) {
+                    if (inARow >= script.throttleAfter) {
                         status = 0x58;
-                    else
-                        window.append(clock.elapsed());
+                        inARow = 0;
+                    } else {
+                        ++inARow;
+                    }
                 }
                 {
                     std::lock_guard l(mutex);
@@ -117,8 +117,7 @@ public:
     QList<Submit> submits;
     QList<uint32_t> commands;
     int enquireAnswers = 0;
-    QElapsedTimer clock;
-    QList<qint64> window; // times of the submits accepted within the last second
+    int inARow = 0; // submits accepted since the last throttled one
     QList<QByteArray> acceptedDests;
     int throttledCount = 0;
 };

@@ -1,6 +1,5 @@
 #pragma once
 #include "devices/SmppPdu.h"
-#include <QElapsedTimer>
 #include <QMap>
 #include <QThread>
 #include <mutex>
@@ -19,7 +18,7 @@ public:
         QMap<QByteArray, uint32_t> submitStatus; // destination → command status
         int dropAtSubmit = -1;                    // close without answering that submit (0-based)
         bool silentBind = false;                  // never answer a bind
-        int throttlePerSecond = 0;                // more submits within a second: ESME_RTHROTTLED
+        int throttleAfter = 0;                    // after so many accepted in a row: one ESME_RTHROTTLED
         QByteArray bindReply;                     // when set: these bytes answer a bind, as they are
     };
 

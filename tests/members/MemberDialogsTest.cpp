@@ -1,4 +1,5 @@
 #include "DeskGate.h"
+#include "Patience.h"
 #include "data/Session.h"
 #include "data/TDM.h"
 #include "data/TMyADOQuery.h"
@@ -329,17 +330,14 @@ TEST_F(MemberDialogsTest, TwoDesksAtOnceOnTwoConnectionsSpendThePointsOnce)
     for (int i = 0; i < 2; ++i) {
         auto p = std::make_unique<QProcess>();
         p->start(KV_POINTS_DESK, {clusterServer(), databaseName(), "0000001", "80"});
-        ASSERT_TRUE(p->waitForStarted(10000));
+        ASSERT_TRUE(p->waitForStarted(test::PatienceMs));
         desks.push_back(std::move(p));
     }
-    auto waiting = [&] { return test::desksAtGate(gate, 32344); };
-    for (int tries = 0; waiting() < 2 && tries < 600; ++tries)
-        QThread::msleep(50);
-    ASSERT_EQ(waiting(), 2);
+    ASSERT_TRUE(test::waitUntil([&] { return test::desksAtGate(gate, 32344) == 2; }));
     execScript(gate, "select pg_advisory_unlock(32344, 1)");
     QStringList answers;
     for (auto &p : desks) {
-        ASSERT_TRUE(p->waitForFinished(60000));
+        ASSERT_TRUE(p->waitForFinished(test::PatienceMs));
         EXPECT_EQ(p->exitCode(), 0);
         answers << QString::fromUtf8(p->readAllStandardOutput()).trimmed();
     }

@@ -1,9 +1,9 @@
 #pragma once
 #include "DeskGate.h"
+#include "Patience.h"
 #include "data/TMyADOQuery.h"
 #include <QProcess>
 #include <QStringList>
-#include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -19,17 +19,14 @@ inline QStringList raceDesks(QSqlDatabase gate, const QList<QStringList> &desks)
     for (const QStringList &args : desks) {
         auto p = std::make_unique<QProcess>();
         p->start(QStringLiteral(KV_SALE_DESK), args);
-        EXPECT_TRUE(p->waitForStarted(10000));
+        EXPECT_TRUE(p->waitForStarted(PatienceMs));
         running.push_back(std::move(p));
     }
-    auto waiting = [&] { return desksAtGate(gate, 32344); };
-    for (int tries = 0; waiting() < int(desks.size()) && tries < 600; ++tries)
-        QThread::msleep(50);
-    EXPECT_EQ(waiting(), int(desks.size()));
+    EXPECT_TRUE(waitUntil([&] { return desksAtGate(gate, 32344) == int(desks.size()); }));
     data::execScript(gate, QStringLiteral("select pg_advisory_unlock(32344, 1)"));
     QStringList answers;
     for (auto &p : running) {
-        EXPECT_TRUE(p->waitForFinished(60000));
+        EXPECT_TRUE(p->waitForFinished(PatienceMs));
         EXPECT_EQ(p->exitCode(), 0);
         answers << QString::fromUtf8(p->readAllStandardOutput()).trimmed();
     }

@@ -1,9 +1,9 @@
 #pragma once
 #include "DeskGate.h"
+#include "Patience.h"
 #include "data/TMyADOQuery.h"
 #include <QProcess>
 #include <QStringList>
-#include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -22,7 +22,7 @@ public:
             auto p = std::make_unique<QProcess>();
             p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
             p->start(QStringLiteral(KV_FRONT_DESK), {server, database, op});
-            EXPECT_TRUE(p->waitForStarted(10000));
+            EXPECT_TRUE(p->waitForStarted(PatienceMs));
             m_desks.push_back(std::move(p));
         }
     }
@@ -31,7 +31,7 @@ public:
         for (auto &p : m_desks) {
             p->write("quit\n");
             p->closeWriteChannel();
-            if (!p->waitForFinished(10000))
+            if (!p->waitForFinished(PatienceMs))
                 p->kill();
         }
     }
@@ -49,9 +49,7 @@ public:
         data::execScript(m_gate, QStringLiteral("select pg_advisory_lock(32344, 1)"));
         for (int i = 0; i < commands.size(); ++i)
             send(i, QStringLiteral("race ") + commands[i]);
-        for (int tries = 0; waiting() < int(commands.size()) && tries < 5000; ++tries)
-            QThread::msleep(2);
-        EXPECT_EQ(waiting(), int(commands.size()));
+        EXPECT_TRUE(waitUntil([&] { return waiting() == int(commands.size()); }));
         data::execScript(m_gate, QStringLiteral("select pg_advisory_unlock(32344, 1)"));
         QStringList out;
         for (int i = 0; i < commands.size(); ++i)
@@ -62,13 +60,13 @@ public:
     void send(int i, const QString &command)
     {
         m_desks[i]->write((command + u'\n').toUtf8());
-        EXPECT_TRUE(m_desks[i]->waitForBytesWritten(10000));
+        EXPECT_TRUE(m_desks[i]->waitForBytesWritten(PatienceMs));
     }
     QString answer(int i)
     {
         QProcess &p = *m_desks[i];
         while (!p.canReadLine())
-            if (!p.waitForReadyRead(60000)) {
+            if (!p.waitForReadyRead(PatienceMs)) {
                 ADD_FAILURE() << "desk " << i << " gave no answer";
                 return QString();
             }

@@ -158,34 +158,56 @@ TEST_F(HeldBillTest, TheRowsTakenUpAreReplacedByAHoldAndKeptByAFailedSale)
     EXPECT_EQ(count("Member_Account"), 0);
 }
 
-// Two desks take up one held bill at the same moment, 50 times: one charges it, the other
-// is refused (or, coming after the sale, finds nothing held). Never both.
+// Two desks and one held bill, in both orders that can meet: a desk that comes while the
+// other holds the bill taken up is refused, one that comes after the sale finds nothing
+// held. The bill is charged once either way.
 TEST_F(HeldBillTest, TwoDesksNeverChargeOneHeldBillTwice)
 {
     const QString deadlocks = "select deadlocks from pg_stat_database where datname = current_database()";
     const int deadlocksBefore = scalar(deadlocks).toInt();
-    int refused = 0;
-    const int tries = 50;
-    for (int i = 0; i < tries; ++i) {
-        SCOPED_TRACE(i);
+    QSqlDatabase gate = openSecond("gate");
+    const auto desk = [&](const char *op, const char *pause = nullptr) {
+        QStringList args{clusterServer(), databaseName(), op, "held"};
+        if (pause)
+            args << pause;
+        return args;
+    };
+    const struct {
+        const char *name;
+        bool whileTakenUp;
+        QString second;
+    } cases[] = {{"while the first holds it taken up", true, held::InUse},
+                 {"after the first has settled it", false, "nothing held"}};
+    int sales = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
         exec("delete from T_Consumption; delete from T_StaffTC; update Member_Package set Package_SYCS = 5");
         const PackagePick pick = enter();
         ASSERT_TRUE(save([&](data::Tx &tx) { held::hold(tx, "cashier", "0000001", {pick}, "2026-12-16 10:00", {}); }).saved());
         exec("delete from T_Consumption; delete from T_StaffTC");
-        QList<QStringList> desks;
-        for (const char *op : {"desk1", "desk2"})
-            desks << QStringList{clusterServer(), databaseName(), op, "held"};
-        const QStringList answers = test::raceDesks(openSecond(QString("gate%1").arg(i)), desks);
-        if (answers == QStringList({"saved", held::InUse}))
-            ++refused;
-        else
-            EXPECT_EQ(answers, QStringList({"nothing held", "saved"}));
-        EXPECT_EQ(count("Member_Account"), i + 1);
-        EXPECT_EQ(count("Member_Consumption", "T_ID = '00001'"), i + 1);
+        QString first;
+        if (c.whileTakenUp) {
+            // The first desk takes the bill up and stops before its sale, at a gate held here.
+            execScript(gate, "select pg_advisory_lock(32345, 1)");
+            QProcess one;
+            one.start(KV_SALE_DESK, desk("desk1", "pause"));
+            ASSERT_TRUE(one.waitForStarted(test::PatienceMs));
+            EXPECT_TRUE(test::waitUntil([&] { return test::desksAtGate(gate, 32344) == 0 && test::desksAtGate(gate, 32345) == 1; }));
+            EXPECT_EQ(test::raceDesks(gate, {desk("desk2")}), QStringList{c.second});
+            execScript(gate, "select pg_advisory_unlock(32345, 1)");
+            EXPECT_TRUE(one.waitForFinished(test::PatienceMs));
+            first = QString::fromUtf8(one.readAllStandardOutput()).trimmed();
+        } else {
+            first = test::raceDesks(gate, {desk("desk1")}).value(0);
+            EXPECT_EQ(test::raceDesks(gate, {desk("desk2")}), QStringList{c.second});
+        }
+        EXPECT_EQ(first, "saved");
+        ++sales;
+        EXPECT_EQ(count("Member_Account"), sales);
+        EXPECT_EQ(count("Member_Consumption", "T_ID = '00001'"), sales);
         EXPECT_EQ(count("TempSave_Consumption"), 0);
     }
-    EXPECT_GT(refused, 0);
-    EXPECT_EQ(count("StaffTC"), 4 * tries);
+    EXPECT_EQ(count("StaffTC"), 4 * sales);
     exec("select pg_stat_clear_snapshot()");
     EXPECT_EQ(scalar(deadlocks).toInt(), deadlocksBefore);
 }
@@ -201,8 +223,10 @@ TEST_F(HeldBillTest, AClaimLapsesWithItsSessionAndGuardsTheDelete)
     EXPECT_EQ(gone, QStringList({"saved"}));
     EXPECT_EQ(count("TempSave_Consumption", "Claim_ID <> 0"), 3);
     // Its desk has ended; the server ends the session a moment later.
-    for (int i = 0; i < 200 && count("pg_locks", "locktype = 'advisory' and classid = 19288") > 0; ++i)
-        QThread::msleep(25);
+    ASSERT_TRUE(test::waitUntil([&] {
+        return count("pg_locks", "locktype = 'advisory' and classid = 19288 and database = "
+                                 "(select oid from pg_database where datname = current_database())") == 0;
+    }));
     held::HeldBill bill;
     ASSERT_TRUE(save([&](data::Tx &tx) { bill = held::takeUp(tx, "cashier", "0000001"); }).saved());
     EXPECT_EQ(bill.ids.size(), 3);

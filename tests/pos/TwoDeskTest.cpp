@@ -2,6 +2,12 @@
 #include "pos/VoidStore.h"
 #include "FrontDesks.h"
 #include "PosDbTest.h"
+#include "Patience.h"
+#include "data/ConnectionString.h"
+#include <QSqlError>
+#include <future>
+#include <stdexcept>
+#include <thread>
 
 using namespace kv;
 using namespace kv::data;
@@ -11,12 +17,11 @@ namespace {
 Money m(const char *text) { return Money::fromText(QString::fromLatin1(text)); }
 const char *const Products[] = {"00011", "00012", "00013", "00014", "00015", "00016"};
 const QString RowsChanged = QStringLiteral("欠款记录已经改变，请重新选择！");
-constexpr int Tries = 50;
 } // namespace
 
 // Saves of two desks that meet on the same rows, each desk a process with its own
-// connection, every race run many times: each ends with the saves it should, and with the
-// retry switched off the server never has to break a deadlock.
+// connection, the order they meet in held by the test: each ends with the saves it
+// should, and with the retry switched off the server never has to break a deadlock.
 class TwoDeskTest : public test::PosDbTest {
 protected:
     void SetUp() override
@@ -31,13 +36,14 @@ protected:
     // latest when it ends, so the desks are ended and their backends gone first.
     qint64 deadlocks(int ownConnections)
     {
-        for (int i = 0; i < 1000 && count("pg_stat_activity", "datname = current_database()") > ownConnections; ++i)
-            QThread::msleep(10);
+        test::waitUntil([&] { return count("pg_stat_activity", "datname = current_database()") <= ownConnections; });
         EXPECT_EQ(count("pg_stat_activity", "datname = current_database()"), ownConnections);
         scalar("select pg_stat_clear_snapshot()");
         return scalar("select deadlocks from pg_stat_database where datname = current_database()").toLongLong();
     }
     int connections() { return count("pg_stat_activity", "datname = current_database()"); }
+    // Statements of this database that wait for a lock.
+    int lockWaiters() { return count("pg_stat_activity", "datname = current_database() and wait_event_type = 'Lock'"); }
     // Whether another connection can take the row at once.
     static bool rowFree(QSqlDatabase other, const QString &table, const QString &where)
     {
@@ -52,12 +58,7 @@ protected:
     // Waits until one statement of this database waits for a lock.
     bool oneWaits()
     {
-        for (int i = 0; i < 1000; ++i) {
-            if (count("pg_stat_activity", "datname = current_database() and wait_event_type = 'Lock'") == 1)
-                return true;
-            QThread::msleep(5);
-        }
-        return false;
+        return test::waitUntil([&] { return lockWaiters() == 1; });
     }
     // A member bill of 0000001 as a sale writes it (ledger row, payment record, the
     // member's totals), with one line per product; its id.
@@ -94,33 +95,45 @@ protected:
     }
 };
 
-// A void and a repayment of the same debt: one of them saves, the other is refused with
-// what changed, never both and never a deadlock; the payment history counts each amount
-// once.
+// A void and a repayment of the same debt, in both orders: a third connection holds the
+// member, both desks queue for it, and whichever asked first saves; the other is refused
+// with what changed, never both and never a deadlock. The payment history counts each
+// amount once.
 TEST_F(TwoDeskTest, AVoidAndARepaymentOfOneDebtEndWithOneSaveAndOneRefusal)
 {
     QSqlDatabase gate = openSecond("gate");
+    QSqlDatabase holder = openSecond("holder");
     const int own = connections();
     const qint64 before = deadlocks(own);
-    int voided = 0, repaid = 0;
+    const struct {
+        const char *name;
+        int first; // the desk that asks first: 0 voids, 1 repays
+        QStringList answers;
+    } cases[] = {{"the void first", 0, {"saved", RowsChanged}},
+                 {"the repayment first", 1, {voids::repaidText(m("20")), "saved"}}};
+    int repaid = 0;
     {
         test::FrontDesks desks(clusterServer(), databaseName(), {"desk1", "desk2"}, gate);
         for (int i = 0; i < 2; ++i)
             ASSERT_EQ(desks.run(i, "retries 0"), "saved");
-        for (int n = 0; n < Tries; ++n) {
+        int n = 0;
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.name);
             exec("update Member_Account set hkzt = 0");
-            const int id = bill(n, m("30"), m("10"), false);
+            const int id = bill(n++, m("30"), m("10"), false);
             exec("update Member_Account set hkzt = 1 where id = :v0", {id});
-            const QStringList a = desks.race({QString("void %1").arg(id), QString("repay 0000001 20 %1").arg(id)});
-            if (a == QStringList({"saved", RowsChanged}))
-                ++voided;
-            else if (a == QStringList({voids::repaidText(m("20")), "saved"}))
-                ++repaid;
-            else
-                ADD_FAILURE() << "try " << n << ": " << a.join(" / ").toStdString();
+            const QString commands[] = {QString("void %1").arg(id), QString("repay 0000001 20 %1").arg(id)};
+            execScript(holder, "begin; select 1 from Member where Member_ID = '0000001' for update");
+            desks.send(c.first, commands[c.first]);
+            ASSERT_TRUE(test::waitUntil([&] { return lockWaiters() == 1; }));
+            desks.send(1 - c.first, commands[1 - c.first]);
+            ASSERT_TRUE(test::waitUntil([&] { return lockWaiters() == 2; }));
+            execScript(holder, "rollback");
+            const QStringList a{desks.answer(0), desks.answer(1)};
+            EXPECT_EQ(a, c.answers);
+            repaid += c.first;
         }
     }
-    EXPECT_EQ(voided + repaid, Tries);
     EXPECT_EQ(deadlocks(own), before);
     EXPECT_EQ(count("Member_Account"), repaid);
     // The member's received total is what the payment records hold.
@@ -131,8 +144,10 @@ TEST_F(TwoDeskTest, AVoidAndARepaymentOfOneDebtEndWithOneSaveAndOneRefusal)
 }
 
 // A member bill voided while another desk sells the same products, rung up in the other
-// order, with zero-stock sales on; and a purchase of them against the same sale. Both
-// saves of every try go through, and no deadlock is ever broken.
+// order, with zero-stock sales on; and a purchase of them against the same sale. A third
+// connection holds the lowest code's stock row and both saves queue behind it: taking
+// the rows in code order, neither holds one the other waits for, so both go through and
+// no deadlock is ever broken.
 TEST_F(TwoDeskTest, StockRowsAreTakenInProductCodeOrderByEverySave)
 {
     // The seller's bill: every product, the highest code first.
@@ -145,43 +160,44 @@ TEST_F(TwoDeskTest, StockRowsAreTakenInProductCodeOrderByEverySave)
         exec("insert into TempTable (p_id, dj, sl, U_Name, Chain_ID, Chain_Name) values (:v0, 6, 2, 'desk1', '', '')",
              {p});
     QSqlDatabase gate = openSecond("gate");
+    QSqlDatabase holder = openSecond("holder");
     const int own = connections();
     const qint64 before = deadlocks(own);
+    const struct {
+        const char *name;
+        bool voids;
+    } races[] = {{"void against sale", true}, {"purchase against sale", false}};
     {
         test::FrontDesks desks(clusterServer(), databaseName(), {"desk1", "desk2"}, gate);
         for (int i = 0; i < 2; ++i)
             ASSERT_EQ(desks.run(i, "retries 0"), "saved");
-        const struct {
-            const char *name;
-            bool voids;
-        } races[] = {{"void against sale", true}, {"purchase against sale", false}};
+        int n = 0;
         for (const auto &r : races) {
             SCOPED_TRACE(r.name);
-            int both = 0;
-            for (int n = 0; n < Tries; ++n) {
-                const QString first =
-                    r.voids ? QString("void %1").arg(bill(n, m("60"), m("60"), true)) : QString("purchase");
-                const QStringList a = desks.race({first, "sale 无 1 credit"});
-                if (a == QStringList({"saved", "saved"}))
-                    ++both;
-                else
-                    ADD_FAILURE() << "try " << n << ": " << a.join(" / ").toStdString();
-            }
-            EXPECT_EQ(both, Tries);
+            const QString first = r.voids ? QString("void %1").arg(bill(n++, m("60"), m("60"), true)) : QString("purchase");
+            execScript(holder, QString("begin; select 1 from Stock where P_ID = '%1' for update").arg(Products[0]));
+            desks.send(0, first);
+            ASSERT_TRUE(test::waitUntil([&] { return lockWaiters() == 1; }));
+            desks.send(1, "sale 无 1 credit");
+            ASSERT_TRUE(test::waitUntil([&] { return lockWaiters() == 2; }));
+            execScript(holder, "rollback");
+            EXPECT_EQ(QStringList({desks.answer(0), desks.answer(1)}), QStringList({"saved", "saved"}));
         }
     }
     EXPECT_EQ(deadlocks(own), before);
     expectStockFollowsItsMovements();
-    EXPECT_EQ(count("StockChange", "zt = 7"), Tries * int(std::size(Products)));
-    EXPECT_EQ(count("StockChange", "zt = 2"), Tries * int(std::size(Products)));
-    EXPECT_EQ(count("StockChange", "zt = 6"), 2 * Tries * int(std::size(Products)));
+    EXPECT_EQ(count("StockChange", "zt = 7"), int(std::size(Products)));
+    EXPECT_EQ(count("StockChange", "zt = 2"), int(std::size(Products)));
+    EXPECT_EQ(count("StockChange", "zt = 6"), 2 * int(std::size(Products)));
 }
 
-// One deadlock, provoked: another connection holds the second of the sale's stock rows,
-// the sale takes the first and waits, the other connection then asks for the first. The
-// server breaks the deadlock by failing the sale, which runs again and saves once the
-// other connection is done; with the retry switched off the operator reads the sentence,
-// not the server's text.
+// One deadlock, provoked: two other connections share the second of the sale's stock
+// rows, the sale takes the first and waits for the first sharer; the second sharer then
+// asks for the first row, and only once it waits does the first sharer let go. The sale's
+// wait for the second sharer begins with the cycle already there, so the sale's own check
+// finds it (the second sharer puts its check off for minutes) and the server fails the
+// sale, which runs again and saves once the other connection is done; with the retry
+// switched off the operator reads the sentence, not the server's text.
 TEST_F(TwoDeskTest, AProvokedDeadlockIsRetriedToSuccess)
 {
     for (const char *p : {Products[0], Products[1]})
@@ -194,8 +210,9 @@ TEST_F(TwoDeskTest, AProvokedDeadlockIsRetriedToSuccess)
         int bills;
     } cases[] = {{3, "saved", 1}, {0, ConflictText, 0}};
     QSqlDatabase gate = openSecond("gate");
-    QSqlDatabase holder = openSecond("holder");
+    QSqlDatabase sharer = openSecond("sharer");
     const int own = connections();
+    const QString shareSecond = QString("select 1 from Stock where P_ID = '%1' for share").arg(Products[1]);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.retries);
         exec("delete from Member_Account");
@@ -203,15 +220,48 @@ TEST_F(TwoDeskTest, AProvokedDeadlockIsRetriedToSuccess)
         {
             test::FrontDesks desks(clusterServer(), databaseName(), {"desk1"}, gate);
             ASSERT_EQ(desks.run(0, QString("retries %1").arg(c.retries)), "saved");
-            execScript(holder, QString("begin; select 1 from Stock where P_ID = '%1' for update").arg(Products[1]));
+            execScript(sharer, "begin; " + shareSecond);
+            // The second sharer, on a thread of its own so that the test goes on while it waits.
+            std::promise<void> shared, go;
+            QString failed;
+            std::thread holder([&, server = clusterServer(), database = databaseName()] {
+                {
+                    ConnectionSettings s;
+                    s.server = server;
+                    s.database = database;
+                    QSqlDatabase db = makeConnection("holder", s);
+                    try {
+                        if (!db.open())
+                            throw std::runtime_error(db.lastError().text().toStdString());
+                        execScript(db, "set application_name = 'holder'; set deadlock_timeout = '10min'; begin; " + shareSecond);
+                        shared.set_value();
+                        go.get_future().wait();
+                        // Returns once the server has failed the sale.
+                        execScript(db, QString("select 1 from Stock where P_ID = '%1' for update").arg(Products[0]));
+                        execScript(db, "rollback");
+                    } catch (const std::exception &e) {
+                        failed = QString::fromUtf8(e.what());
+                        try {
+                            shared.set_value();
+                        } catch (const std::future_error &) {
+                        }
+                    }
+                    db.close();
+                }
+                QSqlDatabase::removeDatabase("holder");
+            });
+            shared.get_future().wait();
             desks.send(0, "sale 无 0 credit");
-            ASSERT_TRUE(oneWaits());
-            // Well after the sale began to wait, so that the server finds the deadlock from
-            // the sale's side and fails the sale, not this connection.
-            QThread::msleep(300);
-            // Returns once the server has failed the sale, which then waits for this row.
-            execScript(holder, QString("select 1 from Stock where P_ID = '%1' for update").arg(Products[0]));
-            execScript(holder, "rollback");
+            const bool saleWaits = oneWaits();
+            go.set_value();
+            const bool holderWaits = test::waitUntil([&] {
+                return count("pg_stat_activity", "datname = current_database() and application_name = 'holder' and wait_event_type = 'Lock'") == 1;
+            });
+            execScript(sharer, "rollback");
+            holder.join();
+            ASSERT_EQ(failed, QString());
+            ASSERT_TRUE(saleWaits);
+            ASSERT_TRUE(holderWaits);
             EXPECT_EQ(desks.answer(0), c.answer);
         }
         EXPECT_EQ(deadlocks(own), before + 1);

@@ -1,4 +1,5 @@
 #include "data/SavePattern.h"
+#include "Patience.h"
 #include "data/Session.h"
 #include "data/TDM.h"
 #include "members/MemberMoneyStore.h"
@@ -167,19 +168,14 @@ TEST_F(VoidTest, AVoidLocksStockRowsInProductCodeOrder)
     QProcess desk;
     desk.start(QStringLiteral(KV_SALE_DESK),
                {clusterServer(), databaseName(), "desk1", "void", QString::number(bill)});
-    ASSERT_TRUE(desk.waitForStarted(10000));
-    bool waiting = false;
-    for (int i = 0; i < 1000 && !waiting; ++i) {
-        waiting = count("pg_stat_activity", "datname = current_database() and wait_event_type = 'Lock'") == 1;
-        if (!waiting)
-            QThread::msleep(10);
-    }
-    ASSERT_TRUE(waiting);
+    ASSERT_TRUE(desk.waitForStarted(test::PatienceMs));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return count("pg_stat_activity", "datname = current_database() and wait_event_type = 'Lock'") == 1; }));
     // Waiting for the lowest code, the void has not taken the higher one.
     QSqlDatabase other = openSecond("other");
     EXPECT_NO_THROW(execScript(other, "begin; select 1 from Stock where P_ID = '00009' for update nowait; rollback"));
     execScript(holder, "rollback");
-    ASSERT_TRUE(desk.waitForFinished(60000));
+    ASSERT_TRUE(desk.waitForFinished(test::PatienceMs));
     EXPECT_EQ(QString::fromUtf8(desk.readAllStandardOutput()).trimmed(), "saved");
     EXPECT_EQ(scalar("select string_agg(trim_scale(P_SL)::text, ',' order by P_ID) from Stock").toString(), "11,21");
 }

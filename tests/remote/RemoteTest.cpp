@@ -1,4 +1,5 @@
 #include "FakeRelayServer.h"
+#include "Patience.h"
 #include "TestDb.h"
 #include "data/MemoryResult.h"
 #include "data/SavePattern.h"
@@ -11,7 +12,6 @@
 #include "util/Settings.h"
 #include "util/StringCipher.h"
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QTest>
 #include <functional>
 #include <thread>
@@ -24,16 +24,9 @@ using kv::test::FakeRelayServer;
 
 namespace {
 
-bool waitUntil(const std::function<bool()> &done, int ms = 30000)
+bool waitUntil(const std::function<bool()> &done)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
+    return kv::test::waitUntilServing(done);
 }
 
 QByteArray bytes(std::initializer_list<int> v)
@@ -360,7 +353,7 @@ TEST_F(RemoteTest, AThreeStatementSaveCommitsOrLeavesNothing)
         remoteHelper.Exec("update rt set qty = 9 where name = '二'");
     }).saved());
     // The relay answers no commit: wait until the fake has run it.
-    waitUntil([&] { return fake->codes().size() >= 5; }, 5000);
+    ASSERT_TRUE(waitUntil([&] { return fake->codes().size() >= 5; }));
     EXPECT_EQ(count("rt"), 2);
     EXPECT_EQ(scalar("select qty from rt where name = '二'").toInt(), 9);
 
@@ -374,7 +367,7 @@ TEST_F(RemoteTest, AThreeStatementSaveCommitsOrLeavesNothing)
     EXPECT_TRUE(failed.text.contains("no_such_table")) << failed.text.toStdString();
     EXPECT_EQ(count("rt"), 2);
     // The rollback is sent without waiting for its answer: give the fake time to take it.
-    waitUntil([&] { return fake->codes().size() >= 10; }, 5000);
+    ASSERT_TRUE(waitUntil([&] { return fake->codes().size() >= 10; }));
     EXPECT_EQ(fake->codes(), (QStringList{"9800", "1", "1", "1", "9801", "9800", "1", "1", "1", "9802"}));
 }
 
@@ -571,7 +564,7 @@ TEST_F(RemoteTest, StatementsFromAnotherThreadNeverInterleaveWithReconnects)
         }
         done = true;
     });
-    ASSERT_TRUE(waitUntil([&] { return done.load(); }, 120000));
+    ASSERT_TRUE(waitUntil([&] { return done.load(); }));
     worker.join();
     EXPECT_EQ(fake->protocolErrors(), 0);
     EXPECT_GT(ok.load(), 50);

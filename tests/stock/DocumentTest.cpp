@@ -33,6 +33,7 @@ TEST_F(StockDeskTest, APurchaseMovesTheAverageCostAndWritesOneDocument)
     d.add("00001", "6", "30");
     EXPECT_EQ(amounts(*d.lines, "sl"), QStringList({"10", "30"}));
     seam::answer(true); // no supplier: save anyway
+    seam::expectMessage("保存成功");
     d.press("Button4");
     EXPECT_EQ(seam::messages(), QStringList({"供货商为空，是否继续保存?", "保存成功"}));
     EXPECT_EQ(stock("00001"), "40 5.75");
@@ -57,6 +58,13 @@ TEST_F(StockDeskTest, AFailingLineLeavesNoMovementAndNoLogLine)
     d.add("00002", "5", "2");
     d.add("00003", "5", "3");
     seam::answer(true);
+    seam::expectMessage("third line\n"
+                        "CONTEXT:  PL/pgSQL function fail_third() line 1 at RAISE\n"
+                        "SQL statement \"INSERT INTO StockChange (id, zt, Ztsm, P_ID, Dj, sl, cb, KC_sl, Date_Time, U_Name, Chain_ID, Chain_Name, DW_ID)\n"
+                        "    VALUES (coalesce(a_id, ''), coalesce(a_zt, 0), coalesce(a_ztsm, ''), a_P_ID, v_dj, v_sl, v_cost, v_after,\n"
+                        "            coalesce(a_Date_Time, ''), coalesce(a_U_Name, ''), v_chain, coalesce(a_Chain_Name, ''),\n"
+                        "            coalesce(a_ghsid, ''))\"\n"
+                        "PL/pgSQL function p_insert_stock(text,numeric,numeric,text,text,text,text,text,integer,text,text) line 51 at SQL statement");
     d.press("Button4");
     EXPECT_EQ(seam::shown().back().caption, "保存失败");
     EXPECT_EQ(count("StockChange"), 0);
@@ -81,10 +89,15 @@ TEST_F(StockDeskTest, AReturnBeyondTheStockIsAskedOrRefused)
         seam::clear();
         Document<TFth> d;
         d.add("00001", "5", "5");
-        seam::answer(true); // no supplier
-        seam::answer(true); // below the stock
-        d.press("Button4");
         const QString list = "产品编号：00001  库存数量：3  退货数量：5\n";
+        seam::answer(true); // no supplier
+        if (c.belowZero) {
+            seam::answer(true); // below the stock
+            seam::expectMessage("保存成功");
+        } else {
+            seam::expectMessage(document::kShortfallRefused + "\n" + list); // asked nothing
+        }
+        d.press("Button4");
         if (c.belowZero)
             EXPECT_EQ(seam::messages(), QStringList({"供货商为空，是否继续保存?",
                                                      document::kShortfallQuestion + "\n" + list, "保存成功"}));
@@ -137,6 +150,7 @@ TEST_F(StockDeskTest, AQuantityOfZeroIsRefusedByTheDialog)
 {
     product("00001", "车蜡");
     Document<TFjh> d;
+    seam::expectMessage("数量不能为0");
     d.add("00001", "5", "0");
     EXPECT_EQ(seam::messages(), QStringList({"数量不能为0"}));
     EXPECT_EQ(count("TempTable"), 0);
@@ -151,6 +165,7 @@ TEST_F(StockDeskTest, AThreeLinePurchaseIsOneDocumentWithThreeLogLines)
     d.add("00002", "4", "2");
     d.add("00001", "10", "1");
     seam::answer(true);
+    seam::expectMessage("保存成功");
     d.press("Button4");
     EXPECT_EQ(scalar("select count(*) from StockChange").toInt(), 3);
     EXPECT_EQ(scalar("select count(distinct id) from StockChange").toInt(), 1);
@@ -176,6 +191,10 @@ TEST_F(StockDeskTest, ASupplierAddedFromTheWindowIsChosenAndStored)
     EXPECT_EQ(suppliers->itemText(0), "无");
 
     session().StockRights = "0111111111";
+    seam::modal([](QDialog *p) {
+        EXPECT_EQ(p->objectName(), "F_Popedom");
+        return int(QDialog::Rejected);
+    });
     d.press("Button5");
     EXPECT_EQ(asked, 0);
     ASSERT_FALSE(seam::shown().isEmpty());
@@ -186,6 +205,7 @@ TEST_F(StockDeskTest, ASupplierAddedFromTheWindowIsChosenAndStored)
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(suppliers->currentText(), "新供货商");
     d.add("00001", "5", "2");
+    seam::expectMessage("保存成功");
     d.press("Button4");
     EXPECT_EQ(scalar("select DW_ID from StockChange").toString(), "G3");
     widgets::setSupplierAdder({});

@@ -37,6 +37,13 @@ struct OpeningList {
         seam::modal(std::move(drive));
         QTest::keyClick(grid->view(), Qt::Key_F2);
     }
+    // F2 on a row whose dialog must not open (the strict seam fails a window nobody
+    // scripted).
+    void openRefused(const char *code)
+    {
+        select(code);
+        QTest::keyClick(grid->view(), Qt::Key_F2);
+    }
 };
 
 } // namespace
@@ -153,12 +160,8 @@ TEST_F(StockDeskTest, AnOpeningEntryIsRefusedOnceAnotherMovementExists)
     product("00001", "车蜡");
     move("00001", "10", "5", 2);
     OpeningList l;
-    bool opened = false;
-    l.open("00001", [&](QDialog *) {
-        opened = true;
-        return 0;
-    });
-    EXPECT_FALSE(opened);
+    seam::expectMessage(opening::kRefusal);
+    l.openRefused("00001");
     EXPECT_EQ(seam::messages(), QStringList({opening::kRefusal}));
     EXPECT_EQ(seam::shown().back().caption, "系统信息");
     EXPECT_EQ(stock("00001"), "10 5");
@@ -169,6 +172,7 @@ TEST_F(StockDeskTest, APurchaseCommittedElsewhereAfterTheTestIsNeverOverwritten)
     product("00001", "车蜡");
     OpeningList l;
     QSqlDatabase other = openSecond("desk2");
+    seam::expectMessage(opening::kRefusal);
     l.open("00001", [&](QDialog *d) {
         // The window's test has passed; another desk books a purchase now.
         QSqlQuery q(other);
@@ -189,9 +193,11 @@ TEST_F(StockDeskTest, TheWindowKeysAreF2F3F4)
     EXPECT_TRUE(l.w.findChild<QToolButton *>("AddButton")->isHidden());
     EXPECT_EQ(l.w.findChild<QToolButton *>("EditButton")->text(), "建账");
     seam::file(programDir() + "/out");
+    seam::expectMessage("导出完成！");
     QTest::keyClick(l.grid->view(), Qt::Key_F4);
     EXPECT_EQ(seam::messages(), QStringList({"导出完成！"}));
     seam::clear();
+    seam::modal([](QDialog *) { return int(QDialog::Rejected); });
     QTest::keyClick(l.grid->view(), Qt::Key_F3);
     ASSERT_FALSE(seam::shown().isEmpty());
     EXPECT_EQ(seam::shown().back().kind, ui::Shown::Modal);

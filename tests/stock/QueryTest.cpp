@@ -1,4 +1,5 @@
 #include "stock/QueryStore.h"
+#include "Patience.h"
 #include "stock/TF_Stock_Beginning.h"
 #include "stock/TF_Stock_Select.h"
 #include "stock/TF_cgjhtj.h"
@@ -182,9 +183,11 @@ TEST_F(StockQueryTest, PurchaseStatisticsAreNetOfReturns)
     EXPECT_EQ(detail->model()->rowCount(), 3); // not queried again until 查询
 
     seam::file(programDir() + "/detail");
+    seam::expectMessage("导出成功！");
     QTest::keyClick(&w, Qt::Key_F6);
     EXPECT_EQ(seam::messages(), QStringList({"导出成功！"}));
     seam::clear();
+    seam::modal([](QDialog *) { return int(QDialog::Rejected); });
     QTest::keyClick(&w, Qt::Key_F5);
     ASSERT_FALSE(seam::shown().isEmpty());
     EXPECT_EQ(seam::shown().back().kind, ui::Shown::Modal);
@@ -264,10 +267,12 @@ TEST_F(StockQueryTest, WithoutTheCostRightNoRouteShowsTheCostColumns)
         const char *section;
         std::function<std::unique_ptr<widgets::ListWindow>()> make;
         QStringList fields, captions;
+        const char *exported; // the window's own word once the file is written
     } windows[] = {
-        {"F_Stock_Select", [] { return std::make_unique<TF_Stock_Select>(); }, {"P_CBJ", "zcb"}, {"成本价", "库存总值"}},
+        {"F_Stock_Select", [] { return std::make_unique<TF_Stock_Select>(); }, {"P_CBJ", "zcb"}, {"成本价", "库存总值"},
+         "导出完成！"},
         {"F_Stock_Beginning", [] { return std::make_unique<TF_Stock_Beginning>(); }, {"P_P_Price", "P_CBJ", "zje"},
-         {"进价", "成本价", "库存总值"}},
+         {"进价", "成本价", "库存总值"}, "导出完成！"},
         {"FspChange",
          [] {
              auto w = std::make_unique<TFspChange>();
@@ -275,7 +280,8 @@ TEST_F(StockQueryTest, WithoutTheCostRightNoRouteShowsTheCostColumns)
              return std::unique_ptr<widgets::ListWindow>(std::move(w));
          },
          {"Dj", "zje"},
-         {"单价", "总金额"}},
+         {"单价", "总金额"},
+         "导出成功！"},
     };
     for (const auto &win : windows) {
         // The layout an operator with the right left: the first cost column hidden by him.
@@ -303,11 +309,12 @@ TEST_F(StockQueryTest, WithoutTheCostRightNoRouteShowsTheCostColumns)
             {
                 const QString file = programDir() + "/" + win.section;
                 seam::file(file);
+                seam::expectMessage(QString::fromUtf8(win.exported));
                 w->exportItems();
                 seam::clear();
                 QProcess unzip;
                 unzip.start("unzip", {"-p", file + ".xlsx", "xl/sharedStrings.xml"});
-                ASSERT_TRUE(unzip.waitForFinished(30000));
+                ASSERT_TRUE(unzip.waitForFinished(kv::test::PatienceMs));
                 const QString strings = QString::fromUtf8(unzip.readAllStandardOutput());
                 EXPECT_TRUE(strings.contains("产品名称")) << win.section;
                 for (const QString &caption : win.captions)
@@ -359,12 +366,21 @@ TEST_F(StockQueryTest, ChangingTheCostWritesTheCostAndItsLogTogether)
         QTest::mouseClick(child<QPushButton>(d, "Button1"), Qt::LeftButton);
         return d->result();
     });
+    seam::expectMessage("log\n"
+                        "CONTEXT:  PL/pgSQL function no_log() line 1 at RAISE\n"
+                        "SQL statement \"INSERT INTO Sys_Log (U_Name, rq, NR, Chain_ID)\n"
+                        "    VALUES (coalesce(a_U_Name, ''), coalesce(a_rq, ''), coalesce(a_nr, ''), coalesce(a_Chain_ID, ''))\"\n"
+                        "PL/pgSQL function p_insert_rz(text,text,text,text) line 3 at SQL statement");
     w.changeCost();
     EXPECT_EQ(stock("00001"), "3 6.5");
 
     // Without right 10: the notice, nothing changes.
     session().StockRights = "1111111110";
     seam::clear();
+    seam::modal([](QDialog *p) {
+        EXPECT_EQ(p->objectName(), "F_Popedom");
+        return int(QDialog::Rejected);
+    });
     w.changeCost();
     ASSERT_EQ(seam::shown().size(), 1);
     EXPECT_EQ(seam::shown().back().text, "F_Popedom");
@@ -380,6 +396,10 @@ TEST_F(StockQueryTest, DetailNeedsTheMovementRightAndShowsTheProductsMovements)
     TF_Stock_Select w;
     ASSERT_TRUE(w.grid()->locate("P_ID", "00002"));
     session().StockRights = "1111110111";
+    seam::modal([](QDialog *p) {
+        EXPECT_EQ(p->objectName(), "F_Popedom");
+        return int(QDialog::Rejected);
+    });
     QTest::keyClick(w.grid()->view(), Qt::Key_F4);
     ASSERT_EQ(seam::shown().size(), 1);
     EXPECT_EQ(seam::shown().back().text, "F_Popedom");

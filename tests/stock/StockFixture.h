@@ -6,7 +6,7 @@
 #include "WindowTest.h"
 
 // A shop database with two product categories, the data module on it and "admin"
-// logged in with every right; the tests read the messages shown back.
+// logged in with every right.
 class StockDeskTest : public kv::test::WindowTest {
 protected:
     void SetUp() override
@@ -21,7 +21,6 @@ protected:
              "('00000001', '00000101', '清洁用品', 0, 0, '00000101'), "
              "('00000001', '00000201', '配件', 0, 0, '00000201')");
     }
-    bool strictSeam() const override { return false; }
     void product(const char *code, const char *name, const char *category = "00000101", const char *price = "4",
                  int disabled = 0)
     {

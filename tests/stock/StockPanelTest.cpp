@@ -47,6 +47,7 @@ TEST_F(StockDeskTest, FromThePanelToTheStockQuery)
         doc.press("Button5");
         doc.add("00001", "6", "10");
         doc.add("00002", "4", "5");
+        seam::expectMessage("保存成功");
         doc.press("Button4");
         return w->result();
     });
@@ -56,6 +57,7 @@ TEST_F(StockDeskTest, FromThePanelToTheStockQuery)
         DocumentDriver doc{w};
         doc.add("00002", "4", "2");
         seam::answer(true); // no supplier
+        seam::expectMessage("保存成功");
         doc.press("Button4");
         return w->result();
     });

@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include "Patience.h"
 #include <QDeadlineTimer>
 #include <QString>
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ struct FakeModem {
     QByteArray receivedUntil(const QByteArray &text)
     {
         QByteArray got;
-        const QDeadlineTimer deadline(5000);
+        const QDeadlineTimer deadline(PatienceMs);
         while (!got.contains(text) && !deadline.hasExpired()) {
             pollfd p{master, POLLIN, 0};
             if (::poll(&p, 1, 50) > 0 && (p.revents & POLLIN)) {

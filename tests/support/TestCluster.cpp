@@ -152,7 +152,10 @@ int startCluster()
         if (!root.open())
             return fail(root.lastError().text());
         try {
-            data::execScript(root, QStringLiteral("CREATE ROLE sa LOGIN CREATEDB NOSUPERUSER; GRANT pg_signal_backend TO sa"));
+            // A race test decides which side of a deadlock the server ends by putting off the
+            // other side's check.
+            data::execScript(root, QStringLiteral("CREATE ROLE sa LOGIN CREATEDB NOSUPERUSER; GRANT pg_signal_backend TO sa; "
+                                                  "GRANT SET ON PARAMETER deadlock_timeout TO sa"));
         } catch (const std::exception &e) {
             return fail(QString::fromUtf8(e.what()));
         }

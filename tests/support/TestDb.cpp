@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QRandomGenerator>
+#include <stdexcept>
 #include <atomic>
 #include <unistd.h>
 
@@ -33,9 +35,18 @@ QSqlDatabase adminConnection()
 }
 } // namespace
 
+// A fixture's setup that cannot make what its test stands on throws: the exception ends
+// every SetUp above it too, so no test body and no fixture's own rows reach a database
+// that is not the test's (an ASSERT would end this SetUp alone).
+[[noreturn]] static void setupFailed(const std::string &what)
+{
+    throw std::runtime_error("test setup failed: " + what);
+}
+
 void UiTest::SetUp()
 {
-    ASSERT_TRUE(m_dir.isValid());
+    if (!m_dir.isValid())
+        setupFailed("no temporary program folder: " + m_dir.errorString().toStdString());
     paths::setProgramDir(m_dir.path());
     ui::seam::install();
     // An unscripted question or file dialog fails the test rather than taking its
@@ -58,8 +69,11 @@ QString DbTest::clusterServer()
 
 QString createDatabase(const QString &prefix, const QString &templateName)
 {
+    // The process id alone repeats across runs of a long-lived cluster; a random part
+    // keeps a name from meeting one made before.
     static std::atomic<int> n{0};
-    const QString name = QStringLiteral("%1_%2_%3").arg(prefix).arg(::getpid()).arg(n++);
+    static const QString run = QString::number(QRandomGenerator::system()->generate(), 36);
+    const QString name = QStringLiteral("%1_%2_%3_%4").arg(prefix).arg(::getpid()).arg(run).arg(n++);
     QSqlDatabase admin = adminConnection();
     // A file copy, not a logged one: far less to write for a small database. Test
     // databases are never dropped one by one; the cluster goes away with the run.
@@ -90,13 +104,14 @@ void DbTest::SetUp()
     try {
         m_name = createDatabase(QStringLiteral("t"), templateName());
     } catch (const std::exception &e) {
-        FAIL() << e.what();
+        setupFailed(e.what());
     }
     data::ConnectionSettings s;
     s.server = clusterServer();
     s.database = m_name;
     QSqlDatabase db = data::makeConnection(QString::fromLatin1(data::SharedConnection), s);
-    ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+    if (!db.open())
+        setupFailed(db.lastError().text().toStdString());
     m_helper = std::make_unique<data::TRmoHelper>(0);
     m_helper->setConnection(db);
     data::TRmoHelper::setGlobal(m_helper.get());
@@ -115,7 +130,11 @@ void DbTest::TearDown()
         QSqlDatabase::database(c, false).close();
         QSqlDatabase::removeDatabase(c);
     }
-    QSqlDatabase::database(QString::fromLatin1(data::SharedConnection), false).close();
+    // Closed and pointed at no database: a later test whose setup fails cannot reopen
+    // this one by the connection's name.
+    QSqlDatabase shared = QSqlDatabase::database(QString::fromLatin1(data::SharedConnection), false);
+    shared.close();
+    shared.setDatabaseName(QStringLiteral("kv_no_test_database"));
     UiTest::TearDown();
 }
 

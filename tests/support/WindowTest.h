@@ -14,8 +14,7 @@ namespace kv::test {
 // reader, upgrade script holder, every opener a module keeps, the dialog seam). The seam
 // is strict: a message must be expected (ui::seam::expectMessage) and a question, file
 // dialog or modal window must have its scripted answer, else the test fails; a scripted
-// answer left unused fails it too. A fixture whose tests read the messages back
-// (ui::seam::messages) instead of expecting them turns strictSeam off.
+// answer left unused fails it too.
 class WindowTest : public DbTest {
 public:
     // The child of that name and type; a missing one ends the test with its name.
@@ -33,10 +32,6 @@ protected:
     void TearDown() override;
 
     data::TDM &dm() { return *m_dataModule; }
-    // False: the seam every test has (questions and file dialogs must be scripted);
-    // messages and unscripted modal windows are recorded, and an unused script is no
-    // failure.
-    virtual bool strictSeam() const { return true; }
 
 private:
     void resetProcessState();

@@ -1,4 +1,5 @@
 #include "data/ConnectionString.h"
+#include "Patience.h"
 #include "util/Fernhop.h"
 #include "app/FernhopLink.h"
 #include "UploadFixture.h"
@@ -41,7 +42,7 @@ qint64 ask(const QByteArray &line)
     s.write(line + '\n');
     s.waitForBytesWritten(1000);
     if (!s.canReadLine())
-        s.waitForReadyRead(3000);
+        s.waitForReadyRead(kv::test::PatienceMs);
     return s.readLine().trimmed().toLongLong();
 }
 
@@ -56,6 +57,7 @@ public:
         wait();
     }
     QSemaphore listening;
+    std::atomic<int> connected{0}; // a copy that probes the socket and finds it taken counts too
     std::atomic<int> asked{0};
 
 protected:
@@ -69,7 +71,8 @@ protected:
             if (!server.waitForNewConnection(50))
                 continue;
             QLocalSocket *s = server.nextPendingConnection();
-            if (s->canReadLine() || s->waitForReadyRead(1000)) {
+            ++connected;
+            if (s->canReadLine() || s->waitForReadyRead(test::PatienceMs)) {
                 s->readLine();
                 ++asked;
                 s->write(QByteArray::number(m_answer) + '\n');
@@ -96,12 +99,12 @@ TEST(FernhopProgram, WithoutAConnectionStringItEndsAtOnceWithCodeZero)
         if (in == NullDevice)
             p.setStandardInputFile(QProcess::nullDevice());
         p.start(Program, {});
-        ASSERT_TRUE(p.waitForStarted(10000));
+        ASSERT_TRUE(p.waitForStarted(kv::test::PatienceMs));
         if (in == Blank)
             p.write("  \r\n\t ");
         if (in != NullDevice)
             p.closeWriteChannel();
-        ASSERT_TRUE(p.waitForFinished(30000));
+        ASSERT_TRUE(p.waitForFinished(kv::test::PatienceMs));
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), 0);
         // It listened for nobody: it never got as far as a window.
@@ -118,7 +121,7 @@ TEST_F(FernhopLinkTest, KelvorinStartsItHiddenBringsItForwardAndClosesIt)
     link.setProgram(Program);
     ASSERT_TRUE(link.start(conStr(), true));
 
-    ASSERT_TRUE(waitUntil([] { return ask("show") > 0; }, 30000));
+    ASSERT_TRUE(waitUntil([] { return ask("show") > 0; }));
     EXPECT_TRUE(link.showRunning());
     const qint64 pid = ask("show");
     ASSERT_GT(pid, 0);
@@ -127,7 +130,7 @@ TEST_F(FernhopLinkTest, KelvorinStartsItHiddenBringsItForwardAndClosesIt)
     EXPECT_TRUE(running(pid));
 
     link.closeRunning();
-    EXPECT_TRUE(waitUntil([&] { return !running(pid); }, 30000));
+    EXPECT_TRUE(waitUntil([&] { return !running(pid); }));
     EXPECT_FALSE(link.showRunning());
 }
 
@@ -137,7 +140,7 @@ TEST_F(FernhopLinkTest, TheCommandSocketIsOnlyTheUsersOwn)
     app::FernhopLink link;
     link.setProgram(Program);
     ASSERT_TRUE(link.start(conStr(), true));
-    ASSERT_TRUE(waitUntil([] { return ask("show") > 0; }, 30000));
+    ASSERT_TRUE(waitUntil([] { return ask("show") > 0; }));
 
     const QByteArray path = QFile::encodeName(fernhop::socketName());
     struct stat socketStat {}, folderStat {};
@@ -153,7 +156,7 @@ TEST_F(FernhopLinkTest, TheCommandSocketIsOnlyTheUsersOwn)
     EXPECT_EQ(folderStat.st_mode & 077, 0u) << std::oct << folderStat.st_mode;
 
     link.closeRunning();
-    EXPECT_TRUE(waitUntil([] { return ask("show") == 0; }, 30000));
+    EXPECT_TRUE(waitUntil([] { return ask("show") == 0; }));
 }
 
 TEST_F(FernhopLinkTest, ClosingEndsOnlyItsOwnFernhopWhateverTheSocketAnswers)
@@ -162,9 +165,9 @@ TEST_F(FernhopLinkTest, ClosingEndsOnlyItsOwnFernhopWhateverTheSocketAnswers)
     // Something else holds the socket and names a process that is not Fernhop.
     QProcess bystander;
     bystander.start("sleep", {"120"});
-    ASSERT_TRUE(bystander.waitForStarted(10000));
+    ASSERT_TRUE(bystander.waitForStarted(kv::test::PatienceMs));
     Squatter squatter(bystander.processId());
-    ASSERT_TRUE(squatter.listening.tryAcquire(1, 10000));
+    ASSERT_TRUE(squatter.listening.tryAcquire(1, kv::test::PatienceMs));
 
     // Our own Fernhop, which could not take the socket and so never hears the request.
     app::FernhopLink link;
@@ -173,13 +176,14 @@ TEST_F(FernhopLinkTest, ClosingEndsOnlyItsOwnFernhopWhateverTheSocketAnswers)
     const qint64 own = link.processId();
     ASSERT_GT(own, 0);
     EXPECT_TRUE(running(own));
-    QTest::qWait(1000); // let it come up and find the socket taken
+    // Up, and found the socket taken: its probe reached the squatter.
+    ASSERT_TRUE(waitUntil([&] { return squatter.connected.load() > 0; }));
 
     link.closeRunning();
-    EXPECT_TRUE(waitUntil([&] { return !running(own); }, 30000));
+    EXPECT_TRUE(waitUntil([&] { return !running(own); }));
     EXPECT_GT(squatter.asked.load(), 0);
     EXPECT_TRUE(running(bystander.processId()));
     EXPECT_EQ(bystander.state(), QProcess::Running);
     bystander.kill();
-    bystander.waitForFinished(5000);
+    bystander.waitForFinished(kv::test::PatienceMs);
 }

@@ -13,7 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QElapsedTimer>
+#include "Patience.h"
 #include <QSignalSpy>
 #include <QTest>
 #include <functional>
@@ -79,7 +79,7 @@ protected:
         child<QDateEdit>(f, "DateTimePicker1")->setDate(day);
         QSignalSpy done(&f, &upload::TForm1::uploadFinished);
         child<QPushButton>(f, "Button5")->click();
-        return done.count() > 0 || done.wait(60000);
+        return done.count() > 0 || done.wait(PatienceMs);
     }
 
     // The remote calls of the upload itself (connects and the login read left out).
@@ -93,17 +93,7 @@ protected:
     }
 
     // Runs the event loop until the condition holds; false when it never did.
-    static bool waitUntil(const std::function<bool()> &done, int ms)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > ms)
-                return false;
-            QTest::qWait(10);
-        }
-        return true;
-    }
+    static bool waitUntil(const std::function<bool()> &done) { return test::waitUntilServing(done); }
 
     FakeUploadServer fake;
     upload::Tdm dm;

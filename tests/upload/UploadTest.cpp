@@ -1,4 +1,5 @@
 #include "UploadFixture.h"
+#include "Patience.h"
 #include "upload/TUpdate.h"
 #include "upload/LogText.h"
 #include <QTextBlock>
@@ -253,7 +254,7 @@ public:
     {
         ++memberCalls;
         entered.release();
-        release.tryAcquire(1, 60000);
+        release.tryAcquire(1, kv::test::PatienceMs);
         return 0;
     }
     int Update_Account_FKJL(const QString &, const QString &, QString &) override { return 0; }
@@ -282,11 +283,11 @@ TEST_F(UploadTest, ATimerTickWhileAnUploadRunsStartsNoSecondOne)
     ASSERT_EQ(connects, 1);
     QSignalSpy done(f.get(), &TForm1::uploadFinished);
     child<QPushButton>(*f, "Button5")->click();
-    ASSERT_TRUE(server->entered.tryAcquire(1, 30000));
+    ASSERT_TRUE(server->entered.tryAcquire(1, kv::test::PatienceMs));
     ASSERT_TRUE(f->uploading());
     EXPECT_EQ(connects, 2);
     // The tray shows the upload while it runs.
-    EXPECT_TRUE(waitUntil([&] { return f->animating(); }, 30000));
+    EXPECT_TRUE(waitUntil([&] { return f->animating(); }));
     EXPECT_EQ(f->trayIcon()->toolTip(), QStringLiteral("正在上传数据"));
 
     f->Timer1Timer();
@@ -297,7 +298,7 @@ TEST_F(UploadTest, ATimerTickWhileAnUploadRunsStartsNoSecondOne)
     EXPECT_FALSE(child<QPushButton>(*f, "Button2")->isEnabled());
 
     server->release.release();
-    ASSERT_TRUE(done.wait(30000));
+    ASSERT_TRUE(done.wait(test::PatienceMs));
     EXPECT_EQ(server->memberCalls.load(), 1);
     EXPECT_EQ(server->endCalls.load(), 1);
 
@@ -305,7 +306,7 @@ TEST_F(UploadTest, ATimerTickWhileAnUploadRunsStartsNoSecondOne)
     server->release.release();
     f->Timer1Timer();
     EXPECT_EQ(connects, 3);
-    ASSERT_TRUE(done.count() > 1 || done.wait(30000));
+    ASSERT_TRUE(done.count() > 1 || done.wait(test::PatienceMs));
     EXPECT_EQ(server->memberCalls.load(), 2);
     EXPECT_TRUE(child<QPushButton>(*f, "Button5")->isEnabled());
 }
@@ -585,7 +586,7 @@ TEST_F(UploadTest, AShopDatabaseThatDoesNotOpenIsLogged)
     QObject::connect(t, &QThread::finished, &guard, [&] { ended = true; }, Qt::QueuedConnection);
     fake.clear();
     t->start();
-    ASSERT_TRUE(waitUntil([&] { return ended; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return ended; }));
     ASSERT_EQ(threadLog.size(), 1);
     EXPECT_TRUE(threadLog[0].startsWith(QStringLiteral("打开本地数据库失败！")));
     EXPECT_TRUE(fake.calls().isEmpty());

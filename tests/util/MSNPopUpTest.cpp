@@ -1,4 +1,5 @@
 #include "util/MSNPopUp.h"
+#include "Patience.h"
 #include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -17,8 +18,8 @@ TEST(MSNPopUp, SlidesIntoTheCornerAndClosesItself)
     p.ShowPopUp();
     ASSERT_TRUE(p.isVisible());
     EXPECT_GT(p.pos().y(), p.restingPlace().y()); // starts below its place
-    EXPECT_TRUE(QTest::qWaitFor([&] { return p.pos() == p.restingPlace(); }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !p.isVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return p.pos() == p.restingPlace(); }, kv::test::PatienceMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !p.isVisible(); }, kv::test::PatienceMs));
 }
 
 TEST(MSNPopUp, ANewTextWhileUpKeepsItUpAndAClickClosesIt)
@@ -27,7 +28,7 @@ TEST(MSNPopUp, ANewTextWhileUpKeepsItUpAndAClickClosesIt)
     p.setShowTime(60000);
     p.setText("会员：甲");
     p.ShowPopUp();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return p.pos() == p.restingPlace(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return p.pos() == p.restingPlace(); }, kv::test::PatienceMs));
     p.setText("会员：乙");
     p.ShowPopUp();
     EXPECT_EQ(p.pos(), p.restingPlace()); // no second slide

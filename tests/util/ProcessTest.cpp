@@ -1,4 +1,5 @@
 #include "util/Process.h"
+#include "Patience.h"
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
@@ -20,5 +21,5 @@ TEST(Process, TerminateAppEndsAnotherProcessButNeverItself)
     ASSERT_TRUE(sleeper.waitForStarted());
     kv::TerminateApp(static_cast<uint32_t>(QCoreApplication::applicationPid()), 0);
     kv::TerminateApp(static_cast<uint32_t>(sleeper.processId()), 0);
-    EXPECT_TRUE(sleeper.waitForFinished(5000));
+    EXPECT_TRUE(sleeper.waitForFinished(kv::test::PatienceMs));
 }

@@ -1,4 +1,5 @@
 #include "widgets/DataGrid.h"
+#include "Patience.h"
 #include "widgets/RowWindow.h"
 #include "util/Dialogs.h"
 #include "widgets/GridOutput.h"
@@ -9,7 +10,6 @@
 #include "widgets/TF_SeTtitle.h"
 #include "TestDb.h"
 #include <QDir>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QProcess>
@@ -41,7 +41,7 @@ QString runTool(const QString &program, const QStringList &args)
 {
     QProcess p;
     p.start(program, args);
-    EXPECT_TRUE(p.waitForFinished(30000)) << program.toStdString();
+    EXPECT_TRUE(p.waitForFinished(kv::test::PatienceMs)) << program.toStdString();
     EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << ": " << p.readAllStandardError().toStdString();
     return QString::fromUtf8(p.readAllStandardOutput());
 }
@@ -127,8 +127,7 @@ TEST_F(GridTest, TheCountKeepsItsConnectionAndGetsANewOneWhenTheServerEndedIt)
 
     // Ended from outside (a restore ends the other sessions): counted once more on a new one.
     exec("select pg_terminate_backend(:v0::int)", {first});
-    for (int i = 0; i < 200 && count("pg_stat_activity", "pid = :v0::int", {first}) > 0; ++i)
-        QTest::qWait(10);
+    ASSERT_TRUE(test::waitUntilServing([&] { return count("pg_stat_activity", "pid = :v0::int", {first}) == 0; }));
     grid.open(big);
     grid.model()->waitForTotals();
     EXPECT_EQ(grid.model()->rowCount(), 1000);
@@ -377,10 +376,7 @@ TEST_F(GridTest, TheEndPlacedBeforeTheEstimateMovesToItThenToTheCount)
     EXPECT_EQ(m.text(guessed - 1, "code"), expected.last());
     EXPECT_EQ(m.text(guessed - 80, "code"), expected[n - 80]); // read back from the end
     exec("select pg_advisory_unlock(4241)");
-    QElapsedTimer waited;
-    waited.start();
-    while (m.rowCount() == guessed && waited.elapsed() < 10000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    test::waitUntilServing([&] { return m.rowCount() != guessed; });
     const int estimated = m.rowCount();
     EXPECT_FALSE(m.totalsKnown()) << "the count is held back";
     ASSERT_NE(estimated, guessed) << "the estimate should move the end";

@@ -1,9 +1,10 @@
 #include "widgets/Report.h"
 #include "ReportUiTest.h"
 #include "TestDb.h"
+#include "CategoryLog.h"
+#include "Patience.h"
 #include "util/AppPaths.h"
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 
 using namespace kv;
@@ -13,14 +14,19 @@ namespace {
 
 class ReportHostileTest : public test::ReportUiTest {};
 
+// CPU time one hostile template may cost: far more than any takes, far less than an
+// expansion without a bound would.
+constexpr double MaxCpuMs = 5000;
+
 QByteArray templateWith(const QByteArray &prolog, const QByteArray &text, const QByteArray &page = "width=\"80\" height=\"0\"")
 {
     return prolog + "<kvreport version=\"1\"><page " + page + "/><title height=\"5\"><text x=\"0\" y=\"0\" w=\"70\" h=\"5\">"
            + text + "</text></title></kvreport>";
 }
 
-// Hostile template files: each is refused as unreadable, or read within its bounds, in
-// well under a second, and what it prints never holds more than the file said.
+// Hostile template files: each is refused as unreadable, or read within its bounds, for
+// a small bounded amount of work (the reading thread's CPU time, which no other load on
+// the machine adds to), and what it prints never holds more than the file said.
 TEST_F(ReportHostileTest, HostileTemplatesAreRefusedOrReadWithinTheirBounds)
 {
     const QByteArray laughs = R"(<?xml version="1.0"?><!DOCTYPE kvreport [<!ENTITY a "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa">
@@ -58,8 +64,7 @@ TEST_F(ReportHostileTest, HostileTemplatesAreRefusedOrReadWithinTheirBounds)
         {"a text of markup characters", templateWith({}, "&lt;b&gt;{{x}}&amp;"), true},
     };
     for (const Case &c : cases) {
-        QElapsedTimer t;
-        t.start();
+        const double cpuBefore = test::threadCpuMs();
         QString error;
         qsizetype printed = 0;
         try {
@@ -77,11 +82,12 @@ TEST_F(ReportHostileTest, HostileTemplatesAreRefusedOrReadWithinTheirBounds)
         } else {
             EXPECT_EQ(error, QStringLiteral("报表模板文件格式不能识别：report/Card0.rmf")) << c.name;
         }
-        EXPECT_LT(t.elapsed(), 1000) << c.name;
+        EXPECT_LT(test::threadCpuMs() - cpuBefore, MaxCpuMs) << c.name;
     }
 }
 
-// A template file past the size a template may have is refused before it is read.
+// A template file past the size a template may have is refused before it is read: one
+// byte past the cap is all that is taken from it.
 TEST_F(ReportHostileTest, ATemplateFilePastTheCapIsRefusedUnread)
 {
     QDir(programDir()).mkpath(QStringLiteral("report"));
@@ -89,8 +95,7 @@ TEST_F(ReportHostileTest, ATemplateFilePastTheCapIsRefusedUnread)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     ASSERT_TRUE(f.resize(qint64(3) * 1024 * 1024 * 1024)); // sparse: 3 GB that cost nothing on disk
     f.close();
-    QElapsedTimer t;
-    t.start();
+    test::CategoryLog log("default");
     QString error;
     try {
         Report r;
@@ -99,7 +104,8 @@ TEST_F(ReportHostileTest, ATemplateFilePastTheCapIsRefusedUnread)
         error = e.text();
     }
     EXPECT_EQ(error, QStringLiteral("报表模板文件格式不能识别：report/Card0.rmf"));
-    EXPECT_LT(t.elapsed(), 1000);
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines()[0].contains(QStringLiteral("of %1 bytes refused").arg(1024 * 1024 + 1))) << log.text().toStdString();
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "WindowTest.h"
+#include "Patience.h"
 #include "data/MemberCardReader.h"
 #include "devices/CardReaders.h"
 #include "util/Dialogs.h"
@@ -188,9 +189,7 @@ protected:
         pcscd.start(daemon, {"--foreground", "--config", programDir() + "/readers"});
         ASSERT_TRUE(pcscd.waitForStarted());
         // Both readers up, each with its card.
-        const QDeadlineTimer deadline(20000);
-        while (cardsPresent() < 2 && !deadline.hasExpired())
-            QThread::msleep(100);
+        test::waitUntil([&] { return cardsPresent() >= 2; });
         ASSERT_EQ(cardsPresent(), 2) << pcscd.readAll().toStdString();
     }
     void TearDown() override
@@ -198,7 +197,7 @@ protected:
         if (pcscd.state() != QProcess::NotRunning) {
             data::setCardReader(nullptr); // closes the readers' contexts
             pcscd.terminate();
-            if (!pcscd.waitForFinished(10000))
+            if (!pcscd.waitForFinished(kv::test::PatienceMs))
                 pcscd.kill();
             pcscd.waitForFinished();
         }

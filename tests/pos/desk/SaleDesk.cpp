@@ -3,8 +3,9 @@
 // the refusal's text.
 // usage: kv_sale_desk <server> <database> <operator> <card|package|use|stock|void|held|claim|remove>
 //        [package row or bill]
-// held: takes up the member's held bill and settles it; claim: only takes it up, and the
-// claim ends with the process; remove: deletes the held bill.
+// held: takes up the member's held bill and settles it (with "pause" after it, holding
+// the claim at the gate 32345 between the two); claim: only takes it up, and the claim
+// ends with the process; remove: deletes the held bill.
 #include "data/SavePattern.h"
 #include "data/Session.h"
 #include "data/TMyADOQuery.h"
@@ -50,6 +51,8 @@ int main(int argc, char **argv)
         o = saveInTransaction(helper, [&](data::Tx &tx) { bill = held::takeUp(tx, args[3], in.memberId); });
         nothingHeld = o.saved() && bill.ids.isEmpty();
         if (o.saved() && !nothingHeld && mode == QLatin1String("held")) {
+            if (args.value(5) == QLatin1String("pause") && !desk.awaitStart(32345))
+                return 4;
             in.heldIds = bill.ids;
             in.picks = bill.picks;
             o = saveInTransaction(helper, [&](data::Tx &tx) { checkout(tx, in); });
