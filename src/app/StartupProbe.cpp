@@ -1,4 +1,6 @@
 #include "app/StartupProbe.h"
+#include "app/TF_Login.h"
+#include "app/TForm1.h"
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
@@ -42,13 +44,13 @@ public:
             std::printf("first window %s\n", name.constData());
             end(0);
         }
-        if (name == "TF_Login" && !m_loggedIn) {
+        if (qobject_cast<TF_Login *>(w) && !m_loggedIn) {
             std::printf("login window %s %lld\n", name.constData(), realtimeNs());
             m_loggedIn = true;
             // Queued: the window's own exec() must be running to take the keys.
             QPointer<QWidget> login(w);
             QTimer::singleShot(0, w, [login] { pressEnter(login); });
-        } else if (name == "TForm1") {
+        } else if (qobject_cast<TForm1 *>(w)) {
             std::printf("main window %s %lld\n", name.constData(), realtimeNs());
             end(0);
         } else {
