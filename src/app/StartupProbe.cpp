@@ -5,7 +5,6 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -22,7 +21,7 @@ long long realtimeNs()
     return (long long)ts.tv_sec * 1000000000LL + ts.tv_nsec;
 }
 
-void end(int code)
+[[noreturn]] void end(int code)
 {
     std::fflush(stdout);
     std::_Exit(code);
@@ -47,9 +46,9 @@ public:
         if (qobject_cast<TF_Login *>(w) && !m_loggedIn) {
             std::printf("login window %s %lld\n", name.constData(), realtimeNs());
             m_loggedIn = true;
-            // Queued: the window's own exec() must be running to take the keys.
-            QPointer<QWidget> login(w);
-            QTimer::singleShot(0, w, [login] { pressEnter(login); });
+            // Queued: the window's own exec() must be running to take the keys (the timer
+            // goes with the window).
+            QTimer::singleShot(0, w, [w] { pressEnter(w); });
         } else if (qobject_cast<TForm1 *>(w)) {
             std::printf("main window %s %lld\n", name.constData(), realtimeNs());
             end(0);
@@ -62,9 +61,9 @@ public:
 
 private:
     // Enter in the password box, as the operator presses it, runs the real check.
-    static void pressEnter(const QPointer<QWidget> &login)
+    static void pressEnter(QWidget *login)
     {
-        auto *password = login ? login->findChild<QLineEdit *>(QStringLiteral("AdvEdit1")) : nullptr;
+        auto *password = login->findChild<QLineEdit *>(QStringLiteral("AdvEdit1"));
         if (!password) {
             std::printf("login window without its password box\n");
             end(1);
