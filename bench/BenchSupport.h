@@ -3,6 +3,7 @@
 // database, dropped at the end, and the median of a run.
 #include "data/ConnectionString.h"
 #include "util/IniFile.h"
+#include "data/ListSql.h"
 #include "data/TMyADOQuery.h"
 #include <QSqlDatabase>
 #include <QElapsedTimer>
@@ -47,6 +48,31 @@ inline void bare(QSqlDatabase db, const QString &sql)
     while (q.next())
         for (int i = 0; i < n; ++i)
             (void)q.value(i).toString();
+}
+
+// A statement with its :v0, :v1… parameters written in as quoted texts.
+inline QString inlined(QString sql, const QVariantList &params)
+{
+    // From the last: :v1 must not take the front of :v10.
+    for (int i = int(params.size()) - 1; i >= 0; --i) {
+        QString v = params[i].toString();
+        v.replace(u'\'', QStringLiteral("''"));
+        sql.replace(QStringLiteral(":v%1").arg(i), u'\'' + v + u'\'');
+    }
+    return sql;
+}
+inline QString inlined(const data::ListQuery &q) { return inlined(q.sql, q.params); }
+
+// The condition of a list's select, parameters written in: what follows its first " where "
+// up to its " group by ", so that a bare query selects exactly the list's rows.
+inline QString whereOf(const data::ListQuery &q)
+{
+    const QString sql = inlined(q);
+    const qsizetype from = sql.indexOf(QStringLiteral(" where "));
+    if (from < 0)
+        throw std::runtime_error("the list's select has no where");
+    const qsizetype to = sql.indexOf(QStringLiteral(" group by "), from);
+    return sql.mid(from + 7, to < 0 ? -1 : to - from - 7);
 }
 
 inline double median(std::vector<double> v)

@@ -1,5 +1,6 @@
 // The daily reminder with 100,000 members, 150,000 cars and 1,000,000 consumed items:
-// the time to open TF_Everyday (its first page on screen), beside the bare SQL that reads
+// the time to open TF_Everyday (its first page on screen; the median of eight openings,
+// the first, cold one among them and also printed apart), beside the bare SQL that reads
 // the same first page and beside the seven kinds' plain union read to its end.
 //
 // Usage: kv_bench_everyday [cluster info file] [members]
@@ -17,6 +18,7 @@
 using namespace kv;
 using namespace kv::data;
 using bench::bare;
+using bench::inlined;
 using bench::ms;
 
 namespace {
@@ -58,18 +60,6 @@ QString rows(int members)
         .arg(members);
 }
 
-// The list's select with its parameters written in.
-QString inlined(const ListQuery &q)
-{
-    QString sql = q.sql;
-    for (int i = int(q.params.size()) - 1; i >= 0; --i) {
-        QString v = q.params[i].toString();
-        v.replace(u'\'', QStringLiteral("''"));
-        sql.replace(QStringLiteral(":v%1").arg(i), u'\'' + v + u'\'');
-    }
-    return sql;
-}
-
 double timeBare(QSqlDatabase db, const QString &sql)
 {
     return bench::timed(7, [&] { bare(db, sql); });
@@ -94,14 +84,9 @@ int main(int argc, char **argv)
         p.by_Remind = 2;
         const members::EverydayDays days{3, 7, 7, 7, 2, 2};
         const ListQuery q = members::everyday::listQuery(Today, days, session().CurrentChainID);
-        TMyADOQuery n(db);
-        n.setSql(QStringLiteral("select count(*) from (") + inlined(q) + QStringLiteral(") kv_q"));
-        n.Open();
-        std::printf("daily reminder, %d members, %d cars, %d consumed items: %d rows due\n", members, members * 3 / 2,
-                    members * 10, n.Fields(0).AsInteger());
-
         // The window and its bare first page by turns: on a busy machine the load moves
-        // between runs, and each pair shares it.
+        // between runs, and each pair shares it. Nothing reads the list before the first
+        // opening, which meets it as a desk does, once and cold.
         const QString firstPageSql =
             QStringLiteral("select * from (") + inlined(q) + QStringLiteral(") kv_q order by n limit 256");
         std::vector<double> open, firstPages;
@@ -122,8 +107,14 @@ int main(int argc, char **argv)
             bare(db, firstPageSql);
             firstPages.push_back(ms(b));
         }
-        open.erase(open.begin());
-        firstPages.erase(firstPages.begin());
+        TMyADOQuery n(db);
+        n.setSql(QStringLiteral("select count(*) from (") + inlined(q) + QStringLiteral(") kv_q"));
+        n.Open();
+        std::printf("daily reminder, %d members, %d cars, %d consumed items: %d rows due\n", members, members * 3 / 2,
+                    members * 10, n.Fields(0).AsInteger());
+        // The first opening stays in the figure: a desk opens the window soon after start.
+        // Its bare first page, read right after it, finds the server warm.
+        const double cold = open.front(), coldPage = firstPages.front();
         const double window = bench::median(open);
         const double firstPage = bench::median(firstPages);
         // The seven kinds as a plain union, every row read: what the list costs at least.
@@ -135,5 +126,8 @@ int main(int argc, char **argv)
                     "goal < 300 ms and at most x1.2%s\n",
                     "open TF_Everyday", window, firstPage, firstPage > 0 ? window / firstPage : 0.0, plain,
                     window >= 300 || window > 1.2 * firstPage ? "  ** over **" : "");
+        std::printf("  %-34s %8.1f ms   bare first page %7.1f ms (x%.2f)   goal < 300 ms%s\n",
+                    "of them the first, cold", cold, coldPage, coldPage > 0 ? cold / coldPage : 0.0,
+                    cold >= 300 ? "  ** over **" : "");
     });
 }

@@ -43,13 +43,7 @@ double timeBare(QSqlDatabase db, const QString &sql)
 // The list's own select, its parameters written in, on the key's index: the same 256 rows.
 QString bareOf(const ListQuery &q)
 {
-    QString sql = q.sql;
-    for (int i = int(q.params.size()) - 1; i >= 0; --i) {
-        QString v = q.params[i].toString();
-        v.replace(u'\'', QStringLiteral("''"));
-        sql.replace(QStringLiteral(":v%1").arg(i), u'\'' + v + u'\'');
-    }
-    return QStringLiteral("select * from (") + sql + QStringLiteral(") kv_q order by Member_ID limit 256");
+    return QStringLiteral("select * from (") + bench::inlined(q) + QStringLiteral(") kv_q order by Member_ID limit 256");
 }
 
 void line(const char *what, double value, double bareValue, double goal, double factor)

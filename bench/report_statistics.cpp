@@ -1,6 +1,7 @@
 // The statistics at size: 1,000,000 rows in each of the payment records, the bills, the
 // consumed items and the commission lines, over about three years. For each report: the
-// median time the program takes, printed beside the bare SQL that reads the same rows.
+// median time the program takes, printed beside the bare SQL that reads the same rows,
+// selected by the same condition as the program's statement (its date range included).
 //
 // Usage: kv_bench_reports [cluster info file] [rows]
 // The cluster info file is the one kv_test_cluster writes (default: $KV_TEST_CLUSTER);
@@ -24,10 +25,10 @@ using namespace kv::reports;
 
 namespace {
 using bench::bare;
+using bench::inlined;
 using bench::ms;
 using bench::timed;
-
-
+using bench::whereOf;
 
 void line(const char *what, double value, double bareValue)
 {
@@ -85,20 +86,22 @@ int main(int argc, char **argv)
         const QDate monthFrom(2025, 6, 1), monthTo(2025, 6, 30);
         const Period month{monthFrom, monthTo};
         const Period all{QDate(2000, 1, 1), QDate::currentDate()};
-        const QString monthRange = QStringLiteral("left(Date_Time,10) between '2025-06-01' and '2025-06-30'");
+        // The payment records of the figures, as the program selects them.
+        const auto payments = [](const StatisticsFilter &f) {
+            return inlined(periodCondition(f, "U_Name"), periodParams(f));
+        };
 
         std::printf("overall statistics of a month\n");
-        line("every figure (three aggregate queries)",
-             timed(runs, [&] { computeFigures(StatisticsFilter::overall(monthFrom, monthTo, QString())); }),
+        const StatisticsFilter monthFigures = StatisticsFilter::overall(monthFrom, monthTo, QString());
+        line("every figure (three aggregate queries)", timed(runs, [&] { computeFigures(monthFigures); }),
              timed(runs, [&] {
-                 bare(db, "select sum(ss), sum(xj), sum(xyk), sum(djq), sum(czk) from Member_Account_FKJL where " + monthRange);
+                 bare(db, "select sum(ss), sum(xj), sum(xyk), sum(djq), sum(czk) from Member_Account_FKJL where " +
+                              payments(monthFigures));
              }));
         std::printf("one shift (an operator's day)\n");
-        line("every figure",
-             timed(runs, [&] { computeFigures(StatisticsFilter::shift("op3", "2025-06-10 08:00", "2025-06-10 20:00:00")); }),
-             timed(runs, [&] {
-                 bare(db, "select sum(ss), sum(xj) from Member_Account_FKJL where U_Name = 'op3' and "
-                          "Date_Time between '2025-06-10 08:00' and '2025-06-10 20:00:00'");
+        const StatisticsFilter shift = StatisticsFilter::shift("op3", "2025-06-10 08:00", "2025-06-10 20:00:00");
+        line("every figure", timed(runs, [&] { computeFigures(shift); }), timed(runs, [&] {
+                 bare(db, "select sum(ss), sum(xj) from Member_Account_FKJL where " + payments(shift));
              }));
 
         widgets::DataGrid grid;
@@ -110,20 +113,21 @@ int main(int argc, char **argv)
         ReportStore::Filter f;
         f.period = month;
         grid.setColumns(ReportStore::billColumns(false));
+        const QString bills = whereOf(ReportStore::bills(f, false));
         line("bills: first rows with the footer totals",
              timed(runs, [&] { openList(app, grid, ReportStore::bills(f, false), true); }),
              timed(runs, [&] {
-                 bare(db, "select * from Member_Account where Consumption_ZT = 2 and " + monthRange +
-                              " order by Date_Time desc limit 256");
-                 bare(db, "select count(*), sum(YS), sum(YH), sum(xj), sum(czk) from Member_Account where "
-                          "Consumption_ZT = 2 and " + monthRange);
+                 bare(db, "select * from Member_Account a where " + bills + " order by a.Date_Time desc limit 256");
+                 bare(db, "select count(*), sum(a.YS), sum(a.YH), sum(a.xj), sum(a.czk) from Member_Account a where " +
+                              bills);
              }));
         grid.setColumns(ReportStore::itemColumns());
+        const QString items = whereOf(ReportStore::items(f));
         line("items: first rows with the footer totals",
              timed(runs, [&] { openList(app, grid, ReportStore::items(f), true); }),
              timed(runs, [&] {
-                 bare(db, "select * from Member_Consumption where " + monthRange + " order by Date_Time desc limit 256");
-                 bare(db, "select count(*), sum(sl), sum(dj * sl) from Member_Consumption where " + monthRange);
+                 bare(db, "select * from Member_Consumption c where " + items + " order by c.Date_Time desc limit 256");
+                 bare(db, "select count(*), sum(c.sl), sum(c.dj * c.sl) from Member_Consumption c where " + items);
              }));
 
         std::printf("rankings over 所有\n");
@@ -131,27 +135,34 @@ int main(int argc, char **argv)
         line("member ranking",
              timed(runs, [&] { openList(app, grid, ReportStore::memberRanking(all, QString(), QString()), false); }),
              timed(runs, [&] {
-                 bare(db, "select Member_ID, sum(dj * sl), count(*) from Member_Consumption group by Member_ID limit 256");
+                 bare(db, "select c.Member_ID, sum(c.dj * c.sl), count(*) from Member_Consumption c where " +
+                              whereOf(ReportStore::memberRanking(all, QString(), QString())) +
+                              " group by c.Member_ID limit 256");
              }));
         grid.setColumns(ReportStore::itemRankingColumns(false));
         line("service ranking",
              timed(runs, [&] { openList(app, grid, ReportStore::itemRanking(all, QString(), QString(), false), false); }),
              timed(runs, [&] {
-                 bare(db, "select T_ID, T_Name, sum(sl), sum(sl * dj) s from Member_Consumption where zt in (1, 3) "
-                          "group by T_ID, T_Name order by s desc");
+                 bare(db, "select T_ID, T_Name, sum(sl), sum(sl * dj) s from Member_Consumption where " +
+                              whereOf(ReportStore::itemRanking(all, QString(), QString(), false)) +
+                              " group by T_ID, T_Name order by s desc");
              }));
         grid.setColumns(ReportStore::itemRankingColumns(true));
         line("product ranking",
              timed(runs, [&] { openList(app, grid, ReportStore::itemRanking(all, QString(), QString(), true), false); }),
              timed(runs, [&] {
-                 bare(db, "select T_ID, T_Name, sum(sl), sum(sl * dj) s from Member_Consumption where zt = 2 "
-                          "group by T_ID, T_Name order by s desc");
+                 bare(db, "select T_ID, T_Name, sum(sl), sum(sl * dj) s from Member_Consumption where " +
+                              whereOf(ReportStore::itemRanking(all, QString(), QString(), true)) +
+                              " group by T_ID, T_Name order by s desc");
              }));
         std::printf("staff commission over 所有\n");
         grid.setColumns(ReportStore::commissionTotalColumns());
         line("totals per staff member",
              timed(runs, [&] { openList(app, grid, ReportStore::commissionTotals(all, QString(), QString()), true); }),
-             timed(runs, [&] { bare(db, "select Staff_name, sum(tcje) from StaffTC group by Staff_name"); }));
+             timed(runs, [&] {
+                 bare(db, "select Staff_name, sum(tcje) from StaffTC where " +
+                              whereOf(ReportStore::commissionTotals(all, QString(), QString())) + " group by Staff_name");
+             }));
         grid.close();
     });
 }

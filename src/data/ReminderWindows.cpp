@@ -33,6 +33,15 @@ BirthdayWindow makeWindow(int fromYear, const QString &from, int toYear, const Q
 
 } // namespace
 
+BirthdayWindow BirthdayWindow::between(const QString &from, const QString &to)
+{
+    BirthdayWindow w;
+    w.kind = to < from ? Kind::Wrap : Kind::Range;
+    w.from = from;
+    w.to = to;
+    return w;
+}
+
 bool BirthdayWindow::contains(const QString &mmdd) const
 {
     switch (kind) {

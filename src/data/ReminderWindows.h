@@ -21,6 +21,9 @@ struct BirthdayWindow {
     QString from;
     QString to;
 
+    // The texts from `from` to `to` as given: past the year end when `to` sorts first.
+    static BirthdayWindow between(const QString &from, const QString &to);
+
     bool contains(const QString &mmdd) const;
     // The condition on `column`; its bounds are the parameters fromParam and toParam.
     QString condition(const QString &column, const QString &fromParam, const QString &toParam) const;

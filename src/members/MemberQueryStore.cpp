@@ -1,5 +1,6 @@
 #include "members/MemberQueryStore.h"
 #include "members/MemberStore.h"
+#include "data/ReminderWindows.h"
 #include "data/SqlBuilder.h"
 #include "util/DateFormats.h"
 #include <stdexcept>
@@ -56,12 +57,11 @@ data::ListQuery build(const Criteria &c, const Base &base)
     if (c.state)
         equals(w, "Member_zt", *c.state);
     if (c.birthday) {
-        const QString from = w.bind(c.birthday->first), to = w.bind(c.birthday->second);
-        if (c.birthday->second < c.birthday->first)
-            w.andWhere(QStringLiteral("(Member_Birthday >= %1 or Member_Birthday <= %2) and Member_Birthday <> ''")
-                           .arg(from, to));
-        else
-            w.andWhere(QStringLiteral("Member_Birthday between %1 and %2").arg(from, to));
+        const auto window = data::BirthdayWindow::between(c.birthday->first, c.birthday->second);
+        w.andWhere(window.condition(QStringLiteral("Member_Birthday"), w));
+        // Past the year end the lower half would take the members without a birthday.
+        if (window.kind == data::BirthdayWindow::Kind::Wrap)
+            w.andWhere(QStringLiteral("Member_Birthday <> ''"));
     }
     if (c.endDate)
         between(w, QStringLiteral("Member_EndDate"), *c.endDate);

@@ -2,6 +2,7 @@
 #include "util/Captions.h"
 #include "data/Kinds.h"
 #include "data/SavePattern.h"
+#include "data/SqlBuilder.h"
 #include "data/TDM.h"
 #include "data/TMyADOQuery.h"
 #include "util/DateFormats.h"
@@ -32,26 +33,18 @@ data::ListQuery baseQuery(const QString &conditions, const QVariantList &params)
 
 data::ListQuery searchQuery(States states, const QString &cardType, const QString &text)
 {
-    QString where;
+    data::SqlBuilder w;
     switch (states) {
-    case States::Usable: where = QStringLiteral(" and Member_zt = 0"); break;
-    case States::Disabled: where = QStringLiteral(" and Member_zt = 1"); break;
-    case States::Expired: where = QStringLiteral(" and Member_zt = 2"); break;
+    case States::Usable: w.add(QStringLiteral(" and Member_zt = 0")); break;
+    case States::Disabled: w.add(QStringLiteral(" and Member_zt = 1")); break;
+    case States::Expired: w.add(QStringLiteral(" and Member_zt = 2")); break;
     case States::All: break;
     }
-    QVariantList params;
-    if (!cardType.isEmpty()) {
-        where += QStringLiteral(" and Member_Card_Type = :v%1").arg(params.size());
-        params << cardType;
-    }
-    if (!text.isEmpty()) {
-        const QString v = QStringLiteral(":v%1").arg(params.size());
-        where += QStringLiteral(" and (Member.Member_ID ilike %1 or Member_Name ilike %1 or Member_Name_Code ilike %1 "
-                                "or Member_Skin ilike %1)")
-                     .arg(v);
-        params << data::containsPattern(text);
-    }
-    return baseQuery(where, params);
+    if (!cardType.isEmpty())
+        w.add(QStringLiteral(" and Member_Card_Type = ") + w.bind(cardType));
+    w.contains(text, {QStringLiteral("Member.Member_ID"), QStringLiteral("Member_Name"), QStringLiteral("Member_Name_Code"),
+                      QStringLiteral("Member_Skin")});
+    return baseQuery(w.sql(), w.params());
 }
 
 data::ListQuery packagesQuery(const QString &memberId)

@@ -113,14 +113,6 @@ const struct {
     {"packageUseKind", data::ItemKind::PackageUse},
 };
 
-// The period and the operator or branch, as :v0 to :v2.
-QString periodCondition(const StatisticsFilter &f, const char *operatorColumn)
-{
-    const QString to = f.toIsExclusive ? QStringLiteral("Date_Time < :v1") : QStringLiteral("Date_Time <= :v1");
-    const QString who = f.byOperator ? QString::fromLatin1(operatorColumn) : QStringLiteral("Chain_ID");
-    return QStringLiteral("Date_Time >= :v0 and %1 and %2 = :v2").arg(to, who);
-}
-
 template <size_t N>
 void runSums(Figures &out, const Sum (&sums)[N], const char *table, const char *operatorColumn,
              const StatisticsFilter &f)
@@ -135,9 +127,9 @@ void runSums(Figures &out, const Sum (&sums)[N], const char *table, const char *
     q.setSql(QStringLiteral("select %1 from %2 where %3")
                  .arg(cols.join(QStringLiteral(", ")), QString::fromLatin1(table), periodCondition(f, operatorColumn)));
     // By name: the sums' own parameters come first in the text.
-    q.setParam(QStringLiteral("v0"), f.from);
-    q.setParam(QStringLiteral("v1"), f.to);
-    q.setParam(QStringLiteral("v2"), f.who);
+    const QVariantList period = periodParams(f);
+    for (int i = 0; i < int(period.size()); ++i)
+        q.setParam(QStringLiteral("v%1").arg(i), period[i]);
     const QStringList names = q.paramNames();
     for (const auto &k : SumKinds)
         if (names.contains(QLatin1String(k.name), Qt::CaseInsensitive))
@@ -157,6 +149,15 @@ QString dayEnd(const QString &day)
     end[end.size() - 1] = QChar(end.back().unicode() + 1);
     return end;
 }
+
+QString periodCondition(const StatisticsFilter &f, const char *operatorColumn)
+{
+    const QString to = f.toIsExclusive ? QStringLiteral("Date_Time < :v1") : QStringLiteral("Date_Time <= :v1");
+    const QString who = f.byOperator ? QString::fromLatin1(operatorColumn) : QStringLiteral("Chain_ID");
+    return QStringLiteral("Date_Time >= :v0 and %1 and %2 = :v2").arg(to, who);
+}
+
+QVariantList periodParams(const StatisticsFilter &f) { return {f.from, f.to, f.who}; }
 
 StatisticsFilter StatisticsFilter::shift(const QString &operatorName, const QString &from, const QString &to)
 {

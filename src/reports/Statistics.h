@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QMap>
 #include <QString>
+#include <QVariantList>
 
 // The business figures of a period: what the shift receipt and the overall statistics
 // show, computed on the server in a few aggregate queries, in exact money.
@@ -67,6 +68,11 @@ private:
 
 // Runs the queries on the shared connection; a database error throws DbError.
 Figures computeFigures(const StatisticsFilter &filter);
+
+// The rows of the filter as the figures' queries select them: the Date_Time bounds and the
+// operator (in `operatorColumn`) or branch, as :v0 to :v2, and the values of the three.
+QString periodCondition(const StatisticsFilter &f, const char *operatorColumn);
+QVariantList periodParams(const StatisticsFilter &f);
 
 // The first text that sorts after every text starting with the day ("2024-01-09" gives
 // "2024-01-0:"), so `x >= from and x < dayEnd(to)` is the prefix range an index serves.

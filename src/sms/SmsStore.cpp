@@ -1,6 +1,7 @@
 #include "sms/SmsStore.h"
 #include "data/SavePattern.h"
 #include "data/ListSql.h"
+#include "data/SqlBuilder.h"
 #include "data/Session.h"
 #include "util/DateFormats.h"
 #include "data/TMyADOQuery.h"
@@ -107,30 +108,18 @@ data::ListQuery SmsStore::advancedBase(const QString &conditions, const QVariant
             params, QStringLiteral("Member_ID"), {}};
 }
 
-data::ListQuery SmsStore::members(const QString &text, bool phoneOnly, const std::optional<BirthdayWindow> &birthday)
+data::ListQuery SmsStore::members(const QString &text, bool phoneOnly, const std::optional<BirthdayFilter> &birthday)
 {
     // Member_Pass stays out of every list.
-    data::ListQuery q;
-    q.sql = memberSelect() + QStringLiteral(" where m.Member_zt=0");
-    if (!text.isEmpty()) {
-        q.sql += QStringLiteral(" and (m.Member_ID ilike :v0 or m.Member_Name ilike :v0 or m.Member_Name_Code ilike :v0)");
-        q.params.append(data::containsPattern(text));
-    }
+    data::SqlBuilder s(memberSelect() + QStringLiteral(" where m.Member_zt=0"));
+    s.contains(text, {QStringLiteral("m.Member_ID"), QStringLiteral("m.Member_Name"), QStringLiteral("m.Member_Name_Code")});
     if (phoneOnly)
-        q.sql += QStringLiteral(" and trim(m.Member_Tel)<>''");
+        s.add(QStringLiteral(" and trim(m.Member_Tel)<>''"));
     if (birthday) {
-        const int n = int(q.params.size());
-        const QString a = QStringLiteral(":v%1").arg(n), b = QStringLiteral(":v%1").arg(n + 1),
-                      k = QStringLiteral(":v%1").arg(n + 2);
-        q.sql += QStringLiteral(" and m.Member_Birthday<>'' and m.Member_Birthday_zt=") + k;
-        if (birthday->to < birthday->from)
-            q.sql += QStringLiteral(" and (m.Member_Birthday>=%1 or m.Member_Birthday<=%2)").arg(a, b);
-        else
-            q.sql += QStringLiteral(" and m.Member_Birthday between %1 and %2").arg(a, b);
-        q.params << birthday->from << birthday->to << birthday->kind;
+        s.add(QStringLiteral(" and m.Member_Birthday<>'' and m.Member_Birthday_zt=") + s.bind(birthday->calendar));
+        s.andWhere(birthday->window.condition(QStringLiteral("m.Member_Birthday"), s));
     }
-    q.key = QStringLiteral("Member_ID");
-    return q;
+    return s.query(QStringLiteral("Member_ID"));
 }
 
 QVector<GridColumn> SmsStore::memberColumns()

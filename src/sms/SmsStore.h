@@ -2,6 +2,7 @@
 #include "data/Tx.h"
 #include "data/CursorModel.h"
 #include "data/ListSql.h"
+#include "data/ReminderWindows.h"
 #include <QDate>
 #include <QString>
 #include <QVariantList>
@@ -21,12 +22,11 @@ struct SmsSettings {
 
 enum class SmsEvent { Birthday, Payment, Consume };
 
-// A birthday window of the member selection: "mm-dd" bounds of one calendar (0 solar,
-// 1 lunar); a window whose end sorts before its start runs across the end of the year.
-struct BirthdayWindow {
-    QString from;
-    QString to;
-    int kind = 0;
+// The birthdays of the member selection: a window of "mm-dd" texts of one calendar
+// (Member_Birthday_zt: 0 solar, 1 lunar).
+struct BirthdayFilter {
+    data::BirthdayWindow window;
+    int calendar = 0;
 };
 
 class SmsStore {
@@ -43,7 +43,7 @@ public:
     // optionally only those with a phone, optionally in a birthday window.
     // The base of "高级查询": conditions (" and …" over Member's column names) narrow it.
     static data::ListQuery advancedBase(const QString &conditions, const QVariantList &params);
-    static data::ListQuery members(const QString &text, bool phoneOnly, const std::optional<BirthdayWindow> &birthday = {});
+    static data::ListQuery members(const QString &text, bool phoneOnly, const std::optional<BirthdayFilter> &birthday = {});
     static QVector<data::GridColumn> memberColumns();
 
     // The log between two dates (both included), optionally rows whose tel or nr contains

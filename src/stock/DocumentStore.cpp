@@ -34,14 +34,12 @@ Suppliers suppliers()
 
 data::ListQuery productQuery(const QString &category, const QString &text)
 {
-    data::ListQuery q;
-    q.key = QStringLiteral("P_ID");
-    q.sql = QStringLiteral(
+    data::SqlBuilder s(QStringLiteral(
         "select P.P_ID, P.P_Name, P.P_TM, P.Product_Lb, P.P_Unit, P.P_Specification, P.P_P_Price, P.ZJ_Price, "
         "P.P_S_Price, L.NoteName from Product P left join Product_Lb L on L.Child_Num = P.Product_Lb "
-        "where P.P_ID <> '' and P.p_zt = 0");
-    filterProducts(q, category, text, true);
-    return q;
+        "where P.P_ID <> '' and P.p_zt = 0"));
+    filterProducts(s, category, text, true);
+    return s.query(QStringLiteral("P_ID"));
 }
 
 data::ListQuery linesQuery()

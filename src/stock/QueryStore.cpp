@@ -11,19 +11,12 @@ namespace kv::stock::queries {
 namespace {
 QString day(const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
 
-// Appends the value as the next parameter and answers its name.
-QString bind(data::ListQuery &q, const QVariant &v)
-{
-    q.params << v;
-    return QStringLiteral(":v%1").arg(q.params.size() - 1);
-}
-
 // The stored time text on one of the days from `from` to `to`, both included: a plain
 // range on the text (the end is the day after), so the index on the time serves it.
-QString dayRange(data::ListQuery &q, const QString &column, const QDate &from, const QDate &to)
+QString dayRange(data::SqlBuilder &s, const QString &column, const QDate &from, const QDate &to)
 {
-    const QString a = bind(q, day(from));
-    const QString b = bind(q, day(to.addDays(1)));
+    const QString a = s.bind(day(from));
+    const QString b = s.bind(day(to.addDays(1)));
     return column + QStringLiteral(" >= ") + a + QStringLiteral(" and ") + column + QStringLiteral(" < ") + b;
 }
 } // namespace
@@ -43,47 +36,43 @@ QList<int> tickedKinds(const QList<bool> &ticks)
 
 data::ListQuery movementQuery(const MovementFilter &f)
 {
-    data::ListQuery q;
     // Movements have no key of their own; the row's place tells them apart.
-    q.key = QStringLiteral("rk");
-    q.sql = QStringLiteral(
+    data::SqlBuilder s(QStringLiteral(
         "select C.ctid::text as rk, C.Date_Time, C.zt, C.Ztsm, C.P_ID, P.P_Name, P.Product_Lb, P.P_Unit, "
         "P.P_Specification, C.Dj, C.Dj * abs(C.sl) as zje, C.U_Name, C.KC_sl, C.Chain_ID, C.Chain_Name, L.NoteName, "
         "case when C.sl <= 0 then abs(C.sl) else 0 end as OUT_SL, case when C.sl >= 0 then C.sl else 0 end as IN_SL "
         "from StockChange C join Product P on P.P_ID = C.P_ID left join Product_Lb L on L.Child_Num = P.Product_Lb "
-        "where ");
-    q.sql += dayRange(q, QStringLiteral("C.Date_Time"), f.from, f.to);
+        "where "));
+    s.add(dayRange(s, QStringLiteral("C.Date_Time"), f.from, f.to));
     const QString chain = data::session().CurrentChainID;
     if (!chain.isEmpty() && chain != QStringLiteral("01"))
-        q.sql += QStringLiteral(" and C.Chain_ID = ") + bind(q, chain);
-    filterProducts(q, f.category, f.text, false);
+        s.add(QStringLiteral(" and C.Chain_ID = ") + s.bind(chain));
+    filterProducts(s, f.category, f.text, false);
     if (!f.kinds.isEmpty()) {
         QStringList names;
         for (int k : f.kinds)
-            names << bind(q, k);
-        q.sql += QStringLiteral(" and C.zt in (") + names.join(QStringLiteral(", ")) + u')';
+            names << s.bind(k);
+        s.add(QStringLiteral(" and C.zt in (") + names.join(QStringLiteral(", ")) + u')');
     }
-    return q;
+    return s.query(QStringLiteral("rk"));
 }
 
 data::ListQuery stockQuery(const QString &category, const QString &text, bool withDisabled, bool withZero)
 {
-    data::ListQuery q;
-    q.key = QStringLiteral("P_ID");
-    q.sql = QStringLiteral(
+    data::SqlBuilder s(QStringLiteral(
         "select P.P_ID, P.P_Name, P.P_TM, P.Product_Lb, P.P_Unit, P.P_BZ, S.Chain_Name, S.Chain_ID, L.NoteName, "
         "P.P_Specification, P.P_P_Price, P.P_S_Price, coalesce(S.P_SL, 0) as P_SL, coalesce(S.P_CBJ, 0) as P_CBJ, "
         "coalesce(S.P_SL * S.P_CBJ, 0) as zcb, coalesce(S.P_SL * P.P_S_Price, 0) as zxs, "
         "(coalesce(P.p_zt, 0) <> 0) as p_zt "
-        "from Product P join Stock S on S.P_ID = P.P_ID and S.Chain_ID = ");
-    q.sql += bind(q, data::session().CurrentChainID);
-    q.sql += QStringLiteral(" left join Product_Lb L on L.Child_Num = P.Product_Lb where P.P_ID <> ''");
-    filterProducts(q, category, text, false);
+        "from Product P join Stock S on S.P_ID = P.P_ID and S.Chain_ID = "));
+    s.addValue(data::session().CurrentChainID);
+    s.add(QStringLiteral(" left join Product_Lb L on L.Child_Num = P.Product_Lb where P.P_ID <> ''"));
+    filterProducts(s, category, text, false);
     if (!withDisabled)
-        q.sql += QStringLiteral(" and P.p_zt = 0");
+        s.add(QStringLiteral(" and P.p_zt = 0"));
     if (!withZero)
-        q.sql += QStringLiteral(" and S.P_SL <> 0");
-    return q;
+        s.add(QStringLiteral(" and S.P_SL <> 0"));
+    return s.query(QStringLiteral("P_ID"));
 }
 
 void changeCost(data::Tx &, const QString &code, Money cost, const QString &typed)
@@ -106,42 +95,36 @@ void changeCost(data::Tx &, const QString &code, Money cost, const QString &type
 
 namespace {
 // Purchases and returns in the date range, the supplier's name containing the text.
-QString purchaseWhere(data::ListQuery &q, const QDate &from, const QDate &to, const QString &supplier)
+void purchaseWhere(data::SqlBuilder &s, const QDate &from, const QDate &to, const QString &supplier)
 {
-    // One bind after another: the parameters follow the text's order.
-    const QString purchase = bind(q, data::kindCode(data::StockMovement::Purchase));
-    const QString purchaseReturn = bind(q, data::kindCode(data::StockMovement::PurchaseReturn));
-    QString w = QStringLiteral(" where C.zt in (%1, %2) and ").arg(purchase, purchaseReturn) +
-                dayRange(q, QStringLiteral("C.Date_Time"), from, to);
+    const QString purchase = s.bind(data::kindCode(data::StockMovement::Purchase));
+    const QString purchaseReturn = s.bind(data::kindCode(data::StockMovement::PurchaseReturn));
+    s.add(QStringLiteral(" where C.zt in (%1, %2) and ").arg(purchase, purchaseReturn));
+    s.add(dayRange(s, QStringLiteral("C.Date_Time"), from, to));
     if (!supplier.isEmpty())
-        w += QStringLiteral(" and B.Provide_Name ilike ") + bind(q, data::containsPattern(supplier));
-    return w;
+        s.add(QStringLiteral(" and B.Provide_Name ilike ") + s.bind(data::containsPattern(supplier)));
 }
 } // namespace
 
 data::ListQuery purchaseSummary(const QDate &from, const QDate &to, const QString &supplier)
 {
-    data::ListQuery q;
-    q.key = QStringLiteral("dw_id");
-    q.sql = QStringLiteral("select coalesce(C.DW_ID, '') as dw_id, coalesce(B.Provide_Name, '') as Provide_Name, "
-                           "sum(C.sl) as tsl, sum(C.sl * C.Dj) as tje "
-                           "from StockChange C left join ProvideBasic B on B.Provide_id = C.DW_ID");
-    q.sql += purchaseWhere(q, from, to, supplier);
-    q.sql += QStringLiteral(" group by coalesce(C.DW_ID, ''), coalesce(B.Provide_Name, '')");
-    return q;
+    data::SqlBuilder s(QStringLiteral("select coalesce(C.DW_ID, '') as dw_id, coalesce(B.Provide_Name, '') as Provide_Name, "
+                                      "sum(C.sl) as tsl, sum(C.sl * C.Dj) as tje "
+                                      "from StockChange C left join ProvideBasic B on B.Provide_id = C.DW_ID"));
+    purchaseWhere(s, from, to, supplier);
+    s.add(QStringLiteral(" group by coalesce(C.DW_ID, ''), coalesce(B.Provide_Name, '')"));
+    return s.query(QStringLiteral("dw_id"));
 }
 
 data::ListQuery purchaseDetail(const QDate &from, const QDate &to, const QString &supplier, const QString &product)
 {
-    data::ListQuery q;
-    q.key = QStringLiteral("rk");
-    q.sql = QStringLiteral("select C.ctid::text as rk, C.P_ID, P.P_Name, P.P_Unit, C.sl, C.Dj, C.sl * C.Dj as zje, "
-                           "C.Date_Time, B.Provide_Name, C.Chain_Name, C.U_Name "
-                           "from StockChange C left join Product P on P.P_ID = C.P_ID "
-                           "left join ProvideBasic B on B.Provide_id = C.DW_ID");
-    q.sql += purchaseWhere(q, from, to, supplier);
-    filterProducts(q, QString(), product, false);
-    return q;
+    data::SqlBuilder s(QStringLiteral("select C.ctid::text as rk, C.P_ID, P.P_Name, P.P_Unit, C.sl, C.Dj, C.sl * C.Dj as zje, "
+                                      "C.Date_Time, B.Provide_Name, C.Chain_Name, C.U_Name "
+                                      "from StockChange C left join Product P on P.P_ID = C.P_ID "
+                                      "left join ProvideBasic B on B.Provide_id = C.DW_ID"));
+    purchaseWhere(s, from, to, supplier);
+    filterProducts(s, QString(), product, false);
+    return s.query(QStringLiteral("rk"));
 }
 
 } // namespace kv::stock::queries

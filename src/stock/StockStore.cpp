@@ -25,20 +25,14 @@ QStringList categoryNames()
     return out;
 }
 
-void filterProducts(data::ListQuery &q, const QString &category, const QString &text, bool barcode)
+void filterProducts(data::SqlBuilder &s, const QString &category, const QString &text, bool barcode)
 {
-    if (!category.isEmpty()) {
-        q.sql += QStringLiteral(" and L.NoteName = :v%1").arg(q.params.size());
-        q.params << category;
-    }
-    if (!text.isEmpty()) {
-        const QString v = QStringLiteral(":v%1").arg(q.params.size());
-        q.sql += QStringLiteral(" and (P.P_ID ilike %1 or P.P_Name ilike %1 or P.P_Name_Code ilike %1").arg(v);
-        if (barcode)
-            q.sql += QStringLiteral(" or P.P_TM ilike ") + v;
-        q.sql += u')';
-        q.params << data::containsPattern(text);
-    }
+    if (!category.isEmpty())
+        s.add(QStringLiteral(" and L.NoteName = ") + s.bind(category));
+    QStringList columns{QStringLiteral("P.P_ID"), QStringLiteral("P.P_Name"), QStringLiteral("P.P_Name_Code")};
+    if (barcode)
+        columns << QStringLiteral("P.P_TM");
+    s.contains(text, columns);
 }
 
 DocumentStamp DocumentStamp::at(const QDateTime &t)
@@ -50,18 +44,16 @@ namespace opening {
 
 data::ListQuery listQuery(const QString &category, const QString &text)
 {
-    data::ListQuery q;
-    q.key = QStringLiteral("P_ID");
     // One stock row per product: the session's branch.
-    q.sql = QStringLiteral(
-        "select P.P_ID, P.P_Name, P.P_TM, P.Product_Lb, P.P_Unit, L.NoteName, P.P_Specification, P.P_P_Price, "
-        "P.P_S_Price, coalesce(S.P_SL, 0) as P_SL, coalesce(S.P_CBJ, 0) as P_CBJ, S.Chain_ID, S.Chain_Name, "
-        "coalesce(S.P_SL * S.P_CBJ, 0) as zje from Product P "
-        "left join Stock S on S.P_ID = P.P_ID and S.Chain_ID = :v0 "
-        "left join Product_Lb L on L.Child_Num = P.Product_Lb where P.P_ID <> '' and P.p_zt = 0");
-    q.params << data::session().CurrentChainID;
-    filterProducts(q, category, text, true);
-    return q;
+    data::SqlBuilder s(QStringLiteral(
+                           "select P.P_ID, P.P_Name, P.P_TM, P.Product_Lb, P.P_Unit, L.NoteName, P.P_Specification, "
+                           "P.P_P_Price, P.P_S_Price, coalesce(S.P_SL, 0) as P_SL, coalesce(S.P_CBJ, 0) as P_CBJ, "
+                           "S.Chain_ID, S.Chain_Name, coalesce(S.P_SL * S.P_CBJ, 0) as zje from Product P "
+                           "left join Stock S on S.P_ID = P.P_ID and S.Chain_ID = :v0 "
+                           "left join Product_Lb L on L.Child_Num = P.Product_Lb where P.P_ID <> '' and P.p_zt = 0"),
+                       {data::session().CurrentChainID});
+    filterProducts(s, category, text, true);
+    return s.query(QStringLiteral("P_ID"));
 }
 
 int otherMovements(const QString &code)

@@ -1,6 +1,7 @@
 #pragma once
 #include "data/Tx.h"
 #include "data/ListSql.h"
+#include "data/SqlBuilder.h"
 #include "util/Money.h"
 #include <QDateTime>
 #include <QString>
@@ -22,7 +23,7 @@ QStringList categoryNames();
 // Narrows a product list whose Product is P and category Product_Lb is L: to the
 // category of that name (empty: all) and to products whose code, name or name code (and
 // bar code with `barcode`) contain the text (empty: all). Values are bound as parameters.
-void filterProducts(data::ListQuery &q, const QString &category, const QString &text, bool barcode);
+void filterProducts(data::SqlBuilder &s, const QString &category, const QString &text, bool barcode);
 
 // A document's id ("yyyyMMddhhmmss") and its movement time ("yyyy-MM-dd hh:mm:ss"),
 // taken from one moment.

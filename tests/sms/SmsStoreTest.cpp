@@ -35,7 +35,7 @@ TEST_F(SmsStoreTest, BirthdayWindowsRunAcrossTheEndOfTheYear)
         {"01-01", "01-02", 0, {}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(ids(SmsStore::members(QString(), false, BirthdayWindow{c.from, c.to, c.kind})), c.expect) << c.from;
+        EXPECT_EQ(ids(SmsStore::members(QString(), false, BirthdayFilter{data::BirthdayWindow::between(c.from, c.to), c.kind})), c.expect) << c.from;
 }
 
 TEST_F(SmsStoreTest, TheSearchTextIsMatchedLiterally)
