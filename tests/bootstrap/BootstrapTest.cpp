@@ -1611,9 +1611,9 @@ TEST_F(Desk, TheDeskLoginDoesTheShopsWorkAndNothingMore)
     EXPECT_EQ(desk.value("select rolcreatedb::text || rolcreaterole::text || rolsuper::text from pg_roles where rolname = 'desk'"),
               "falsefalsefalse");
     EXPECT_EQ(desk.value("select pg_has_role('desk', 'pg_signal_backend', 'member')::text"), "false");
-    EXPECT_EQ(desk.value("select count(*) from pg_database where datname <> 'Drassel_Car_Beauty' "
+    EXPECT_EQ(desk.value("select count(*) from pg_database where datname <> 'Drassel_Car_Beauty' and datallowconn "
                          "and has_database_privilege('desk', oid, 'connect')"), "0");
-    for (const QByteArray db : {QByteArray("postgres"), QByteArray("template1")})
+    for (const QByteArray &db : {QByteArray("postgres"), QByteArray("template1")})
         EXPECT_FALSE(tcpLogin(shared, password, "verify-ca", cert, pg::DeskRole, db).isEmpty()) << db.constData();
     {
         // The holding desk's session lives on.
