@@ -147,9 +147,9 @@ void RestoreDatabase(const QSqlDatabase &db, const QString &file)
                          << QStringLiteral("drop schema public cascade; create schema public")
                          << QStringLiteral("-f") << script,
             QStringLiteral("恢复数据库失败"));
+    data::grantDeskRights(db);
     // Every table was made again: what this connection prepared refers to the old ones.
     data::forgetPreparedStatements(db);
-    data::grantDeskRights(db);
 }
 
 } // namespace kv::admin
