@@ -1,5 +1,7 @@
 #include "admin/BackupService.h"
+#include "data/ConnectionString.h"
 #include "data/DbError.h"
+#include "data/SchemaUpgrade.h"
 #include "data/TMyADOQuery.h"
 #include "server/PgTools.h"
 #include <QDir>
@@ -109,6 +111,8 @@ void BackupDatabase(const QSqlDatabase &db, const QString &file)
 
 void RestoreDatabase(const QSqlDatabase &db, const QString &file)
 {
+    if (data::remoteDesk(db))
+        fail(RestoreOnServerOnly);
     if (!QFileInfo(file).isFile())
         fail(QStringLiteral("备份文件不存在：") + file);
     const ToolLogin login(db);
@@ -144,6 +148,7 @@ void RestoreDatabase(const QSqlDatabase &db, const QString &file)
                          << QStringLiteral("drop schema public cascade; create schema public")
                          << QStringLiteral("-f") << script,
             QStringLiteral("恢复数据库失败"));
+    data::grantDeskRights(db);
     // Every table was made again: what this connection prepared refers to the old ones.
     data::forgetPreparedStatements(db);
 }

@@ -15,9 +15,15 @@ QString BackupFileName(const QDateTime &at = QDateTime::currentDateTime());
 // Failures throw data::DbError with the tool's text.
 void BackupDatabase(const QSqlDatabase &db, const QString &file);
 
+// What a desk that does not hold the server reads when it would restore: a restore
+// replaces the whole shop's data, so only the desk holding the server may run one.
+inline const QString RestoreOnServerOnly = QStringLiteral("只能在数据库服务器所在的电脑上恢复数据！");
+
 // Replaces the database of the connection with the archive, in one transaction: the
 // other connections are ended first, and a file that is no archive, or any error, leaves
-// the database as it was. The connection itself stays open. Throws data::DbError.
+// the database as it was. The connection itself stays open. Throws data::DbError; on
+// another desk of a shared server (data::remoteDesk) RestoreOnServerOnly, before the file
+// is read. The desk login's grants are given again afterwards.
 void RestoreDatabase(const QSqlDatabase &db, const QString &file);
 
 } // namespace kv::admin

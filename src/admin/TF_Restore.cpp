@@ -1,6 +1,7 @@
 #include "admin/TF_Restore.h"
 #include "admin/BackupService.h"
 #include "admin/Zipx.h"
+#include "data/ConnectionString.h"
 #include "data/DbError.h"
 #include "data/TDM.h"
 #include "ui_TF_Restore.h"
@@ -31,6 +32,11 @@ void TF_Restore::SpeedButton1Click()
 void TF_Restore::Button1Click()
 {
     const QString chosen = ui->AdvEdit1->text().trimmed();
+    // Refused before the file is unpacked or read.
+    if (data::remoteDesk(data::dm()->ADOConnection1())) {
+        ui::message(RestoreOnServerOnly, ui::InfoCaption, ui::Icon::Warning, this);
+        return;
+    }
     try {
         widgets::WaitCursor wait;
         QString file = chosen;

@@ -53,9 +53,10 @@ ServerWait Run_MSDE(data::TDM &dm, bool isDefault, const QString &password, cons
 
 bool firstStartInstalls()
 {
-    // A folder set to another desk's server never makes a server of its own.
+    // A folder set to another desk's server, or given its certificate to be set to it,
+    // never makes a server of its own.
     return data::PrivateServer::installed() && !data::folderHoldsCluster()
-           && data::configuredRemoteServer().isEmpty();
+           && data::configuredRemoteServer().isEmpty() && !data::awaitsSharedServer();
 }
 
 ServerWait InstallAndRun_MSDE(data::TDM &dm, QString &server, QString &password, QString &port, QWidget *parent)
@@ -78,6 +79,16 @@ bool DataModuleCreate(data::TDM &dm, QWidget *parent)
     try {
         QString server, password, port;
         bool isDefault = data::TDM::GetPort(server, password, port);
+        // A folder given a holding desk's certificate asks for that server first: no server
+        // of this machine is tried with its password.
+        if (data::awaitsSharedServer()) {
+            TF_SelectSQL dialog(true, QString(), &dm, parent);
+            if (ui::execModal(&dialog) != QDialog::Accepted)
+                return false;
+            dm.OpenShopDatabase(dialog.server(), dialog.password());
+            watchConnection();
+            return true;
+        }
         // Nearly every start finds the server up and the shop database there: one login
         // straight into it. Only when that fails is the maintenance database asked.
         if (dm.OpenShopDirect(server, password)) {

@@ -46,6 +46,7 @@ LoginService::Result LoginService::logIn(const QString &name, const QString &typ
     const data::UpgradeResult upgrade = data::runUpgradeLoop(m_dm.newLoginProc());
     m_failedSteps = upgrade.failed;
     m_stepErrors = upgrade.errors;
+    m_missingOnServer = upgrade.missingOnServer;
 
     // Claim the new name before freeing the old one, so a refused change of operator
     // keeps this desk's lock; the same name again is already ours.

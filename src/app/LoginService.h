@@ -35,6 +35,8 @@ public:
     // The schema steps the last logIn could not complete, with their errors; they are
     // tried again at the next login.
     const QList<int> &failedSteps() const { return m_failedSteps; }
+    // Steps the shared server's database lacks, seen from another desk.
+    const QList<int> &missingOnServer() const { return m_missingOnServer; }
     const QStringList &stepErrors() const { return m_stepErrors; }
 
 private:
@@ -42,6 +44,7 @@ private:
     void loadSmsSettings();
     data::TDM &m_dm;
     QList<int> m_failedSteps;
+    QList<int> m_missingOnServer;
     QStringList m_stepErrors;
 };
 

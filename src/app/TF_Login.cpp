@@ -1,4 +1,5 @@
 #include "app/TF_Login.h"
+#include "data/SchemaUpgrade.h"
 #include "data/Session.h"
 #include "data/TDM.h"
 #include "util/Dialogs.h"
@@ -92,6 +93,8 @@ void TF_Login::RzBmpButton1Click()
     for (qsizetype i = 0; i < m_service.failedSteps().size(); ++i)
         ui::message(QStringLiteral("数据库升级第%1步未完成，部分功能可能无法使用。").arg(m_service.failedSteps().at(i)),
                     m_service.stepErrors().value(i), ui::InfoCaption, ui::Icon::Warning, this);
+    if (!m_service.missingOnServer().isEmpty())
+        ui::message(data::missingStepsText(m_service.missingOnServer()), ui::InfoCaption, ui::Icon::Warning, this);
     emit loggedIn(data::session().CurrentUser);
     accept();
 }

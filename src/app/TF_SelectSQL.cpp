@@ -33,6 +33,8 @@ TF_SelectSQL::TF_SelectSQL(bool isDefault, const QString &port, data::TDM *dm, Q
     const QString remote = data::configuredRemoteServer();
     if (!remote.isEmpty())
         ui->AdvComboBox3->setCurrentText(remote);
+    else if (data::awaitsSharedServer())
+        ui->AdvComboBox3->setCurrentText(QString()); // the holding desk's "IP,PORT" comes here
     connect(ui->Button1, &QPushButton::clicked, this, &TF_SelectSQL::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_probe, &data::ConnectProbe::finished, this, &TF_SelectSQL::probed);
@@ -100,6 +102,7 @@ void TF_SelectSQL::Button1Click()
     ui->Button1->setEnabled(false);
     data::ConnectionSettings s;
     s.server = server();
+    s.user = data::loginFor(s.server);
     s.password = password();
     s.database = data::TDM::maintenanceDatabaseFor(s.server);
     m_probe->start(s);

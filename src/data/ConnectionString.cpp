@@ -95,6 +95,21 @@ QString configuredRemoteServer()
     return isRemoteServer(name) ? name : QString();
 }
 
+bool remoteDesk(const QSqlDatabase &db)
+{
+    return db.userName() == QLatin1String(pg::DeskRole) || db.connectOptions().contains(QLatin1String("sslrootcert"));
+}
+
+QString loginFor(const QString &server)
+{
+    return isRemoteServer(server) ? QString::fromLatin1(pg::DeskRole) : QStringLiteral("sa");
+}
+
+bool awaitsSharedServer()
+{
+    return !folderHoldsCluster() && configuredRemoteServer().isEmpty() && QFileInfo::exists(sharedCertificatePath());
+}
+
 bool ConnectionSettings::remote() const
 {
     const QString s = server.trimmed();

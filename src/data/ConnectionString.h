@@ -62,6 +62,18 @@ bool isRemoteServer(const QString &server);
 // one and the folder holds no cluster of its own; "" otherwise.
 QString configuredRemoteServer();
 
+// True when the connection is another desk's, to a shared server (the desk login, inside
+// TLS): such a desk changes no schema and restores nothing; the desk holding the server does.
+bool remoteDesk(const QSqlDatabase &db);
+
+// The login for a server: the desk login on another desk's shared server, else "sa".
+QString loginFor(const QString &server);
+
+// True when the folder was given a holding desk's certificate (MSDE/share.crt) and holds
+// no cluster of its own nor a server chosen yet: it waits to be set to that shared server
+// in "选择服务器", and never installs one of its own.
+bool awaitsSharedServer();
+
 // Adds (or replaces) a named QPSQL connection with these settings.
 QSqlDatabase makeConnection(const QString &name, const ConnectionSettings &s);
 

@@ -1,8 +1,10 @@
 #include "data/SchemaUpgrade.h"
+#include "data/ConnectionString.h"
 #include "data/DbError.h"
 #include "data/Session.h"
 #include "data/TMyADOQuery.h"
 #include "data/TRmoHelper.h"
+#include "server/PgTools.h"
 #include "util/Settings.h"
 #include <QDateTime>
 #include <QDir>
@@ -354,6 +356,36 @@ bool runStep(TF_Proc &proc, int step, bool record, QString *error)
 
 } // namespace
 
+// Shared, the desk login may use every table and sequence of the shop. A database made
+// or restored here since the sharing (or an older one) lacks the grants: they are given
+// again once, as the owner of the tables. A failure costs the other desks, not this one:
+// it is logged.
+void grantDeskRights(QSqlDatabase db)
+{
+    try {
+        TMyADOQuery q(db);
+        q.setSql(QStringLiteral(
+            "select case when not exists (select 1 from pg_roles where rolname = :v0) then false else exists ("
+            "select 1 from pg_class c join pg_namespace n on n.oid = c.relnamespace "
+            "where n.nspname = 'public' and c.relkind in ('r', 'p', 'v', 'S') "
+            "and not has_table_privilege(:v0, c.oid, case when c.relkind = 'S' then 'UPDATE' else 'DELETE' end)) end"));
+        q.setParams({QString::fromLatin1(pg::DeskRole)});
+        q.Open();
+        const bool missing = q.Fields(0).AsBoolean();
+        q.Close();
+        if (!missing)
+            return;
+        TRmoHelper helper;
+        helper.setConnection(db);
+        TransactionGuard tx(helper);
+        for (const QString &sql : pg::deskGrantStatements())
+            q.execDirect(sql, false);
+        tx.commit();
+    } catch (const std::exception &e) {
+        qCWarning(kvSql) << "the desk login's grants failed:" << e.what();
+    }
+}
+
 void setStatementHook(StatementHook h) { hook() = std::move(h); }
 
 bool ApplyUpgradeStep(TF_Proc &proc, int step)
@@ -407,9 +439,14 @@ UpgradeResult runUpgradeLoop(TF_Proc &proc)
         for (; !q.Eof(); q.Next())
             done.insert(q.Fields(0).AsInteger());
     }
+    const bool remote = remoteDesk(db);
     for (int step = 1; step <= LastUpgradeStep; ++step) {
         if (done.contains(step))
             continue;
+        if (remote) {
+            result.missingOnServer << step;
+            continue;
+        }
         QString error;
         if (runStep(proc, step, true, &error)) {
             result.applied << step;
@@ -419,8 +456,21 @@ UpgradeResult runUpgradeLoop(TF_Proc &proc)
             result.errors << error;
         }
     }
+    if (remote)
+        return result;
     ensureSearchIndexes(db);
+    grantDeskRights(db);
     return result;
+}
+
+QString missingStepsText(const QList<int> &steps)
+{
+    QStringList numbers;
+    for (const int step : steps)
+        numbers << QString::number(step);
+    return QStringLiteral("数据库服务器上的数据库还没有升级（缺少第%1步），部分功能可能无法使用。"
+                          "请在数据库服务器所在的电脑上启动本软件并登录一次，由它升级数据库；本机不升级数据库。")
+        .arg(numbers.join(QStringLiteral("、")));
 }
 
 } // namespace kv::data

@@ -21,6 +21,7 @@ ConnectionSettings withDatabase(const QString &server, const QString &password, 
 {
     ConnectionSettings s;
     s.server = server;
+    s.user = loginFor(server);
     s.password = password;
     s.database = db;
     return s;

@@ -23,6 +23,8 @@
 #include <vector>
 #include <cctype>
 #include <cstring>
+#include <algorithm>
+#include <QRandomGenerator>
 #include <functional>
 
 namespace kv::pg {
@@ -226,8 +228,8 @@ bool initCluster(const InitOptions &o, const Account &as, QString *error)
 bool writeHba(const QString &dataDir, const QString &superUser, const QStringList &sharedSubnets, QString *error)
 {
     // Only the superuser's own account reaches it, through the socket; the rest log in by
-    // password. Shared, other desks reach the shop's database alone, inside TLS only,
-    // from the subnets of the machine's own addresses.
+    // password. Shared, other desks reach the shop's database alone, as the desk login,
+    // inside TLS only, from the shop's subnets; sa has no line over TCP.
     QString hba = QStringLiteral("# TYPE  DATABASE  USER  ADDRESS  METHOD\n"
                                  "local   all   \"%1\"   peer\n"
                                  "local   all   all   scram-sha-256\n").arg(superUser);
@@ -236,7 +238,8 @@ bool writeHba(const QString &dataDir, const QString &superUser, const QStringLis
                               "host    all   all   ::1/128   scram-sha-256\n");
     } else {
         for (const QString &net : sharedSubnets)
-            hba += QStringLiteral("hostssl \"Drassel_Car_Beauty\"   sa   %1   scram-sha-256\n").arg(net);
+            hba += QStringLiteral("hostssl \"Drassel_Car_Beauty\"   %1   %2   scram-sha-256\n")
+                       .arg(QString::fromLatin1(DeskRole), net);
     }
     const QByteArray text = hba.toUtf8();
     const QString path = dataDir + QStringLiteral("/pg_hba.conf");
@@ -254,44 +257,119 @@ bool writeHba(const QString &dataDir, const QString &superUser, const QStringLis
     return ok;
 }
 
-QStringList machineSubnets()
+QList<InterfaceAddress> machineAddresses()
 {
-    QStringList out;
+    QList<InterfaceAddress> out;
     ifaddrs *list = nullptr;
     if (::getifaddrs(&list) != 0)
         return out;
     for (ifaddrs *i = list; i; i = i->ifa_next) {
-        if (!i->ifa_addr || !i->ifa_netmask || !(i->ifa_flags & IFF_UP))
+        if (!i->ifa_addr || !i->ifa_netmask)
             continue;
-        const int family = i->ifa_addr->sa_family;
-        unsigned char addr[16] = {}, mask[16] = {};
-        int bytes = 0;
-        if (family == AF_INET) {
-            bytes = 4;
-            std::memcpy(addr, &reinterpret_cast<sockaddr_in *>(i->ifa_addr)->sin_addr, 4);
-            std::memcpy(mask, &reinterpret_cast<sockaddr_in *>(i->ifa_netmask)->sin_addr, 4);
-        } else if (family == AF_INET6) {
-            bytes = 16;
-            std::memcpy(addr, &reinterpret_cast<sockaddr_in6 *>(i->ifa_addr)->sin6_addr, 16);
-            std::memcpy(mask, &reinterpret_cast<sockaddr_in6 *>(i->ifa_netmask)->sin6_addr, 16);
+        InterfaceAddress a;
+        a.name = QString::fromLocal8Bit(i->ifa_name);
+        a.flags = i->ifa_flags;
+        if (i->ifa_addr->sa_family == AF_INET) {
+            a.address = QByteArray(reinterpret_cast<const char *>(&reinterpret_cast<sockaddr_in *>(i->ifa_addr)->sin_addr), 4);
+            a.netmask = QByteArray(reinterpret_cast<const char *>(&reinterpret_cast<sockaddr_in *>(i->ifa_netmask)->sin_addr), 4);
+        } else if (i->ifa_addr->sa_family == AF_INET6) {
+            a.address = QByteArray(reinterpret_cast<const char *>(&reinterpret_cast<sockaddr_in6 *>(i->ifa_addr)->sin6_addr), 16);
+            a.netmask = QByteArray(reinterpret_cast<const char *>(&reinterpret_cast<sockaddr_in6 *>(i->ifa_netmask)->sin6_addr), 16);
         } else {
             continue;
         }
-        int prefix = 0;
-        for (int b = 0; b < bytes; ++b) {
-            addr[b] &= mask[b];
-            for (int bit = 7; bit >= 0 && (mask[b] >> bit & 1); --bit)
-                ++prefix;
-        }
-        char text[INET6_ADDRSTRLEN] = {};
-        if (!::inet_ntop(family, addr, text, sizeof text))
-            continue;
-        const QString net = QString::fromLatin1(text) + u'/' + QString::number(prefix);
-        if (!out.contains(net))
-            out << net;
+        out << a;
     }
     ::freeifaddrs(list);
     return out;
+}
+
+namespace {
+// The network of an address under a prefix length, as text; "" when it is no address.
+QString networkText(QByteArray addr, int prefix)
+{
+    for (int b = 0; b < addr.size(); ++b) {
+        const int keep = std::clamp(prefix - 8 * b, 0, 8);
+        addr[b] = char(uchar(addr[b]) & uchar(0xFF << (8 - keep)));
+    }
+    char text[INET6_ADDRSTRLEN] = {};
+    if (!::inet_ntop(addr.size() == 4 ? AF_INET : AF_INET6, addr.constData(), text, sizeof text))
+        return {};
+    return QString::fromLatin1(text) + u'/' + QString::number(prefix);
+}
+
+bool loopbackOrLinkLocal(const QByteArray &a)
+{
+    const auto b = [&](int i) { return uchar(a[i]); };
+    if (a.size() == 4)
+        return b(0) == 127 || (b(0) == 169 && b(1) == 254);
+    if (b(0) == 0xFE && (b(1) & 0xC0) == 0x80)
+        return true; // fe80::/10
+    static const char loop[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    if (a == QByteArray(loop, 16))
+        return true;
+    // An IPv4 loopback or link-local address written as IPv6 (::ffff:a.b.c.d).
+    static const char mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, char(0xFF), char(0xFF)};
+    return a.startsWith(QByteArray(mapped, 12)) && loopbackOrLinkLocal(a.mid(12));
+}
+
+// Bridges and links that containers, virtual machines and VPNs make: no shop desk sits
+// behind them.
+bool virtualInterface(const QString &name)
+{
+    static const char *const prefixes[] = {"docker", "br-", "virbr", "veth", "vnet", "cni", "flannel", "cali",
+                                           "lxc", "lxd", "podman", "tun", "tap", "wg", "tailscale", "zt", "ppp"};
+    for (const char *p : prefixes)
+        if (name.startsWith(QLatin1String(p)))
+            return true;
+    return false;
+}
+} // namespace
+
+QStringList sharedSubnetsOf(const QList<InterfaceAddress> &addresses)
+{
+    QStringList out;
+    for (const InterfaceAddress &a : addresses) {
+        if (!(a.flags & IFF_UP) || !(a.flags & IFF_RUNNING) || (a.flags & (IFF_LOOPBACK | IFF_POINTOPOINT)))
+            continue;
+        if ((a.address.size() != 4 && a.address.size() != 16) || a.netmask.size() != a.address.size())
+            continue;
+        if (loopbackOrLinkLocal(a.address) || virtualInterface(a.name))
+            continue;
+        int prefix = 0;
+        for (const char byte : a.netmask)
+            for (int bit = 7; bit >= 0 && (uchar(byte) >> bit & 1); --bit)
+                ++prefix;
+        const QString net = networkText(a.address, prefix);
+        if (!net.isEmpty() && !out.contains(net))
+            out << net;
+    }
+    return out;
+}
+
+QStringList machineSubnets()
+{
+    return sharedSubnetsOf(machineAddresses());
+}
+
+QString normalSubnet(const QString &text)
+{
+    const QString t = text.trimmed();
+    const int slash = t.indexOf(u'/');
+    if (slash <= 0)
+        return {};
+    const QByteArray host = t.left(slash).toLatin1();
+    bool ok = false;
+    const QString lengthText = t.mid(slash + 1);
+    const int prefix = lengthText.toInt(&ok);
+    if (!ok || lengthText.isEmpty() || !lengthText.front().isDigit())
+        return {};
+    unsigned char buf[16] = {};
+    if (::inet_pton(AF_INET, host.constData(), buf) == 1)
+        return prefix >= 8 && prefix <= 32 ? networkText(QByteArray(reinterpret_cast<char *>(buf), 4), prefix) : QString();
+    if (::inet_pton(AF_INET6, host.constData(), buf) == 1)
+        return prefix >= 16 && prefix <= 128 ? networkText(QByteArray(reinterpret_cast<char *>(buf), 16), prefix) : QString();
+    return {};
 }
 
 QString socketFolder(const QString &dataDir)
@@ -322,11 +400,11 @@ bool prepareSocketFolder(const QString &dir, const Account &as)
 namespace {
 // In this process: connects as the superuser through the socket and runs the statements.
 QString superuserStatements(const QString &socketDir, int port, const QString &superUser,
-                            const std::function<QStringList(PGconn *)> &make)
+                            const std::function<QStringList(PGconn *)> &make, const char *database)
 {
     const QByteArray h = QFile::encodeName(socketDir), p = QByteArray::number(port), u = superUser.toUtf8();
     const char *keys[] = {"host", "port", "user", "dbname", "connect_timeout", nullptr};
-    const char *vals[] = {h.constData(), p.constData(), u.constData(), "postgres", "10", nullptr};
+    const char *vals[] = {h.constData(), p.constData(), u.constData(), database, "10", nullptr};
     PGconn *conn = PQconnectdbParams(keys, vals, 0);
     QString error;
     if (PQstatus(conn) != CONNECTION_OK) {
@@ -349,10 +427,10 @@ QString superuserStatements(const QString &socketDir, int port, const QString &s
 // The same in a child process of the account when we are root; the error comes back
 // through a pipe.
 bool superuserAs(const QString &socketDir, int port, const QString &superUser, const Account &as,
-                 const std::function<QStringList(PGconn *)> &make, QString *error)
+                 const std::function<QStringList(PGconn *)> &make, QString *error, const char *database = "postgres")
 {
     if (::getuid() != 0 || as.uid == 0) {
-        const QString e = superuserStatements(socketDir, port, superUser, make);
+        const QString e = superuserStatements(socketDir, port, superUser, make, database);
         if (error) *error = e;
         return e.isEmpty();
     }
@@ -365,7 +443,7 @@ bool superuserAs(const QString &socketDir, int port, const QString &superUser, c
     if (pid == 0) {
         ::close(fds[0]);
         becomeAccount(as);
-        const QByteArray e = superuserStatements(socketDir, port, superUser, make).toUtf8();
+        const QByteArray e = superuserStatements(socketDir, port, superUser, make, database).toUtf8();
         (void)!::write(fds[1], e.constData(), static_cast<size_t>(e.size()));
         ::_exit(e.isEmpty() ? 0 : 1);
     }
@@ -412,14 +490,113 @@ QStringList withVerifier(PGconn *conn, const QString &role, const QString &passw
 }
 } // namespace
 
-bool setShopPassword(const QString &socketDir, int port, const QString &superUser, const Account &as,
-                     const QString &role, const QString &password, QString *error)
+QStringList deskGrantStatements()
 {
-    return superuserAs(socketDir, port, superUser, as, [&](PGconn *conn) {
-        return withVerifier(conn, role, password, [](const QString &name, const QString &verifier) {
-            return QStringList{QStringLiteral("ALTER ROLE %1 PASSWORD %2").arg(name, verifier)};
+    const QString desk = QString::fromLatin1(DeskRole);
+    return {QStringLiteral("GRANT CONNECT ON DATABASE \"Drassel_Car_Beauty\" TO %1").arg(desk),
+            QStringLiteral("GRANT USAGE ON SCHEMA public TO %1").arg(desk),
+            QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1").arg(desk),
+            QStringLiteral("GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA public TO %1").arg(desk),
+            QStringLiteral("ALTER DEFAULT PRIVILEGES FOR ROLE sa IN SCHEMA public "
+                           "GRANT SELECT, INSERT, UPDATE, DELETE ON TABLES TO %1").arg(desk),
+            QStringLiteral("ALTER DEFAULT PRIVILEGES FOR ROLE sa IN SCHEMA public "
+                           "GRANT USAGE, SELECT, UPDATE ON SEQUENCES TO %1").arg(desk)};
+}
+
+bool shareWithDesks(const QString &socketDir, int port, const QString &superUser, const Account &as,
+                    const QString &password, QString *error)
+{
+    const QString desk = QString::fromLatin1(DeskRole);
+    const bool made = superuserAs(socketDir, port, superUser, as, [&](PGconn *conn) {
+        QStringList sql;
+        PGresult *r = PQexec(conn, "select count(*) from pg_roles where rolname = 'desk'");
+        const bool read = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1;
+        const bool exists = read && QByteArray(PQgetvalue(r, 0, 0)) != "0";
+        PQclear(r);
+        if (!read)
+            return QStringList{QStringLiteral("select 1/0")};
+        sql << withVerifier(conn, desk, password, [&](const QString &name, const QString &verifier) {
+            return QStringList{
+                exists ? QStringLiteral("ALTER ROLE %1 LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION "
+                                        "NOBYPASSRLS PASSWORD %2").arg(name, verifier)
+                       : QStringLiteral("CREATE ROLE %1 LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION "
+                                        "NOBYPASSRLS PASSWORD %2").arg(name, verifier),
+                // Granted by nobody, but a role made by hand may hold it.
+                QStringLiteral("REVOKE pg_signal_backend FROM %1").arg(name)};
         });
+        // Every other database is closed to it; sa keeps its maintenance database.
+        r = PQexec(conn, "select datname from pg_database where datallowconn and datname <> 'Drassel_Car_Beauty'");
+        if (PQresultStatus(r) == PGRES_TUPLES_OK) {
+            for (int i = 0; i < PQntuples(r); ++i) {
+                const QByteArray name = PQgetvalue(r, i, 0);
+                char *ident = PQescapeIdentifier(conn, name.constData(), size_t(name.size()));
+                const QString db = QString::fromUtf8(ident);
+                PQfreemem(ident);
+                sql << QStringLiteral("REVOKE CONNECT, TEMPORARY ON DATABASE %1 FROM PUBLIC").arg(db)
+                    << QStringLiteral("GRANT CONNECT, TEMPORARY ON DATABASE %1 TO sa").arg(db);
+            }
+        }
+        PQclear(r);
+        return sql;
     }, error);
+    if (!made)
+        return false;
+    // (It runs in a process of the server's account when we are root: the answer is whether
+    // the statement failed.)
+    const bool shopThere = superuserAs(socketDir, port, superUser, as, [](PGconn *) {
+        return QStringList{QStringLiteral("select 1/count(*) from pg_database where datname = 'Drassel_Car_Beauty'")};
+    }, nullptr);
+    if (!shopThere)
+        return true;
+    return superuserAs(socketDir, port, superUser, as, [](PGconn *) { return deskGrantStatements(); }, error,
+                       "Drassel_Car_Beauty");
+}
+
+QString weakPasswordReason(const QString &password)
+{
+    if (password.size() < 10)
+        return QStringLiteral("it has fewer than 10 characters");
+    const QString p = password.toLower();
+    if (p.count(p.front()) == p.size())
+        return QStringLiteral("it is one character repeated");
+    // Each character one after (or before) the last, as "1234567890" or "abcdefghij".
+    const auto next = [](QChar a, QChar b, int dir) {
+        if (dir > 0 && a == u'9' && b == u'0')
+            return true;
+        if (dir < 0 && a == u'0' && b == u'9')
+            return true;
+        return b.unicode() == a.unicode() + dir;
+    };
+    for (const int dir : {1, -1}) {
+        bool run = true;
+        for (int i = 1; i < p.size() && run; ++i)
+            run = next(p[i - 1], p[i], dir);
+        if (run)
+            return QStringLiteral("it is a run of characters");
+    }
+    static const char *const defaults[] = {"888888", "admin", "sa", "desk", "password", "kelvorin", "fernhop",
+                                           "vesksqlserver", "drassel_car_beauty", "ffffffffffff"};
+    for (const char *d : defaults)
+        if (p == QLatin1String(d))
+            return QStringLiteral("it is one of the program's own default passwords");
+    return {};
+}
+
+QString randomPassword(int length)
+{
+    static const char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+    QString p;
+    while (p.isEmpty() || !weakPasswordReason(p).isEmpty()) {
+        p.clear();
+        for (int i = 0; i < length; ++i)
+            p += QChar::fromLatin1(alphabet[QRandomGenerator::system()->bounded(int(sizeof alphabet) - 1)]);
+    }
+    return p;
+}
+
+QString authDelayModule()
+{
+    return QDir(binDir() + QStringLiteral("/../lib")).absoluteFilePath(QStringLiteral("auth_delay.so"));
 }
 
 bool createShopRole(const QString &socketDir, int port, const QString &superUser, const Account &as,

@@ -61,12 +61,36 @@ struct InitOptions {
 // initdb with UTF-8, the C.UTF-8 locale and scram passwords over TCP.
 bool initCluster(const InitOptions &o, const Account &as, QString *error);
 
+// The login of the shop's other desks on a shared server. It may run the program's
+// statements in the shop's database and nothing more: no CREATEDB, no CREATEROLE, no
+// signalling of other sessions, no other database. The shop's own login "sa" stays on the
+// socket of the holding desk.
+inline constexpr char DeskRole[] = "desk";
+// The grants of the desk login in the shop's database, run there by the owner of its
+// tables (sa) or the superuser; new tables of sa are granted as they are made.
+QStringList deskGrantStatements();
+
 // Writes the cluster's pg_hba.conf (mode 0600): the superuser by peer on the socket, the
-// rest by scram password; with subnets, other desks reach only the shop's database as sa,
-// inside TLS only (hostssl), from those subnets, and no plain TCP line remains.
+// rest by scram password; with subnets, other desks reach only the shop's database as the
+// desk login, inside TLS only (hostssl), from those subnets, and no plain TCP line remains.
 bool writeHba(const QString &dataDir, const QString &superUser, const QStringList &sharedSubnets, QString *error);
-// The networks ("a.b.c.d/len", IPv6 too) of the machine's own addresses, loopback included.
+
+// One address of one of the machine's interfaces (4 or 16 bytes each).
+struct InterfaceAddress {
+    QString name;
+    unsigned flags = 0; // IFF_UP, IFF_RUNNING, IFF_LOOPBACK, IFF_POINTOPOINT
+    QByteArray address;
+    QByteArray netmask;
+};
+QList<InterfaceAddress> machineAddresses();
+// The subnets ("a.b.c.d/len", IPv6 too) other desks may share from: those of the up
+// interfaces' addresses, without loopback, link-local addresses, point-to-point links
+// (VPN tunnels) and the bridges of containers and virtual machines.
+QStringList sharedSubnetsOf(const QList<InterfaceAddress> &addresses);
 QStringList machineSubnets();
+// A subnet typed as "a.b.c.d/len" or "x:y::/len", as its network ("192.168.1.0/24"); ""
+// when it is none, or wider than a /8 (IPv4) or a /16 (IPv6).
+QString normalSubnet(const QString &text);
 
 // The socket folder of a cluster: "Socket" beside its data folder. Only the server's
 // account may enter it (mode 0700), so what answers there is our server.
@@ -86,9 +110,20 @@ bool runAsSuperuser(const QString &socketDir, int port, const QString &superUser
 bool createShopRole(const QString &socketDir, int port, const QString &superUser, const Account &as,
                     const QString &role, const QString &password, QString *error);
 
-// Gives the shop's login a new password (as a scram verifier only).
-bool setShopPassword(const QString &socketDir, int port, const QString &superUser, const Account &as,
-                     const QString &role, const QString &password, QString *error);
+// Makes the desk login (or gives it a new password, as a scram verifier only), closes
+// every database but the shop's to it, and grants its rights in the shop's database when
+// that is there (else the holding desk's first login does).
+bool shareWithDesks(const QString &socketDir, int port, const QString &superUser, const Account &as,
+                    const QString &password, QString *error);
+
+// Why a password for the desk login is refused ("" when it is taken): shorter than 10
+// characters, one character repeated, a run ("12345678", "abcdefgh") or one of the
+// program's own defaults.
+QString weakPasswordReason(const QString &password);
+// A random password that passes, for the operator to take.
+QString randomPassword(int length = 16);
+// The server's module that makes a refused login wait (contrib auth_delay).
+QString authDelayModule();
 
 // The port the cluster's own configuration gives (postgresql.auto.conf over
 // postgresql.conf), else the one a running server wrote to postmaster.pid, else the

@@ -3,7 +3,8 @@
 //   VeskSQLServer            run the server (until it is stopped)
 //   VeskSQLServer --install  create the instance when it is missing
 //   VeskSQLServer --stop     stop a running server
-//   VeskSQLServer --share    let the shop's other desks in (TLS only), with a new sa password
+//   VeskSQLServer --share [--subnet CIDR]...
+//                            let the shop's other desks in (TLS only), as the desk login
 //   VeskSQLServer --unshare  back to this machine's socket alone
 #include "util/AppPaths.h"
 #include "util/IniFile.h"
@@ -17,7 +18,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <cerrno>
 #include <csignal>
@@ -48,15 +48,6 @@ int fail(const QString &text)
 {
     std::fprintf(stderr, "VeskSQLServer: %s\n", text.toLocal8Bit().constData());
     return 1;
-}
-
-QString randomPassword()
-{
-    static const char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
-    QString p;
-    for (int i = 0; i < 24; ++i)
-        p += QChar::fromLatin1(alphabet[QRandomGenerator::system()->bounded(int(sizeof alphabet) - 1)]);
-    return p;
 }
 
 // The settings files hold the shop's database password: only their owner reads them.
@@ -215,7 +206,7 @@ int installCluster()
     const int port = kv::pg::freePort();
     if (!kv::pg::writeClusterPort(work, port))
         return failWith(ie::NotWritable, QStringLiteral("cannot write ") + work + QStringLiteral("/postgresql.auto.conf"));
-    const QString password = randomPassword();
+    const QString password = kv::pg::randomPassword(24);
     const pid_t pid = startSocketOnly(work, port, socket, account);
     if (pid < 0) {
         kv::pg::stopCluster(work);
@@ -247,13 +238,13 @@ int install()
 
 bool sharedCluster(const QString &dir) { return QFile::exists(dir + QStringLiteral("/server.key")); }
 
-// A line typed on standard input, not echoed on a terminal.
-QString readSecretLine(const char *prompt)
+// A line typed on standard input, not echoed on a terminal when secret.
+QString readSecretLine(const char *prompt, bool secret = true)
 {
     std::fprintf(stderr, "%s", prompt);
     std::fflush(stderr);
     termios old {};
-    const bool tty = ::isatty(0) && ::tcgetattr(0, &old) == 0;
+    const bool tty = secret && ::isatty(0) && ::tcgetattr(0, &old) == 0;
     if (tty) {
         termios quiet = old;
         quiet.c_lflag &= ~tcflag_t(ECHO);
@@ -312,22 +303,83 @@ void startAgain()
 
 QString sharedCertificate() { return msdeDir() + QStringLiteral("/share.crt"); }
 
+// The desk login's new password: typed twice, or a random one the operator takes. A
+// weak one is refused, with a random one offered instead. "" when nothing is to change.
+QString chooseDeskPassword()
+{
+    const QString offer = kv::pg::randomPassword();
+    QString password = readSecretLine("New password for the desk login (Enter alone takes a random one): ");
+    if (password.isEmpty()) {
+        password = offer;
+    } else if (const QString why = kv::pg::weakPasswordReason(password); !why.isEmpty()) {
+        std::fprintf(stderr, "VeskSQLServer: that password is too easy to guess: %s.\n"
+                             "A random one: %s\nTake it? (y/n): ",
+                     why.toLocal8Bit().constData(), offer.toLocal8Bit().constData());
+        std::fflush(stderr);
+        const QString answer = readSecretLine("", false).trimmed().toLower();
+        if (answer != QLatin1String("y") && answer != QLatin1String("yes")) {
+            fail(QStringLiteral("the password is too easy to guess (%1); nothing was changed").arg(why));
+            return {};
+        }
+        password = offer;
+    } else if (readSecretLine("Type it again: ") != password) {
+        fail(QStringLiteral("the two passwords differ; nothing was changed"));
+        return {};
+    }
+    if (password == offer)
+        std::printf("VeskSQLServer: the desk login's password is %s (type it in \"选择服务器\" on each other desk)\n",
+                    offer.toLocal8Bit().constData());
+    return password;
+}
+
+// The subnets named with --subnet (each checked), else those of the machine's own
+// networks; false when one is no subnet.
+bool sharedSubnets(const QStringList &args, QStringList *out)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] != QLatin1String("--subnet"))
+            continue;
+        const QString net = i + 1 < args.size() ? kv::pg::normalSubnet(args[i + 1]) : QString();
+        if (net.isEmpty()) {
+            fail(QStringLiteral("--subnet takes a network as a.b.c.d/len (at least /8) or x:y::/len (at least /16), not \"%1\"; "
+                                "nothing was changed").arg(i + 1 < args.size() ? args[i + 1] : QString()));
+            return false;
+        }
+        if (!out->contains(net))
+            *out << net;
+        ++i;
+    }
+    if (out->isEmpty())
+        *out = kv::pg::machineSubnets();
+    if (out->isEmpty()) {
+        fail(QStringLiteral("the machine has no network address to share on (name one with --subnet); nothing was changed"));
+        return false;
+    }
+    return true;
+}
+
 // Lets the other desks of the shop in: on the machine's addresses, TLS only, scram, the
-// shop's database alone from the machine's own subnets, and a new sa password.
-int share()
+// shop's database alone, as the desk login, from the shop's subnets.
+int share(const QStringList &args)
 {
     kv::paths::setProgramDir(QFileInfo(msdeDir()).absolutePath());
     const QString dir = dataDir();
     if (!hasCluster(dir))
         return fail(QStringLiteral("the instance is not installed (run VeskSQLServer --install)"));
+    QStringList subnets;
+    if (!sharedSubnets(args, &subnets))
+        return 1;
     const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
     if (openssl.isEmpty())
         return failWith(kv::pg::install_exit::NoServerPrograms, QStringLiteral("the openssl program is missing"));
-    const QString password = readSecretLine("New password for sa: ");
-    if (password.size() < 8)
-        return fail(QStringLiteral("the password needs at least 8 characters; nothing was changed"));
-    if (readSecretLine("Type it again: ") != password)
-        return fail(QStringLiteral("the two passwords differ; nothing was changed"));
+    if (!QFileInfo::exists(kv::pg::authDelayModule()))
+        return failWith(kv::pg::install_exit::NoServerPrograms,
+                        QStringLiteral("the server's module auth_delay is missing: ") + kv::pg::authDelayModule());
+    std::printf("VeskSQLServer: other desks may connect from %s\n", subnets.join(QStringLiteral(", ")).toLocal8Bit().constData());
+    std::fflush(stdout);
+    const QString password = chooseDeskPassword();
+    if (password.isEmpty())
+        return 1;
 
     const kv::pg::Account owner = kv::pg::ownerOf(dir);
     const bool wasRunning = stopForChange(dir);
@@ -352,26 +404,15 @@ int share()
     }
     QString error;
     const bool changed = withSocketServer(dir, [&](const QString &socket, int port, const kv::pg::Account &as) {
-        return kv::pg::setShopPassword(socket, port, owner.name, as, QStringLiteral("sa"), password, &error);
+        return kv::pg::shareWithDesks(socket, port, owner.name, as, password, &error);
     }, &error);
-    if (!changed) {
+    if (!changed || !kv::pg::writeHba(dir, owner.name, subnets, &error)) {
+        // Not shared: the server comes back on its socket.
         QFile::remove(newKey);
         QFile::remove(newCrt);
         if (wasRunning)
             startAgain();
-        return fail(QStringLiteral("the password of sa was not changed: ") + error);
-    }
-    // The server has the new password: the desk must read it from now on.
-    kv::settings::write(kv::settings::Server_S_Pass, kv::EncipherText(password, kv::settings::cipherKey()));
-    protectSettings();
-    const QStringList subnets = kv::pg::machineSubnets();
-    if (subnets.isEmpty() || !kv::pg::writeHba(dir, owner.name, subnets, &error)) {
-        // Not shared: the server comes back on its socket, with the new password.
-        QFile::remove(newKey);
-        QFile::remove(newCrt);
-        if (wasRunning)
-            startAgain();
-        return fail(error.isEmpty() ? QStringLiteral("the machine has no network address") : error);
+        return fail(QStringLiteral("the desk login was not set: ") + error);
     }
     QFile::remove(key);
     QFile::remove(crt);
@@ -384,8 +425,8 @@ int share()
                                                    | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     if (wasRunning)
         startAgain();
-    std::printf("VeskSQLServer: shared on port %d for %s; copy %s to the MSDE folder of each other desk\n",
-                kv::pg::clusterPort(dir), subnets.join(QStringLiteral(", ")).toLocal8Bit().constData(),
+    std::printf("VeskSQLServer: shared on port %d for %s as the login %s; copy %s to the MSDE folder of each other desk\n",
+                kv::pg::clusterPort(dir), subnets.join(QStringLiteral(", ")).toLocal8Bit().constData(), kv::pg::DeskRole,
                 sharedCertificate().toLocal8Bit().constData());
     return 0;
 }
@@ -461,7 +502,11 @@ int serve()
              << QStringLiteral("-c") << QStringLiteral("ssl_key_file=server.key") << QStringLiteral("-c")
              << QStringLiteral("password_encryption=scram-sha-256") << QStringLiteral("-c")
              << QStringLiteral("authentication_timeout=10s") << QStringLiteral("-c")
-             << QStringLiteral("max_connections=300");
+             << QStringLiteral("max_connections=300")
+             // A refused login waits half a second: guessing the desk password from another
+             // machine goes a couple of tries a second per connection slot.
+             << QStringLiteral("-c") << QStringLiteral("shared_preload_libraries=auth_delay") << QStringLiteral("-c")
+             << QStringLiteral("auth_delay.milliseconds=500");
     else
         args << QStringLiteral("-c") << QStringLiteral("listen_addresses=");
     const pid_t pid = kv::pg::spawn(kv::pg::tool(QStringLiteral("postgres")), args, owner,
@@ -487,7 +532,7 @@ int main(int argc, char **argv)
         return stop();
     try {
         if (args.contains(QStringLiteral("--share")))
-            return share();
+            return share(args);
         if (args.contains(QStringLiteral("--unshare")))
             return unshare();
     } catch (const kv::IniWriteError &e) {

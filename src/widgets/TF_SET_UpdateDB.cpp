@@ -1,4 +1,5 @@
 #include "widgets/TF_SET_UpdateDB.h"
+#include "data/ConnectionString.h"
 #include "data/SchemaUpgrade.h"
 #include "data/TF_Proc.h"
 #include "util/Dialogs.h"
@@ -22,6 +23,12 @@ TF_SET_UpdateDB::~TF_SET_UpdateDB() = default;
 
 void TF_SET_UpdateDB::Button1Click()
 {
+    // Another desk of a shared server changes no schema: the desk holding it does.
+    if (remoteDesk(m_proc.database())) {
+        ui::message(QStringLiteral("只能在数据库服务器所在的电脑上升级数据库！请在那台电脑上启动本软件并登录，由它升级数据库。"),
+                    ui::InfoCaption, ui::Icon::Warning, this);
+        return;
+    }
     WaitCursor wait;
     for (int step = 0; step <= LastUpgradeStep; ++step)
         ApplyUpgradeStep(m_proc, step);

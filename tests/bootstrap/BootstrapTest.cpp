@@ -1,5 +1,9 @@
 #include "admin/BackupService.h"
 #include "Patience.h"
+#include "admin/TF_Restore.h"
+#include "members/MemberMoneyStore.h"
+#include "pos/CheckoutStore.h"
+#include "data/SavePattern.h"
 #include "app/DatabaseStartup.h"
 #include "app/TF_DataServer.h"
 #include "app/TF_LinkData.h"
@@ -1240,11 +1244,12 @@ bool answersOnTcp(int port)
 
 // A connection to the shared server from this machine's loopback address as another desk
 // would make it; "" when it got in, else the client library's text.
-QString tcpLogin(int port, const QString &password, const QByteArray &sslmode, const QString &rootCert = {})
+QString tcpLogin(int port, const QString &password, const QByteArray &sslmode, const QString &rootCert = {},
+                 const QByteArray &user = pg::DeskRole, const QByteArray &database = "Drassel_Car_Beauty")
 {
     const QByteArray p = QByteArray::number(port), pw = password.toUtf8(), root = QFile::encodeName(rootCert);
     const char *keys[] = {"host", "port", "dbname", "user", "password", "sslmode", "sslrootcert", "connect_timeout", nullptr};
-    const char *vals[] = {"127.0.0.1", p.constData(), "Drassel_Car_Beauty", "sa", pw.constData(), sslmode.constData(),
+    const char *vals[] = {"127.0.0.1", p.constData(), database.constData(), user.constData(), pw.constData(), sslmode.constData(),
                           root.isEmpty() ? nullptr : root.constData(), "5", nullptr};
     PGconn *c = PQconnectdbParams(keys, vals, 0);
     const QString error = PQstatus(c) == CONNECTION_OK ? QString() : QString::fromUtf8(PQerrorMessage(c));
@@ -1252,17 +1257,23 @@ QString tcpLogin(int port, const QString &password, const QByteArray &sslmode, c
     return error;
 }
 
-int runWithInput(const QString &exe, const QStringList &args, const QByteArray &input)
+// The launcher run with its standard input; its exit code, its output in *output.
+int runWithInput(const QString &exe, const QStringList &args, const QByteArray &input, QString *output = nullptr)
 {
     QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.setProcessChannelMode(output ? QProcess::MergedChannels : QProcess::ForwardedChannels);
     p.start(exe, args);
     p.waitForStarted();
     p.write(input);
     p.closeWriteChannel();
     p.waitForFinished(kv::test::PatienceMs);
+    if (output)
+        *output = QString::fromLocal8Bit(p.readAll());
     return p.exitCode();
 }
+
+// The shop's desks in the tests sit on this machine: they share over loopback.
+const QStringList ShareHere{"--share", "--subnet", "127.0.0.1/32"};
 } // namespace
 
 // Only the folder's own cluster is reached through its socket; any other address with a
@@ -1310,19 +1321,21 @@ TEST_F(Bootstrap, UnsharedServerAnswersOnItsSocketOnly)
 }
 
 // The desk holding the server shares it; a second program folder on the same machine,
-// set to that server, logs in over TCP inside TLS, and the two see each other's saves and
-// locks.
+// fresh but for the holding desk's certificate, asks for that server, logs in over TCP
+// inside TLS as the desk login, and the two see each other's saves and locks.
 TEST_F(Desk, ASharedServerTakesASecondDeskOverTlsOnly)
 {
     const QString deskA = programDir();
     const QString password = "Shop-shared-2026";
+    const QString saPassword = DecipherOrPlain(settings::read(settings::Server_S_Pass), settings::cipherKey());
     // Typed twice; two different texts change nothing.
-    EXPECT_NE(runWithInput(m_server, {"--share"}, "Shop-shared-2026\nShop-shared-2027\n"), 0);
+    EXPECT_NE(runWithInput(m_server, ShareHere, "Shop-shared-2026\nShop-shared-2027\n"), 0);
     EXPECT_FALSE(QFile::exists(deskA + "/MSDE/share.crt"));
-    ASSERT_EQ(runWithInput(m_server, {"--share"}, (password + "\n" + password + "\n").toUtf8()), 0);
+    ASSERT_EQ(runWithInput(m_server, ShareHere, (password + "\n" + password + "\n").toUtf8()), 0);
     ASSERT_TRUE(QFile::exists(deskA + "/MSDE/share.crt"));
-    EXPECT_EQ(DecipherOrPlain(settings::read(settings::Server_S_Pass), settings::cipherKey()), password);
-    start(); // desk A: its own server, through its socket, with the new password
+    // The shop's own login keeps its password; other desks have a login of their own.
+    EXPECT_EQ(DecipherOrPlain(settings::read(settings::Server_S_Pass), settings::cipherKey()), saPassword);
+    start(); // desk A: its own server, through its socket
     const int shared = port();
     EXPECT_TRUE(answersOnTcp(shared));
     // Desk A's operator: the name's lock is held over there.
@@ -1334,7 +1347,7 @@ TEST_F(Desk, ASharedServerTakesASecondDeskOverTlsOnly)
     ASSERT_TRUE(a.open());
     ASSERT_EQ(test::claimSessionLock(a, "admin"), 0);
 
-    // Without TLS, or with another certificate, nobody gets in.
+    // Without TLS, or with another certificate, nobody gets in; sa never over TCP.
     EXPECT_TRUE(tcpLogin(shared, password, "disable").contains("no encryption")) << tcpLogin(shared, password, "disable").toStdString();
     QTemporaryDir other;
     const QString otherCert = other.path() + "/other.crt";
@@ -1342,13 +1355,12 @@ TEST_F(Desk, ASharedServerTakesASecondDeskOverTlsOnly)
                                             "-keyout", other.path() + "/other.key", "-out", otherCert}), 0);
     EXPECT_FALSE(tcpLogin(shared, password, "verify-ca", otherCert).isEmpty());
     EXPECT_TRUE(tcpLogin(shared, password, "verify-ca", deskA + "/MSDE/share.crt").isEmpty());
+    EXPECT_TRUE(tcpLogin(shared, saPassword, "verify-ca", deskA + "/MSDE/share.crt", "sa").contains("no pg_hba.conf entry"));
 
-    // Desk B: its own program folder, its server program but no cluster.
+    // Desk B: a fresh program folder, its server program but no cluster.
     QTemporaryDir b;
     QDir().mkpath(b.path() + "/MSDE");
     ASSERT_TRUE(QFile::copy(KV_SERVER_EXE, b.path() + "/MSDE/VeskSQLServer"));
-    // Set up from a copy of the first folder: its port file names the same port.
-    IniFile(b.path() + "/MSDE/VeskSQLServer.ini").writeInteger("MSSQLServer\\SuperSocketNetLib\\Tcp", "TcpPort", shared);
     paths::setProgramDir(b.path());
     const QString remote = "127.0.0.1," + QString::number(shared);
     {
@@ -1368,6 +1380,7 @@ TEST_F(Desk, ASharedServerTakesASecondDeskOverTlsOnly)
         ASSERT_TRUE(QFile::copy(otherCert, b.path() + "/MSDE/share.crt"));
         ConnectionSettings s;
         s.server = remote;
+        s.user = loginFor(remote);
         s.password = password;
         s.database = "Drassel_Car_Beauty";
         const ProbeResult r = probeConnection(s);
@@ -1386,12 +1399,26 @@ TEST_F(Desk, ASharedServerTakesASecondDeskOverTlsOnly)
         QFile::remove(b.path() + "/MSDE/share.crt");
     }
     ASSERT_TRUE(QFile::copy(deskA + "/MSDE/share.crt", b.path() + "/MSDE/share.crt"));
-    settings::write(settings::Server_S_Name, remote);
-    settings::write(settings::Server_S_Pass, EncipherText(password, settings::cipherKey()));
     EXPECT_FALSE(app::firstStartInstalls());
+    // The server's database lacks a step: desk B says so and runs none of it.
+    execScript(a, "delete from Data_ver where D_VER = 31");
 
-    // Desk B starts: the same operator is refused while desk A holds the name.
+    // Desk B starts: "选择服务器" first, no server of its own; the same operator is refused
+    // while desk A holds the name.
     ui::seam::clear();
+    ui::seam::modal([&](QDialog *d) {
+        EXPECT_EQ(d->objectName(), "F_SelectSQL") << ui::seam::messages().join('\n').toStdString();
+        if (d->objectName() != "F_SelectSQL")
+            return int(QDialog::Rejected);
+        EXPECT_FALSE(QFileInfo::exists(b.path() + "/MSDE/Data"));
+        EXPECT_TRUE(d->findChild<QComboBox *>("AdvComboBox3")->currentText().isEmpty());
+        d->findChild<QComboBox *>("AdvComboBox3")->setCurrentText(remote);
+        d->findChild<QLineEdit *>("AdvEdit1")->setText(password);
+        QTest::mouseClick(d->findChild<QPushButton *>("Button1"), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d->result() == QDialog::Accepted; }, 60000))
+            << ui::seam::messages().join('\n').toStdString();
+        return d->result();
+    });
     ui::seam::modal([&](QDialog *d) {
         EXPECT_EQ(d->objectName(), "F_Login") << ui::seam::messages().join('\n').toStdString();
         if (d->objectName() != "F_Login")
@@ -1409,14 +1436,45 @@ TEST_F(Desk, ASharedServerTakesASecondDeskOverTlsOnly)
     ASSERT_TRUE(sharedConnection().isOpen());
     EXPECT_EQ(session().CurrentUser, "admin");
     EXPECT_FALSE(QFileInfo::exists(b.path() + "/MSDE/Data")); // no server of its own
+    EXPECT_EQ(settings::read(settings::Server_S_Name), remote);
+    EXPECT_TRUE(IsEnciphered(settings::read(settings::Server_S_Pass), settings::cipherKey()));
+    EXPECT_EQ(DecipherOrPlain(settings::read(settings::Server_S_Pass), settings::cipherKey()), password);
+    EXPECT_TRUE(dm().ConnectionString().contains("User ID=desk")) << dm().ConnectionString().toStdString();
+    EXPECT_TRUE(ui::seam::messages().contains(missingStepsText({31}))) << ui::seam::messages().join('\n').toStdString();
+    EXPECT_TRUE(missingStepsText({31}).contains(QStringLiteral("第31步")));
     {
         TMyADOQuery q;
-        q.setSql("select ssl from pg_stat_ssl where pid = pg_backend_pid()");
+        q.setSql("select ssl, current_user = 'desk', (select count(*) from Data_ver where D_VER = 31) "
+                 "from pg_stat_ssl where pid = pg_backend_pid()");
         q.Open();
         EXPECT_TRUE(q.Fields(0).AsBoolean());
+        EXPECT_TRUE(q.Fields(1).AsBoolean());
+        EXPECT_EQ(q.Fields(2).AsInteger(), 0); // the step was not run here
     }
     // A save on desk B is seen on desk A.
     ASSERT_TRUE(saveLogLine("from desk B"));
+    // A restore is the holding desk's alone: refused before the file is even unpacked.
+    {
+        const QString packed = b.path() + "/old.Dat.zipx";
+        {
+            QFile f(packed);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("not read");
+        }
+        ui::seam::clear();
+        admin::TF_Restore w;
+        w.findChild<QLineEdit *>("AdvEdit1")->setText(packed);
+        QTest::mouseClick(w.findChild<QPushButton *>("Button1"), Qt::LeftButton);
+        EXPECT_EQ(ui::seam::messages(), QStringList{QStringLiteral("只能在数据库服务器所在的电脑上恢复数据！")});
+        EXPECT_FALSE(QFile::exists(b.path() + "/old.Dat"));
+        try {
+            admin::RestoreDatabase(sharedConnection(), packed);
+            ADD_FAILURE() << "the restore ran on another desk";
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("只能在数据库服务器所在的电脑上恢复数据！"));
+        }
+        EXPECT_EQ(logLines("from desk B"), 1);
+    }
     // Desk B's backup goes the same way: inside TLS, to the server whose certificate it holds.
     EXPECT_NO_THROW(admin::BackupDatabase(sharedConnection(), b.path() + "/b.Dat"));
     ASSERT_TRUE(QFile::remove(b.path() + "/MSDE/share.crt"));
@@ -1441,4 +1499,165 @@ TEST_F(Desk, ASharedServerTakesASecondDeskOverTlsOnly)
     EXPECT_FALSE(QFile::exists(deskA + "/MSDE/share.crt"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return pg::waitReady(pg::socketFolder(QFileInfo(deskA + "/MSDE/Data").canonicalFilePath()), shared, 100); }, kv::test::PatienceMs));
     EXPECT_FALSE(answersOnTcp(shared));
+}
+
+namespace {
+// One session of another desk as the desk login, over TCP inside TLS.
+class DeskSession {
+public:
+    DeskSession(int port, const QString &password, const QString &rootCert)
+    {
+        const QByteArray p = QByteArray::number(port), pw = password.toUtf8(), root = QFile::encodeName(rootCert);
+        const char *keys[] = {"host", "port", "dbname", "user", "password", "sslmode", "sslrootcert", "connect_timeout", nullptr};
+        const char *vals[] = {"127.0.0.1", p.constData(), "Drassel_Car_Beauty", pg::DeskRole, pw.constData(), "verify-ca",
+                              root.constData(), "5", nullptr};
+        m_conn = PQconnectdbParams(keys, vals, 0);
+    }
+    ~DeskSession() { PQfinish(m_conn); }
+    bool open() const { return PQstatus(m_conn) == CONNECTION_OK; }
+    // "" when the statement ran, else the server's error.
+    QString run(const QByteArray &sql)
+    {
+        PGresult *r = PQexec(m_conn, sql.constData());
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+        const QString error = ok ? QString() : QString::fromUtf8(PQresultErrorMessage(r));
+        PQclear(r);
+        return error;
+    }
+    QByteArray value(const QByteArray &sql)
+    {
+        PGresult *r = PQexec(m_conn, sql.constData());
+        const QByteArray v = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0 ? QByteArray(PQgetvalue(r, 0, 0)) : "?";
+        PQclear(r);
+        return v;
+    }
+    DeskSession(const DeskSession &) = delete;
+    DeskSession &operator=(const DeskSession &) = delete;
+
+private:
+    PGconn *m_conn = nullptr;
+};
+} // namespace
+
+// The desk login of other desks does the shop's work in the shop's database and nothing
+// that could harm the shop: no new or dropped database, no other role's password, no end
+// of another login's session, no other database, no schema change.
+TEST_F(Desk, TheDeskLoginDoesTheShopsWorkAndNothingMore)
+{
+    const QString deskA = programDir();
+    const QString password = "k7Rm2qXp9sLt";
+    // Easy passwords are refused and nothing changes; a random one is offered instead.
+    for (const char *easy : {"12345678", "abcdefghij", "aaaaaaaaaaaa", "888888"}) {
+        QString output;
+        EXPECT_NE(runWithInput(m_server, ShareHere, QByteArray(easy) + "\n" + easy + "\nn\n", &output), 0) << easy;
+        EXPECT_TRUE(output.contains("A random one: ")) << output.toStdString();
+        EXPECT_FALSE(QFile::exists(deskA + "/MSDE/share.crt")) << easy;
+    }
+    // A subnet that is none is refused before anything is asked.
+    for (const char *bad : {"192.168.1.0", "0.0.0.0/0", "10.0.0.0/33"}) {
+        QString output;
+        EXPECT_NE(runWithInput(m_server, {"--share", "--subnet", bad}, (password + "\n" + password + "\n").toUtf8(), &output), 0) << bad;
+        EXPECT_TRUE(output.contains("--subnet")) << output.toStdString();
+        EXPECT_FALSE(QFile::exists(deskA + "/MSDE/share.crt")) << bad;
+    }
+    QString output;
+    ASSERT_EQ(runWithInput(m_server, ShareHere, (password + "\n" + password + "\n").toUtf8(), &output), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("127.0.0.1/32")) << output.toStdString();
+    const QString hba = [&] {
+        QFile f(QFileInfo(deskA + "/MSDE/Data").canonicalFilePath() + "/pg_hba.conf");
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }();
+    EXPECT_TRUE(hba.contains("hostssl \"Drassel_Car_Beauty\"   desk   127.0.0.1/32   scram-sha-256")) << hba.toStdString();
+    EXPECT_FALSE(hba.contains(" sa ")) << hba.toStdString();
+    start(); // desk A makes the shop's database and grants the desk login its rights
+    const int shared = port();
+    const QString cert = deskA + "/MSDE/share.crt";
+    m_window.reset();
+    QSqlDatabase::database(QString::fromLatin1(SharedConnection), false).close();
+    ConnectionSettings own = master();
+    own.database = "Drassel_Car_Beauty";
+    QSqlDatabase a = makeConnection("desk_a", own);
+    ASSERT_TRUE(a.open());
+    execScript(a, "insert into Member (Member_ID, Member_Name, Member_Money, Member_Tel) values ('0000001', '张三', 0, '13800000000');"
+                  "insert into Services (S_ID, S_Name, S_Price) values ('00001', '洗车', 30)");
+    const QByteArray saPid = [&] {
+        TMyADOQuery q(a);
+        q.setSql("select pg_backend_pid()");
+        q.Open();
+        return QByteArray::number(q.Fields(0).AsInteger());
+    }();
+
+    DeskSession desk(shared, password, cert);
+    ASSERT_TRUE(desk.open());
+    struct Refused { const char *name; QByteArray sql; };
+    const Refused refused[] = {
+        {"create a database", "create database other_shop"},
+        {"drop the shop's database", "drop database \"Drassel_Car_Beauty\""},
+        {"change sa's password", "alter role sa password 'Locked-out-2026'"},
+        {"give itself a right", "alter role desk createdb"},
+        {"make a role", "create role helper login"},
+        {"end the holding desk's session", "select pg_terminate_backend(" + saPid + ")"},
+        {"cancel the holding desk's statement", "select pg_cancel_backend(" + saPid + ")"},
+        {"change the schema", "create table Extra (x integer)"},
+        {"drop a table", "drop table Member"},
+        {"change a table", "alter table Member add column x integer"},
+    };
+    for (const Refused &r : refused)
+        EXPECT_FALSE(desk.run(r.sql).isEmpty()) << r.name;
+    EXPECT_EQ(desk.value("select rolcreatedb::text || rolcreaterole::text || rolsuper::text from pg_roles where rolname = 'desk'"),
+              "falsefalsefalse");
+    EXPECT_EQ(desk.value("select pg_has_role('desk', 'pg_signal_backend', 'member')::text"), "false");
+    EXPECT_EQ(desk.value("select count(*) from pg_database where datname <> 'Drassel_Car_Beauty' and datallowconn "
+                         "and has_database_privilege('desk', oid, 'connect')"), "0");
+    for (const QByteArray &db : {QByteArray("postgres"), QByteArray("template1")})
+        EXPECT_FALSE(tcpLogin(shared, password, "verify-ca", cert, pg::DeskRole, db).isEmpty()) << db.constData();
+    {
+        // The holding desk's session lives on.
+        TMyADOQuery q(a);
+        q.setSql("select 1");
+        EXPECT_NO_THROW(q.Open());
+    }
+
+    // A refused login waits: guessing goes a couple of tries a second per connection.
+    QElapsedTimer refusedLogin;
+    refusedLogin.start();
+    EXPECT_TRUE(tcpLogin(shared, "Wrong-guess-2026", "verify-ca", cert).contains("password authentication failed"));
+    EXPECT_GE(refusedLogin.elapsed(), 400);
+
+    // The program's own statements as the desk login: a top-up, a sale on the card, a read.
+    QTemporaryDir b;
+    QDir().mkpath(b.path() + "/MSDE");
+    ASSERT_TRUE(QFile::copy(cert, b.path() + "/MSDE/share.crt"));
+    paths::setProgramDir(b.path());
+    const QString remote = "127.0.0.1," + QString::number(shared);
+    TDM other;
+    ASSERT_TRUE(other.OpenShopDirect(remote, password));
+    EXPECT_EQ(sharedConnection().userName(), "desk");
+    session().CurrentUser = "admin";
+    const Money hundred = Money::fromText("100"), thirty = Money::fromText("30");
+    members::TopUp t;
+    t.memberId = "0000001";
+    t.stored = hundred;
+    t.charged = hundred;
+    t.storedText = t.chargedText = "100";
+    t.pay.due = hundred;
+    t.pay.received = hundred;
+    t.pay.netCash = hundred;
+    EXPECT_TRUE(saveInTransaction(other.RmoHelper(), [&] { members::MemberMoneyStore().topUp(t); }).saved());
+    execScript(sharedConnection(), "insert into T_Consumption (T_ID, T_Name, zt, dj, sl, U_Name) "
+                                   "values ('00001', '洗车', 1, 30, 1, 'admin')");
+    pos::CheckoutInput sale;
+    sale.memberId = "0000001";
+    sale.amounts = pos::settle(pos::SaleTender::Card, thirty);
+    EXPECT_TRUE(saveInTransaction(other.RmoHelper(), [&] { pos::checkout(sale); }).saved());
+    {
+        TMyADOQuery q;
+        q.setSql("select trim_scale(Member_Money)::text, (select count(*) from Member_Account) from Member where Member_ID = '0000001'");
+        q.Open();
+        EXPECT_EQ(q.Fields(0).AsString(), "70");
+        EXPECT_EQ(q.Fields(1).AsInteger(), 2);
+    }
+    QSqlDatabase::database(QString::fromLatin1(SharedConnection), false).close();
+    paths::setProgramDir(deskA);
+    a.close();
 }

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <net/if.h>
 
 using namespace kv;
 using namespace kv::data;
@@ -114,4 +116,74 @@ TEST(PrivateServer, WrittenClusterPortIsReadBack)
     EXPECT_TRUE(text.contains("work_mem = '8MB'"));
     EXPECT_FALSE(text.contains("41010"));
     EXPECT_EQ(QFile(data + "/postgresql.auto.conf").permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+}
+
+namespace {
+pg::InterfaceAddress address(const char *name, unsigned flags, const char *addr, int prefix)
+{
+    pg::InterfaceAddress a;
+    a.name = QString::fromLatin1(name);
+    a.flags = flags;
+    const bool v6 = QByteArray(addr).contains(':');
+    a.address.resize(v6 ? 16 : 4);
+    EXPECT_EQ(::inet_pton(v6 ? AF_INET6 : AF_INET, addr, a.address.data()), 1) << addr;
+    a.netmask = QByteArray(a.address.size(), '\0');
+    for (int bit = 0; bit < prefix; ++bit)
+        a.netmask[bit / 8] = char(uchar(a.netmask[bit / 8]) | uchar(0x80 >> (bit % 8)));
+    return a;
+}
+} // namespace
+
+// Other desks are let in from the shop's own networks only: not from loopback, link-local
+// addresses, VPN tunnels, container or virtual machine bridges, nor interfaces down.
+TEST(PrivateServer, SharedSubnetsAreTheShopNetworksOnly)
+{
+    const unsigned up = IFF_UP | IFF_RUNNING;
+    const QList<pg::InterfaceAddress> machine{
+        address("lo", up | IFF_LOOPBACK, "127.0.0.1", 8),
+        address("lo", up | IFF_LOOPBACK, "::1", 128),
+        address("eth0", up, "192.168.1.20", 24),
+        address("eth0", up, "fe80::1c2:3ff:fe04:506", 64),
+        address("eth0", up, "2001:db8:5::20", 64),
+        address("eth1", up, "169.254.7.1", 16),
+        address("eth2", IFF_UP, "192.168.9.4", 24), // no carrier
+        address("docker0", up, "172.17.0.1", 16),
+        address("br-4f2a", up, "172.18.0.1", 16),
+        address("virbr0", up, "192.168.122.1", 24),
+        address("tun0", up | IFF_POINTOPOINT, "10.8.0.6", 24),
+        address("wg0", up, "10.9.0.2", 24),
+        address("wlan0", up, "192.168.1.31", 24), // the same network again
+    };
+    EXPECT_EQ(pg::sharedSubnetsOf(machine), (QStringList{"192.168.1.0/24", "2001:db8:5::/64"}));
+}
+
+TEST(PrivateServer, TypedSubnetsAreCheckedAndWrittenAsTheirNetwork)
+{
+    struct Case { const char *typed; const char *network; };
+    const Case cases[] = {{"192.168.1.0/24", "192.168.1.0/24"}, {" 192.168.1.77/24 ", "192.168.1.0/24"},
+                          {"10.0.0.0/8", "10.0.0.0/8"},          {"127.0.0.1/32", "127.0.0.1/32"},
+                          {"2001:db8::1/64", "2001:db8::/64"},   {"192.168.1.0", ""},
+                          {"192.168.1.0/33", ""},                {"192.168.1.0/-1", ""},
+                          {"192.168.1.0/+24", ""},               {"0.0.0.0/0", ""},
+                          {"10.0.0.0/7", ""},                    {"::/0", ""},
+                          {"192.168.1/24", ""},                  {"shop/24", ""},
+                          {"/24", ""},                           {"192.168.1.0/24x", ""}};
+    for (const Case &c : cases)
+        EXPECT_EQ(pg::normalSubnet(QString::fromLatin1(c.typed)), QString::fromLatin1(c.network)) << c.typed;
+}
+
+TEST(PrivateServer, EasyDeskPasswordsAreRefusedAndTheOfferedOneIsNot)
+{
+    struct Case { const char *password; bool refused; };
+    const Case cases[] = {{"12345678", true},     {"1234567890", true},   {"0987654321", true},
+                          {"abcdefghij", true},   {"ABCDEFGHIJ", true},   {"jihgfedcba", true},
+                          {"aaaaaaaaaaaa", true}, {"Shop-2026", true},    {"vesksqlserver", true},
+                          {"Drassel_Car_Beauty", true}, {"Shop-shared-2026", false}, {"k7Rm2qXp9sLt", false}};
+    for (const Case &c : cases)
+        EXPECT_EQ(!pg::weakPasswordReason(QString::fromLatin1(c.password)).isEmpty(), c.refused) << c.password;
+    for (int i = 0; i < 20; ++i) {
+        const QString offer = pg::randomPassword();
+        EXPECT_GE(offer.size(), 10);
+        EXPECT_TRUE(pg::weakPasswordReason(offer).isEmpty()) << offer.toStdString();
+    }
 }
