@@ -1,4 +1,5 @@
 #include "util/Dialogs.h"
+#include "util/SaveQuestion.h"
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>

@@ -20,9 +20,6 @@ void message(const QString &text, const QString &caption, Icon icon = Icon::Info
 void message(const QString &text, const QString &detail, const QString &caption, Icon icon, QWidget *parent);
 // Yes/No question; the default button is No unless defaultYes.
 bool ask(const QString &text, const QString &caption, bool defaultYes = false, QWidget *parent = nullptr);
-// Unsaved changes: "保存", "不保存" or "取消" (the default and Esc).
-enum class SaveChoice { Save, Discard, Cancel };
-SaveChoice askSave(const QString &text, const QString &caption, QWidget *parent = nullptr);
 QString openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
 QString saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
 QString existingDirectory(QWidget *parent, const QString &caption, const QString &dir);
@@ -60,7 +57,6 @@ void install();
 void uninstall();
 bool installed();
 void answer(bool yes);
-void choose(SaveChoice choice); // the next askSave
 void file(const QString &name);
 void modal(std::function<int(QDialog *)> handler);
 // The next message shown reads this text (strict mode checks it).

@@ -1,6 +1,7 @@
 #include "widgets/TF_ReportDesign.h"
 #include "ui_TF_ReportDesign.h"
 #include "util/Dialogs.h"
+#include "util/SaveQuestion.h"
 #include "widgets/ReportCatalogue.h"
 #include <QAction>
 #include <QDir>
@@ -762,6 +763,17 @@ bool TF_ReportDesign::eventFilter(QObject *watched, QEvent *event)
         auto *k = static_cast<QKeyEvent *>(event);
         if (k->key() == Qt::Key_Delete) {
             DeleteButtonClick();
+            return true;
+        }
+        // The page's own keys, also where the window's shortcuts do not reach it.
+        const QKeyCombination combo = k->keyCombination();
+        for (QAction *a : actions())
+            if (a->isEnabled() && a->shortcuts().contains(QKeySequence(combo))) {
+                a->trigger();
+                return true;
+            }
+        if (k->matches(QKeySequence::Undo)) {
+            ui->UndoButton->click();
             return true;
         }
         if (watched == ui->PageView && m_index >= 0) {

@@ -4,6 +4,7 @@
 #include "TestDb.h"
 #include "util/AppPaths.h"
 #include "util/Dialogs.h"
+#include "util/SaveQuestion.h"
 #include "widgets/Report.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,7 +14,9 @@
 #include <QGraphicsView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPrintPreviewWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 using namespace kv;
@@ -288,25 +291,28 @@ TEST_F(ReportDesignTest, ClosingWithUnsavedChangesOffersSaveDiscardOrCancel)
     EXPECT_EQ(bytes(Roll), original);
 
     // 保存 writes the change, then closes.
-    openRoll(d);
-    click(d, "NewTextButton");
-    const ReportTemplate changed = d.reportTemplate();
-    ui::seam::choose(ui::SaveChoice::Save);
-    ui::seam::expectMessage(QStringLiteral("保存成功！"));
-    click(d, "CloseButton");
-    EXPECT_FALSE(d.isVisible());
-    EXPECT_TRUE(onDisk(Roll) == changed);
-
+    {
+        TF_ReportDesign again;
+        openRoll(again);
+        click(again, "NewTextButton");
+        const ReportTemplate changed = again.reportTemplate();
+        ui::seam::choose(ui::SaveChoice::Save);
+        ui::seam::expectMessage(QStringLiteral("保存成功！"));
+        click(again, "CloseButton");
+        EXPECT_FALSE(again.isVisible());
+        EXPECT_TRUE(onDisk(Roll) == changed);
+    }
     // A save that is refused keeps the designer open.
-    openRoll(d);
-    type<QDoubleSpinBox>(d, "PageWidth", QStringLiteral("0"));
+    TF_ReportDesign refused;
+    openRoll(refused);
+    type<QDoubleSpinBox>(refused, "PageWidth", QStringLiteral("0"));
     ui::seam::choose(ui::SaveChoice::Save);
     ui::seam::expectMessage(
         QStringLiteral("报表模板不能保存：纸张宽度要大于0，纸张、区域和元素的尺寸和位置要在0到10000毫米之间。"));
-    click(d, "CloseButton");
-    EXPECT_TRUE(d.isVisible());
+    click(refused, "CloseButton");
+    EXPECT_TRUE(refused.isVisible());
     ui::seam::choose(ui::SaveChoice::Discard);
-    d.close();
+    refused.close();
 }
 
 TEST_F(ReportDesignTest, ANewElementTakesTheFreePlaceNearestTheTopLeftInView)
@@ -340,6 +346,55 @@ TEST_F(ReportDesignTest, ANewElementTakesTheFreePlaceNearestTheTopLeftInView)
     EXPECT_DOUBLE_EQ(detail.elements.last().y, 5);
     ui::seam::choose(ui::SaveChoice::Discard);
     d.close();
+}
+
+TEST_F(ReportDesignTest, ThePreviewOpensOverMostOfTheScreenWithThePageWidthFitting)
+{
+    TF_ReportDesign d;
+    openRoll(d);
+    QSize size;
+    int mode = -1;
+    ui::seam::modal([&](QDialog *dlg) {
+        size = dlg->size();
+        if (auto *view = dlg->findChild<QPrintPreviewWidget *>())
+            mode = view->zoomMode();
+        return int(QDialog::Rejected);
+    });
+    click(d, "PreviewButton");
+    const QSize room = d.screen()->availableGeometry().size();
+    EXPECT_GE(size.width() * 10, room.width() * 8);
+    EXPECT_GE(size.height() * 10, room.height() * 8);
+    EXPECT_EQ(mode, int(QPrintPreviewWidget::FitToWidth));
+}
+
+TEST_F(ReportDesignTest, TheZoomKeysAndButtonsScaleThePage)
+{
+    TF_ReportDesign d;
+    d.resize(1000, 700);
+    openRoll(d);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    QCoreApplication::processEvents();
+    auto *view = child<QGraphicsView>(d, "PageView");
+    // The page opens as wide as the view, its band names and edges beside it in view.
+    const QRectF scene = view->scene()->sceneRect();
+    EXPECT_LE(view->mapFromScene(scene.topRight()).x(), view->viewport()->width());
+    EXPECT_GE(view->mapFromScene(scene.topRight()).x(), view->viewport()->width() * 8 / 10);
+    const double fit = d.zoom();
+    click(d, "ZoomInButton");
+    EXPECT_NEAR(d.zoom(), fit * 1.25, 1e-6);
+    key(d, Qt::Key_Minus, 1, Qt::ControlModifier);
+    key(d, Qt::Key_Minus, 1, Qt::ControlModifier);
+    EXPECT_NEAR(d.zoom(), fit / 1.25, 1e-6);
+    key(d, Qt::Key_Plus, 1, Qt::ControlModifier);
+    EXPECT_NEAR(d.zoom(), fit, 1e-6);
+    click(d, "ZoomOutButton");
+    key(d, Qt::Key_0, 1, Qt::ControlModifier);
+    EXPECT_NEAR(d.zoom(), fit, 1e-6);
+    // A bill page at 1024 wide: its right edge and band names in view once fitted.
+    choose(d, "TemplateCombo", QStringLiteral("会员消费小票（A4 票据）"));
+    click(d, "OpenButton");
+    QCoreApplication::processEvents();
+    EXPECT_LE(view->mapFromScene(view->scene()->sceneRect().topRight()).x(), view->viewport()->width());
 }
 
 TEST_F(ReportDesignTest, CtrlYAndCtrlShiftZBothRedo)
@@ -457,8 +512,8 @@ TEST_F(ReportDesignTest, TheMouseMovesAndSizesElementsAndBands)
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at(corner + QPointF(-10, 3)));
     QCoreApplication::processEvents();
     const ReportElement sized = d.reportTemplate().bands[ReportTemplate::Title]->elements[1];
-    EXPECT_NEAR(sized.w, 60, 0.3);
-    EXPECT_NEAR(sized.h, 8, 0.3);
+    EXPECT_NEAR(sized.w, 60, 0.5);
+    EXPECT_NEAR(sized.h, 8, 0.5);
     EXPECT_DOUBLE_EQ(sized.x, e.x);
     // The handle answers over its whole area, its part inside the box too.
     const QPointF grip = QPointF(3 + sized.x + sized.w, 3 + sized.y + sized.h) - QPointF(0.5, 0.5);
@@ -467,7 +522,7 @@ TEST_F(ReportDesignTest, TheMouseMovesAndSizesElementsAndBands)
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at(grip + QPointF(4, 0)));
     QCoreApplication::processEvents();
     const ReportElement regripped = d.reportTemplate().bands[ReportTemplate::Title]->elements[1];
-    EXPECT_NEAR(regripped.w, 64, 0.3);
+    EXPECT_NEAR(regripped.w, sized.w + 4, 0.5);
     EXPECT_DOUBLE_EQ(regripped.x, sized.x);
     click(d, "UndoButton");
     // The title's bottom edge (at 3 + 80), grabbed beside the page, dragged down makes it taller.

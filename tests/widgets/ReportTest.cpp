@@ -106,7 +106,7 @@ TEST_F(ReportTest, FixedPagesBreakWhenABandDoesNotFit)
     ASSERT_EQ(pages.size(), 2);
     // 2 + 5 + 4 + four rows reach 27; the fifth row would pass 28.
     EXPECT_EQ(pages[0].textList().mid(2), (QStringList{"a", "1.00", "b", "2.00", "c", "3.00", "d", "4.00"}));
-    EXPECT_EQ(pages[1].textList(), (QStringList{"e", "5.00", "共5项 15.00", "{备注}"}));
+    EXPECT_EQ(pages[1].textList(), (QStringList{"项目", "e", "5.00", "共5项 15.00", "{备注}"}));
     EXPECT_DOUBLE_EQ(pages[1].texts[0].rect.top(), 2);
 }
 
@@ -561,7 +561,7 @@ TEST_F(ReportTest, BillFormsHoldFiveLinesAndRunOnUnderTheirHeadings)
             // More lines run onto the next sheet, which starts with the column headings again.
             Report r;
             r.load(file);
-            r.setDataset(sets[0] + 1, sampleRows(fields.datasets[sets[0]], layout == 1 ? 12 : 60));
+            r.setDataset(sets[0] + 1, sampleRows(fields.datasets[sets[0]], layout == 1 ? 20 : 80));
             const QList<ReportPage> pages = r.pages();
             ASSERT_GT(pages.size(), 1) << file.toStdString();
             const QString heading = pages[0].texts.value(0).text; // the form's title
