@@ -4,6 +4,7 @@
 #include "util/SaveQuestion.h"
 #include "widgets/ReportCatalogue.h"
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -296,6 +297,7 @@ TF_ReportDesign::TF_ReportDesign(QWidget *parent) : QDialog(parent), ui(std::mak
 
     for (const ReportTemplateEntry &e : reportTemplates())
         ui->TemplateCombo->addItem(e.caption, e.file);
+    ui->TemplateCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (int b = 0; b < ReportTemplate::BandCount; ++b)
         ui->BandCombo->addItem(bandName(b), b);
     ui->FontCombo->addItem(QStringLiteral("默认字体"), QString());
@@ -491,7 +493,6 @@ void TF_ReportDesign::rebuildScene()
         for (int i = 0; i < band.elements.size(); ++i)
             m_scene->addItem(new ElementItem(this, b, i, band.elements[i], QPointF(m_t.margin, top)));
     }
-    m_scene->setSceneRect(m_scene->itemsBoundingRect().adjusted(-5, -5, 5, 5));
     applyZoom();
     markSelection();
 }
@@ -506,12 +507,14 @@ void TF_ReportDesign::setZoom(double pixelsPerMm)
 
 void TF_ReportDesign::applyZoom()
 {
+    // The band names beside the page keep their screen size whatever the zoom.
+    const int names = ui->PageView->fontMetrics().horizontalAdvance(QStringLiteral("数据集1表头")) + 12;
+    const double page = std::max(10.0, std::min(m_t.width, ReportTemplate::Limit)) + 6;
     double scale = m_zoom;
-    if (scale <= 0) {
-        // The page with its band names and edges beside it, as wide as the view.
-        const double room = ui->PageView->viewport()->width() - 4;
-        scale = std::clamp(room / std::max(10.0, m_scene->sceneRect().width()), MinZoom, MaxZoom);
-    }
+    if (scale <= 0) // the page with its band names and edges beside it, as wide as the view
+        scale = std::clamp((ui->PageView->viewport()->width() - names - 4) / page, MinZoom, MaxZoom);
+    const QRectF items = m_scene->itemsBoundingRect();
+    m_scene->setSceneRect(QRectF(-5, -5, page + names / scale, items.height() + 10));
     ui->PageView->setTransform(QTransform::fromScale(scale, scale));
 }
 
@@ -874,13 +877,11 @@ void TF_ReportDesign::addElement(const ReportElement &proto)
         index = int(b.elements.size()) - 1;
     });
     select(band, index);
-    // In view, whatever the zoom and scroll.
-    for (QGraphicsItem *it : m_scene->items())
-        if (it->type() == ElementItem::Type) {
-            auto *item = static_cast<ElementItem *>(it);
-            if (item->band() == band && item->index() == index)
-                ui->PageView->ensureVisible(item, 8, 8);
-        }
+    // In view, whatever the zoom and scroll, once the page has its final size.
+    const ReportElement &e = m_t.bands[band]->elements[index];
+    const QRectF place = footprint(e).translated(m_t.margin, bandTop(band));
+    QMetaObject::invokeMethod(
+        this, [this, place] { ui->PageView->ensureVisible(place, 8, 8); }, Qt::QueuedConnection);
 }
 
 void TF_ReportDesign::NewTextButtonClick()

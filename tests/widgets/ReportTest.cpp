@@ -410,16 +410,9 @@ TEST_F(ReportTest, SaleRollPrintsALongServiceNameAndRemarkWhole)
 
 namespace {
 
-// How wide a text is at an element's font, in mm, measured as the layout measures (600 dpi).
 double widthAt(const ReportElement &e, const QString &text)
 {
-    QImage img(1, 1, QImage::Format_RGB32);
-    img.setDotsPerMeterX(int(600 / 0.0254));
-    img.setDotsPerMeterY(int(600 / 0.0254));
-    QFont f(e.family.isEmpty() ? QStringLiteral("Noto Sans CJK SC") : e.family);
-    f.setPointSizeF(e.size);
-    f.setBold(e.bold);
-    return QFontMetricsF(f, &img).horizontalAdvance(text) / (600 / 25.4);
+    return test::reportTextWidth(e.family, e.size, e.bold, text);
 }
 
 } // namespace

@@ -671,6 +671,14 @@ protected:
         return {QStringLiteral("粤A12345"), QStringLiteral("admin"), QStringLiteral("bob"), QStringLiteral("shop")};
     }
 
+    // The designer shows a template's tokens ("{1.zje|0.00}") and the field codes of its
+    // choices ("（zje）") as the files hold them.
+    static QString withoutTemplateTokens(QString text)
+    {
+        static const QRegularExpression tokens(QStringLiteral("\\{[^}]*\\}|（[A-Za-z_0-9]+）"));
+        return text.remove(tokens);
+    }
+
     // Names the machine gives (its fonts and printers), shown as they are.
     static const QSet<QString> &machineNames()
     {
@@ -1097,7 +1105,7 @@ protected:
     {
         int longest = 0;
         for (int i = 0; i < combo->count(); ++i)
-            longest = qMax(longest, combo->fontMetrics().horizontalAdvance(combo->itemText(i)));
+            longest = qMax(longest, combo->fontMetrics().boundingRect(combo->itemText(i)).width());
         if (longest == 0)
             return 0;
         QStyleOptionComboBox opt;
@@ -1230,7 +1238,7 @@ protected:
             // A value of the shop's data is left alone only where it is the whole text.
             if (dataValues().contains(text.trimmed()) || machineNames().contains(text.trimmed()))
                 continue;
-            for (const QString &word : foreignWords(text))
+            for (const QString &word : foreignWords(withoutTemplateTokens(text)))
                 if (!bad.contains(word))
                     bad << word;
         }
