@@ -14,6 +14,7 @@ packages=(
   libgtest-dev libgmock-dev
   unzip poppler-utils python3-xlwt openssl
   fonts-noto-cjk
+  xvfb openbox x11-utils
 )
 
 missing=()

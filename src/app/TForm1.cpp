@@ -3,6 +3,7 @@
 #include "app/PosLinks.h"
 #include "app/SmsLinks.h"
 #include "util/AppPaths.h"
+#include "util/Application.h"
 #include "util/DateFormats.h"
 #include "util/Dialogs.h"
 #include "app/FernhopLink.h"
@@ -166,7 +167,7 @@ void TForm1::applyBrand()
     m_actions.value(QStringLiteral("软件帮助"))->setVisible(!m_oemMode);
     ui->Image4->setVisible(!m_oemMode);
     setWindowTitle(m_brandPrefix + QStringLiteral("汽车美容管理系统") + u'v' + QLatin1String(BuildVersion));
-    QGuiApplication::setApplicationDisplayName(m_brandPrefix + QStringLiteral("汽车美容管理"));
+    setApplicationTitle(m_brandPrefix + QStringLiteral("汽车美容管理"));
 }
 
 void TForm1::FormCreate()

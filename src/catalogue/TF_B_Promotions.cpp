@@ -48,8 +48,8 @@ TF_B_Promotions::TF_B_Promotions(QWidget *parent) : QDialog(parent), ui(std::mak
     connect(ui->DBGridEh1, &widgets::DataGrid::rowActivated, this, &TF_B_Promotions::Button2Click);
     schemewin::onCurrentRowChanged(*ui->DBGridEh1, this, [this] { showRows(); });
 
-    ui->Button3->setMenu(
-        widgets::datePresetMenu(ui->Button3, ui->DateTimePicker1, ui->DateTimePicker2, [this] { Button4Click(); }, true));
+    widgets::hangMenu(ui->Button3, widgets::datePresetMenu(ui->Button3, ui->DateTimePicker1, ui->DateTimePicker2,
+                                                           [this] { Button4Click(); }, true));
     connect(ui->Button4, &QPushButton::clicked, this, &TF_B_Promotions::Button4Click);
     connect(ui->Edit2, &QLineEdit::returnPressed, this, &TF_B_Promotions::Button4Click);
     connect(ui->CheckBox1, &QCheckBox::toggled, this, &TF_B_Promotions::Button4Click);

@@ -25,8 +25,8 @@ TF_Tel::TF_Tel(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TF_Te
         {QStringLiteral("Date_Time"), QStringLiteral("来电时间"), GridColumn::Text, 150},
         {QStringLiteral("Tel_HM"), QStringLiteral("来电号码"), GridColumn::Text, 120},
     });
-    ui->SpeedButton1->setMenu(
-        widgets::datePresetMenu(this, ui->DateTimePicker1, ui->DateTimePicker2, [this] { Button1Click(); }, true));
+    widgets::hangMenu(ui->SpeedButton1, widgets::datePresetMenu(this, ui->DateTimePicker1, ui->DateTimePicker2,
+                                                                [this] { Button1Click(); }, true));
     connect(ui->Button1, &QPushButton::clicked, this, &TF_Tel::Button1Click);
     connect(ui->AdvEdit2, &QLineEdit::returnPressed, this, &TF_Tel::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TF_Tel::Button2Click);

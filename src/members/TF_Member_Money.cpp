@@ -9,6 +9,7 @@
 #include "util/IniFile.h"
 #include "util/Settings.h"
 #include "widgets/DataGrid.h"
+#include "widgets/DatePresetMenu.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/GridOutput.h"
 #include "widgets/TF_SeTtitle.h"
@@ -177,8 +178,7 @@ void TF_Member_Money::wireHistoryTab()
                                QStringLiteral("本年"), QStringLiteral("所有")};
     for (int i = 0; i < captions.size(); ++i)
         presets->addAction(captions[i], this, [this, i] { datePreset(i); });
-    ui->SpeedButton14->setMenu(presets);
-    ui->SpeedButton14->setPopupMode(QToolButton::InstantPopup);
+    widgets::hangMenu(ui->SpeedButton14, presets);
 }
 
 void TF_Member_Money::wireQuitButtons()

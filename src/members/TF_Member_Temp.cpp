@@ -58,9 +58,8 @@ TF_Member_Temp::TF_Member_Temp(QWidget *parent)
         {QStringLiteral("Staff_Name"), QStringLiteral("跟踪顾问"), GridColumn::Text, 100},
         {QStringLiteral("bz"), QStringLiteral("备注"), GridColumn::Text, 160},
     });
-    ui->SpeedButton1->setMenu(
-        widgets::datePresetMenu(this, ui->DateTimePicker1, ui->DateTimePicker2, [this] { Button1Click(); }));
-    ui->SpeedButton1->setPopupMode(QToolButton::InstantPopup);
+    widgets::hangMenu(ui->SpeedButton1,
+                      widgets::datePresetMenu(this, ui->DateTimePicker1, ui->DateTimePicker2, [this] { Button1Click(); }));
     connect(ui->Button1, &QPushButton::clicked, this, &TF_Member_Temp::Button1Click);
     connect(ui->AdvEdit2, &QLineEdit::returnPressed, this, &TF_Member_Temp::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TF_Member_Temp::Button2Click);

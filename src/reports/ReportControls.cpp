@@ -4,6 +4,7 @@
 #include "util/Dialogs.h"
 #include "widgets/Report.h"
 #include "widgets/DatePresetMenu.h"
+#include <QComboBox>
 #include <QDateEdit>
 #include <QMenu>
 #include <QToolButton>
@@ -20,8 +21,7 @@ void addPaperMenu(QToolButton *button, const QString &base, const std::function<
         a->setObjectName(name);
         QObject::connect(a, &QAction::triggered, button, [print, name] { print(name + QStringLiteral(".rmf")); });
     }
-    button->setMenu(menu);
-    button->setPopupMode(QToolButton::InstantPopup);
+    widgets::hangMenu(button, menu);
 }
 
 void previewTemplate(const QString &file, const QMap<QString, QString> &variables, QWidget *parent)
@@ -39,8 +39,14 @@ void previewTemplate(const QString &file, const QMap<QString, QString> &variable
 
 void addPresetMenu(QToolButton *button, QDateEdit *from, QDateEdit *to, const std::function<void()> &query)
 {
-    button->setMenu(widgets::datePresetMenu(button, from, to, query, true));
-    button->setPopupMode(QToolButton::InstantPopup);
+    widgets::hangMenu(button, widgets::datePresetMenu(button, from, to, query, true));
+}
+
+void fitNameCombo(QComboBox *combo)
+{
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    combo->setMinimumContentsLength(6);
+    combo->setMinimumWidth(combo->sizeHint().width());
 }
 
 QString periodLine(const QDateEdit *from, const QDateEdit *to)

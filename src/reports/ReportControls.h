@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+class QComboBox;
 class QDateEdit;
 class QToolButton;
 class QWidget;
@@ -21,6 +22,10 @@ void previewTemplate(const QString &file, const QMap<QString, QString> &variable
 // The date presets of a query window on the button beside its dates: 今天, 昨天, 本周,
 // 本月, 本年, 所有; each sets the two dates and runs the query.
 void addPresetMenu(QToolButton *button, QDateEdit *from, QDateEdit *to, const std::function<void()> &query);
+
+// A list of names (staff, operators, branches) as wide as its longest item, and never
+// narrower than a name of six characters, whatever it holds when the window opens.
+void fitNameCombo(QComboBox *combo);
 
 // The second heading line of a printed list: "查询时间：" + first date + "至" + second date.
 QString periodLine(const QDateEdit *from, const QDateEdit *to);

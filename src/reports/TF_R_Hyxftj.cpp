@@ -32,6 +32,8 @@ TF_R_Hyxftj::TF_R_Hyxftj(QWidget *parent) : QDialog(parent), ui(std::make_unique
     ui->AdvComboBox1->addItems({AllKinds, WalkIn});
     widgets::guarded<std::exception>(this, [&] { ui->AdvComboBox1->addItems(ReportStore::cardTypes()); });
     ui->AdvComboBox1->setCurrentIndex(0);
+    fitNameCombo(ui->AdvComboBox1);
+    fitNameCombo(ui->AdvComboBox2);
 
     connect(ui->Button1, &QPushButton::clicked, this, &TF_R_Hyxftj::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TF_R_Hyxftj::Button2Click);

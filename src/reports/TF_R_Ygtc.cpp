@@ -26,6 +26,7 @@ TF_R_Ygtc::TF_R_Ygtc(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui:
     });
     ui->AdvComboBox1->setCurrentIndex(-1);
     ui->AdvComboBox1->setEditText(QString());
+    fitNameCombo(ui->AdvComboBox1);
     connect(ui->Button1, &QPushButton::clicked, this, &TF_R_Ygtc::Button1Click);
     connect(ui->Button2, &QPushButton::clicked, this, &TF_R_Ygtc::Button2Click);
     connect(ui->Button3, &QPushButton::clicked, this, &TF_R_Ygtc::Button3Click);

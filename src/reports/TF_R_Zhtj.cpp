@@ -18,6 +18,7 @@ TF_R_Zhtj::TF_R_Zhtj(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui:
     ui->DateTimePicker1->setDate(QDate::currentDate());
     ui->DateTimePicker2->setDate(QDate::currentDate());
     ui->Panel3->hide();
+    fitNameCombo(ui->AdvComboBox1);
     ui->AdvEdit1->setText(settings::read(settings::Tel_Tel));
     connect(ui->Button1, &QPushButton::clicked, this, &TF_R_Zhtj::Button1Click);
     connect(ui->Button3, &QPushButton::clicked, this, &TF_R_Zhtj::Button3Click);

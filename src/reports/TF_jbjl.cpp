@@ -1,5 +1,6 @@
 #include "reports/TF_jbjl.h"
 #include "ui_TF_jbjl.h"
+#include <QScreen>
 #include "data/Session.h"
 #include "reports/ReportControls.h"
 #include "reports/ReportGrids.h"
@@ -32,6 +33,11 @@ TF_jbjl::TF_jbjl(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TF_
     connect(ui->Button5, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->DBGridEh1, &widgets::DataGrid::rowActivated, this, &TF_jbjl::Button4Click);
     addPresetMenu(ui->SpeedButton1, ui->DateTimePicker1, ui->DateTimePicker2, [this] { Button1Click(); });
+    fitNameCombo(ui->AdvComboBox1);
+    // A long list of handovers: the window takes the screen's height (the opening keeps it
+    // within the screen).
+    if (const QScreen *s = screen())
+        resize(sizeHint().width(), s->availableGeometry().height());
 }
 
 TF_jbjl::~TF_jbjl() { ui->DBGridEh1->close(); }

@@ -1,6 +1,7 @@
 #include "upload/TForm1.h"
 #include "ui_TForm1.h"
 #include "data/ConnectionString.h"
+#include "util/Application.h"
 #include "util/DateFormats.h"
 #include "data/DbError.h"
 #include "util/Dialogs.h"
@@ -135,7 +136,7 @@ TForm1::~TForm1()
 
 bool TForm1::FormCreate(const QString &input)
 {
-    QGuiApplication::setApplicationDisplayName(Title);
+    setApplicationTitle(Title);
     Con_Str = input.trimmed();
     if (Con_Str.isEmpty())
         return false;

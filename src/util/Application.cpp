@@ -29,6 +29,19 @@ QTranslator *installChineseTranslations(QCoreApplication &app)
     return nullptr;
 }
 
+void setApplicationTitle(const QString &title)
+{
+    QCoreApplication::instance()->setProperty("kvApplicationTitle", title);
+    // Set, and empty: nothing is appended to a caption, nor put in place of one.
+    QGuiApplication::setApplicationDisplayName(QString());
+}
+
+QString applicationTitle()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app ? app->property("kvApplicationTitle").toString() : QString();
+}
+
 bool Application::notify(QObject *receiver, QEvent *event)
 {
     try {

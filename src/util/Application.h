@@ -21,6 +21,12 @@ public:
 // write), anything else its text under "系统信息".
 void showUncaught(std::exception_ptr e);
 
+// The program's own title (what the shop knows it by). It is not Qt's display name, which
+// the window systems append to every window's caption: a window's title bar reads its
+// caption alone.
+void setApplicationTitle(const QString &title);
+QString applicationTitle();
+
 // Loads Qt's Chinese translations into the application (the system's Qt translations,
 // else a "translations" folder beside the program); null when none was found.
 QTranslator *installChineseTranslations(QCoreApplication &app);

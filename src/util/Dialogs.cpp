@@ -1,4 +1,5 @@
 #include "util/Dialogs.h"
+#include "util/SaveQuestion.h"
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -16,6 +17,7 @@ namespace {
 struct SeamState {
     bool on = false;
     QQueue<bool> answers;
+    QQueue<SaveChoice> choices;
     QQueue<QString> files;
     QQueue<std::function<int(QDialog *)>> modals;
     QQueue<QString> expected;
@@ -108,6 +110,33 @@ bool ask(const QString &text, const QString &caption, bool defaultYes, QWidget *
                     parent ? parent : QApplication::activeWindow());
     box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
+}
+
+SaveChoice askSave(const QString &text, const QString &caption, QWidget *parent)
+{
+    ++g_shown;
+    auto &s = state();
+    if (s.on) {
+        record({Shown::Question, text, caption, Icon::Question, {}});
+        if (s.choices.isEmpty()) {
+            complain(QStringLiteral("unscripted question \"%1\"").arg(text));
+            return SaveChoice::Cancel;
+        }
+        return s.choices.dequeue();
+    }
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton,
+                    parent ? parent : QApplication::activeWindow());
+    QPushButton *save = box.addButton(QStringLiteral("保存"), QMessageBox::AcceptRole);
+    QPushButton *discard = box.addButton(QStringLiteral("不保存"), QMessageBox::DestructiveRole);
+    QPushButton *cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == save)
+        return SaveChoice::Save;
+    if (box.clickedButton() == discard)
+        return SaveChoice::Discard;
+    return SaveChoice::Cancel;
 }
 
 QString openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
@@ -230,6 +259,7 @@ void install() { state() = SeamState{}; state().on = true; }
 void uninstall() { state() = SeamState{}; }
 bool installed() { return state().on; }
 void answer(bool yes) { state().answers.enqueue(yes); }
+void choose(SaveChoice choice) { state().choices.enqueue(choice); }
 void file(const QString &name) { state().files.enqueue(name); }
 void modal(std::function<int(QDialog *)> handler) { state().modals.enqueue(std::move(handler)); }
 void expectMessage(const QString &text) { state().expected.enqueue(text); }
@@ -241,7 +271,7 @@ void setStrict(std::function<void(const QString &)> onFailure, bool messagesToo)
 int pending()
 {
     const auto &s = state();
-    return int(s.answers.size() + s.files.size() + s.modals.size() + s.expected.size());
+    return int(s.answers.size() + s.choices.size() + s.files.size() + s.modals.size() + s.expected.size());
 }
 const QList<Shown> &shown() { return state().shown; }
 QStringList messages()

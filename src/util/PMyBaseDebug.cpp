@@ -1,5 +1,6 @@
 #include "util/PMyBaseDebug.h"
 #include "util/AppPaths.h"
+#include "util/Application.h"
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
@@ -40,7 +41,7 @@ PMyBaseDebug::PMyBaseDebug() : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopH
         move(s->geometry().center() - rect().center());
 
     log(QStringLiteral("程序启动..."));
-    log(QStringLiteral("程序标题(%1)").arg(QGuiApplication::applicationDisplayName()));
+    log(QStringLiteral("程序标题(%1)").arg(applicationTitle()));
     log(QStringLiteral("程序名(%1)").arg(QCoreApplication::applicationFilePath()));
 }
 

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
@@ -18,6 +19,66 @@
 namespace kv::widgets {
 
 using namespace kv::data;
+
+namespace {
+
+constexpr char FigureGap[] = "    ";
+
+// The footer's figures on one line while they fit, else wrapped between figures and never
+// inside one: a long footer never makes its window wider than the screen.
+class FooterLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        return int(lines(width - horizontalRoom()).size()) * fontMetrics().height() + verticalRoom();
+    }
+    QSize sizeHint() const override
+    {
+        return QSize(fontMetrics().horizontalAdvance(text()) + horizontalRoom(), fontMetrics().height() + verticalRoom());
+    }
+    QSize minimumSizeHint() const override
+    {
+        int widest = 0;
+        for (const QString &f : figures())
+            widest = std::max(widest, fontMetrics().horizontalAdvance(f));
+        return QSize(widest + horizontalRoom(), fontMetrics().height() + verticalRoom());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const QRect r = contentsRect();
+        const QStringList shown = lines(r.width());
+        p.setPen(palette().color(foregroundRole()));
+        for (int i = 0; i < shown.size(); ++i)
+            p.drawText(QRect(r.left(), r.top() + i * fontMetrics().height(), r.width(), fontMetrics().height()),
+                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown[i]);
+    }
+
+private:
+    int horizontalRoom() const { return contentsMargins().left() + contentsMargins().right(); }
+    int verticalRoom() const { return contentsMargins().top() + contentsMargins().bottom(); }
+    QStringList figures() const { return text().split(QLatin1String(FigureGap), Qt::SkipEmptyParts); }
+    QStringList lines(int width) const
+    {
+        QStringList out;
+        for (const QString &f : figures()) {
+            const QString joined = out.isEmpty() ? f : out.last() + QLatin1String(FigureGap) + f;
+            if (!out.isEmpty() && fontMetrics().horizontalAdvance(joined) <= width)
+                out.last() = joined;
+            else
+                out << f;
+        }
+        if (out.isEmpty())
+            out << QString();
+        return out;
+    }
+};
+
+} // namespace
 
 DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
 {
@@ -85,7 +146,7 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
             m_window->hold(rowOf(now));
     });
 
-    m_footer = new QLabel(this);
+    m_footer = new FooterLabel(this);
     m_footer->setObjectName(QStringLiteral("footer"));
     auto *rows = new QHBoxLayout;
     rows->setContentsMargins(0, 0, 0, 0);

@@ -2,6 +2,8 @@
 #include "data/ListSql.h"
 #include <QDateEdit>
 #include <QMenu>
+#include <QStyle>
+#include <QToolButton>
 
 namespace kv::widgets {
 
@@ -21,6 +23,15 @@ QMenu *datePresetMenu(QWidget *owner, QDateEdit *from, QDateEdit *to, std::funct
         });
     }
     return menu;
+}
+
+void hangMenu(QToolButton *button, QMenu *menu)
+{
+    button->setMenu(menu);
+    button->setPopupMode(QToolButton::InstantPopup);
+    // The style draws the arrow inside the button's own width, over the text's end.
+    button->setMinimumWidth(button->sizeHint().width()
+                            + button->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, button));
 }
 
 } // namespace kv::widgets

@@ -3,6 +3,7 @@
 
 class QDateEdit;
 class QMenu;
+class QToolButton;
 class QWidget;
 
 namespace kv::widgets {
@@ -12,5 +13,9 @@ namespace kv::widgets {
 // The menu belongs to the owner; the caller hangs it on its button.
 QMenu *datePresetMenu(QWidget *owner, QDateEdit *from, QDateEdit *to, std::function<void()> run,
                       bool withYesterday = false);
+
+// The menu opens at a click on the button, which is wide enough for its text and the arrow
+// the style draws beside it.
+void hangMenu(QToolButton *button, QMenu *menu);
 
 } // namespace kv::widgets

@@ -12,8 +12,13 @@
 #include <charconv>
 #include <QFileInfo>
 #include <QPainter>
+#include <QRegularExpression>
+#include <numeric>
 #include <QPdfWriter>
+#include <QGuiApplication>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QScreen>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSqlField>
@@ -315,10 +320,18 @@ QStringList wrapText(const ReportElement &e, const QString &text, double *lineHe
     return lines;
 }
 
+// A whole text that is one number: an amount or a count.
+bool isNumberText(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("^\\s*[-+]?\\d+(\\.\\d+)?\\s*$"));
+    return number.match(text).hasMatch();
+}
+
 struct Layout {
     const ReportTemplate &t;
     QList<ReportPage> pages;
     double y = 0;
+    const ReportBand *headings = nullptr; // repeated at the top of a sheet the rows run onto
 
     void newPage()
     {
@@ -340,34 +353,49 @@ struct Layout {
             double lineHeight = 0, grow = 0;
         };
         QList<Laid> laid(band.elements.size());
-        double grow = 0;
         for (int i = 0; i < band.elements.size(); ++i) {
             const ReportElement &e = band.elements[i];
             if (e.kind != ReportElement::Text)
                 continue;
             Laid &l = laid[i];
             l.text = ex.expand(e.text);
-            if (e.wrap) {
+            // An amount or a count is never broken across lines: "1288.0" over "0" reads wrong.
+            if (e.wrap && !isNumberText(l.text)) {
                 l.lines = wrapText(e, l.text, &l.lineHeight);
                 if (l.lines.size() > 1)
                     l.grow = std::max(0.0, l.lines.size() * l.lineHeight - e.h);
                 else
                     l.lines.clear();
-                grow = std::max(grow, l.grow);
             }
         }
-        auto shift = [&](int self, double top) {
-            double s = 0;
-            for (int i = 0; i < band.elements.size(); ++i) {
-                const ReportElement &o = band.elements[i];
-                if (i != self && laid[i].grow > 0 && o.y + o.h <= top + 1e-6)
-                    s = std::max(s, laid[i].grow);
-            }
-            return s;
+        // How far each element moves down: the growth of every text above it in its column,
+        // summed down the chain of texts stacked one under another.
+        QList<double> moved(band.elements.size(), 0.0);
+        QList<int> order(band.elements.size());
+        std::iota(order.begin(), order.end(), 0);
+        auto top = [&](int i) {
+            const ReportElement &e = band.elements[i];
+            return e.kind == ReportElement::Line ? std::min(e.y, e.y2) : e.y;
         };
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return top(a) < top(b); });
+        double grow = 0;
+        for (int i : order) {
+            for (int o = 0; o < band.elements.size(); ++o) {
+                const ReportElement &above = band.elements[o];
+                if (o != i && laid[o].grow > 0 && above.y + above.h <= top(i) + 1e-6)
+                    moved[i] = std::max(moved[i], moved[o] + laid[o].grow);
+            }
+            grow = std::max(grow, moved[i] + laid[i].grow);
+        }
         const double height = band.height + grow;
-        if (t.height > 0 && y > t.margin && y + height > t.height - t.margin)
+        if (t.height > 0 && y > t.margin && y + height > t.height - t.margin) {
             newPage();
+            if (headings && headings != &band) {
+                const ReportBand *h = std::exchange(headings, nullptr);
+                place(*h, ex);
+                headings = h;
+            }
+        }
         ReportPage &p = pages.last();
         const double x0 = t.margin;
         for (int i = 0; i < band.elements.size(); ++i) {
@@ -375,18 +403,18 @@ struct Layout {
             switch (e.kind) {
             case ReportElement::Text: {
                 const Laid &l = laid[i];
-                const double top = y + e.y + shift(i, e.y);
+                const double top = y + e.y + moved[i];
                 p.texts << ReportText{QRectF(x0 + e.x, top, e.w, e.h + l.grow), l.text, e.size, e.bold, e.align,
                                       e.family, l.lines, l.lineHeight};
                 break;
             }
             case ReportElement::Line: {
-                const double s1 = shift(i, std::min(e.y, e.y2));
+                const double s1 = moved[i];
                 p.lines << ReportLine{QPointF(x0 + e.x, y + e.y + s1), QPointF(x0 + e.x2, y + e.y2 + s1)};
                 break;
             }
             case ReportElement::Box:
-                p.boxes << QRectF(x0 + e.x, y + e.y + shift(i, e.y), e.w, e.h);
+                p.boxes << QRectF(x0 + e.x, y + e.y + moved[i], e.w, e.h);
                 break;
             }
         }
@@ -647,11 +675,14 @@ QList<ReportPage> Report::pages() const
         const auto &footer = t.bands[ReportTemplate::bandIndex(n + 1, 2)];
         if (header)
             lay.place(*header, ex);
+        // Lines that run onto the next sheet go on under their column headings again.
+        lay.headings = header ? &*header : nullptr;
         if (detail)
             for (int r = 0; r < d.rows.size(); ++r) {
                 ex.row[n] = r;
                 lay.place(*detail, ex);
             }
+        lay.headings = nullptr;
         ex.row[n] = int(d.rows.size()) - 1;
         if (footer)
             lay.place(*footer, ex);
@@ -747,6 +778,14 @@ void Report::preview(QWidget *parent)
     dlg.setObjectName(QStringLiteral("PrintPreview"));
     dlg.setWindowTitle(QStringLiteral("打印预览"));
     QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [this](QPrinter *pr) { paint(*pr); });
+    // Most of the screen, the page as wide as the window: a roll would otherwise open as a
+    // strip at a few per cent.
+    if (auto *view = dlg.findChild<QPrintPreviewWidget *>())
+        view->setZoomMode(QPrintPreviewWidget::FitToWidth);
+    if (const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+        const QRect room = screen->availableGeometry();
+        dlg.resize(room.width() * 9 / 10, room.height() * 9 / 10);
+    }
     ui::execModal(&dlg);
 }
 

@@ -1,7 +1,10 @@
 #include "widgets/TF_ReportDesign.h"
 #include "ui_TF_ReportDesign.h"
 #include "util/Dialogs.h"
+#include "util/SaveQuestion.h"
 #include "widgets/ReportCatalogue.h"
+#include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +21,7 @@
 #include <QSaveFile>
 #include <QUndoStack>
 #include <cmath>
+#include <optional>
 
 namespace kv::widgets {
 
@@ -111,8 +115,10 @@ public:
             path = stroke.createStroke(line);
         } else
             path.addRect(shapeRect());
-        path.addRect(QRectF(handle() - QPointF(1, 1), QSizeF(2, 2)));
-        return path;
+        // United, not added: overlapping rectangles under the odd-even rule leave a hole.
+        QPainterPath grip;
+        grip.addRect(QRectF(handle() - QPointF(1, 1), QSizeF(2, 2)));
+        return path.united(grip);
     }
 
     void paint(QPainter *p, const QStyleOptionGraphicsItem *, QWidget *) override
@@ -291,6 +297,7 @@ TF_ReportDesign::TF_ReportDesign(QWidget *parent) : QDialog(parent), ui(std::mak
 
     for (const ReportTemplateEntry &e : reportTemplates())
         ui->TemplateCombo->addItem(e.caption, e.file);
+    ui->TemplateCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (int b = 0; b < ReportTemplate::BandCount; ++b)
         ui->BandCombo->addItem(bandName(b), b);
     ui->FontCombo->addItem(QStringLiteral("默认字体"), QString());
@@ -303,7 +310,24 @@ TF_ReportDesign::TF_ReportDesign(QWidget *parent) : QDialog(parent), ui(std::mak
     for (QPushButton *b : findChildren<QPushButton *>())
         b->setAutoDefault(false);
     ui->UndoButton->setShortcut(QKeySequence::Undo);
-    ui->RedoButton->setShortcut(QKeySequence::Redo);
+    // Ctrl+Y as the shop knows it, and Ctrl+Shift+Z as the desktop has it.
+    auto *redo = new QAction(this);
+    redo->setObjectName(QStringLiteral("RedoAction"));
+    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    addAction(redo);
+    connect(redo, &QAction::triggered, ui->RedoButton, &QPushButton::click);
+    const auto keys = [this](QPushButton *button, QList<QKeySequence> sequences) {
+        auto *a = new QAction(this);
+        a->setShortcuts(sequences);
+        addAction(a);
+        connect(a, &QAction::triggered, button, &QPushButton::click);
+    };
+    keys(ui->ZoomInButton, {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    keys(ui->ZoomOutButton, {QKeySequence(Qt::CTRL | Qt::Key_Minus)});
+    keys(ui->FitWidthButton, {QKeySequence(Qt::CTRL | Qt::Key_0)});
+    connect(ui->ZoomInButton, &QPushButton::clicked, this, [this] { setZoom(zoom() * 1.25); });
+    connect(ui->ZoomOutButton, &QPushButton::clicked, this, [this] { setZoom(zoom() / 1.25); });
+    connect(ui->FitWidthButton, &QPushButton::clicked, this, [this] { setZoom(0); });
     ui->UndoButton->setEnabled(false);
     ui->RedoButton->setEnabled(false);
 
@@ -469,10 +493,29 @@ void TF_ReportDesign::rebuildScene()
         for (int i = 0; i < band.elements.size(); ++i)
             m_scene->addItem(new ElementItem(this, b, i, band.elements[i], QPointF(m_t.margin, top)));
     }
-    m_scene->setSceneRect(m_scene->itemsBoundingRect().adjusted(-5, -5, 5, 5));
-    const double scale = std::clamp(640.0 / std::max(10.0, width), 1.0, 7.0);
-    ui->PageView->setTransform(QTransform::fromScale(scale, scale));
+    applyZoom();
     markSelection();
+}
+
+double TF_ReportDesign::zoom() const { return ui->PageView->transform().m11(); }
+
+void TF_ReportDesign::setZoom(double pixelsPerMm)
+{
+    m_zoom = pixelsPerMm > 0 ? std::clamp(pixelsPerMm, MinZoom, MaxZoom) : 0;
+    applyZoom();
+}
+
+void TF_ReportDesign::applyZoom()
+{
+    // The band names beside the page keep their screen size whatever the zoom.
+    const int names = ui->PageView->fontMetrics().horizontalAdvance(QStringLiteral("数据集1表头")) + 12;
+    const double page = std::max(10.0, std::min(m_t.width, ReportTemplate::Limit)) + 6;
+    double scale = m_zoom;
+    if (scale <= 0) // the page with its band names and edges beside it, as wide as the view
+        scale = std::clamp((ui->PageView->viewport()->width() - names - 4) / page, MinZoom, MaxZoom);
+    const QRectF items = m_scene->itemsBoundingRect();
+    m_scene->setSceneRect(QRectF(-5, -5, page + names / scale, items.height() + 10));
+    ui->PageView->setTransform(QTransform::fromScale(scale, scale));
 }
 
 void TF_ReportDesign::markSelection()
@@ -717,10 +760,23 @@ void TF_ReportDesign::nudge(double dx, double dy, bool resize)
 
 bool TF_ReportDesign::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == ui->PageView && event->type() == QEvent::Resize && m_zoom <= 0)
+        QMetaObject::invokeMethod(this, &TF_ReportDesign::applyZoom, Qt::QueuedConnection);
     if (event->type() == QEvent::KeyPress && (watched == ui->PageView || watched == ui->ElementList)) {
         auto *k = static_cast<QKeyEvent *>(event);
         if (k->key() == Qt::Key_Delete) {
             DeleteButtonClick();
+            return true;
+        }
+        // The page's own keys, also where the window's shortcuts do not reach it.
+        const QKeyCombination combo = k->keyCombination();
+        for (QAction *a : actions())
+            if (a->isEnabled() && a->shortcuts().contains(QKeySequence(combo))) {
+                a->trigger();
+                return true;
+            }
+        if (k->matches(QKeySequence::Undo)) {
+            ui->UndoButton->click();
             return true;
         }
         if (watched == ui->PageView && m_index >= 0) {
@@ -746,6 +802,47 @@ bool TF_ReportDesign::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+namespace {
+
+// Where an element's place is taken: its box, a line as a strip 1 mm tall.
+QRectF footprint(const ReportElement &e)
+{
+    if (e.kind == ReportElement::Line)
+        return QRectF(QPointF(std::min(e.x, e.x2), std::min(e.y, e.y2) - 0.5),
+                      QPointF(std::max(e.x, e.x2), std::max(e.y, e.y2) + 0.5));
+    return QRectF(e.x, e.y, e.w, e.h);
+}
+
+// The free place nearest the band's top left for a box of that size, inside the band and
+// the page's width; nullopt when there is none.
+std::optional<QPointF> freePlace(const ReportBand &band, QSizeF size, double inner)
+{
+    QList<double> xs{0}, ys{0};
+    for (const ReportElement &e : band.elements) {
+        const QRectF r = footprint(e);
+        xs << r.right();
+        ys << r.bottom();
+    }
+    std::optional<QPointF> best;
+    for (double y : ys)
+        for (double x : xs) {
+            const QRectF place(QPointF(x, y), size);
+            if (place.right() > inner + 1e-9 || place.bottom() > band.height + 1e-9)
+                continue;
+            bool free = true;
+            for (const ReportElement &e : band.elements)
+                if (footprint(e).intersects(place.adjusted(1e-6, 1e-6, -1e-6, -1e-6))) {
+                    free = false;
+                    break;
+                }
+            if (free && (!best || std::hypot(x, y) < std::hypot(best->x(), best->y())))
+                best = QPointF(x, y);
+        }
+    return best;
+}
+
+} // namespace
+
 void TF_ReportDesign::addElement(const ReportElement &proto)
 {
     const int band = ui->BandCombo->currentData().toInt();
@@ -754,22 +851,37 @@ void TF_ReportDesign::addElement(const ReportElement &proto)
         if (!t.bands[band])
             t.bands[band] = ReportBand{};
         ReportBand &b = *t.bands[band];
-        // A new element takes a row of its own under what the band holds.
         ReportElement e = proto;
         const double inner = std::max(1.0, t.width - 2 * t.margin);
-        e.y = b.height;
-        if (e.kind == ReportElement::Line) {
-            e.y = e.y2 = b.height + 0.5;
+        if (e.kind == ReportElement::Line)
             e.x2 = inner;
-            b.height += 1;
-        } else {
+        else
             e.w = std::min(e.w, inner);
-            b.height += e.h;
+        const QSizeF size = footprint(e).size();
+        // The free place nearest the band's top left; a band without room grows by a row.
+        std::optional<QPointF> at = freePlace(b, size, inner);
+        if (!at) {
+            at = QPointF(0, b.height);
+            b.height = snap(b.height + size.height());
+        }
+        if (e.kind == ReportElement::Line) {
+            e.x = at->x();
+            e.x2 = at->x() + inner;
+            e.y = e.y2 = snap(at->y() + 0.5);
+            e.x2 = std::min(e.x2, inner);
+        } else {
+            e.x = snap(at->x());
+            e.y = snap(at->y());
         }
         b.elements << e;
         index = int(b.elements.size()) - 1;
     });
     select(band, index);
+    // In view, whatever the zoom and scroll, once the page has its final size.
+    const ReportElement &e = m_t.bands[band]->elements[index];
+    const QRectF place = footprint(e).translated(m_t.margin, bandTop(band));
+    QMetaObject::invokeMethod(
+        this, [this, place] { ui->PageView->ensureVisible(place, 8, 8); }, Qt::QueuedConnection);
 }
 
 void TF_ReportDesign::NewTextButtonClick()
@@ -912,7 +1024,17 @@ bool TF_ReportDesign::SaveButtonClick()
 
 bool TF_ReportDesign::confirmDiscard(const QString &question)
 {
-    return !isModified() || ui::ask(question, ui::HintCaption, false, this);
+    if (!isModified())
+        return true;
+    switch (ui::askSave(question, ui::HintCaption, this)) {
+    case ui::SaveChoice::Save:
+        return SaveButtonClick(); // a refused save keeps the designer open
+    case ui::SaveChoice::Discard:
+        return true;
+    case ui::SaveChoice::Cancel:
+        break;
+    }
+    return false;
 }
 
 void TF_ReportDesign::OpenButtonClick()
@@ -920,7 +1042,7 @@ void TF_ReportDesign::OpenButtonClick()
     const QString file = ui->TemplateCombo->currentData().toString();
     if (file.isEmpty())
         return;
-    if (!confirmDiscard(QStringLiteral("报表模板已修改，不保存就打开其他报表吗？")))
+    if (!confirmDiscard(QStringLiteral("报表模板已修改，打开其他报表前是否保存？")))
         return;
     if (!openTemplate(file)) {
         const QSignalBlocker b(ui->TemplateCombo);
@@ -930,7 +1052,7 @@ void TF_ReportDesign::OpenButtonClick()
 
 void TF_ReportDesign::reject()
 {
-    if (!confirmDiscard(QStringLiteral("报表模板已修改，不保存就关闭吗？")))
+    if (!confirmDiscard(QStringLiteral("报表模板已修改，关闭前是否保存？")))
         return;
     QDialog::reject();
 }

@@ -35,6 +35,9 @@ public:
     int currentBand() const { return m_band; }
     int currentElement() const { return m_index; }
     void select(int band, int index);
+    // Pixels per millimetre the page is drawn at; setZoom(0) fits the page's width to the view.
+    double zoom() const;
+    void setZoom(double pixelsPerMm);
 
     // The report filled with sample values of every variable and two rows of each dataset.
     void fillSample(Report &report) const;
@@ -79,6 +82,8 @@ private:
     ReportElement *current(ReportTemplate &t) const;
     bool confirmDiscard(const QString &question);
     double bandTop(int band) const;
+    void applyZoom();
+    static constexpr double MinZoom = 0.5, MaxZoom = 40;
 
     std::unique_ptr<Ui::TF_ReportDesign> ui;
     QGraphicsScene *m_scene = nullptr;
@@ -88,6 +93,7 @@ private:
     bool m_unwritten = false; // started from the default: the file is not there yet
     int m_band = -1, m_index = -1;
     bool m_filling = false;
+    double m_zoom = 0; // 0: the page's width fits the view
 };
 
 } // namespace kv::widgets

@@ -193,6 +193,13 @@ TEST_F(PrintSettingsTest, DesignReportOpensTheTemplateOrTheRawLayout)
     test::installDefaultTemplates();
     TF_S_Print w;
     w.show();
+    // Each "设计报表" is drawn as the button it is, not as plain text.
+    for (const char *name : {"Label1", "Label2", "Label3", "Label4", "Label5", "Label6"}) {
+        auto *b = w.findChild<QPushButton *>(QString::fromLatin1(name));
+        ASSERT_NE(b, nullptr) << name;
+        EXPECT_FALSE(b->isFlat()) << name;
+        EXPECT_EQ(b->text(), QStringLiteral("设计报表"));
+    }
     // Nothing for a kind that does not print.
     click(w, "Label2");
     EXPECT_TRUE(ui::seam::shown().isEmpty());

@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include "util/Application.h"
+#include <QGuiApplication>
 #include <optional>
 #include <sys/stat.h>
 
@@ -47,6 +49,10 @@ TEST_F(MainWindow, BrandDecidesCaptionAndVendorEntries)
         TForm1 w;
         w.applyBrand();
         EXPECT_EQ(w.windowTitle(), c.caption);
+        EXPECT_EQ(applicationTitle(), u'[' + (c.brand.isEmpty() ? QStringLiteral("Ondrel") : c.brand) + u']'
+                                          + QStringLiteral("汽车美容管理"));
+        // The window systems append Qt's display name to every caption: it stays empty.
+        EXPECT_TRUE(QGuiApplication::applicationDisplayName().isEmpty());
         EXPECT_EQ(w.oemMode(), c.oem);
         EXPECT_EQ(w.menuAction(QStringLiteral("移动客户端上传"))->isVisible(), !c.oem);
         EXPECT_EQ(w.menuAction(QStringLiteral("软件帮助"))->isVisible(), !c.oem);

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QPushButton>
+#include <QScreen>
 
 using namespace kv;
 using namespace kv::reports;
@@ -111,3 +112,17 @@ TEST_F(History, PrintAndExportNeedRows)
 }
 
 } // namespace
+
+// The list of handovers takes the screen's height.
+TEST_F(History, OpensAsTallAsTheScreen)
+{
+    TF_jbjl w;
+    int height = 0;
+    seam::modal([&](QDialog *d) {
+        height = d->height();
+        return int(QDialog::Rejected);
+    });
+    ui::execModal(&w);
+    const QRect room = w.screen()->availableGeometry();
+    EXPECT_GE(height, room.height() * 8 / 10);
+}

@@ -67,20 +67,27 @@ inline QByteArray takePrinted(const QString &printerFile)
 
 // Whether a laid-out text shows every one of its characters inside its box, measured as
 // the report layout measures (600 dpi, the same font).
+// The widths of a report's font in mm, measured as the layout measures (600 dpi).
+inline double reportTextWidth(const QString &family, double size, bool bold, const QString &text)
+{
+    static QImage img = [] {
+        QImage i(1, 1, QImage::Format_RGB32);
+        i.setDotsPerMeterX(int(600 / 0.0254));
+        i.setDotsPerMeterY(int(600 / 0.0254));
+        return i;
+    }();
+    QFont f(family.isEmpty() ? QStringLiteral("Noto Sans CJK SC") : family);
+    f.setPointSizeF(size);
+    f.setBold(bold);
+    return QFontMetricsF(f, &img).horizontalAdvance(text) / (600 / 25.4);
+}
+
 inline ::testing::AssertionResult showsWhole(const widgets::ReportText &t)
 {
-    QImage img(1, 1, QImage::Format_RGB32);
-    img.setDotsPerMeterX(int(600 / 0.0254));
-    img.setDotsPerMeterY(int(600 / 0.0254));
-    QFont f(t.family.isEmpty() ? QStringLiteral("Noto Sans CJK SC") : t.family);
-    f.setPointSizeF(t.size);
-    f.setBold(t.bold);
-    const QFontMetricsF fm(f, &img);
-    const double k = 600 / 25.4;
     const double room = t.rect.width() - 1; // the text keeps 0.5 mm on both sides
     const QStringList lines = t.lines.isEmpty() ? QStringList{t.text} : t.lines;
     for (const QString &l : lines)
-        if (fm.horizontalAdvance(l) / k > room + 0.01)
+        if (reportTextWidth(t.family, t.size, t.bold, l) > room + 0.01)
             return ::testing::AssertionFailure() << t.text.toStdString() << ": a line is wider than its box";
     if (lines.join(QString()).remove(u' ') != QString(t.text).remove(u' '))
         return ::testing::AssertionFailure() << t.text.toStdString() << ": the lines lose characters";

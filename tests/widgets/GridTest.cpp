@@ -9,6 +9,7 @@
 #include "data/TMyADOQuery.h"
 #include "widgets/TF_SeTtitle.h"
 #include "TestDb.h"
+#include <QLabel>
 #include <QDir>
 #include <QHeaderView>
 #include <QListWidget>
@@ -840,4 +841,26 @@ TEST_F(GridTest, AClickableCheckColumnAsksForTheOtherState)
     EXPECT_EQ(asked[1], qMakePair(1, false));
     EXPECT_EQ(asked.last(), qMakePair(2, true));
     EXPECT_EQ(grid.model()->text(1, QStringLiteral("off")), "1"); // the grid writes nothing itself
+}
+
+// A footer of many figures wraps between them at the grid's width, never inside one, and
+// never asks its window to be wider than its widest figure.
+TEST(GridFooter, WrapsBetweenFiguresAndNeverWidensItsWindow)
+{
+    DataGrid grid;
+    QLabel *footer = grid.footer();
+    QStringList figures{QStringLiteral("记录数：12")};
+    for (const char *caption : {"应收金额", "实收金额", "优惠金额", "现金", "储值卡", "信用卡", "代金券", "挂账金额"})
+        figures << QString::fromUtf8(caption) + QStringLiteral("：128888.00");
+    footer->setText(figures.join(QStringLiteral("    ")));
+    const QFontMetrics fm = footer->fontMetrics();
+    int widest = 0;
+    for (const QString &f : figures)
+        widest = std::max(widest, fm.horizontalAdvance(f));
+    EXPECT_LE(footer->minimumSizeHint().width(), widest + 10);
+    EXPECT_LT(grid.minimumSizeHint().width(), fm.horizontalAdvance(footer->text()) / 2);
+    // At a narrow width it takes more lines, each figure whole on one of them.
+    ASSERT_TRUE(footer->hasHeightForWidth());
+    EXPECT_EQ(footer->heightForWidth(fm.horizontalAdvance(footer->text()) + 10), fm.height());
+    EXPECT_GE(footer->heightForWidth(widest + 4), 4 * fm.height());
 }

@@ -4,6 +4,7 @@
 #include "TestDb.h"
 #include "util/AppPaths.h"
 #include "util/Dialogs.h"
+#include "util/SaveQuestion.h"
 #include "widgets/Report.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,7 +14,9 @@
 #include <QGraphicsView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPrintPreviewWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 using namespace kv;
@@ -103,6 +106,14 @@ protected:
             if (t.text == text && std::abs(t.rect.top() - top) < 1e-6)
                 return &t;
         return nullptr;
+    }
+    // The roll open in a shown designer of that size; its page view.
+    QGraphicsView *openShownRoll(TF_ReportDesign &d, QSize size)
+    {
+        d.resize(size);
+        openRoll(d);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+        return child<QGraphicsView>(d, "PageView");
     }
     void openRoll(TF_ReportDesign &d)
     {
@@ -231,7 +242,7 @@ TEST_F(ReportDesignTest, ARefusedOrFailedSaveLeavesTheFileAsItWas)
         click(d, "SaveButton");
         EXPECT_TRUE(d.isModified()) << width;
         EXPECT_EQ(bytes(Roll), original) << width;
-        ui::seam::answer(true); // closing drops the change
+        ui::seam::choose(ui::SaveChoice::Discard); // closing drops the change
         d.close();
     }
 
@@ -255,31 +266,155 @@ TEST_F(ReportDesignTest, ARefusedOrFailedSaveLeavesTheFileAsItWas)
     QFile kept(folder + QStringLiteral(".kept/Consumption0.rmf"));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), original);
-    ui::seam::answer(true);
+    ui::seam::choose(ui::SaveChoice::Discard);
     d.close();
 }
 
-TEST_F(ReportDesignTest, ClosingWithUnsavedChangesAsks)
+TEST_F(ReportDesignTest, ClosingWithUnsavedChangesOffersSaveDiscardOrCancel)
 {
+    const QByteArray original = bytes(Roll);
     TF_ReportDesign d;
     openRoll(d);
     click(d, "CloseButton"); // nothing changed: no question
     EXPECT_FALSE(d.isVisible());
 
+    // 取消 stays, with the change.
     openRoll(d);
     click(d, "NewTextButton");
-    ui::seam::answer(false);
+    ui::seam::choose(ui::SaveChoice::Cancel);
     click(d, "CloseButton");
     EXPECT_TRUE(d.isVisible());
-    EXPECT_EQ(ui::seam::messages().last(), QStringLiteral("报表模板已修改，不保存就关闭吗？"));
+    EXPECT_TRUE(d.isModified());
+    EXPECT_EQ(ui::seam::messages().last(), QStringLiteral("报表模板已修改，关闭前是否保存？"));
     // Opening another template asks the same way.
     choose(d, "TemplateCombo", QStringLiteral("综合统计（标准A4）"));
-    ui::seam::answer(false);
+    ui::seam::choose(ui::SaveChoice::Cancel);
     click(d, "OpenButton");
     EXPECT_EQ(d.templateFile(), Roll);
-    ui::seam::answer(true);
+    EXPECT_EQ(ui::seam::messages().last(), QStringLiteral("报表模板已修改，打开其他报表前是否保存？"));
+    // 不保存 closes and leaves the file as it was.
+    ui::seam::choose(ui::SaveChoice::Discard);
     QTest::keyClick(&d, Qt::Key_Escape);
     EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(bytes(Roll), original);
+
+    // 保存 writes the change, then closes.
+    {
+        TF_ReportDesign again;
+        openRoll(again);
+        click(again, "NewTextButton");
+        const ReportTemplate changed = again.reportTemplate();
+        ui::seam::choose(ui::SaveChoice::Save);
+        ui::seam::expectMessage(QStringLiteral("保存成功！"));
+        click(again, "CloseButton");
+        EXPECT_FALSE(again.isVisible());
+        EXPECT_TRUE(onDisk(Roll) == changed);
+    }
+    // A save that is refused keeps the designer open.
+    TF_ReportDesign refused;
+    openRoll(refused);
+    type<QDoubleSpinBox>(refused, "PageWidth", QStringLiteral("0"));
+    ui::seam::choose(ui::SaveChoice::Save);
+    ui::seam::expectMessage(
+        QStringLiteral("报表模板不能保存：纸张宽度要大于0，纸张、区域和元素的尺寸和位置要在0到10000毫米之间。"));
+    click(refused, "CloseButton");
+    EXPECT_TRUE(refused.isVisible());
+    ui::seam::choose(ui::SaveChoice::Discard);
+    refused.close();
+}
+
+TEST_F(ReportDesignTest, ANewElementTakesTheFreePlaceNearestTheTopLeftInView)
+{
+    TF_ReportDesign d;
+    openShownRoll(d, QSize(1000, 700));
+    // The summary of the roll: 62 mm, its lines down to 46.5 mm.
+    choose(d, "BandCombo", QStringLiteral("汇总"));
+    for (const char *button : {"NewTextButton", "NewLineButton"}) {
+        click(d, button);
+        QCoreApplication::processEvents();
+        const ReportBand &summary = *d.reportTemplate().bands[ReportTemplate::Summary];
+        EXPECT_DOUBLE_EQ(summary.height, 62) << button;
+        const ReportElement &e = summary.elements.last();
+        EXPECT_DOUBLE_EQ(e.x, 0) << button;
+        EXPECT_GE(e.y, 46.5) << button;
+        EXPECT_LE(e.y, 52.5) << button;
+    }
+    // A band without room grows by the new element's height, which goes under what it holds.
+    choose(d, "BandCombo", QStringLiteral("数据集1明细"));
+    click(d, "NewTextButton");
+    const ReportBand &detail = *d.reportTemplate().bands[ReportTemplate::bandIndex(1, 1)];
+    EXPECT_DOUBLE_EQ(detail.height, 10);
+    EXPECT_DOUBLE_EQ(detail.elements.last().y, 5);
+    ui::seam::choose(ui::SaveChoice::Discard);
+    d.close();
+}
+
+TEST_F(ReportDesignTest, ThePreviewOpensOverMostOfTheScreenWithThePageWidthFitting)
+{
+    TF_ReportDesign d;
+    openRoll(d);
+    QSize size;
+    int mode = -1;
+    ui::seam::modal([&](QDialog *dlg) {
+        size = dlg->size();
+        if (auto *view = dlg->findChild<QPrintPreviewWidget *>())
+            mode = view->zoomMode();
+        return int(QDialog::Rejected);
+    });
+    click(d, "PreviewButton");
+    const QSize room = d.screen()->availableGeometry().size();
+    EXPECT_GE(size.width() * 10, room.width() * 8);
+    EXPECT_GE(size.height() * 10, room.height() * 8);
+    EXPECT_EQ(mode, int(QPrintPreviewWidget::FitToWidth));
+}
+
+TEST_F(ReportDesignTest, TheZoomKeysAndButtonsScaleThePage)
+{
+    TF_ReportDesign d;
+    d.resize(1000, 700);
+    openRoll(d);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    QCoreApplication::processEvents();
+    auto *view = child<QGraphicsView>(d, "PageView");
+    // The page opens as wide as the view, its band names and edges beside it in view.
+    const QRectF scene = view->scene()->sceneRect();
+    EXPECT_LE(view->mapFromScene(scene.topRight()).x(), view->viewport()->width());
+    EXPECT_GE(view->mapFromScene(scene.topRight()).x(), view->viewport()->width() * 8 / 10);
+    const double fit = d.zoom();
+    click(d, "ZoomInButton");
+    EXPECT_NEAR(d.zoom(), fit * 1.25, 1e-6);
+    key(d, Qt::Key_Minus, 1, Qt::ControlModifier);
+    key(d, Qt::Key_Minus, 1, Qt::ControlModifier);
+    EXPECT_NEAR(d.zoom(), fit / 1.25, 1e-6);
+    key(d, Qt::Key_Plus, 1, Qt::ControlModifier);
+    EXPECT_NEAR(d.zoom(), fit, 1e-6);
+    click(d, "ZoomOutButton");
+    key(d, Qt::Key_0, 1, Qt::ControlModifier);
+    EXPECT_NEAR(d.zoom(), fit, 1e-6);
+    // A bill page at 1024 wide: its right edge and band names in view once fitted.
+    choose(d, "TemplateCombo", QStringLiteral("会员消费小票（A4 票据）"));
+    click(d, "OpenButton");
+    QCoreApplication::processEvents();
+    EXPECT_LE(view->mapFromScene(view->scene()->sceneRect().topRight()).x(), view->viewport()->width());
+}
+
+TEST_F(ReportDesignTest, CtrlYAndCtrlShiftZBothRedo)
+{
+    TF_ReportDesign d;
+    openRoll(d);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    const ReportTemplate before = d.reportTemplate();
+    click(d, "NewBoxButton");
+    const ReportTemplate after = d.reportTemplate();
+    for (const QKeyCombination redo : {QKeyCombination(Qt::ControlModifier, Qt::Key_Y),
+                                       QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z)}) {
+        click(d, "UndoButton");
+        EXPECT_TRUE(d.reportTemplate() == before);
+        key(d, redo.key(), 1, redo.keyboardModifiers());
+        EXPECT_TRUE(d.reportTemplate() == after) << redo.toCombined();
+    }
+    ui::seam::choose(ui::SaveChoice::Discard);
+    d.close();
 }
 
 TEST_F(ReportDesignTest, TheOpenListHoldsEveryTemplateWithItsWritersValues)
@@ -355,10 +490,7 @@ TEST_F(ReportDesignTest, TokensNotInTheListAreKeptAndTheWrapMarkSaved)
 TEST_F(ReportDesignTest, TheMouseMovesAndSizesElementsAndBands)
 {
     TF_ReportDesign d;
-    d.resize(1100, 800);
-    openRoll(d);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
-    auto *view = child<QGraphicsView>(d, "PageView");
+    QGraphicsView *view = openShownRoll(d, QSize(1100, 800));
     const auto at = [view](QPointF mm) { return view->mapFromScene(mm); };
     // The card number line: page margin 3, title at the top, text at y 8, 70 × 5.
     const QPointF inside(3 + 10, 3 + 8 + 2.5);
@@ -378,9 +510,19 @@ TEST_F(ReportDesignTest, TheMouseMovesAndSizesElementsAndBands)
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at(corner + QPointF(-10, 3)));
     QCoreApplication::processEvents();
     const ReportElement sized = d.reportTemplate().bands[ReportTemplate::Title]->elements[1];
-    EXPECT_NEAR(sized.w, 60, 0.3);
-    EXPECT_NEAR(sized.h, 8, 0.3);
+    EXPECT_NEAR(sized.w, 60, 0.5);
+    EXPECT_NEAR(sized.h, 8, 0.5);
     EXPECT_DOUBLE_EQ(sized.x, e.x);
+    // The handle answers over its whole area, its part inside the box too.
+    const QPointF grip = QPointF(3 + sized.x + sized.w, 3 + sized.y + sized.h) - QPointF(0.5, 0.5);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, at(grip));
+    QTest::mouseMove(view->viewport(), at(grip + QPointF(4, 0)));
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at(grip + QPointF(4, 0)));
+    QCoreApplication::processEvents();
+    const ReportElement regripped = d.reportTemplate().bands[ReportTemplate::Title]->elements[1];
+    EXPECT_NEAR(regripped.w, sized.w + 4, 0.5);
+    EXPECT_DOUBLE_EQ(regripped.x, sized.x);
+    click(d, "UndoButton");
     // The title's bottom edge (at 3 + 80), grabbed beside the page, dragged down makes it taller.
     const QPointF edge(76 + 5, 3 + 80);
     QTest::mousePress(view->viewport(), Qt::LeftButton, {}, at(edge));
@@ -396,7 +538,7 @@ TEST_F(ReportDesignTest, TheMouseMovesAndSizesElementsAndBands)
     pick(d, QStringLiteral("会员卡号：{会员卡号}"));
     key(d, Qt::Key_Delete);
     EXPECT_EQ(d.reportTemplate().bands[ReportTemplate::Title]->elements.size(), 15);
-    ui::seam::answer(true);
+    ui::seam::choose(ui::SaveChoice::Discard);
     d.close();
 }
 

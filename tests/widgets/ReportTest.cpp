@@ -1,4 +1,5 @@
 #include "widgets/Report.h"
+#include "widgets/ReportCatalogue.h"
 #include "ReceiptSupport.h"
 #include "ReportUiTest.h"
 #include "TestDb.h"
@@ -6,6 +7,9 @@
 #include "util/Dialogs.h"
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 using namespace kv;
@@ -102,7 +106,7 @@ TEST_F(ReportTest, FixedPagesBreakWhenABandDoesNotFit)
     ASSERT_EQ(pages.size(), 2);
     // 2 + 5 + 4 + four rows reach 27; the fifth row would pass 28.
     EXPECT_EQ(pages[0].textList().mid(2), (QStringList{"a", "1.00", "b", "2.00", "c", "3.00", "d", "4.00"}));
-    EXPECT_EQ(pages[1].textList(), (QStringList{"e", "5.00", "共5项 15.00", "{备注}"}));
+    EXPECT_EQ(pages[1].textList(), (QStringList{"项目", "e", "5.00", "共5项 15.00", "{备注}"}));
     EXPECT_DOUBLE_EQ(pages[1].texts[0].rect.top(), 2);
 }
 
@@ -401,5 +405,166 @@ TEST_F(ReportTest, SaleRollPrintsALongServiceNameAndRemarkWhole)
     for (const ReportText &t : p.texts)
         if (!t.lines.isEmpty()) {
             EXPECT_TRUE(test::showsWhole(t));
+        }
+}
+
+namespace {
+
+double widthAt(const ReportElement &e, const QString &text)
+{
+    return test::reportTextWidth(e.family, e.size, e.bold, text);
+}
+
+} // namespace
+
+TEST(ReportFiles, AmountAndCountColumnsHoldTheirLargestValue)
+{
+    const QDir dir(QStringLiteral(KV_SOURCE_DIR "/resources/report"));
+    static const QRegularExpression single(QStringLiteral(R"(^\{\s*(?:sum:)?[1-3]\.(\w+)\s*(\|[^}]*)?\}$)"));
+    static const QStringList money{"dj", "s_price", "p_s_price", "package_dj", "zje"};
+    int columns = 0;
+    for (const QString &name : dir.entryList({QStringLiteral("*.rmf")}, QDir::Files)) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const auto t = parseReportTemplate(f.readAll());
+        ASSERT_TRUE(t) << name.toStdString();
+        for (const auto &band : t->bands) {
+            if (!band)
+                continue;
+            for (const ReportElement &e : band->elements) {
+                const auto m = single.match(e.text);
+                if (e.kind != ReportElement::Text || !m.hasMatch() || !isNumberField(m.captured(1)))
+                    continue;
+                const QString widest = money.contains(m.captured(1).toLower()) ? QStringLiteral("99999.00")
+                                                                               : QStringLiteral("9999");
+                // Half a millimetre stays free on both sides.
+                EXPECT_LE(widthAt(e, widest), e.w - 1 + 1e-9)
+                    << name.toStdString() << " " << e.text.toStdString() << " is " << e.w << " mm wide";
+                ++columns;
+            }
+        }
+    }
+    EXPECT_GT(columns, 40);
+}
+
+TEST_F(ReportTest, AnAmountOrACountIsNeverBrokenAcrossLines)
+{
+    Report r;
+    r.loadFromText(R"(<kvreport><page width="40" height="0" margin="0"/>
+  <detail dataset="1" height="5">
+    <text x="0" y="0" w="8" h="5" size="8">{1.dj|0.00}</text>
+    <text x="8" y="0" w="4" h="5" size="8">{1.sl}</text>
+    <text x="12" y="0" w="8" h="5" size="8">{1.s_name}</text>
+  </detail></kvreport>)",
+                   QStringLiteral("t"));
+    ReportDataset d;
+    d.fields = {QStringLiteral("dj"), QStringLiteral("sl"), QStringLiteral("s_name")};
+    d.rows = {{QStringLiteral("1288"), QStringLiteral("12345"), QStringLiteral("全车镀晶封釉养护")}};
+    r.setDataset(1, d);
+    const ReportPage p = r.pages().value(0);
+    ASSERT_EQ(p.texts.size(), 3);
+    EXPECT_EQ(p.texts[0].text, QStringLiteral("1288.00"));
+    EXPECT_TRUE(p.texts[0].lines.isEmpty());
+    EXPECT_TRUE(p.texts[1].lines.isEmpty());
+    EXPECT_GT(p.texts[2].lines.size(), 1); // a name still wraps
+}
+
+TEST_F(ReportTest, StackedWrappedTextsGrowTheirBandByTheirSum)
+{
+    const QString longName = QStringLiteral("超长名字的高级全车镀晶封釉养护套餐服务");
+    Report r;
+    r.loadFromText(R"(<kvreport><page width="30" height="0" margin="0"/>
+  <detail dataset="1" height="12">
+    <text x="0" y="0" w="20" h="5">{1.s_name}</text>
+    <text x="0" y="5" w="20" h="5">{1.tcbz}</text>
+    <text x="20" y="0" w="10" h="5">右边</text>
+    <line x1="0" y1="11" x2="30" y2="11"/>
+  </detail>
+  <summary height="5"><text x="0" y="0" w="30" h="5">合计</text></summary></kvreport>)",
+                   QStringLiteral("t"));
+    ReportDataset d;
+    d.fields = {QStringLiteral("s_name"), QStringLiteral("tcbz")};
+    d.rows = {{longName, longName}};
+    r.setDataset(1, d);
+    const ReportPage p = r.pages().value(0);
+    ASSERT_EQ(p.texts.size(), 4);
+    const ReportText &upper = p.texts[0], &lower = p.texts[1];
+    ASSERT_GT(upper.lines.size(), 1);
+    ASSERT_GT(lower.lines.size(), 1);
+    const double grow = (upper.rect.height() - 5) + (lower.rect.height() - 5);
+    EXPECT_GE(lower.rect.top() + 1e-9, upper.rect.bottom());
+    EXPECT_DOUBLE_EQ(p.texts[2].rect.top(), 0); // beside, not under: it stays
+    ASSERT_EQ(p.lines.size(), 1);
+    EXPECT_GE(p.lines[0].from.y() + 1e-9, lower.rect.bottom());
+    EXPECT_DOUBLE_EQ(p.lines[0].from.y(), 11 + grow);
+    EXPECT_DOUBLE_EQ(p.texts[3].rect.top(), 12 + grow);
+}
+
+namespace {
+
+// A dataset of n sample rows of the template's fields.
+ReportDataset sampleRows(const ReportDatasetFields &fields, int n)
+{
+    ReportDataset d;
+    d.fields = fields.fields;
+    for (int row = 0; row < n; ++row) {
+        QStringList values;
+        for (const QString &f : fields.fields)
+            values << sampleFieldValue(f, row % 2);
+        d.rows << values;
+    }
+    return d;
+}
+
+} // namespace
+
+TEST_F(ReportTest, BillFormsHoldFiveLinesAndRunOnUnderTheirHeadings)
+{
+    test::installDefaultTemplates();
+    for (const char *base : {"Member", "Card", "Package", "Card_T", "Package_T", "Consumption"})
+        for (int layout : {1, 2}) {
+            const QString file = QStringLiteral("report/%1%2.rmf").arg(QString::fromLatin1(base)).arg(layout);
+            const ReportFields fields = reportFields(file);
+            QList<int> sets;
+            for (int n = 0; n < 3; ++n)
+                if (!fields.datasets[n].fields.isEmpty())
+                    sets << n;
+            QList<QList<int>> splits{{0, 0, 0}};
+            if (sets.size() == 1)
+                splits = {{5, 0, 0}};
+            else if (sets.size() == 3)
+                splits = {{5, 0, 0}, {0, 5, 0}, {0, 0, 5}, {3, 2, 0}, {2, 2, 1}, {1, 1, 3}};
+            for (const QList<int> &split : splits) {
+                Report r;
+                r.load(file);
+                for (const QString &v : fields.variables)
+                    r.setVariable(v, sampleValue(v));
+                r.setVariable(QStringLiteral("备注"), QString());
+                for (int n : sets)
+                    r.setDataset(n + 1, sampleRows(fields.datasets[n], split[n]));
+                const QList<ReportPage> pages = r.pages();
+                EXPECT_EQ(pages.size(), 1) << file.toStdString() << " with " << split[0] << "+" << split[1] << "+"
+                                           << split[2] << " lines";
+                for (const ReportPage &p : pages)
+                    for (const ReportText &t : p.texts)
+                        EXPECT_LE(t.rect.bottom(), p.height + 1e-9) << file.toStdString();
+            }
+            if (sets.isEmpty())
+                continue;
+            // More lines run onto the next sheet, which starts with the column headings again.
+            Report r;
+            r.load(file);
+            r.setDataset(sets[0] + 1, sampleRows(fields.datasets[sets[0]], layout == 1 ? 20 : 80));
+            const QList<ReportPage> pages = r.pages();
+            ASSERT_GT(pages.size(), 1) << file.toStdString();
+            const QString heading = pages[0].texts.value(0).text; // the form's title
+            EXPECT_NE(pages[1].texts.value(0).text, heading);
+            int headingsOn1 = 0;
+            const QString first = QStringList(pages[0].textList()).filter(QRegularExpression(QStringLiteral("名称|项目"))).value(0);
+            ASSERT_FALSE(first.isEmpty()) << file.toStdString();
+            for (const ReportText &t : pages[1].texts)
+                headingsOn1 += t.text == first;
+            EXPECT_EQ(headingsOn1, 1) << file.toStdString();
+            EXPECT_EQ(pages[1].texts.value(0).text, first) << file.toStdString();
         }
 }

@@ -43,6 +43,14 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
+#include <QFontDatabase>
+#include <QPrintPreviewWidget>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QListView>
+#include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -318,6 +326,16 @@ protected:
                 "insert into Member_Account_FKJL (Member_ID, Date_Time, SS, YH, BZ, XJ, CZK, XYK, DJQ, U_Name, Consumption_ZT) "
                 "values ('0000001', '" + today + " 09:30:00', 200, 0, '会员消费', 200, 0, 0, 0, 'admin', 2)",
                 "select p_Insert_JB('admin', '" + today + " 08:00', '" + today + " 12:00', '')",
+                // The rest of a shop day: a product bill of a high price, a held bill and a
+                // staff member whose name is four characters long.
+                "insert into Staff (Staff_ID, Staff_Name, Staff_Name_Code, Staff_LB) values ('00002', '欧阳小明', 'OYXM', '洗车工')",
+                "insert into Member_Account (Member_ID, Date_Time, DJ_ID, U_Name, YS, SS, YH, XJ, Consumption_ZT, NR) values "
+                "('0000002', '" + today + " 10:30:00', '20260101103000', 'admin', 12888, 12888, 0, 12888, 2, '车蜡')",
+                "insert into Member_Consumption (Member_ID, Date_Time, Consumption_id, U_name, T_ID, T_Name, zt, sl, dj, tcyg) "
+                "values ('0000002', '" + today + " 10:30:00', '20260101103000', 'admin', '00002', '车蜡', 2, 2, 6444, '欧阳小明;')",
+                "insert into Member_Account_FKJL (Member_ID, Date_Time, SS, YH, BZ, XJ, CZK, XYK, DJQ, U_Name, Consumption_ZT) "
+                "values ('0000002', '" + today + " 10:30:00', 12888, 0, '会员消费', 10000, 0, 1888, 1000, 'admin', 2)",
+                "insert into TempSave_Consumption (T_ID, zt, dj, sl, U_name, Member_ID) values ('00001', 1, 30, 1, 'admin', '0000002')",
                 "insert into Member_Temp (Member_Name, Member_Tel, Member_JoinDate) values ('李四', '13900000003', '" + today + "')",
                 "insert into Member_Remind (Member_ID, Remind_Type, Remind_DateTime, Remind_Content) values "
                 "('0000001', 1, '" + today + "', '换机油')",
@@ -366,7 +384,8 @@ protected:
              }},
 
             // The reports panel.
-            {"TF_R_Hyxftj", "会员消费统计", "TF_Report", Via::Button, "AdvShapeButton1"},
+            {"TF_R_Hyxftj", "会员消费统计", "TF_Report", Via::Button, "AdvShapeButton1", Qt::Key_unknown, {}, true,
+             {{KeyRule::Prints, "", Qt::Key_F5, ""}, {KeyRule::Exports, "", Qt::Key_F6, ""}}},
             {"TF_Member_Money", "会员交费", "TF_Report", Via::Button, "AdvShapeButton2"},
             {"TF_R_Hyxffx", "会员消费分析", "TF_Report", Via::Button, "AdvShapeButton3"},
             {"TF_R_Ygtc", "员工提成统计", "TF_Report", Via::Button, "AdvShapeButton4"},
@@ -652,6 +671,28 @@ protected:
         return {QStringLiteral("粤A12345"), QStringLiteral("admin"), QStringLiteral("bob"), QStringLiteral("shop")};
     }
 
+    // The designer shows a template's tokens ("{1.zje|0.00}") and the field codes of its
+    // choices ("（zje）") as the files hold them.
+    static QString withoutTemplateTokens(QString text)
+    {
+        static const QRegularExpression tokens(QStringLiteral("\\{[^}]*\\}|（[A-Za-z_0-9]+）"));
+        return text.remove(tokens);
+    }
+
+    // Names the machine gives (its fonts and printers), shown as they are.
+    static const QSet<QString> &machineNames()
+    {
+        static const QSet<QString> names = [] {
+            QSet<QString> n;
+            for (const QString &f : QFontDatabase::families())
+                n.insert(f);
+            for (const QString &p : QPrinterInfo::availablePrinterNames())
+                n.insert(p);
+            return n;
+        }();
+        return names;
+    }
+
     void settle(int ms = 10)
     {
         QCoreApplication::processEvents();
@@ -740,6 +781,11 @@ protected:
             return m_drives.takeFirst().run(d);
         if (m_printing && d->objectName() == QStringLiteral("PrintPreview")) {
             m_printed = true;
+            return QDialog::Rejected;
+        }
+        if (m_previewOf && d->objectName() == QStringLiteral("PrintPreview")) {
+            checkPreview(*m_previewOf, d);
+            m_previewOf = nullptr;
             return QDialog::Rejected;
         }
         const Row *row = m_expected;
@@ -875,6 +921,16 @@ protected:
         const QString caption = row.caption ? t(row.caption) : m_mainCaption;
         if (window->windowTitle() != caption)
             fail(row, QStringLiteral("caption \"%1\"").arg(window->windowTitle()));
+        checkTitleBar(row, window, caption);
+        if (t(row.form) == QStringLiteral("TF_ReportDesign"))
+            openPreview(row, w);
+        // A report window is looked at with the day's figures in it.
+        static const QSet<QString> reports = {"TF_R_Hyxftj", "TF_R_Ygtc", "TF_jbjl", "TF_R_Zhtj", "TF_jb", "TF_Tel"};
+        if (reports.contains(t(row.form)))
+            if (QAbstractButton *query = findButton(w, QStringLiteral("查询")); query && query->isEnabled()) {
+                query->click();
+                settle(30);
+            }
         // Every page of the window's tabs, as the operator turns them.
         forEachPage(w, [&] {
             checkPlacement(row, window, w);
@@ -911,6 +967,76 @@ protected:
             }
         } else if (auto *d = qobject_cast<QDialog *>(w)) {
             d->reject();
+        }
+    }
+
+    // Under a window manager: the title bar reads the caption alone (the manager shows what
+    // the window gives it as its name).
+    void checkTitleBar(const Row &row, QWidget *window, const QString &caption)
+    {
+        if (!underWindowManager())
+            return;
+        QString shown;
+        const bool named = QTest::qWaitFor([&] {
+            shown = windowManagerName(window);
+            return !shown.isEmpty();
+        }, 10000);
+        if (!named || shown != caption)
+            fail(row, QStringLiteral("title bar \"%1\"").arg(shown));
+    }
+
+    static bool underWindowManager() { return QGuiApplication::platformName() == QStringLiteral("xcb"); }
+
+    // The name the window manager shows for the window: its visible name where it set one.
+    static QString windowManagerName(QWidget *window)
+    {
+        for (const char *property : {"_NET_WM_VISIBLE_NAME", "_NET_WM_NAME"}) {
+            QProcess xprop;
+            xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window->winId()),
+                                                  QString::fromLatin1(property)});
+            if (!xprop.waitForFinished(30000))
+                return QString();
+            const QString out = QString::fromUtf8(xprop.readAllStandardOutput());
+            static const QRegularExpression value(QStringLiteral("= \"(.*)\"\\s*$"));
+            const auto m = value.match(out);
+            if (m.hasMatch())
+                return m.captured(1).replace(QStringLiteral("\\\""), QStringLiteral("\""));
+        }
+        return QString();
+    }
+
+    // The designer's "预览" opens at most of the screen with the page's width fitting.
+    void openPreview(const Row &row, QWidget *designer)
+    {
+        QAbstractButton *b = findButton(designer, QStringLiteral("PreviewButton"));
+        if (!b)
+            return fail(row, QStringLiteral("no preview button"));
+        armSeam();
+        m_previewOf = &row;
+        b->click();
+        settle();
+        if (m_previewOf) {
+            m_previewOf = nullptr;
+            fail(row, QStringLiteral("\"预览\" does not open the print preview"));
+        }
+    }
+
+    void checkPreview(const Row &row, QDialog *d)
+    {
+        const QRect room = d->screen()->availableGeometry();
+        if (d->width() * 10 < room.width() * 8 || d->height() * 10 < room.height() * 8)
+            fail(row, QStringLiteral("the preview opens at %1x%2").arg(d->width()).arg(d->height()));
+        auto *view = d->findChild<QPrintPreviewWidget *>();
+        if (!view || view->zoomMode() != QPrintPreviewWidget::FitToWidth)
+            fail(row, QStringLiteral("the preview does not fit the page's width"));
+        if (underWindowManager()) {
+            d->show();
+            if (!QTest::qWaitForWindowExposed(d))
+                fail(row, QStringLiteral("the preview is not shown"));
+            settle(30);
+            d->grab().save(m_pngDir + QStringLiteral("/PrintPreview.png"));
+            checkTitleBar(row, d, d->windowTitle());
+            d->hide();
         }
     }
 
@@ -974,6 +1100,22 @@ protected:
         return false;
     }
 
+    // The width a combo needs to show its longest item.
+    static int longestItemWidth(QComboBox *combo)
+    {
+        int longest = 0;
+        for (int i = 0; i < combo->count(); ++i)
+            longest = qMax(longest, combo->fontMetrics().boundingRect(combo->itemText(i)).width());
+        if (longest == 0)
+            return 0;
+        QStyleOptionComboBox opt;
+        opt.initFrom(combo);
+        opt.editable = combo->isEditable();
+        return combo->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, QSize(longest, combo->height()), combo).width();
+    }
+
+    // Every field is at least as wide as it asks, a list at least its longest item, and a
+    // button with a menu holds its text and its arrow.
     void checkEdits(const Row &row, QWidget *w)
     {
         QStringList narrow;
@@ -982,12 +1124,19 @@ protected:
                 continue;
             auto *edit = qobject_cast<QLineEdit *>(c);
             auto *combo = qobject_cast<QComboBox *>(c);
+            auto *spin = qobject_cast<QAbstractSpinBox *>(c);
+            auto *tool = qobject_cast<QToolButton *>(c);
             if (edit && (qobject_cast<QAbstractSpinBox *>(c->parentWidget()) || qobject_cast<QComboBox *>(c->parentWidget())))
                 continue;
-            if (!edit && !combo)
-                continue;
-            if (c->width() < c->sizeHint().width())
-                narrow << QStringLiteral("%1 %2<%3").arg(c->objectName()).arg(c->width()).arg(c->sizeHint().width());
+            int need = 0;
+            if (edit || combo || spin)
+                need = c->sizeHint().width();
+            if (combo)
+                need = qMax(need, longestItemWidth(combo));
+            if (tool && tool->menu() && tool->popupMode() == QToolButton::InstantPopup && !tool->text().isEmpty())
+                need = tool->sizeHint().width() + tool->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, tool);
+            if (need > 0 && c->width() < need)
+                narrow << QStringLiteral("%1 %2<%3").arg(c->objectName()).arg(c->width()).arg(need);
         }
         if (!narrow.isEmpty())
             fail(row, QStringLiteral("narrower than their size hint: %1").arg(narrow.join(QStringLiteral(", "))));
@@ -1053,6 +1202,16 @@ protected:
                 out << plain(g->title());
             else if (auto *e = qobject_cast<QLineEdit *>(c); e && e->text().isEmpty())
                 out << e->placeholderText();
+            if (!c->toolTip().isEmpty())
+                out << plain(c->toolTip());
+            if (auto *combo = qobject_cast<QComboBox *>(c))
+                for (int i = 0; i < combo->count(); ++i)
+                    out << combo->itemText(i);
+            if (auto *list = qobject_cast<QListView *>(c); list && list->model() && !qobject_cast<QComboBox *>(c->parentWidget()))
+                for (int i = 0; i < list->model()->rowCount(); ++i)
+                    out << list->model()->index(i, list->modelColumn()).data().toString();
+            if (auto *bar = qobject_cast<QStatusBar *>(c))
+                out << bar->currentMessage();
             if (auto *tw = qobject_cast<QTabWidget *>(c))
                 for (int i = 0; i < tw->count(); ++i)
                     out << plain(tw->tabText(i));
@@ -1075,10 +1234,11 @@ protected:
     void checkTexts(const Row &row, QWidget *w)
     {
         QStringList bad;
-        for (QString text : visibleTexts(w)) {
-            for (const QString &v : dataValues())
-                text.replace(v, QString());
-            for (const QString &word : foreignWords(text))
+        for (const QString &text : visibleTexts(w)) {
+            // A value of the shop's data is left alone only where it is the whole text.
+            if (dataValues().contains(text.trimmed()) || machineNames().contains(text.trimmed()))
+                continue;
+            for (const QString &word : foreignWords(withoutTemplateTokens(text)))
                 if (!bad.contains(word))
                     bad << word;
         }
@@ -1236,7 +1396,15 @@ protected:
         m_main->showMaximized();
         settle(100);
         m_mainCaption = m_main->windowTitle();
-        EXPECT_EQ(m_main->size(), m_main->screen()->availableGeometry().size());
+        if (underWindowManager()) {
+            // The manager maximises the window with its frame around it.
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                return m_main->frameGeometry().size() == m_main->screen()->availableGeometry().size();
+            }, 30000)) << m_main->frameGeometry().width() << "x" << m_main->frameGeometry().height();
+            settle(100);
+        } else {
+            EXPECT_EQ(m_main->size(), m_main->screen()->availableGeometry().size());
+        }
         const Row mainRow{"TForm1", nullptr, "", Via::Auto};
         {
             QStringList menus;
@@ -1276,6 +1444,20 @@ protected:
                 fail(Row{"", nullptr, "", Via::Auto}, QStringLiteral("the form %1 is in no row of the walk").arg(form));
             else if (!main && !m_reached.contains(form))
                 fail(Row{"", nullptr, "", Via::Auto}, QStringLiteral("no entry reaches the form %1").arg(form));
+        }
+        // Every box the walk met speaks Chinese too.
+        {
+            QStringList bad;
+            for (const ui::Shown &shown : seam::shown()) {
+                if (shown.kind == ui::Shown::Modal)
+                    continue;
+                for (const QString &text : {shown.text, shown.caption})
+                    for (const QString &word : foreignWords(text))
+                        if (!dataValues().contains(word) && !bad.contains(word))
+                            bad << word;
+            }
+            if (!bad.isEmpty())
+                fail(mainRow, QStringLiteral("message words not in Chinese: %1").arg(bad.join(u' ')));
         }
         if (!m_unasked.isEmpty())
             ADD_FAILURE() << "windows opened that no entry asked for: " << m_unasked.join(QStringLiteral(", ")).toStdString();
@@ -1379,6 +1561,7 @@ protected:
     bool m_printing = false;
     bool m_printed = false;
     const Row *m_expected = nullptr;
+    const Row *m_previewOf = nullptr;
     QSet<const Row *> m_done;
     QSet<QString> m_reached;
     QStringList m_unasked;
