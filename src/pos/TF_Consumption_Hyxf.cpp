@@ -222,6 +222,8 @@ bool TF_Consumption_Hyxf::restoreHeldBill()
             loadPackages();
         }))
         return false;
+    if (!bill.unpicked.isEmpty())
+        ui::message(held::unpickedText(bill.unpicked), kHint, ui::Icon::Information, this);
     return true;
 }
 

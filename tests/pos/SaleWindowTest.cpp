@@ -424,15 +424,16 @@ TEST_F(SaleEntryTest, AHeldBillReturnsWithItsPicksAndIsGoneOnceSettled)
     ASSERT_TRUE(s->restoreHeldBill());
     EXPECT_EQ(count("T_Consumption", "U_Name = 'cashier'"), 1);
     ASSERT_EQ(s->picks().size(), 1);
-    EXPECT_EQ(s->picks()[0].id, older); // the oldest package of the service with uses left
-    EXPECT_EQ(scalar("select xzzt from Member_Package where id = :v0", {older}).toInt(), 1);
+    EXPECT_EQ(s->picks()[0].id, newer); // the package it was picked from, not the oldest
+    EXPECT_EQ(scalar("select xzzt from Member_Package where id = :v0", {newer}).toInt(), 1);
     exec("insert into TempSave_Consumption (T_ID, zt, dj, sl, U_name, Member_ID) "
          "values ('00002', 1, 80, 1, 'other', '0000001')");
     click(s.get(), "Button1"); // by card
     EXPECT_EQ(s->result(), QDialog::Accepted);
     EXPECT_EQ(count("TempSave_Consumption"), 1);
     EXPECT_EQ(count("TempSave_Consumption", "U_name = 'other'"), 1);
-    EXPECT_EQ(scalar("select Package_SYCS from Member_Package where id = :v0", {older}).toInt(), 2);
+    EXPECT_EQ(scalar("select Package_SYCS from Member_Package where id = :v0", {newer}).toInt(), 2);
+    EXPECT_EQ(scalar("select Package_SYCS from Member_Package where id = :v0", {older}).toInt(), 3);
     EXPECT_EQ(Money::fromVariant(scalar("select Member_Money from Member")), m("20"));
 }
 
