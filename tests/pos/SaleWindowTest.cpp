@@ -853,6 +853,37 @@ TEST_F(PanelTest, ASaleFromTheSearchToTheReceipt)
     EXPECT_TRUE(receipt.contains("玻璃水"));
 }
 
+// Another desk tops up 50.00 and adds points while a card sale of 100.00 is open on a
+// balance of 100.00: the receipt prints the balance and points the sale left, as booked.
+TEST_F(PanelTest, TheReceiptPrintsTheBalanceTheSaleLeft)
+{
+    const QString printer = programDir() + "/printer.out";
+    settings::write(settings::Print58_Printer, printer);
+    settings::write(settings::printAfter(6), true);
+    settings::write(settings::printLayout(6), 3);
+    TF_Consumption p;
+    search(p, "粤A12345");
+    ASSERT_EQ(label(p, "Label2"), "0000001");
+    ui::seam::modal([&](QDialog *d) {
+        auto *s = qobject_cast<TF_Consumption_Hyxf *>(d);
+        EXPECT_NE(s, nullptr);
+        add(s, true, "洗车", "100", "1");
+        EXPECT_TRUE(w<QRadioButton>(s, "RadioButton2")->isChecked());
+        w<QCheckBox>(s, "CheckBox1")->setChecked(true);
+        exec("update Member set Member_Money = Member_Money + 50, Member_Integral = Member_Integral + 5");
+        click(s, "Button1");
+        return s->result();
+    });
+    click(&p, "Button1");
+    EXPECT_EQ(scalar("select Member_Money from Member").toString(), "50.0000");
+    QFile f(printer);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString receipt = gbk::decode(f.readAll());
+    EXPECT_TRUE(receipt.contains("卡内余额:50.00元")) << receipt.toStdString();
+    EXPECT_TRUE(receipt.contains("会员积分:15分")) << receipt.toStdString();
+    EXPECT_TRUE(receipt.contains("储值卡交费:100.00元")) << receipt.toStdString();
+}
+
 // Two washes of a package used from the panel, with the receipt of the use.
 TEST_F(PanelTest, APackageUseFromThePanelSavesAtOnceAndPrints)
 {
