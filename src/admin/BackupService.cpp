@@ -16,7 +16,7 @@ namespace kv::admin {
 namespace {
 [[noreturn]] void fail(const QString &text)
 {
-    throw data::DbError(text);
+    throw data::DbError(text).withUserText(text);
 }
 
 // The connection's address for the tools; the password goes through a password file.
@@ -73,8 +73,11 @@ void runTool(const ToolLogin &login, const QString &name, const QStringList &arg
         fail(failText + QStringLiteral("：") + pg::tool(name));
     p.waitForFinished(-1);
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        // The tool's own (English) text goes behind the sentence, as the detail.
         const QString why = QString::fromUtf8(p.readAllStandardError()).trimmed();
-        fail(why.isEmpty() ? failText : failText + QStringLiteral("：") + why);
+        if (why.isEmpty())
+            fail(failText);
+        throw data::DbError(failText + QStringLiteral("：") + why).withUserText(failText + QStringLiteral("。"));
     }
 }
 } // namespace

@@ -5,6 +5,7 @@
 #include "data/TDM.h"
 #include "ui_TF_Restore.h"
 #include "util/Dialogs.h"
+#include "widgets/ErrorBox.h"
 #include "widgets/WaitCursor.h"
 
 namespace kv::admin {
@@ -37,7 +38,7 @@ void TF_Restore::Button1Click()
             file = ZipxUnpack(file);
         RestoreDatabase(data::dm()->ADOConnection1(), file);
     } catch (const data::DbError &e) {
-        ui::message(QStringLiteral("恢复数据库失败：") + e.message(), ui::InfoCaption, ui::Icon::Warning, this);
+        widgets::showError(e, this, ui::InfoCaption, QStringLiteral("恢复数据库失败："));
         reject();
         return;
     } catch (const std::exception &e) {
