@@ -562,6 +562,15 @@ protected:
         click(&p, "SpeedButton2");
     }
     QString label(TF_Consumption &p, const char *name) { return w<QLabel>(&p, name)->text(); }
+    // Sale receipts printed after the sale, on the 58 mm layout, into the file returned.
+    QString saleReceiptsTo()
+    {
+        const QString printer = programDir() + "/printer.out";
+        settings::write(settings::Print58_Printer, printer);
+        settings::write(settings::printAfter(6), true);
+        settings::write(settings::printLayout(6), 3);
+        return printer;
+    }
     int m_picked = 0;
     data::ListQuery m_matches;
     std::optional<QString> m_choice;
@@ -797,10 +806,7 @@ TEST_F(PanelTest, AHeldBillComesBackWithItsStaffAndPaysTheirCommission)
 // new balance, total spent and points, and the 58 mm receipt reaches the printer.
 TEST_F(PanelTest, ASaleFromTheSearchToTheReceipt)
 {
-    const QString printer = programDir() + "/printer.out";
-    settings::write(settings::Print58_Printer, printer);
-    settings::write(settings::printAfter(6), true);
-    settings::write(settings::printLayout(6), 3);
+    const QString printer = saleReceiptsTo();
     dm().SystemParams.Services_Jf = m("10");
     exec("update Member set Member_Money = 40");
     const int wash = package("00001", 5);
@@ -857,10 +863,7 @@ TEST_F(PanelTest, ASaleFromTheSearchToTheReceipt)
 // balance of 100.00: the receipt prints the balance and points the sale left, as booked.
 TEST_F(PanelTest, TheReceiptPrintsTheBalanceTheSaleLeft)
 {
-    const QString printer = programDir() + "/printer.out";
-    settings::write(settings::Print58_Printer, printer);
-    settings::write(settings::printAfter(6), true);
-    settings::write(settings::printLayout(6), 3);
+    const QString printer = saleReceiptsTo();
     TF_Consumption p;
     search(p, "粤A12345");
     ASSERT_EQ(label(p, "Label2"), "0000001");
@@ -887,10 +890,7 @@ TEST_F(PanelTest, TheReceiptPrintsTheBalanceTheSaleLeft)
 // Two washes of a package used from the panel, with the receipt of the use.
 TEST_F(PanelTest, APackageUseFromThePanelSavesAtOnceAndPrints)
 {
-    const QString printer = programDir() + "/printer.out";
-    settings::write(settings::Print58_Printer, printer);
-    settings::write(settings::printAfter(6), true);
-    settings::write(settings::printLayout(6), 3);
+    const QString printer = saleReceiptsTo();
     const int wash = package("00001", 10);
     TF_Consumption p;
     search(p, "0000001");
