@@ -169,11 +169,17 @@ void TF_DataServer::probed(const data::ProbeResult &r)
             m_probe->start(s);
             return;
         }
-        giveUp(QStringLiteral("数据库拒绝了登录：") + r.error);
+        giveUp(QStringLiteral("数据库拒绝了登录。"), r.error);
     }
 }
 
-void TF_DataServer::giveUp(const QString &reason)
+QString TF_DataServer::startFailure(const QString &logged)
+{
+    return logged.contains(QLatin1String("Address already in use")) ? QStringLiteral("数据服务的端口已被其他程序占用。")
+                                                                    : QStringLiteral("数据服务没有启动。");
+}
+
+void TF_DataServer::giveUp(const QString &reason, const QString &detail)
 {
     m_timer.stop();
     QString why = reason;
@@ -181,12 +187,15 @@ void TF_DataServer::giveUp(const QString &reason)
     const bool ended = !data::PrivateServer::alive();
     if (logged.isEmpty() && ended)
         logged = data::PrivateServer::lastLogLine();
-    if (why.isEmpty() && !m_program.isEmpty() && !logged.isEmpty() && (ended || m_watch))
-        why = (logged.contains(QLatin1String("Address already in use")) ? QStringLiteral("数据服务的端口已被其他程序占用：")
-                                                                         : QStringLiteral("数据服务没有启动："))
-              + logged;
-    else if (why.isEmpty())
-        why = QStringLiteral("数据服务没有响应。") + (logged.isEmpty() ? QString() : u'\n' + logged);
+    // The sentence is ours; what the server logged (English) goes behind it.
+    m_detail = detail;
+    if (why.isEmpty() && !m_program.isEmpty() && !logged.isEmpty() && (ended || m_watch)) {
+        why = startFailure(logged);
+        m_detail = logged;
+    } else if (why.isEmpty()) {
+        why = QStringLiteral("数据服务没有响应。");
+        m_detail = logged;
+    }
     m_failure = why;
     done(Failed);
 }

@@ -43,6 +43,8 @@ public:
     // Why the wait gave up, for the operator, and what the server itself said.
     const QString &failure() const { return m_failure; }
     const QString &failureDetail() const { return m_detail; }
+    // Our sentence for a start the server's log line says failed.
+    static QString startFailure(const QString &logged);
 
 public slots:
     void Timer1Timer();
@@ -54,7 +56,7 @@ private:
     void startInstall();
     void installed(int exitCode);
     void probed(const data::ProbeResult &r);
-    void giveUp(const QString &reason);
+    void giveUp(const QString &reason, const QString &detail = {});
     std::unique_ptr<Ui::TF_DataServer> ui;
     QString m_server, m_password, m_program;
     QTimer m_timer;

@@ -140,17 +140,22 @@ void save(data::Tx &tx, const ProductRecord &p, SaveMode mode, const QString &op
         throw SaveRefused(QStringLiteral("产品编号已经存在，请重新输入！"), kError, field::Code);
     if (nameCount(p.P_Name, mode == SaveMode::Modify ? code : QString()) > 0)
         throw SaveRefused(QStringLiteral("产品名称已经存在，请重新输入！"), kError, field::Name);
+    ProductRecord row = p;
     if (mode == SaveMode::Add) {
-        insert(tx, p, operatorName);
+        if (row.keepPurchasePrice)
+            row.P_P_Price = Money();
+        insert(tx, row, operatorName);
         return;
     }
     TMyADOQuery q;
-    q.setSql(QStringLiteral("select P_Name from Product where P_ID = :v0 for update"));
+    q.setSql(QStringLiteral("select P_Name, P_P_Price from Product where P_ID = :v0 for update"));
     q.setParams({code});
     q.Open();
     if (q.Eof())
         throw SaveRefused(QStringLiteral("该产品已经被删除，不能修改！"), kError);
-    update(tx, p, q.Fields(0).AsString().trimmed() != p.P_Name.trimmed());
+    if (row.keepPurchasePrice)
+        row.P_P_Price = q.Fields(1).AsMoney();
+    update(tx, row, q.Fields(0).AsString().trimmed() != p.P_Name.trimmed());
 }
 
 bool read(const QString &code, ProductRecord &p)

@@ -18,6 +18,8 @@ struct ProductRecord {
     QString P_Specification;
     Money P_P_Price;
     Money P_S_Price;
+    // The editor withheld the purchase price (no right to see costs): the stored one stands.
+    bool keepPurchasePrice = false;
     bool disabled = false; // P_ZT
     QString P_BZ;
 };

@@ -3,6 +3,7 @@
 #include "catalogue/TF_B_Product_Add.h"
 #include "catalogue/TF_M_Input_new.h"
 #include "data/DbError.h"
+#include "stock/StockStore.h"
 #include "ui_TF_B_Product.h"
 #include "util/Dialogs.h"
 #include "widgets/CategoryPanels.h"
@@ -50,6 +51,8 @@ TF_B_Product::TF_B_Product(QWidget *parent)
     widgets::reloadShown(ui->CategoryPanel);
     search();
     restoreGridLayout();
+    if (!stock::showsCost())
+        grid()->withholdColumns({QStringLiteral("p_p_price")});
     ui->AdvEdit1->setFocus();
 }
 

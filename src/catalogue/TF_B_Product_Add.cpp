@@ -4,6 +4,7 @@
 #include "data/DbError.h"
 #include "data/ListSql.h"
 #include "data/Session.h"
+#include "stock/StockStore.h"
 #include "util/Dialogs.h"
 #include "widgets/CategoryPanels.h"
 #include "widgets/ColumnEdits.h"
@@ -40,9 +41,18 @@ TF_B_Product_Add::TF_B_Product_Add(QWidget *parent) : EditorDialog(parent), ui(s
     priceEdit(ui->AdvEdit4);
     priceEdit(ui->AdvEdit5);
     connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
-    setFieldOrder({ui->AdvEdit1, ui->AdvEdit2, ui->AdvEdit3, ui->AdvComboBox2, ui->AdvComboBox3, ui->AdvEdit4,
-                   ui->AdvEdit5, ui->AdvEdit6},
-                  ui->Button1);
+    // Without the right to see costs the purchase price is neither shown nor written.
+    m_withholdCost = !stock::showsCost();
+    if (m_withholdCost) {
+        ui->Label7->hide();
+        ui->AdvEdit4->hide();
+        ui->AdvEdit4->clear();
+    }
+    QList<QWidget *> order{ui->AdvEdit1, ui->AdvEdit2, ui->AdvEdit3, ui->AdvComboBox2, ui->AdvComboBox3};
+    if (!m_withholdCost)
+        order << ui->AdvEdit4;
+    order << ui->AdvEdit5 << ui->AdvEdit6;
+    setFieldOrder(order, ui->Button1);
     ui->AdvEdit1->setFocus();
 }
 
@@ -62,7 +72,8 @@ void TF_B_Product_Add::setModify(const ProductRecord &p, const QString &category
     ui->AdvEdit1->setEnabled(false);
     ui->AdvEdit2->setText(p.P_Name);
     ui->AdvEdit3->setText(p.P_TM);
-    ui->AdvEdit4->setText(p.P_P_Price.toEditText());
+    if (!m_withholdCost)
+        ui->AdvEdit4->setText(p.P_P_Price.toEditText());
     ui->AdvEdit5->setText(p.P_S_Price.toEditText());
     ui->AdvComboBox2->setEditText(p.P_Unit);
     ui->AdvComboBox3->setEditText(p.P_Specification);
@@ -100,7 +111,9 @@ ProductRecord TF_B_Product_Add::record() const
     p.Product_Lb = ui->AdvEditBtn1->categoryText().isEmpty() ? QString() : ui->AdvEditBtn1->categoryCode();
     p.P_Unit = ui->AdvComboBox2->currentText();
     p.P_Specification = ui->AdvComboBox3->currentText();
-    p.P_P_Price = Money::fromText(ui->AdvEdit4->text());
+    p.keepPurchasePrice = m_withholdCost;
+    if (!m_withholdCost)
+        p.P_P_Price = Money::fromText(ui->AdvEdit4->text());
     p.P_S_Price = Money::fromText(ui->AdvEdit5->text());
     p.disabled = ui->RadioButton2->isChecked();
     p.P_BZ = ui->AdvEdit6->text();
@@ -128,7 +141,8 @@ void TF_B_Product_Add::clearForNext()
     ui->AdvEdit3->clear();
     ui->AdvComboBox2->setEditText(QString());
     ui->AdvComboBox3->setEditText(QString());
-    ui->AdvEdit4->setText(QStringLiteral("0.00"));
+    if (!m_withholdCost)
+        ui->AdvEdit4->setText(QStringLiteral("0.00"));
     ui->AdvEdit5->setText(QStringLiteral("0.00"));
     ui->AdvEdit6->clear();
     ui->RadioButton1->setChecked(true);

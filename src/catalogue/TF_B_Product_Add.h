@@ -44,6 +44,7 @@ private:
     void clearForNext();
     std::unique_ptr<Ui::TF_B_Product_Add> ui;
     data::SaveMode m_mode = data::SaveMode::Add;
+    bool m_withholdCost = false; // no right to see costs: the purchase price is not shown
     int m_saved = 0;
 };
 

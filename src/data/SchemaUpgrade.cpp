@@ -156,6 +156,12 @@ const Op Steps[] = {
     create(31, "TempSave_StaffTC"),
     add(31, "TempSave_Consumption", "Claim_ID", "integer DEFAULT 0"),
     memo(31, 6),
+
+    // A held package use keeps the package row it was picked from and that row's kind;
+    // rows held before carry 0 and no kind.
+    add(32, "TempSave_Consumption", "Member_Package_Id", "integer DEFAULT 0"),
+    add(32, "TempSave_Consumption", "Package_LX", "integer"),
+    memo(32, 6),
 };
 
 // Two first logins at once take turns on this lock.

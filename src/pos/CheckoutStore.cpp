@@ -6,6 +6,7 @@
 #include "data/Session.h"
 #include "data/TMyADOQuery.h"
 #include "pos/HeldBillStore.h"
+#include "pos/SaleStore.h"
 #include "data/StoreSql.h"
 #include "util/Captions.h"
 #include <QMap>
@@ -417,8 +418,13 @@ CheckoutResult checkout(data::Tx &tx, const CheckoutInput &in)
     for (const ProductLine &l : products)
         stockMove(in, r, l.id, l.count, l.price, QStringLiteral("产品消费"));
     usePackages(in, r, picked);
-    if (!in.walkIn)
+    if (!in.walkIn) {
         held::settle(tx, in.memberId, in.heldIds);
+        const sale::MemberNow now = sale::memberNow(in.memberId);
+        r.balance = now.balance;
+        r.spent = now.spent;
+        r.points = now.points;
+    }
     return r;
 }
 

@@ -57,6 +57,10 @@ struct CheckoutInput {
 struct CheckoutResult {
     QString orderNo;  // DJ_ID
     QString dateTime; // "yyyy-mm-dd hh:mm"
+    // The member as this sale left it, read under the sale's lock: another desk's top-up
+    // while the window was open is in it.
+    Money balance, spent;
+    qint64 points = 0;
 };
 
 inline const QString BalanceShort = QStringLiteral("卡内金额不足，请选择其它付款方式！");

@@ -102,6 +102,12 @@ HeldState state(const QString &memberId, const QVector<int> &ids, const QString 
 
 } // namespace
 
+QString unpickedText(const QStringList &names)
+{
+    return QStringLiteral("临时消费单据中的套餐消费[%1]无法确定原来所用的套餐，没有取回，请在套餐消费中重新选择！")
+        .arg(names.join(u'、'));
+}
+
 QString heldStaff(const QString &stored)
 {
     return stored == QLatin1String("'") ? QString() : stored;
@@ -113,7 +119,8 @@ HeldBill takeUp(data::Tx &, const QString &op, const QString &memberId)
     lockMember(memberId);
     TMyADOQuery q;
     q.setSql(QStringLiteral("select t.id, t.T_ID, t.zt, t.sl, t.tcbz, ") + claimedElsewhere() +
-             QStringLiteral(" from TempSave_Consumption t where t.Member_ID = :v0 order by t.id for update of t"));
+             QStringLiteral(", coalesce(t.Member_Package_Id, 0), coalesce(t.Package_LX, 0), t.T_Name "
+                            "from TempSave_Consumption t where t.Member_ID = :v0 order by t.id for update of t"));
     q.setParams({memberId});
     q.Open();
     struct Use {
@@ -121,6 +128,9 @@ HeldBill takeUp(data::Tx &, const QString &op, const QString &memberId)
         QString item;
         int count;
         QString staff;
+        int packageRow; // 0: held before the row was kept
+        int kind;
+        QString name;
     };
     QVector<Use> uses;
     for (; !q.Eof(); q.Next()) {
@@ -130,7 +140,8 @@ HeldBill takeUp(data::Tx &, const QString &op, const QString &memberId)
         if (q.Fields(2).AsInteger() == data::kindCode(sale::PackageUse))
             uses.push_back({q.Fields(0).AsInteger(), q.Fields(1).AsString(),
                             int(q.Fields(3).AsMoney().rounded(0).units() / Money::Scale),
-                            heldStaff(q.Fields(4).AsString())});
+                            heldStaff(q.Fields(4).AsString()), q.Fields(6).AsInteger(), q.Fields(7).AsInteger(),
+                            q.Fields(8).AsString()});
     }
     if (held.ids.isEmpty())
         return held;
@@ -148,21 +159,50 @@ HeldBill takeUp(data::Tx &, const QString &op, const QString &memberId)
                         "where t.id = any(cast(:v1 as integer[])) and t.zt <> :v2 order by t.id, s.id"),
          {op, ids, data::kindCode(data::ItemKind::PackageUse)});
 
-    // Each held use onto one package of that service: the oldest with uses left. Its
-    // commission lines follow it there.
+    // Each held use goes back onto the package row it was picked from, never another:
+    // service and product packages number their items apart. Its commission lines follow.
     for (const Use &u : uses) {
         if (u.count <= 0)
             continue;
-        QStringList taken;
-        for (const PackagePick &p : held.picks)
-            taken << QString::number(p.id);
-        q.setSql(QStringLiteral("select id from Member_Package where Member_ID = :v0 and S_id = :v1 and "
-                                "Package_SYCS > 0 and not (id = any(cast(:v2 as integer[]))) order by id limit 1"));
-        q.setParams({memberId, u.item, u'{' + taken.join(u',') + u'}'});
-        q.Open();
-        if (q.Eof())
-            continue;
-        const PackagePick pick{q.Fields(0).AsInteger(), u.count, u.staff};
+        int row = 0;
+        if (u.packageRow != 0) {
+            q.setSql(QStringLiteral("select Package_SYCS from Member_Package where id = :v0 and Member_ID = :v1 and "
+                                    "S_id = :v2 and coalesce(Package_LX, 0) = :v3 for update"));
+            q.setParams({u.packageRow, memberId, u.item, u.kind});
+            q.Open();
+            if (q.Eof() || q.Fields(0).AsInteger() < u.count)
+                throw SaveRefused(QStringLiteral("临时消费单据中的套餐[%1]剩余次数已不足%2次，不能取回该单据！")
+                                      .arg(u.name)
+                                      .arg(u.count),
+                                  kHint);
+            row = u.packageRow;
+        } else {
+            // Held before the row was kept: only where one package can be the one picked,
+            // of the kind the held name comes from, with enough uses left.
+            QStringList taken;
+            for (const PackagePick &p : held.picks)
+                taken << QString::number(p.id);
+            q.setSql(QStringLiteral(
+                "select p.id from Member_Package p "
+                "left join Services v on v.S_ID = p.S_id and coalesce(p.Package_LX, 0) <> 1 "
+                "left join Product d on d.P_ID = p.S_id and p.Package_LX = 1 "
+                "where p.Member_ID = :v0 and p.S_id = :v1 and p.Package_SYCS >= :v2 and "
+                "coalesce(v.S_Name, d.P_Name, '') = :v3 and not (p.id = any(cast(:v4 as integer[]))) "
+                "order by p.id limit 2 for update of p"));
+            q.setParams({memberId, u.item, u.count, u.name, u'{' + taken.join(u',') + u'}'});
+            q.Open();
+            if (!q.Eof()) {
+                row = q.Fields(0).AsInteger();
+                q.Next();
+                if (!q.Eof())
+                    row = 0;
+            }
+            if (row == 0) {
+                held.unpicked << u.name;
+                continue;
+            }
+        }
+        const PackagePick pick{row, u.count, u.staff};
         sale::showPick(pick.id, pick);
         exec(QStringLiteral("insert into T_StaffTC (Staff_name, T_id, zt, tclx, tcbl, tcje, bz, T_Save, U_Name, "
                             "Member_Package_Id) select s.Staff_name, s.T_id, s.zt, s.tclx, s.tcbl, s.tcje, s.bz, 1, "

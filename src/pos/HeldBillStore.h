@@ -2,6 +2,7 @@
 #include "data/Tx.h"
 #include "pos/CheckoutStore.h"
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 // A member's held bill ("临时保存"): its lines with their staff text, its commission lines
@@ -15,15 +16,21 @@ inline const QString InUse = QStringLiteral("该临时消费单据正在其它�
 inline const QString Gone = QStringLiteral("该临时消费单据已经结账或删除，请重新消费！");
 
 // What a take-up copied back: the held rows now claimed, and the package picks, each on
-// the member's oldest package of that service with uses left.
+// the package row it was picked from. Uses held before that row was kept come back only
+// where one package can be it; the others are named in `unpicked` and not picked.
 struct HeldBill {
     QVector<int> ids;
     QVector<PackagePick> picks;
+    QStringList unpicked;
 };
+
+// Says which held package uses came back without their pick.
+QString unpickedText(const QStringList &names);
 
 // Claims the member's held rows for this session and copies them back into the
 // operator's work tables: lines with their staff, kept commission lines, package picks
-// with their staff. Refuses with InUse when another live session claims any of them.
+// with their staff. Refuses with InUse when another live session claims any of them, and
+// when a use's own package row no longer has the uses held (naming the package).
 HeldBill takeUp(data::Tx &, const QString &op, const QString &memberId);
 
 // Holds the bill (the work tables and these picks) for the member, replacing what the

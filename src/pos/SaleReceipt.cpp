@@ -182,8 +182,8 @@ bool printSaleReceipt(const SaleReceipt &r, QWidget *parent, bool preview)
     const QString cardType = r.walkIn ? (r.kind == SaleReceipt::Reprint ? QString() : None) : r.cardType;
     const QString name = r.walkIn ? r.name.trimmed() : r.name;
     const QString operatorName = r.operatorName.isEmpty() ? data::session().CurrentUser : r.operatorName;
-    const Money balanceAfter = r.cardBalance - r.card;
-    const qint64 pointsAfter = r.points + r.pointsBefore;
+    const Money &balanceAfter = r.balanceAfter;
+    const qint64 pointsAfter = r.pointsAfter;
 
     devices::ReceiptWriter w;
     w.kind = 6;

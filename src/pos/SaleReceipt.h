@@ -48,8 +48,9 @@ struct SaleReceipt {
     bool walkIn = false;
     QString cardNo, name, cardType, phone;
     SaleCar car;
-    Money cardBalance;  // before the sale
-    qint64 pointsBefore = 0;
+    // A sale just settled: the member's balance and points as the checkout left them.
+    Money balanceAfter;
+    qint64 pointsAfter = 0;
     qint64 points = 0;  // of this sale
     Money total;
     Money cash, card, credit, voucher, change;

@@ -600,7 +600,6 @@ void TF_Consumption::SaleClick()
                     ui->AdvComboBox2->currentText());
         w.BirthdayKind = BirthdayKind;
         w.BirthdayText = BirthdayText;
-        w.MemberPoints = MemberPoints;
         w.Car = panel::car(member, ui->AdvComboBox2->currentText());
         sale::resetPicks(member);
     });

@@ -222,6 +222,8 @@ bool TF_Consumption_Hyxf::restoreHeldBill()
             loadPackages();
         }))
         return false;
+    if (!bill.unpicked.isEmpty())
+        ui::message(held::unpickedText(bill.unpicked), kHint, ui::Icon::Information, this);
     return true;
 }
 
@@ -538,17 +540,16 @@ void TF_Consumption_Hyxf::afterCommit(const CheckoutResult &r, Money total)
     try {
         if (!m_walkIn && tender() != SaleTender::OnAccount) {
             const data::SmsSession &sms = data::smsSession();
-            const sale::MemberNow now = sale::memberNow(member);
             devices::AutoSms a;
             a.enabled = sms.SmsOnConsume;
             a.templ = sms.SmsConsumeText;
             a.values.cardNo = member.trimmed();
             a.values.name = ui->Label4->text().trimmed();
             a.values.spent = total;
-            a.values.totalSpent = now.spent;
+            a.values.totalSpent = r.spent;
             a.values.points = Money::fromInt(points());
-            a.values.currentPoints = Money::fromInt(now.points);
-            a.values.balance = now.balance;
+            a.values.currentPoints = Money::fromInt(r.points);
+            a.values.balance = r.balance;
             a.phone = MemberPhone.trimmed();
             a.kind = QStringLiteral("会员消费");
             devices::sendAutoSms(a, this);
@@ -566,8 +567,8 @@ void TF_Consumption_Hyxf::afterCommit(const CheckoutResult &r, Money total)
         rc.phone = m_walkIn ? ui->AdvEdit6->text() : MemberPhone;
         rc.car = Car;
         rc.car.plate = PlateNo;
-        rc.cardBalance = CardBalance;
-        rc.pointsBefore = MemberPoints;
+        rc.balanceAfter = r.balance;
+        rc.pointsAfter = r.points;
         rc.points = m_walkIn ? 0 : points();
         rc.total = total;
         rc.cash = CashReceived;

@@ -28,7 +28,6 @@ public:
     // What the receipt and the points rule read of the panel's member.
     int BirthdayKind = 3;
     QString BirthdayText;
-    qint64 MemberPoints = 0;
     SaleCar Car;
 
     // Clears the operator's leftovers, opens the lists and the pole display. Errors throw.

@@ -1,5 +1,6 @@
 #include "pos/TF_sf.h"
 #include "ui_TF_sf.h"
+#include "data/Session.h"
 
 namespace kv::pos {
 
@@ -47,7 +48,9 @@ void TF_sf::recompute()
 void TF_sf::Button1Click()
 {
     normalise({ui->AdvEdit10, ui->AdvEdit1, ui->AdvEdit2, ui->AdvEdit7});
-    if (settle(checkPayment(tenders())))
+    // Arrears add to what the member owes: the same right as the sale's combined window.
+    const bool mayLeaveArrears = data::RightAllowed(data::session().ConsumeRights, data::rights::ConsumeOnAccount);
+    if (settle(checkPayment(tenders(), mayLeaveArrears)))
         accept();
 }
 

@@ -76,11 +76,11 @@ Verdict checkCombined(const Tenders &t, Money cardBalance, bool mayLeaveArrears,
     return v;
 }
 
-Verdict checkPayment(const Tenders &t)
+Verdict checkPayment(const Tenders &t, bool mayLeaveArrears)
 {
     Tenders noCard = t;
     noCard.card = Money();
-    return checkTenders(noCard, true, true);
+    return checkTenders(noCard, false, mayLeaveArrears);
 }
 
 Money cashChange(const CashTender &t)

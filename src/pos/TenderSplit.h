@@ -50,8 +50,8 @@ inline const QString WalkInArrears = QStringLiteral("散客消费不能欠款！
 // on-account right, else asked). A walk-in customer has no card to owe on: arrears are
 // refused whatever the right says.
 Verdict checkCombined(const Tenders &t, Money cardBalance, bool mayLeaveArrears, bool walkIn = false);
-// TF_sf: the same without the card and without the right: arrears are always asked.
-Verdict checkPayment(const Tenders &t);
+// TF_sf: the same without the card; arrears need the on-account right as in TF_xfsf.
+Verdict checkPayment(const Tenders &t, bool mayLeaveArrears);
 
 // TF_xjsf: cash only, with a discount.
 struct CashTender {

@@ -55,7 +55,9 @@ void protectSettings()
 {
     for (const char *name : {"SysSetup.ini", "Sys_Setup.ini"}) {
         const QString path = kv::paths::configFile(QString::fromLatin1(name));
-        if (QFile::exists(path))
+        // Never through a link: its target is not ours to narrow.
+        const QFileInfo file(path);
+        if (file.exists() && !file.isSymLink() && file.isFile())
             QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 }

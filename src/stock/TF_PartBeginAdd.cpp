@@ -23,6 +23,8 @@ TF_PartBeginAdd::TF_PartBeginAdd(QWidget *parent) : EditorDialog(parent), ui(std
     decimals(ui->AdvEdit2, 2);
     decimals(ui->AdvEdit3, 2);
     connect(ui->AdvEdit1, &QLineEdit::textEdited, this, &TF_PartBeginAdd::AdvEdit1Change);
+    for (QLineEdit *e : {ui->AdvEdit2, ui->AdvEdit3})
+        connect(e, &QLineEdit::textEdited, this, [this] { m_storedPrice.reset(); });
     connect(ui->AdvEdit2, &QLineEdit::textEdited, this, &TF_PartBeginAdd::AdvEdit1Change);
     connect(ui->AdvEdit3, &QLineEdit::editingFinished, this, &TF_PartBeginAdd::AdvEdit3Exit);
     connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
@@ -41,8 +43,19 @@ void TF_PartBeginAdd::setEntry(const QString &code, Money quantity, Money price,
     ui->AdvEdit1->selectAll();
 }
 
+void TF_PartBeginAdd::setHiddenEntry(const QString &code, Money quantity, Money stored)
+{
+    setEntry(code, quantity, Money(), Money());
+    ui->AdvEdit2->clear();
+    ui->AdvEdit3->clear();
+    m_storedPrice = stored;
+}
+
 void TF_PartBeginAdd::AdvEdit1Change()
 {
+    // The value of a withheld price would show the price.
+    if (m_storedPrice)
+        return;
     const Money q = Money::fromText(ui->AdvEdit1->text());
     const Money p = Money::fromText(ui->AdvEdit2->text());
     ui->AdvEdit3->setText((q * p).toString(2));
@@ -51,7 +64,7 @@ void TF_PartBeginAdd::AdvEdit1Change()
 void TF_PartBeginAdd::AdvEdit3Exit()
 {
     const Money q = Money::fromText(ui->AdvEdit1->text());
-    if (q.isZero())
+    if (q.isZero() || m_storedPrice)
         return;
     ui->AdvEdit2->setText((Money::fromText(ui->AdvEdit3->text()) / q).toString(2));
 }
@@ -59,7 +72,7 @@ void TF_PartBeginAdd::AdvEdit3Exit()
 void TF_PartBeginAdd::save()
 {
     const Money q = Money::fromText(ui->AdvEdit1->text());
-    const Money p = Money::fromText(ui->AdvEdit2->text());
+    const Money p = m_storedPrice ? *m_storedPrice : Money::fromText(ui->AdvEdit2->text());
     widgets::WaitCursor wait;
     const DocumentStamp stamp = DocumentStamp::at(QDateTime::currentDateTime());
     const bool saved = widgets::runSave([&](data::Tx &tx) { opening::save(tx, m_code, q, p, stamp); }, this);

@@ -2,6 +2,7 @@
 #include "util/Money.h"
 #include "widgets/EditorDialog.h"
 #include <memory>
+#include <optional>
 
 namespace kv::stock {
 
@@ -16,6 +17,9 @@ public:
     ~TF_PartBeginAdd() override;
 
     void setEntry(const QString &code, Money quantity, Money price, Money value);
+    // Without the right to see costs: price and value start empty, and the price saved is
+    // `stored` until the operator types a price or a value.
+    void setHiddenEntry(const QString &code, Money quantity, Money stored);
 
 public slots:
     void save() override; // Button1Click, F5
@@ -25,6 +29,7 @@ private:
     void AdvEdit3Exit();   // stock value left
     std::unique_ptr<Ui::TF_PartBeginAdd> ui;
     QString m_code;
+    std::optional<Money> m_storedPrice; // set while a withheld price is untouched
 };
 
 } // namespace kv::stock

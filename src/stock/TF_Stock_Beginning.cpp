@@ -85,11 +85,12 @@ void TF_Stock_Beginning::editItem()
     const Money price = Money::fromText(
         grid()->currentText(quantity.isZero() ? QStringLiteral("P_P_Price") : QStringLiteral("P_CBJ")));
     TF_PartBeginAdd dlg(this);
-    // Without the right to see costs the price is typed, not shown.
+    // Without the right to see costs the price is typed, not shown; untouched, the stored
+    // one stands.
     if (showsCost())
         dlg.setEntry(code, quantity, price, Money::fromText(grid()->currentText(QStringLiteral("zje"))));
     else
-        dlg.setEntry(code, quantity, Money(), Money());
+        dlg.setHiddenEntry(code, quantity, price);
     if (kv::ui::execModal(&dlg) == QDialog::Accepted)
         reopenAndLocate(QStringLiteral("P_ID"), code);
 }

@@ -2,6 +2,7 @@
 #include "stock/DatePresetMenu.h"
 #include "stock/DocumentStore.h"
 #include "stock/QueryStore.h"
+#include "stock/StockStore.h"
 #include "data/DbError.h"
 #include "data/TMyADOQuery.h"
 #include "ui_TF_cgjhtj.h"
@@ -39,6 +40,11 @@ TF_cgjhtj::TF_cgjhtj(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui:
         {QStringLiteral("U_Name"), QStringLiteral("操作员"), GridColumn::Text, 70},
         {QStringLiteral("Provide_Name"), QStringLiteral("供货商名称"), GridColumn::Text, 150},
     });
+    // Purchase prices and amounts are costs.
+    if (!showsCost()) {
+        ui->DBGridEh1->withholdColumns({QStringLiteral("tje")});
+        ui->DBGridEh2->withholdColumns({QStringLiteral("Dj"), QStringLiteral("zje")});
+    }
     ui->PageControl1->setCurrentIndex(0);
     const QDate today = QDate::currentDate();
     ui->DateTimePicker1->setDate(today);

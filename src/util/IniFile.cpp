@@ -1,8 +1,12 @@
 #include "util/IniFile.h"
 #include "util/Gbk.h"
+#include <QDebug>
 #include <QFile>
+#include <QHash>
+#include <QMutex>
 #include <QSaveFile>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace kv {
 
@@ -60,15 +64,93 @@ struct IniFile::Doc {
     }
 };
 
+namespace {
+// What the file was when it was last read: a change to it changes one of these.
+struct Stamp {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    timespec mtime{}, ctime{};
+    bool operator==(const Stamp &o) const
+    {
+        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+               mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+};
+
+enum class Kind { Missing, Plain, Other, TooLarge };
+
+// Never follows a link: lstat.
+Kind inspect(const QString &path, Stamp *stamp = nullptr)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return Kind::Missing;
+    if (!S_ISREG(st.st_mode))
+        return Kind::Other;
+    if (st.st_size > IniFile::MaxBytes)
+        return Kind::TooLarge;
+    if (stamp)
+        *stamp = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    return Kind::Plain;
+}
+
+QMutex g_cacheMutex;
+} // namespace
+
 IniFile::IniFile(QString path) : m_path(std::move(path)) {}
+
+bool IniFile::usable(const QString &path, QString *why)
+{
+    switch (inspect(path)) {
+    case Kind::Missing:
+    case Kind::Plain: return true;
+    case Kind::Other:
+        if (why)
+            *why = QStringLiteral("不是普通文件");
+        return false;
+    case Kind::TooLarge:
+        if (why)
+            *why = QStringLiteral("文件过大");
+        return false;
+    }
+    return false;
+}
 
 IniFile::Doc IniFile::load() const
 {
+    struct Cached {
+        Stamp stamp;
+        Doc doc;
+    };
+    static QHash<QString, Cached> cache;
+    Stamp stamp;
+    switch (inspect(m_path, &stamp)) {
+    case Kind::Missing: {
+        QMutexLocker lock(&g_cacheMutex);
+        cache.remove(m_path);
+        return {};
+    }
+    case Kind::Other:
+    case Kind::TooLarge:
+        qWarning().noquote() << "settings file not read:" << m_path;
+        return {};
+    case Kind::Plain: break;
+    }
+    {
+        QMutexLocker lock(&g_cacheMutex);
+        const auto it = cache.constFind(m_path);
+        if (it != cache.constEnd() && it->stamp == stamp)
+            return it->doc;
+    }
     Doc d;
     QFile f(m_path);
     if (!f.open(QIODevice::ReadOnly))
         return d;
-    QByteArray raw = f.readAll();
+    // It may have grown since it was looked at: never past the bound.
+    QByteArray raw = f.read(IniFile::MaxBytes + 1);
+    if (raw.size() > IniFile::MaxBytes)
+        return d;
     if (raw.startsWith("\xEF\xBB\xBF")) // written by a UTF-8 editor
         raw = raw.mid(3);
     const QString text = gbk::decode(raw);
@@ -80,11 +162,16 @@ IniFile::Doc IniFile::load() const
             l.chop(1);
     if (!d.lines.isEmpty() && d.lines.back().isEmpty())
         d.lines.removeLast();
+    QMutexLocker lock(&g_cacheMutex);
+    cache.insert(m_path, {stamp, d});
     return d;
 }
 
 void IniFile::save(const Doc &d) const
 {
+    // A link would have the write land on its target.
+    if (QString why; !usable(m_path, &why))
+        throw IniWriteError(m_path, why);
     QSaveFile f(m_path);
     if (!f.open(QIODevice::WriteOnly))
         throw IniWriteError(m_path, f.errorString());

@@ -20,13 +20,19 @@ private:
 
 // A Windows profile file: GBK text, section and key names compared without case.
 // Writes edit the file in place, keeping the order, comments and keys they do not
-// touch; the file is created by its first write. Every call opens and closes the file,
-// so what one window writes the next reader sees at once. Every write leaves the file
-// readable by its owner only (0600).
+// touch; the file is created by its first write. A file is read and decoded once per
+// change: every call looks at it again, so what one window writes the next reader sees
+// at once. Every write leaves the file readable by its owner only (0600).
+// Only a plain file of at most MaxBytes is read or written: a link, a folder or a device
+// in its place reads as an empty file and refuses every write, so the program never
+// writes through a link to another file.
 class IniFile {
 public:
+    static constexpr qint64 MaxBytes = 1024 * 1024;
     explicit IniFile(QString path);
     const QString &path() const { return m_path; }
+    // The path holds nothing, or a plain file of at most MaxBytes; else why not.
+    static bool usable(const QString &path, QString *why = nullptr);
 
     QString readString(const QString &section, const QString &key, const QString &def = {}) const;
     int readInteger(const QString &section, const QString &key, int def = 0) const;

@@ -403,6 +403,285 @@ bool isEncryptedPackage(const QString &path)
     return head.contains(QByteArray(reinterpret_cast<const char *>(name.utf16()), name.size() * 2));
 }
 
+// What the workbook stream of an ".xls" declares and holds, read before libfreexl opens
+// it: libfreexl allocates every cell the sheets' dimensions declare as it opens, and
+// reads a text spanning more than one continuation record wrongly or not at all.
+struct XlsScan {
+    quint64 declaredCells = 0; // rows × columns of every sheet's dimensions, in all
+    QStringList strings;       // the shared texts
+    struct Label {
+        quint32 row, column, index;
+    };
+    QVector<Label> labels;     // the first worksheet's shared-text cells
+};
+
+quint16 le16(const char *p) { return quint16(quint8(p[0]) | quint8(p[1]) << 8); }
+quint32 le32(const char *p) { return quint32(le16(p)) | quint32(le16(p + 2)) << 16; }
+
+// One stream of an OLE2 compound file held in memory; false when the structure does not
+// hold together.
+bool compoundStream(const QByteArray &file, QByteArray &out)
+{
+    if (file.size() < 512)
+        return false;
+    const char *d = file.constData();
+    const qint64 size = file.size();
+    const int shift = le16(d + 30);
+    if (shift != 9 && shift != 12)
+        return false;
+    const qint64 sector = qint64(1) << shift;
+    const auto at = [&](quint32 s) -> const char * {
+        const qint64 off = (qint64(s) + 1) * sector;
+        return off + sector <= size ? d + off : nullptr;
+    };
+    const qint64 maxSectors = size / sector + 1;
+    // The allocation table, from the sector list in the header and its continuation.
+    QVector<quint32> fatSectors;
+    for (int i = 0; i < 109; ++i)
+        fatSectors << le32(d + 76 + 4 * i);
+    for (quint32 s = le32(d + 68), n = 0; s < 0xFFFFFFFA && n < maxSectors; ++n) {
+        const char *p = at(s);
+        if (!p)
+            return false;
+        for (qint64 i = 0; i + 1 < sector / 4; ++i)
+            fatSectors << le32(p + 4 * i);
+        s = le32(p + sector - 4);
+    }
+    QVector<quint32> fat;
+    for (quint32 s : fatSectors) {
+        if (s >= 0xFFFFFFFA)
+            continue;
+        const char *p = at(s);
+        if (!p || fat.size() > maxSectors)
+            return false;
+        for (qint64 i = 0; i < sector / 4; ++i)
+            fat << le32(p + 4 * i);
+    }
+    // The sectors a chain links, `unit` bytes each from `base` (the file when null); the
+    // whole chain when `want` is negative, else its first `want` bytes.
+    const auto chain = [&](quint32 s, const QVector<quint32> &table, qint64 unit, const QByteArray *base,
+                           qint64 want, QByteArray &into) {
+        into.clear();
+        for (qint64 n = 0; s < 0xFFFFFFFA && (want < 0 || into.size() < want); ++n) {
+            if (n > table.size() || s >= quint32(table.size()))
+                return false;
+            const char *p = nullptr;
+            if (base) {
+                const qint64 off = qint64(s) * unit;
+                p = off + unit <= base->size() ? base->constData() + off : nullptr;
+            } else {
+                p = at(s);
+            }
+            if (!p)
+                return false;
+            into.append(p, int(unit));
+            s = table[s];
+        }
+        if (want < 0)
+            return true;
+        if (into.size() < want)
+            return false;
+        into.truncate(int(want));
+        return true;
+    };
+    QByteArray dir;
+    if (!chain(le32(d + 48), fat, sector, nullptr, -1, dir) || dir.size() < 128)
+        return false;
+    const quint32 cutoff = le32(d + 56);
+    for (qint64 e = 0; e + 128 <= dir.size(); e += 128) {
+        const char *p = dir.constData() + e;
+        const int nameBytes = std::min<int>(le16(p + 64), 64);
+        const QString name = QString::fromUtf16(reinterpret_cast<const char16_t *>(p), std::max(0, nameBytes / 2 - 1));
+        if (p[66] != 2 || (name.compare(u"Workbook", Qt::CaseInsensitive) != 0 && name.compare(u"Book", Qt::CaseInsensitive) != 0))
+            continue;
+        const quint32 start = le32(p + 116);
+        const qint64 length = le32(p + 120);
+        if (length > size)
+            return false;
+        if (length >= cutoff)
+            return chain(start, fat, sector, nullptr, length, out);
+        // A small stream lives in the mini stream, whose sectors the mini table chains.
+        const char *root = dir.constData();
+        QByteArray mini, miniTable;
+        const qint64 miniCount = le32(d + 64);
+        if (!chain(le32(root + 116), fat, sector, nullptr, le32(root + 120), mini) ||
+            !chain(le32(d + 60), fat, sector, nullptr, miniCount * sector, miniTable))
+            return false;
+        QVector<quint32> miniFat;
+        for (qint64 i = 0; i + 4 <= miniTable.size(); i += 4)
+            miniFat << le32(miniTable.constData() + i);
+        return chain(start, miniFat, qint64(1) << le16(d + 32), &mini, length, out);
+    }
+    return false;
+}
+
+// The shared texts of an SST record and its continuations. A text's characters may run
+// on into the next continuation, which then starts with the text's option byte again.
+class SstReader {
+public:
+    explicit SstReader(const QList<QByteArray> &parts) : m_parts(parts) {}
+    bool read(QStringList &out)
+    {
+        quint32 total = 0, unique = 0;
+        if (!u32(total) || !u32(unique))
+            return false;
+        for (quint32 i = 0; i < unique; ++i) {
+            quint16 count = 0;
+            quint8 options = 0;
+            if (!u16(count) || !byte(options))
+                return false;
+            quint16 runs = 0;
+            quint32 extra = 0;
+            if ((options & 0x08) && !u16(runs))
+                return false;
+            if ((options & 0x04) && !u32(extra))
+                return false;
+            QString text;
+            if (!chars(count, options & 0x01, text) || !skip(4 * quint32(runs)) || !skip(extra))
+                return false;
+            out << text;
+        }
+        return true;
+    }
+
+private:
+    bool next()
+    {
+        while (m_part < m_parts.size() && m_at >= m_parts[m_part].size()) {
+            ++m_part;
+            m_at = 0;
+        }
+        return m_part < m_parts.size();
+    }
+    bool byte(quint8 &b)
+    {
+        if (!next())
+            return false;
+        b = quint8(m_parts[m_part][m_at++]);
+        return true;
+    }
+    bool u16(quint16 &v)
+    {
+        quint8 a = 0, b = 0;
+        if (!byte(a) || !byte(b))
+            return false;
+        v = quint16(a | b << 8);
+        return true;
+    }
+    bool u32(quint32 &v)
+    {
+        quint16 a = 0, b = 0;
+        if (!u16(a) || !u16(b))
+            return false;
+        v = quint32(a) | quint32(b) << 16;
+        return true;
+    }
+    bool skip(quint32 n)
+    {
+        for (; n > 0; --n) {
+            quint8 b = 0;
+            if (!byte(b))
+                return false;
+        }
+        return true;
+    }
+    bool chars(int count, bool wide, QString &out)
+    {
+        out.reserve(count);
+        while (out.size() < count) {
+            if (m_part >= m_parts.size())
+                return false;
+            const QByteArray &p = m_parts[m_part];
+            if (m_at >= p.size()) {
+                ++m_part;
+                m_at = 0;
+                quint8 options = 0;
+                if (m_part >= m_parts.size() || m_parts[m_part].isEmpty() || !byte(options))
+                    return false;
+                wide = options & 0x01;
+                continue;
+            }
+            if (wide) {
+                if (m_at + 1 >= p.size())
+                    return false;
+                out += QChar(le16(p.constData() + m_at));
+                m_at += 2;
+            } else {
+                out += QChar(quint8(p[m_at]));
+                ++m_at;
+            }
+        }
+        return true;
+    }
+    const QList<QByteArray> &m_parts;
+    int m_part = 0;
+    int m_at = 0;
+};
+
+// Walks the records of the workbook stream; false when it cannot be read.
+bool scanXls(const QByteArray &file, XlsScan &scan)
+{
+    QByteArray stream;
+    if (!compoundStream(file, stream))
+        return false;
+    const char *d = stream.constData();
+    const qint64 size = stream.size();
+    int depth = 0, sheets = 0;
+    bool inFirstSheet = false;
+    for (qint64 pos = 0; pos + 4 <= size;) {
+        const quint16 type = le16(d + pos), length = le16(d + pos + 2);
+        const char *p = d + pos + 4;
+        if (pos + 4 + length > size)
+            break;
+        pos += 4 + length;
+        switch (type) {
+        case 0x0809: // BOF: the globals, then each sheet; a chart in a sheet nests
+            if (length >= 4 && depth == 0 && le16(p + 2) == 0x0010)
+                inFirstSheet = ++sheets == 1;
+            ++depth;
+            break;
+        case 0x000A: // EOF
+            if (depth > 0 && --depth == 0)
+                inFirstSheet = false;
+            break;
+        case 0x0200: // DIMENSIONS
+            if (length >= 14)
+                scan.declaredCells += quint64(le32(p + 4)) * le16(p + 10);
+            else if (length >= 10)
+                scan.declaredCells += quint64(le16(p + 2)) * le16(p + 6);
+            break;
+        case 0x00FC: { // SST and its continuations
+            QList<QByteArray> parts{QByteArray(p, length)};
+            while (pos + 4 <= size && le16(d + pos) == 0x003C) {
+                const quint16 more = le16(d + pos + 2);
+                if (pos + 4 + more > size)
+                    break;
+                parts << QByteArray(d + pos + 4, more);
+                pos += 4 + more;
+            }
+            scan.strings.clear();
+            SstReader(parts).read(scan.strings);
+            break;
+        }
+        case 0x00FD: // LABELSST
+            if (inFirstSheet && length >= 10)
+                scan.labels.push_back({le16(p), le16(p + 2), le32(p + 6)});
+            break;
+        default: break;
+        }
+    }
+    return sheets > 0;
+}
+
+// "A1" for row 0, column 0.
+QString cellName(quint32 row, quint32 column)
+{
+    QString letters;
+    for (quint32 c = column + 1; c > 0; c = (c - 1) / 26)
+        letters.prepend(QChar(u'A' + (c - 1) % 26));
+    return letters + QString::number(row + 1);
+}
+
 const QString kNoWorkbook = QStringLiteral("文件不是Excel工作簿");
 const QString kProtected = QStringLiteral("工作簿设有密码保护，请在Excel中取消密码后再导入");
 const QString kDamaged = QStringLiteral("工作簿已损坏，无法读取");
@@ -625,6 +904,34 @@ bool SheetReader::openXls(const QString &path, QString *error)
     };
     if (!lazy::open(KV_SONAME_FREEXL))
         return fail(kNoXlsReader);
+    // Bounded before libfreexl sees it: the file's size, then the cells its sheets declare.
+    XlsScan scan;
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("文件不存在或不能读取"));
+        if (f.size() > MaxXlsBytes)
+            return fail(kTooLarge);
+        const QByteArray file = f.readAll();
+        if (!scanXls(file, scan)) {
+            if (isEncryptedPackage(path))
+                return fail(kProtected);
+            return fail(kDamaged);
+        }
+    }
+    if (scan.declaredCells > quint64(MaxRows) * MaxColumns)
+        return fail(kTooLarge);
+    // The first text longer than libfreexl reads whole, should it fail on the workbook.
+    const auto longText = [&]() -> QString {
+        for (const XlsScan::Label &l : scan.labels) {
+            const qsizetype n = l.index < quint32(scan.strings.size()) ? scan.strings[l.index].size() : 0;
+            if (n > 8000)
+                return QStringLiteral("单元格%1的文字过长（%2个字），无法读取，请在Excel中缩短后再导入")
+                    .arg(cellName(l.row, l.column))
+                    .arg(n);
+        }
+        return {};
+    };
     const void *h = nullptr;
     const QByteArray name = QFile::encodeName(path);
     const int opened = FREEXL(freexl_open)(name.constData(), &h);
@@ -633,6 +940,8 @@ bool SheetReader::openXls(const QString &path, QString *error)
             FREEXL(freexl_close)(h);
         if (isEncryptedPackage(path))
             return fail(kProtected);
+        if (const QString why = longText(); !why.isEmpty())
+            return fail(why);
         return fail(opened == FREEXL_BIFF_WORKBOOK_NOT_FOUND || opened == FREEXL_INVALID_CFBF_HEADER ? kNoWorkbook
                                                                                                     : kDamaged);
     }
@@ -643,7 +952,8 @@ bool SheetReader::openXls(const QString &path, QString *error)
     }
     if (FREEXL(freexl_get_info)(h, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK || sheets == 0) {
         FREEXL(freexl_close)(h);
-        return fail(kNoSheet);
+        const QString why = longText();
+        return fail(why.isEmpty() ? kNoSheet : why);
     }
     unsigned int rows = 0;
     unsigned short cols = 0;
@@ -680,6 +990,11 @@ bool SheetReader::openXls(const QString &path, QString *error)
         }
     }
     FREEXL(freexl_close)(h);
+    // libfreexl cuts a text that runs over several continuation records: the shared
+    // texts read here are whole.
+    for (const XlsScan::Label &l : scan.labels)
+        if (l.index < quint32(scan.strings.size()) && l.row < rows && l.column < cols)
+            set(int(l.row) + 1, int(l.column) + 1, SheetValue{SheetValue::Text, 0, scan.strings[l.index]});
     return true;
 }
 

@@ -29,6 +29,9 @@ public:
     // small file that claims or holds hundreds of megabytes is refused at once. There is
     // no bound on the ratio: a sheet of one repeated text packs very tightly.
     static constexpr qint64 MaxInflatedBytes = 2LL * MaxRows * MaxColumns * 48;
+    // An ".xls" is read whole into memory, and its sheets may declare as many cells as a
+    // full sheet holds, before libfreexl opens it.
+    static constexpr qint64 MaxXlsBytes = MaxInflatedBytes / 2;
 
     struct Limits {
         int rows = MaxRows;                   // rows past it are left out

@@ -262,4 +262,23 @@ TEST_F(RestoreWindowTest, AnUpperCaseZipxIsHandedOnUnchangedAndRefused)
     EXPECT_EQ(probe(), "later");
 }
 
+// A backup cut short is refused in our words; the tool's own text is behind the details.
+TEST_F(RestoreWindowTest, ACutArchiveIsRefusedInChineseWithTheToolsTextBehind)
+{
+    QFile whole(backup);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    whole.close();
+    const QString cut = dir.filePath("cut.Dat");
+    QFile part(cut);
+    ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+    part.write(bytes.left(bytes.size() / 2));
+    part.close();
+    restore(cut);
+    EXPECT_EQ(ui::seam::messages(), QStringList{"恢复数据库失败：不是有效的备份文件。"});
+    ASSERT_FALSE(ui::seam::shown().isEmpty());
+    EXPECT_TRUE(ui::seam::shown().last().detail.contains("pg_restore")) << ui::seam::shown().last().detail.toStdString();
+    EXPECT_EQ(probe(), "later");
+}
+
 } // namespace

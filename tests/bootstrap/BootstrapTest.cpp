@@ -119,6 +119,15 @@ QString portTakenServerPrograms(const QString &dir)
                                    "sleep 8\n");
 }
 
+// The details of the first message shown: what the server or the driver said.
+QString firstDetail()
+{
+    for (const ui::Shown &s : ui::seam::shown())
+        if (s.kind == ui::Shown::Message)
+            return s.detail;
+    return {};
+}
+
 // The windows shown so far, by name, in order.
 QStringList modalsShown()
 {
@@ -445,8 +454,8 @@ TEST_F(Bootstrap, BrokenPasswordSettingSaysWhyAndOffersTheServerDialog)
         m_dm = nullptr;
         EXPECT_EQ(modalsShown(), (QStringList{"F_DataServer", "F_SelectSQL"})) << c.name;
         ASSERT_EQ(ui::seam::messages().size(), 1) << c.name;
-        EXPECT_TRUE(ui::seam::messages()[0].startsWith(QStringLiteral("数据库拒绝了登录："))) << ui::seam::messages()[0].toStdString();
-        EXPECT_TRUE(ui::seam::messages()[0].contains("password")) << ui::seam::messages()[0].toStdString();
+        EXPECT_EQ(ui::seam::messages()[0], QStringLiteral("数据库拒绝了登录。")) << c.name;
+        EXPECT_TRUE(firstDetail().contains("password")) << firstDetail().toStdString();
         // The dialog saved the password it connected with.
         EXPECT_EQ(DecipherOrPlain(settings::read(settings::Server_S_Pass), settings::cipherKey()), good);
     }
@@ -469,8 +478,9 @@ TEST_F(Bootstrap, PortTakenByAnotherProgramSaysSoAndOffersTheServerDialog)
     EXPECT_EQ(modalsShown(), (QStringList{"F_DataServer", "F_SelectSQL"}));
     const QStringList shown = ui::seam::messages();
     ASSERT_GE(shown.size(), 1);
-    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("数据服务的端口已被其他程序占用："))) << shown[0].toStdString();
-    EXPECT_TRUE(shown[0].contains("Address already in use")) << shown[0].toStdString();
+    // The sentence is ours; the server's English is behind the details.
+    EXPECT_EQ(shown[0], QStringLiteral("数据服务的端口已被其他程序占用。"));
+    EXPECT_TRUE(firstDetail().contains("Address already in use")) << firstDetail().toStdString();
     EXPECT_EQ(ui::seam::shown().last().caption, QStringLiteral("连接失败"));
 }
 
@@ -662,8 +672,8 @@ TEST_F(Desk, LinkWindowSaysWhyTheServerWouldNotStart)
     app::TF_LinkData link(&dm());
     QTest::mouseClick(link.findChild<QPushButton *>("Button1"), Qt::LeftButton);
     ASSERT_EQ(ui::seam::messages().size(), 1);
-    EXPECT_TRUE(ui::seam::messages()[0].startsWith(QStringLiteral("连接数据库失败：数据服务没有启动："))) << ui::seam::messages()[0].toStdString();
-    EXPECT_TRUE(ui::seam::messages()[0].contains("Address already in use")) << ui::seam::messages()[0].toStdString();
+    EXPECT_EQ(ui::seam::messages()[0], QStringLiteral("连接数据库失败：数据服务的端口已被其他程序占用。"));
+    EXPECT_TRUE(firstDetail().contains("Address already in use")) << firstDetail().toStdString();
 }
 
 namespace {
@@ -996,8 +1006,9 @@ TEST_F(Bootstrap, WaitGivesUpAtOnceWhenTheServerReportsAFailedStart)
     EXPECT_FALSE(create());
     EXPECT_EQ(modalsShown(), (QStringList{"F_DataServer", "F_SelectSQL"}));
     ASSERT_GE(ui::seam::messages().size(), 1);
-    EXPECT_EQ(ui::seam::messages()[0],
-              QStringLiteral("数据服务没有启动：could not map anonymous shared memory: Cannot allocate memory"));
+    EXPECT_EQ(ui::seam::messages()[0], QStringLiteral("数据服务没有启动。"));
+    EXPECT_EQ(firstDetail(),
+              QStringLiteral("could not map anonymous shared memory: Cannot allocate memory"));
 }
 
 // The server takes longer to start than the reconnect used to wait: the reconnect waits

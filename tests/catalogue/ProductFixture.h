@@ -15,6 +15,7 @@ protected:
             return;
         m_dm = &dm();
         kv::data::session().CurrentUser = "admin";
+        kv::data::session().StockRights = "1111111111";
         exec("delete from Product_Lb where Child_Num <> '00000001'");
         exec("insert into Product_Lb (Father_Num, Child_Num, NoteName, Folder, FileType, Product_Lb) values "
              "('00000001', '00000101', '清洁用品', 0, 0, '00000101'), "

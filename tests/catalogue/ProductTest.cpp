@@ -6,6 +6,7 @@
 #include "catalogue/ProductStore.h"
 #include "data/Session.h"
 #include "data/TDM.h"
+#include "util/Settings.h"
 #include "catalogue/TF_B_Product.h"
 #include "catalogue/TF_B_Product_Add.h"
 #include "ProductFixture.h"
@@ -13,6 +14,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -220,6 +222,52 @@ TEST_F(ProductTest, ModifyShowsAndKeepsTheStoredFourDecimalPrices)
     EXPECT_TRUE(ui::seam::messages().isEmpty()) << ui::seam::messages().join(',').toStdString();
     EXPECT_EQ(scalar("select p_p_price::text || ' ' || P_S_Price::text || ' ' || p_bz from Product").toString(),
               "12.3456 20.1250 x");
+}
+
+// Without the stock right to see costs the purchase price is withheld by every route of
+// the list (a stored layout, the column chooser, export) and by the editor, whose save
+// keeps the stored price.
+TEST_F(ProductTest, WithoutTheCostRightThePurchasePriceIsWithheldAndKept)
+{
+    product("00001", "镀晶", "00000102");
+    exec("update Product set p_p_price = 66.6 where P_ID = '00001'");
+    settings::open(settings::Ini::Grid).writeString("F_B_Product", "DBGridEh1", "P_ID:80:1;P_Name:160:1;p_p_price:70:1");
+    session().StockRights = "1111111011";
+    TF_B_Product w;
+    const int price = w.grid()->model()->columnOf("p_p_price");
+    EXPECT_FALSE(w.grid()->visibleColumns().contains(price));
+    ui::seam::modal([](QDialog *d) {
+        auto *list = d->findChild<QListWidget *>("CheckListBox1");
+        for (int i = 0; i < list->count(); ++i) {
+            EXPECT_NE(list->item(i)->text(), "进价");
+            list->item(i)->setCheckState(Qt::Checked);
+        }
+        return int(QDialog::Accepted);
+    });
+    w.chooseColumns();
+    EXPECT_FALSE(w.grid()->visibleColumns().contains(price));
+    const QString file = programDir() + "/products";
+    ui::seam::file(file);
+    w.exportItems();
+    QProcess unzip;
+    unzip.start("unzip", {"-p", file + ".xlsx", "xl/sharedStrings.xml"});
+    ASSERT_TRUE(unzip.waitForFinished(30000));
+    const QString strings = QString::fromUtf8(unzip.readAllStandardOutput());
+    EXPECT_TRUE(strings.contains("产品名称"));
+    EXPECT_FALSE(strings.contains("进价"));
+    EXPECT_FALSE(strings.contains("66.6"));
+
+    ui::seam::clear();
+    ui::seam::modal([](QDialog *d) {
+        EXPECT_TRUE(edit(d, "AdvEdit4")->isHidden());
+        EXPECT_EQ(edit(d, "AdvEdit4")->text(), "");
+        EXPECT_TRUE(child<QLabel>(d, "Label7")->isHidden());
+        edit(d, "AdvEdit5")->setText("30");
+        QTest::keyClick(d, Qt::Key_F5);
+        return d->result();
+    });
+    QTest::keyClick(w.grid()->view(), Qt::Key_F3);
+    EXPECT_EQ(scalar("select p_p_price::text || ' ' || P_S_Price::text from Product").toString(), "66.6000 30.0000");
 }
 
 TEST_F(ProductTest, CategoryWithProductsOrChildrenIsRefusedBeforeTheQuestion)

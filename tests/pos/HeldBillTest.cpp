@@ -241,3 +241,98 @@ TEST_F(HeldBillTest, AClaimLapsesWithItsSessionAndGuardsTheDelete)
     EXPECT_EQ(count("TempSave_Consumption"), 0);
     EXPECT_EQ(count("TempSave_StaffTC"), 0);
 }
+
+// Service and product codes are numbered apart, so a wash package and a glass-water
+// package can both be item 00001. A held use comes back onto the row it was picked from:
+// the product package's count and the stock fall, and the product is the item booked.
+TEST_F(HeldBillTest, AHeldUseComesBackOntoItsOwnPackage)
+{
+    exec("insert into Product (P_ID, P_Name, P_S_Price) values ('00001', '玻璃水原液', 10)");
+    exec("insert into Stock (P_ID, Chain_ID, P_SL, P_CBJ) values ('00001', '', 20, 6)");
+    const int wash = package("00001", 10);
+    const int glass = package("00001", 5, 1);
+    const PackagePick pick{glass, 1, QString()};
+    sale::showPick(glass, pick);
+    ASSERT_TRUE(save([&] { held::hold("cashier", "0000001", {pick}, "2026-12-16 10:00", {}); }).saved());
+    sale::resetPicks("0000001");
+
+    held::HeldBill bill;
+    ASSERT_TRUE(save([&] { bill = held::takeUp("cashier", "0000001"); }).saved());
+    ASSERT_EQ(bill.picks.size(), 1);
+    EXPECT_EQ(bill.picks[0].id, glass);
+    EXPECT_TRUE(bill.unpicked.isEmpty());
+    CheckoutInput in = sale(bill.picks, bill.ids);
+    in.amounts = settle(SaleTender::Cash, Money());
+    ASSERT_TRUE(save([&] { checkout(in); }).saved());
+    EXPECT_EQ(scalar("select Package_SYCS from Member_Package where id = :v0", {wash}).toInt(), 10);
+    EXPECT_EQ(scalar("select Package_SYCS from Member_Package where id = :v0", {glass}).toInt(), 4);
+    EXPECT_EQ(scalar("select P_SL::integer from Stock where P_ID = '00001'").toInt(), 19);
+    EXPECT_EQ(scalar("select concat_ws('/', T_ID, T_Name, Member_Package_id) from Member_Consumption").toString(),
+              QString("00001/玻璃水原液/%1").arg(glass));
+}
+
+// The own row no longer has the uses held: the take-up is refused naming the package,
+// never put on the member's other package of that service; and a use of 2 from a row with
+// 5 left comes back though an older package of the service has 1 left.
+TEST_F(HeldBillTest, AHeldUseIsNeverMovedToAnotherPackage)
+{
+    const int older = package("00001", 1);
+    const int newer = package("00001", 5);
+    const PackagePick pick{newer, 2, QString()};
+    sale::showPick(newer, pick);
+    ASSERT_TRUE(save([&] { held::hold("cashier", "0000001", {pick}, "2026-12-16 10:00", {}); }).saved());
+    sale::resetPicks("0000001");
+    held::HeldBill bill;
+    ASSERT_TRUE(save([&] { bill = held::takeUp("cashier", "0000001"); }).saved());
+    ASSERT_EQ(bill.picks.size(), 1);
+    EXPECT_EQ(bill.picks[0].id, newer);
+    held::release(bill.ids);
+    sale::resetPicks("0000001");
+
+    exec("update Member_Package set Package_SYCS = 1 where id = :v0", {newer});
+    exec("update Member_Package set Package_SYCS = 9 where id = :v0", {older});
+    const SaveOutcome o = save([&] { bill = held::takeUp("cashier", "0000001"); });
+    EXPECT_EQ(o.text, "临时消费单据中的套餐[洗车]剩余次数已不足2次，不能取回该单据！");
+    EXPECT_EQ(count("Member_Package", "xzzt = 1 or Package_XFCS <> 0"), 0);
+    EXPECT_EQ(count("T_Consumption"), 0);
+}
+
+// Held before the row was kept: back onto the one package it can be, else without the
+// pick and named.
+TEST_F(HeldBillTest, AnOldHeldUseComesBackOnlyWhereItIsUnambiguous)
+{
+    exec("insert into Product (P_ID, P_Name, P_S_Price) values ('00002', '打蜡', 10)");
+    struct Case {
+        std::vector<std::pair<int, int>> packages; // uses left, kind
+        int used;
+        int picked; // index into packages, -1 none
+    };
+    const Case cases[] = {
+        {{{5, 0}}, 2, 0},         // the fixture's own package alone
+        {{{5, 0}, {5, 0}}, 2, -1}, // two of that kind with enough
+        {{{1, 0}, {5, 0}}, 2, 1},  // only one with enough
+        {{{5, 0}, {5, 1}}, 2, -1}, // the product of the same code and name as well
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.used);
+        exec("delete from Member_Package; delete from TempSave_Consumption; delete from T_StaffTC");
+        std::vector<int> rows;
+        for (const auto &[left, kind] : c.packages)
+            rows.push_back(package("00002", left, kind));
+        exec("insert into TempSave_Consumption (T_ID, T_Name, zt, dj, sl, tcbz, U_name, Member_ID, Date_Time) "
+             "values ('00002', '打蜡', 3, 0, :v0, '', 'cashier', '0000001', '2026-12-01 10:00')",
+             {c.used});
+        held::HeldBill bill;
+        ASSERT_TRUE(save([&] { bill = held::takeUp("cashier", "0000001"); }).saved());
+        if (c.picked < 0) {
+            EXPECT_TRUE(bill.picks.isEmpty());
+            EXPECT_EQ(bill.unpicked, QStringList{"打蜡"});
+            EXPECT_EQ(count("Member_Package", "xzzt = 1 or Package_XFCS <> 0"), 0);
+        } else {
+            ASSERT_EQ(bill.picks.size(), 1);
+            EXPECT_EQ(bill.picks[0].id, rows[c.picked]);
+            EXPECT_TRUE(bill.unpicked.isEmpty());
+        }
+        held::release(bill.ids);
+    }
+}

@@ -288,9 +288,23 @@ TEST_F(PaymentWindowsTest, EmptyAmountsAreWrittenBackAsZero)
     EXPECT_EQ(w.settlement().cash, Money());
 }
 
-TEST_F(PaymentWindowsTest, PaymentWindowAlwaysAsksAndCarriesTheRemark)
+// Arrears are a debt of the member: without the on-account right they are refused, as in
+// the sale's combined window; with it they are asked.
+TEST_F(PaymentWindowsTest, PaymentWindowTestsTheArrearsRightAndCarriesTheRemark)
 {
-    deny(data::rights::ConsumeOnAccount);
+    {
+        deny(data::rights::ConsumeOnAccount);
+        TF_sf w;
+        w.fillDue(m("100"));
+        show(w);
+        type(&w, "AdvEdit10", "0");
+        ui::seam::expectMessage("本操作员无权欠款！");
+        QTest::keyClick(money(&w, "AdvEdit10"), Qt::Key_F5);
+        EXPECT_NE(w.result(), QDialog::Accepted);
+        EXPECT_EQ(ui::seam::messages(), QStringList({"本操作员无权欠款！"}));
+        data::session().ConsumeRights = QString(17, '1');
+        ui::seam::clear();
+    }
     TF_sf w;
     w.fillDue(m("100"));
     EXPECT_EQ(text(&w, "AdvEdit10"), "100.00");

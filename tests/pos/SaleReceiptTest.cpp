@@ -33,8 +33,8 @@ protected:
         r.phone = "13800000000";
         r.car.plate = "粤B12345";
         r.car.carType = "大众朗逸";
-        r.cardBalance = Money::fromInt(500);
-        r.pointsBefore = 100;
+        r.balanceAfter = Money::fromInt(500);
+        r.pointsAfter = 116;
         r.points = 16;
         r.services = {item("精致洗车", "30", "2", "小李"), item("全车打蜡", "100.5", "1", "小王,小张")};
         r.total = Money::fromText("160.5");
@@ -59,6 +59,7 @@ TEST_F(SaleReceiptTest, RawReceipts)
     // Services only, paid from the card.
     SaleReceipt services = memberSale();
     services.card = services.total;
+    services.balanceAfter = Money::fromInt(500) - services.total;
     services.received = services.total;
     // Fully on account: no tender lines, the whole total owed.
     SaleReceipt account = memberSale();
@@ -97,6 +98,7 @@ TEST_F(SaleReceiptTest, SectionsTendersAndTheChangeLine)
 {
     SaleReceipt r = memberSale();
     r.card = Money::fromInt(100);
+    r.balanceAfter = Money::fromInt(400);
     r.received = Money::fromInt(100);
     printSaleReceipt(r);
     QByteArray out = printed();

@@ -424,15 +424,16 @@ TEST_F(SaleEntryTest, AHeldBillReturnsWithItsPicksAndIsGoneOnceSettled)
     ASSERT_TRUE(s->restoreHeldBill());
     EXPECT_EQ(count("T_Consumption", "U_Name = 'cashier'"), 1);
     ASSERT_EQ(s->picks().size(), 1);
-    EXPECT_EQ(s->picks()[0].id, older); // the oldest package of the service with uses left
-    EXPECT_EQ(scalar("select xzzt from Member_Package where id = :v0", {older}).toInt(), 1);
+    EXPECT_EQ(s->picks()[0].id, newer); // the package it was picked from, not the oldest
+    EXPECT_EQ(scalar("select xzzt from Member_Package where id = :v0", {newer}).toInt(), 1);
     exec("insert into TempSave_Consumption (T_ID, zt, dj, sl, U_name, Member_ID) "
          "values ('00002', 1, 80, 1, 'other', '0000001')");
     click(s.get(), "Button1"); // by card
     EXPECT_EQ(s->result(), QDialog::Accepted);
     EXPECT_EQ(count("TempSave_Consumption"), 1);
     EXPECT_EQ(count("TempSave_Consumption", "U_name = 'other'"), 1);
-    EXPECT_EQ(scalar("select Package_SYCS from Member_Package where id = :v0", {older}).toInt(), 2);
+    EXPECT_EQ(scalar("select Package_SYCS from Member_Package where id = :v0", {newer}).toInt(), 2);
+    EXPECT_EQ(scalar("select Package_SYCS from Member_Package where id = :v0", {older}).toInt(), 3);
     EXPECT_EQ(Money::fromVariant(scalar("select Member_Money from Member")), m("20"));
 }
 
@@ -561,6 +562,15 @@ protected:
         click(&p, "SpeedButton2");
     }
     QString label(TF_Consumption &p, const char *name) { return w<QLabel>(&p, name)->text(); }
+    // Sale receipts printed after the sale, on the 58 mm layout, into the file returned.
+    QString saleReceiptsTo()
+    {
+        const QString printer = programDir() + "/printer.out";
+        settings::write(settings::Print58_Printer, printer);
+        settings::write(settings::printAfter(6), true);
+        settings::write(settings::printLayout(6), 3);
+        return printer;
+    }
     int m_picked = 0;
     data::ListQuery m_matches;
     std::optional<QString> m_choice;
@@ -796,10 +806,7 @@ TEST_F(PanelTest, AHeldBillComesBackWithItsStaffAndPaysTheirCommission)
 // new balance, total spent and points, and the 58 mm receipt reaches the printer.
 TEST_F(PanelTest, ASaleFromTheSearchToTheReceipt)
 {
-    const QString printer = programDir() + "/printer.out";
-    settings::write(settings::Print58_Printer, printer);
-    settings::write(settings::printAfter(6), true);
-    settings::write(settings::printLayout(6), 3);
+    const QString printer = saleReceiptsTo();
     dm().SystemParams.Services_Jf = m("10");
     exec("update Member set Member_Money = 40");
     const int wash = package("00001", 5);
@@ -852,13 +859,38 @@ TEST_F(PanelTest, ASaleFromTheSearchToTheReceipt)
     EXPECT_TRUE(receipt.contains("玻璃水"));
 }
 
+// Another desk tops up 50.00 and adds points while a card sale of 100.00 is open on a
+// balance of 100.00: the receipt prints the balance and points the sale left, as booked.
+TEST_F(PanelTest, TheReceiptPrintsTheBalanceTheSaleLeft)
+{
+    const QString printer = saleReceiptsTo();
+    TF_Consumption p;
+    search(p, "粤A12345");
+    ASSERT_EQ(label(p, "Label2"), "0000001");
+    ui::seam::modal([&](QDialog *d) {
+        auto *s = qobject_cast<TF_Consumption_Hyxf *>(d);
+        EXPECT_NE(s, nullptr);
+        add(s, true, "洗车", "100", "1");
+        EXPECT_TRUE(w<QRadioButton>(s, "RadioButton2")->isChecked());
+        w<QCheckBox>(s, "CheckBox1")->setChecked(true);
+        exec("update Member set Member_Money = Member_Money + 50, Member_Integral = Member_Integral + 5");
+        click(s, "Button1");
+        return s->result();
+    });
+    click(&p, "Button1");
+    EXPECT_EQ(scalar("select Member_Money from Member").toString(), "50.0000");
+    QFile f(printer);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString receipt = gbk::decode(f.readAll());
+    EXPECT_TRUE(receipt.contains("卡内余额:50.00元")) << receipt.toStdString();
+    EXPECT_TRUE(receipt.contains("会员积分:15分")) << receipt.toStdString();
+    EXPECT_TRUE(receipt.contains("储值卡交费:100.00元")) << receipt.toStdString();
+}
+
 // Two washes of a package used from the panel, with the receipt of the use.
 TEST_F(PanelTest, APackageUseFromThePanelSavesAtOnceAndPrints)
 {
-    const QString printer = programDir() + "/printer.out";
-    settings::write(settings::Print58_Printer, printer);
-    settings::write(settings::printAfter(6), true);
-    settings::write(settings::printLayout(6), 3);
+    const QString printer = saleReceiptsTo();
     const int wash = package("00001", 10);
     TF_Consumption p;
     search(p, "0000001");

@@ -91,7 +91,7 @@ TEST(TenderSplit, PaymentWindowAlwaysAsksForArrearsAndHasNoCard)
         EXPECT_EQ(s.received, m(c.received));
         EXPECT_EQ(s.arrears, m(c.arrears));
         EXPECT_EQ(s.netCash, m(c.netCash));
-        const Verdict v = checkPayment(t);
+        const Verdict v = checkPayment(t, true);
         EXPECT_EQ(v.kind, c.verdict);
         EXPECT_EQ(v.text, QString::fromUtf8(c.text));
     }

@@ -206,3 +206,25 @@ TEST_F(StockDeskTest, TheWindowKeysAreF2F3F4)
     QTest::keyClick(l.grid->view(), Qt::Key_F5);
     EXPECT_TRUE(seam::shown().isEmpty());
 }
+
+// Without the right to see costs the price is neither shown nor lost: a quantity
+// correction keeps the stored cost; a price typed is saved.
+TEST_F(StockDeskTest, WithoutTheCostRightAnUntouchedPriceKeepsTheStoredCost)
+{
+    product("00001", "车蜡", "00000101", "4");
+    exec("insert into Stock (P_ID, Chain_ID, Chain_Name, P_SL, P_CBJ) values ('00001', '', '', 3, 6.66)");
+    data::session().StockRights = "1111111011";
+    OpeningList l;
+    QString shown;
+    l.open("00001", [&](QDialog *d) {
+        shown = child<QLineEdit>(d, "AdvEdit2")->text() + "|" + child<QLineEdit>(d, "AdvEdit3")->text();
+        type(d, "AdvEdit1", "5");
+        shown += "|" + child<QLineEdit>(d, "AdvEdit3")->text();
+        press(d, "Button1");
+        return d->result();
+    });
+    EXPECT_EQ(shown, "||");
+    EXPECT_EQ(stock("00001"), "5 6.66");
+    l.open("00001", [&](QDialog *d) { return enterAndSave(d, "4", "7"); });
+    EXPECT_EQ(stock("00001"), "4 7");
+}

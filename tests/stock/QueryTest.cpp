@@ -211,6 +211,39 @@ TEST_F(StockQueryTest, TheStockQueryListsStockRowsOfTheBranchOnly)
     EXPECT_EQ(column(*w.grid(), "P_ID"), QStringList({"00001", "00002", "00003"}));
 }
 
+// Purchase prices and amounts are costs: without the right to see them the statistics
+// withhold them on screen and in the export of either page.
+TEST_F(StockQueryTest, PurchaseStatisticsWithholdTheirPricesWithoutTheCostRight)
+{
+    product("00001", "车蜡");
+    exec("insert into ProvideBasic (Provide_id, Provide_Name, Provide_Stop) values ('G1', '甲商行', 0)");
+    moveOn("00001", "10", "5", 2, "", "G1");
+    session().StockRights = "1111111011";
+    TF_cgjhtj w;
+    auto *summary = child<widgets::DataGrid>(&w, "DBGridEh1");
+    auto *detail = child<widgets::DataGrid>(&w, "DBGridEh2");
+    QTest::mouseClick(child<QPushButton>(&w, "Button1"), Qt::LeftButton);
+    ASSERT_EQ(summary->model()->rowCount(), 1);
+    EXPECT_EQ(visible(*summary), QStringList({"dw_id", "Provide_Name", "tsl"}));
+    EXPECT_FALSE(visible(*detail).contains("Dj"));
+    EXPECT_FALSE(visible(*detail).contains("zje"));
+    EXPECT_TRUE(visible(*detail).contains("sl"));
+    for (int page : {0, 1}) {
+        child<QTabWidget>(&w, "PageControl1")->setCurrentIndex(page);
+        const QString file = programDir() + QString("/purchases%1").arg(page);
+        seam::file(file);
+        QTest::keyClick(&w, Qt::Key_F6);
+        seam::clear();
+        QProcess unzip;
+        unzip.start("unzip", {"-p", file + ".xlsx", "xl/sharedStrings.xml"});
+        ASSERT_TRUE(unzip.waitForFinished(30000));
+        const QString strings = QString::fromUtf8(unzip.readAllStandardOutput());
+        EXPECT_TRUE(strings.contains("供货商名称")) << page;
+        for (const char *caption : {"进货总额", "单价", "总金额"})
+            EXPECT_FALSE(strings.contains(QString::fromUtf8(caption))) << page << caption;
+    }
+}
+
 TEST_F(StockQueryTest, TheCostRightDecidesTheColumnsShownOnOpening)
 {
     product("00001", "车蜡");

@@ -551,5 +551,49 @@ TEST(SheetReader, RowsPastTheLastAreLeftOut)
     }
 }
 
+
+// An .xls is bounded before libfreexl opens it, which would allocate every cell its
+// sheets declare: a 5.6 KB file declaring 65,536 × 256 cells is refused as too large.
+// A text over several continuation records is read whole, or, where libfreexl cannot
+// read the workbook for it, refused naming its cell.
+TEST(SheetReader, AnXlsIsBoundedAndItsLongTextsReadOrNamed)
+{
+    {
+        SheetReader r;
+        QString error;
+        EXPECT_FALSE(r.open(fixture("declared_full.xls"), &error));
+        EXPECT_EQ(error, "工作簿解压后过大");
+    }
+    {
+        SheetReader r;
+        QString error;
+        ASSERT_TRUE(r.open(fixture("long_wide_text.xls"), &error)) << error.toStdString();
+        EXPECT_EQ(r.cell(1, 1), "编号");
+        EXPECT_EQ(r.cell(1, 2), "7");
+        EXPECT_EQ(r.cell(2, 2), QString(16000, u'中') + u'尾');
+    }
+    {
+        SheetReader r;
+        QString error;
+        EXPECT_FALSE(r.open(fixture("long_text.xls"), &error));
+        EXPECT_EQ(error, "单元格B2的文字过长（24000个字），无法读取，请在Excel中缩短后再导入");
+    }
+    {
+        // A file past the size bound is refused before it is read.
+        QTemporaryDir dir;
+        QFile f(dir.filePath("huge.xls"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QFile values(fixture("values.xls"));
+        ASSERT_TRUE(values.open(QIODevice::ReadOnly));
+        f.write(values.readAll());
+        ASSERT_TRUE(f.resize(SheetReader::MaxXlsBytes + 1));
+        f.close();
+        SheetReader r;
+        QString error;
+        EXPECT_FALSE(r.open(f.fileName(), &error));
+        EXPECT_EQ(error, "工作簿解压后过大");
+    }
+}
+
 } // namespace
 } // namespace kv
