@@ -22,6 +22,7 @@ enum class Kind {
     Group,       // the script :/sql/steps/<type> when table.column is missing
     Memo,        // the install script Memo<memo>
     EraseGrid,   // the member list's saved column layout
+    Function,    // the script :/sql/steps/<function>.sql when the function is missing
 };
 
 struct Op {
@@ -57,6 +58,7 @@ constexpr Op group(int s, const char *t, const char *missing, const char *script
 }
 constexpr Op memo(int s, int n) { return {s, Kind::Memo, nullptr, nullptr, nullptr, nullptr, n}; }
 constexpr Op eraseGrid(int s) { return {s, Kind::EraseGrid}; }
+constexpr Op function(int s, const char *name) { return {s, Kind::Function, name}; }
 
 // Every schema change from the base template to the current schema. A column added with
 // a default needs no fill: PostgreSQL gives the existing rows that default. Text columns
@@ -154,6 +156,9 @@ const Op Steps[] = {
     create(31, "TempSave_StaffTC"),
     add(31, "TempSave_Consumption", "Claim_ID", "integer DEFAULT 0"),
     memo(31, 6),
+
+    // Order numbers picked in one statement, without a lock held until the sale commits.
+    function(32, "p_Next_Order_Number"),
 };
 
 // Two first logins at once take turns on this lock.
@@ -324,6 +329,10 @@ bool runStep(TF_Proc &proc, int step, bool record, QString *error)
                 ranMemos.append({op.memo, script});
                 break;
             }
+            case Kind::Function:
+                if (!functionExists(db, text(op.table)))
+                    statement(db, step, resource(text(op.table) + QStringLiteral(".sql")));
+                break;
             case Kind::EraseGrid:
                 settings::open(settings::Ini::Grid).eraseSection(QStringLiteral("F_Member_Basic"));
                 break;
