@@ -108,9 +108,7 @@ TEST_F(TwoDeskTest, AVoidAndARepaymentOfOneDebtEndWithOneSaveAndOneRefusal)
         for (int i = 0; i < 2; ++i)
             ASSERT_EQ(desks.run(i, "retries 0"), "saved");
         for (int n = 0; n < Tries; ++n) {
-            exec("update Member_Account set hkzt = 0");
             const int id = bill(n, m("30"), m("10"), false);
-            exec("update Member_Account set hkzt = 1 where id = :v0", {id});
             const QStringList a = desks.race({QString("void %1").arg(id), QString("repay 0000001 20 %1").arg(id)});
             if (a == QStringList({"saved", RowsChanged}))
                 ++voided;
@@ -269,7 +267,6 @@ TEST_F(TwoDeskTest, ASaveOfAMembersBillTakesTheMemberFirst)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const int id = bill(n++, m("30"), m("10"), false);
-        exec("update Member_Account set hkzt = case when id = :v0 then 1 else 0 end", {id});
         execScript(holder, "begin; select 1 from Member where Member_ID = '0000001' for update");
         desks.send(0, QString(c.command).arg(id));
         ASSERT_TRUE(oneWaits());
