@@ -151,7 +151,7 @@ Figures race(QSqlDatabase db, const bench::ScratchDatabase &scratch, Mode mode, 
         auto p = std::make_unique<QProcess>();
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--desk"), QString(), scratch.settings().server, scratch.settings().database,
+                 {QStringLiteral("--desk"), scratch.settings().server, scratch.settings().database,
                   QStringLiteral("desk%1").arg(d + 1), QString::number(int(mode)), QString::number(seconds)});
         p->waitForStarted(10000);
         procs.push_back(std::move(p));
