@@ -4,7 +4,8 @@
 # with the private server's own settings (what a shop's disk really does on commit).
 # Usage: bench/write_benches.sh [build folder] [members to import] [products] [movements]
 #   The defaults are the goals' sizes: 10,000 members, 100,000 products, 1,000,000
-#   movements. The sale, checkout, purchase, member import and restore are run.
+#   movements. The sale, the checkouts of several desks, checkout, purchase, member import
+#   and restore are run.
 set -uo pipefail
 build="${1:-$(cd "$(dirname "$0")/.." && pwd)/build}"
 members="${2:-10000}"
@@ -20,6 +21,8 @@ run_all() { # settings label
   {
     echo "== sale (kv_bench_sale 200)"
     "$build/bench/kv_bench_sale" "$KV_TEST_CLUSTER" 200
+    echo "== order numbers of several desks (kv_bench_orders 3)"
+    "$build/bench/kv_bench_orders" "$KV_TEST_CLUSTER" 3
     echo "== checkout (kv_bench_members 100000 101)"
     "$build/bench/kv_bench_members" "$KV_TEST_CLUSTER" 100000 101 | grep -A3 -i 'checkout'
     echo "== purchase (kv_bench_stock $products $movements)"

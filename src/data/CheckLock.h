@@ -15,7 +15,7 @@ enum class CheckLock {
     CardTypeName = 5,     // the card type code and name tests
     StaffName = 6,        // the staff name test
     StaffCategoryName = 7, // the staff category name test
-    OrderNumber = 12,     // the order number of a sale and its rows
+    OrderNumber = 12,     // taken by p_Next_Order_Number for the moment of its pick alone
     CommissionScheme = 13, // a commission scheme's delete and inserts
     PromotionScheme = 14,  // a promotion scheme's delete and inserts
 };

@@ -24,6 +24,7 @@ enum class Kind {
     Group,       // the script :/sql/steps/<type> when table.column is missing
     Memo,        // the install script Memo<memo>
     EraseGrid,   // the member list's saved column layout
+    Function,    // the script :/sql/steps/<function>.sql when the function is missing
 };
 
 struct Op {
@@ -59,6 +60,7 @@ constexpr Op group(int s, const char *t, const char *missing, const char *script
 }
 constexpr Op memo(int s, int n) { return {s, Kind::Memo, nullptr, nullptr, nullptr, nullptr, n}; }
 constexpr Op eraseGrid(int s) { return {s, Kind::EraseGrid}; }
+constexpr Op function(int s, const char *name) { return {s, Kind::Function, name}; }
 
 // Every schema change from the base template to the current schema. A column added with
 // a default needs no fill: PostgreSQL gives the existing rows that default. Text columns
@@ -162,6 +164,8 @@ const Op Steps[] = {
     add(32, "TempSave_Consumption", "Member_Package_Id", "integer DEFAULT 0"),
     add(32, "TempSave_Consumption", "Package_LX", "integer"),
     memo(32, 6),
+    // Order numbers picked in one statement, without a lock held until the sale commits.
+    function(33, "p_Next_Order_Number"),
 };
 
 // Two first logins at once take turns on this lock.
@@ -332,6 +336,10 @@ bool runStep(TF_Proc &proc, int step, bool record, QString *error)
                 ranMemos.append({op.memo, script});
                 break;
             }
+            case Kind::Function:
+                if (!functionExists(db, text(op.table)))
+                    statement(db, step, resource(text(op.table) + QStringLiteral(".sql")));
+                break;
             case Kind::EraseGrid:
                 settings::open(settings::Ini::Grid).eraseSection(QStringLiteral("F_Member_Basic"));
                 break;

@@ -18,21 +18,6 @@ const QString Info = ui::InfoCaption;
 const QString Prompt = ui::HintCaption;
 const QChar CR = QChar(0x0D);
 
-// A statement of its own that changes several rows of the member :v0 takes the member
-// first, as the saves do, so that it never holds one of those rows while a save that holds
-// the member waits for it.
-const char *const MemberFirst = "exists (select 1 from Member where Member_ID = :v0 for update)";
-
-// Refund marks and repayment ticks live on a member's shared rows, where another desk's
-// window can set or clear them between this operator's clicks and the save; a total alone
-// does not say whose they are. A save goes on only when the rows it locked are exactly the
-// ones its own window chose, and add up to the total that window showed.
-template <class Rows>
-bool exactlyTheWindows(const Rows &locked, const Rows &chosen, Money lockedTotal, Money shownTotal)
-{
-    return locked == chosen && lockedTotal == shownTotal;
-}
-
 QString now()
 {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm"));
@@ -63,29 +48,53 @@ const char *const MemberColumns =
     "case Member_Birthday_zt when 0 then '公历' || Member_Birthday when 1 then '农历' || Member_Birthday "
     "else '' end as Member_csrq";
 
-// The package lines of a member: services, then products (ord keeps that order). Its
-// parameters: the member (memberLinesParams).
+// The package lines of a member: services, then products (ord keeps that order), with a
+// refund window's marks as xzzt and Package_TFCS. Its parameters, in the order they
+// appear (a list binds them so): memberLinesParams.
 QString memberLinesSql(const QString &where)
 {
+    const QString marks = QStringLiteral(
+        "left join unnest(cast(:v0 as integer[]), cast(:v1 as integer[])) as k(id, n) on k.id = m.id ");
     return QStringLiteral(
                "select m.id, m.S_id, s.S_Name as s_name, s.S_Price as s_price, m.Package_CS, m.Package_DJ, "
                "m.Package_SYCS * m.Package_DJ as zje, m.Package_SYCS, m.Package_ZQ, m.BZ, s.Services_Lb as lb, "
-               "m.Package_TFCS, m.xzzt, m.Package_LX, m.id::bigint as ord "
-               "from Member_Package m join Services s on s.S_ID = m.S_id "
-               "where m.Member_ID = :v0 and coalesce(m.Package_LX, 0) = :v1%1 "
+               "coalesce(k.n, 0) as Package_TFCS, case when k.id is null then 0 else 1 end as xzzt, m.Package_LX, "
+               "m.id::bigint as ord "
+               "from Member_Package m join Services s on s.S_ID = m.S_id %2"
+               "where m.Member_ID = :v2 and coalesce(m.Package_LX, 0) = :v3%1 "
                "union all "
                "select m.id, m.S_id, p.P_Name, p.P_S_Price, m.Package_CS, m.Package_DJ, "
                "m.Package_SYCS * m.Package_DJ, m.Package_SYCS, m.Package_ZQ, m.BZ, p.Product_Lb, "
-               "m.Package_TFCS, m.xzzt, m.Package_LX, m.id::bigint + 10000000000 "
-               "from Member_Package m join Product p on p.P_ID = m.S_id "
-               "where m.Member_ID = :v0 and m.Package_LX = :v2%1")
-        .arg(where);
+               "coalesce(k.n, 0), case when k.id is null then 0 else 1 end, m.Package_LX, m.id::bigint + 10000000000 "
+               "from Member_Package m join Product p on p.P_ID = m.S_id %2"
+               "where m.Member_ID = :v2 and m.Package_LX = :v4%1")
+        .arg(where, marks);
 }
 
-QVariantList memberLinesParams(const QVariant &memberId)
+// A package line of the work list or of the member's lines, as the query reads it.
+PackageLine lineOf(const TMyADOQuery &q)
 {
-    return {memberId, data::kindCode(data::PackageLineKind::Service), data::kindCode(data::PackageLineKind::Product)};
+    PackageLine p;
+    p.id = q.FieldByName(QStringLiteral("id")).AsInteger();
+    p.itemId = q.FieldByName(QStringLiteral("s_id")).AsString();
+    p.name = q.FieldByName(QStringLiteral("s_name")).AsString();
+    p.listPrice = q.FieldByName(QStringLiteral("s_price")).AsMoney();
+    p.count = q.FieldByName(QStringLiteral("Package_CS")).AsInteger();
+    p.price = q.FieldByName(QStringLiteral("Package_DJ")).AsMoney();
+    p.total = q.FieldByName(QStringLiteral("zje")).AsMoney();
+    p.period = q.FieldByName(QStringLiteral("Package_ZQ")).AsInteger();
+    p.remark = q.FieldByName(QStringLiteral("BZ")).AsString();
+    p.category = q.FieldByName(QStringLiteral("lb")).AsString();
+    p.kind = q.FieldByName(QStringLiteral("Package_LX")).AsInteger();
+    return p;
 }
+
+QVariantList memberLinesParams(const QVariant &memberId, const RefundMarks &marks = {})
+{
+    return {data::sql::intArray(marks.keys().toVector()), data::sql::intArray(marks.values().toVector()), memberId,
+            data::kindCode(data::PackageLineKind::Service), data::kindCode(data::PackageLineKind::Product)};
+}
+
 } // namespace
 
 QString paymentKindText(int fkZt)
@@ -342,41 +351,49 @@ int MemberMoneyStore::buyPackage(data::Tx &tx, const PackagePurchase &p)
 
 // ---- Package refund --------------------------------------------------------------------
 
-int MemberMoneyStore::refundPackage(data::Tx &tx, const PackageRefund &r, Money *balance)
+int MemberMoneyStore::refundPackage(data::Tx &tx, const PackageRefund &r, Money *balance, QVector<PackageLine> *refunded)
 {
     const QString id = r.memberId.trimmed();
+    if (r.lines.isEmpty())
+        throw SaveRefused(QStringLiteral("请选择要退费的项目！"), Info);
     Money stored;
     lockMember(id, &stored);
     TMyADOQuery q(m_db);
-    // The marks live on shared rows: what this window marked is checked again under lock.
-    q.setSql(QStringLiteral("select id, Package_TFCS, Package_DJ from Member_Package "
-                            "where Member_ID = :v0 and xzzt = 1 order by id for update"));
-    q.setParams({id});
+    // The window's lines, taken as they stand now; a line gone from the member is a change.
+    q.setSql(QStringLiteral("select id from Member_Package where Member_ID = :v0 "
+                            "and id = any(cast(:v1 as integer[])) order by id for update"));
+    q.setParams({id, data::sql::intArray(r.lines.keys().toVector())});
     q.Open();
-    QMap<int, int> marked;
+    int found = 0;
+    for (; !q.Eof(); q.Next())
+        ++found;
+    if (found != int(r.lines.size()))
+        throw SaveRefused(QStringLiteral("退费项目已经改变，请重新选择！"), Info);
+
+    // The lines as the list shows them, in its order: the ledger text and the receipt.
+    q.setSql(QStringLiteral("select * from (%1) t where xzzt = 1 order by ord").arg(memberLinesSql(QString())));
+    const QVariantList params = memberLinesParams(id, r.lines);
+    for (int i = 0; i < params.size(); ++i)
+        q.setParam(QStringLiteral("v%1").arg(i), params[i]);
+    q.Open();
+    QVector<PackageLine> lines;
     Money total;
     for (; !q.Eof(); q.Next()) {
-        marked.insert(q.Fields(0).AsInteger(), q.Fields(1).AsInteger());
-        total += q.Fields(2).AsMoney() * q.Fields(1).AsInteger();
+        PackageLine l = lineOf(q);
+        l.left = q.FieldByName(QStringLiteral("Package_SYCS")).AsInteger();
+        l.refund = q.FieldByName(QStringLiteral("Package_TFCS")).AsInteger();
+        l.ticked = true;
+        l.total = l.price * l.refund;
+        total += l.total;
+        lines << l;
     }
-    if (marked.isEmpty())
-        throw SaveRefused(QStringLiteral("请选择要退费的项目！"), Info);
-    if (!exactlyTheWindows(marked, r.lines, total, r.shownTotal))
+    if (total != r.shownTotal)
         throw SaveRefused(QStringLiteral("退费项目已经改变，请重新选择！"), Info);
     checkRefundAmount(r.amount, total);
-    // Only the rows locked above: a row another desk marks now is none of this save's.
-    const QString lines = data::sql::intArray(marked.keys().toVector());
 
     QString nr = QStringLiteral("退回金额：") + r.amountText + CR;
-    q.setSql(QStringLiteral("select Package_TFCS from (%1) t where xzzt = 1 order by ord")
-                 .arg(memberLinesSql(QStringLiteral(" and m.Package_SYCS <> 0 and m.id = any(cast(:ids as integer[]))"))));
-    q.setParam(QStringLiteral("v0"), id);
-    q.setParam(QStringLiteral("v1"), data::kindCode(data::PackageLineKind::Service));
-    q.setParam(QStringLiteral("v2"), data::kindCode(data::PackageLineKind::Product));
-    q.setParam(QStringLiteral("ids"), lines);
-    q.Open();
-    for (; !q.Eof(); q.Next())
-        nr += QStringLiteral("退回次数：") + q.Fields(0).AsString() + CR;
+    for (const PackageLine &l : lines)
+        nr += QStringLiteral("退回次数：") + QString::number(l.refund) + CR;
 
     data::ledger::Row l = ledgerRow(id);
     l.amounts.due = -r.pay.due;
@@ -391,15 +408,19 @@ int MemberMoneyStore::refundPackage(data::Tx &tx, const PackageRefund &r, Money 
     l.consumptionIntegral = -r.points;
     const int accountId = data::ledger::insert(tx, l, m_db);
 
-    q.setSql(QStringLiteral("update Member_Package set Package_SYCS = Package_SYCS - Package_TFCS "
-                            "where id = any(cast(:v0 as integer[])) and Package_SYCS >= Package_TFCS"));
-    q.setParams({lines});
-    if (q.ExecSQL() != int(marked.size()))
+    // Each line by the count its window marked, only while the line still holds it.
+    q.setSql(QStringLiteral("update Member_Package p set Package_SYCS = p.Package_SYCS - k.n "
+                            "from unnest(cast(:v0 as integer[]), cast(:v1 as integer[])) as k(id, n) "
+                            "where p.id = k.id and p.Package_SYCS >= k.n"));
+    q.setParams({data::sql::intArray(r.lines.keys().toVector()), data::sql::intArray(r.lines.values().toVector())});
+    if (q.ExecSQL() != int(r.lines.size()))
         throw SaveRefused(QStringLiteral("退回次数不能大于可用次数！"), Prompt);
     if (r.points != 0)
         points(id, QStringLiteral("套餐退费时积分"), 0, r.points);
     if (balance)
         *balance = stored;
+    if (refunded)
+        *refunded = lines;
     return accountId;
 }
 
@@ -474,20 +495,21 @@ void MemberMoneyStore::repay(data::Tx &tx, const Repayment &r)
     QSet<int> ticked;
     Money total;
     TMyADOQuery q(m_db);
-    // The ticks live on shared rows: what this window ticked is checked again under lock.
-    // The walk below books only these rows, read and locked here.
-    q.setSql(QStringLiteral("select id, YS - SS - YH from Member_Account where Member_ID = :v0 and hkzt = 1 "
-                            "and YS - SS - YH > 0 and Consumption_ZT <> 0 order by Date_Time, id for update"));
-    q.setParams({id});
+    // The rows this window ticked, as they stand under the lock: the walk books only these.
+    q.setSql(QStringLiteral("select id, YS - SS - YH from Member_Account where Member_ID = :v0 "
+                            "and id = any(cast(:v1 as integer[])) and YS - SS - YH > 0 and Consumption_ZT <> 0 "
+                            "order by Date_Time, id for update"));
+    q.setParams({id, data::sql::intArray(r.rows.values().toVector())});
     q.Open();
     for (; !q.Eof(); q.Next()) {
         rows.push_back({q.Fields(0).AsInteger(), q.Fields(1).AsMoney()});
         ticked.insert(rows.back().id);
         total += rows.back().debt;
     }
-    if (rows.isEmpty() && r.shownTotal.isZero())
+    if (r.rows.isEmpty())
         throw SaveRefused(QStringLiteral("请选择要还款的记录！"), Info);
-    if (!exactlyTheWindows(ticked, r.rows, total, r.shownTotal))
+    // A row repaid or changed since the window read it: the operator looks again.
+    if (ticked != r.rows || total != r.shownTotal)
         throw SaveRefused(QStringLiteral("欠款记录已经改变，请重新选择！"), Info);
     if (r.pay.card > stored)
         throw SaveRefused(QStringLiteral("卡内金额小于储值卡收费，请重新输入！"), Info);
@@ -667,21 +689,8 @@ QVector<PackageLine> MemberMoneyStore::workLines() const
     q.setParams({l.params.value(0), l.params.value(1), l.params.value(2)});
     q.Open();
     QVector<PackageLine> out;
-    for (; !q.Eof(); q.Next()) {
-        PackageLine p;
-        p.id = q.FieldByName(QStringLiteral("id")).AsInteger();
-        p.itemId = q.FieldByName(QStringLiteral("s_id")).AsString();
-        p.name = q.FieldByName(QStringLiteral("s_name")).AsString();
-        p.listPrice = q.FieldByName(QStringLiteral("s_price")).AsMoney();
-        p.count = q.FieldByName(QStringLiteral("Package_CS")).AsInteger();
-        p.price = q.FieldByName(QStringLiteral("Package_DJ")).AsMoney();
-        p.total = q.FieldByName(QStringLiteral("zje")).AsMoney();
-        p.period = q.FieldByName(QStringLiteral("Package_ZQ")).AsInteger();
-        p.remark = q.FieldByName(QStringLiteral("BZ")).AsString();
-        p.category = q.FieldByName(QStringLiteral("lb")).AsString();
-        p.kind = q.FieldByName(QStringLiteral("Package_LX")).AsInteger();
-        out.push_back(p);
-    }
+    for (; !q.Eof(); q.Next())
+        out.push_back(lineOf(q));
     return out;
 }
 
@@ -707,55 +716,23 @@ ListQuery MemberMoneyStore::memberServicesQuery(const QString &memberId) const
     return q;
 }
 
-// ---- Refund marks ----------------------------------------------------------------------
+// ---- Refund lines ----------------------------------------------------------------------
 
-void MemberMoneyStore::resetRefundMarks(const QString &memberId)
+Money MemberMoneyStore::refundTotal(const QString &memberId, const RefundMarks &marks) const
 {
     TMyADOQuery q(m_db);
-    q.setSql(QStringLiteral("update Member_Package set Package_TFCS = 0, xzzt = 0 where Member_ID = :v0 and %1")
-                 .arg(QLatin1String(MemberFirst)));
-    q.setParams({memberId.trimmed()});
-    q.ExecSQL();
-}
-
-void MemberMoneyStore::setRefundMark(int lineId, int count)
-{
-    TMyADOQuery q(m_db);
-    q.setSql(QStringLiteral("update Member_Package set Package_TFCS = :v0, xzzt = 1 where id = :v1"));
-    q.setParams({count, lineId});
-    q.ExecSQL();
-}
-
-void MemberMoneyStore::clearRefundMark(int lineId)
-{
-    TMyADOQuery q(m_db);
-    q.setSql(QStringLiteral("update Member_Package set Package_TFCS = 0, xzzt = 0 where id = :v0"));
-    q.setParams({lineId});
-    q.ExecSQL();
-}
-
-Money MemberMoneyStore::refundTotal(const QString &memberId) const
-{
-    TMyADOQuery q(m_db);
-    q.setSql(QStringLiteral("select coalesce(sum(Package_TFCS * Package_DJ), 0) from Member_Package "
-                            "where Member_ID = :v0 and xzzt = 1"));
-    q.setParams({memberId.trimmed()});
+    q.setSql(QStringLiteral("select coalesce(sum(k.n * m.Package_DJ), 0) from Member_Package m "
+                            "join unnest(cast(:v0 as integer[]), cast(:v1 as integer[])) as k(id, n) on k.id = m.id "
+                            "where m.Member_ID = :v2"));
+    q.setParams({data::sql::intArray(marks.keys().toVector()), data::sql::intArray(marks.values().toVector()),
+                 memberId.trimmed()});
     q.Open();
     return q.Fields(0).AsMoney();
 }
 
-int MemberMoneyStore::tickedRefundLines(const QString &memberId) const
+ListQuery MemberMoneyStore::refundLinesQuery(const QString &memberId, const RefundMarks &marks) const
 {
-    TMyADOQuery q(m_db);
-    q.setSql(QStringLiteral("select count(*) from Member_Package where Member_ID = :v0 and xzzt = 1"));
-    q.setParams({memberId.trimmed()});
-    q.Open();
-    return q.Fields(0).AsInteger();
-}
-
-ListQuery MemberMoneyStore::refundLinesQuery(const QString &memberId) const
-{
-    return {memberLinesSql(QStringLiteral(" and m.Package_SYCS <> 0")), memberLinesParams(memberId.trimmed()),
+    return {memberLinesSql(QStringLiteral(" and m.Package_SYCS <> 0")), memberLinesParams(memberId.trimmed(), marks),
             QStringLiteral("id"), QStringLiteral("ord")};
 }
 
@@ -765,37 +742,22 @@ ListQuery MemberMoneyStore::packageLinesQuery(const QString &memberId) const
             QStringLiteral("ord")};
 }
 
-// ---- Repayment ticks -------------------------------------------------------------------
+// ---- Repayment rows --------------------------------------------------------------------
 
 namespace {
-// The rows a repayment lists and books: still owing, not a plain record.
-const char *const RepayRows = "Member_ID = :v0 and YS - SS - YH > 0 and Consumption_ZT <> 0";
+// The rows a repayment lists and books: still owing, not a plain record; the member is the
+// parameter named.
+QString repayRows(const char *member = "v0")
+{
+    return QStringLiteral("Member_ID = :%1 and YS - SS - YH > 0 and Consumption_ZT <> 0").arg(QLatin1String(member));
+}
 } // namespace
 
-void MemberMoneyStore::clearRepayTicks(const QString &memberId)
+QSet<int> MemberMoneyStore::repayRowIds(const QString &memberId) const
 {
     TMyADOQuery q(m_db);
-    q.setSql(QStringLiteral("update Member_Account set hkzt = 0 where Member_ID = :v0 and %1")
-                 .arg(QLatin1String(MemberFirst)));
+    q.setSql(QStringLiteral("select id from Member_Account where %1").arg(repayRows()));
     q.setParams({memberId.trimmed()});
-    q.ExecSQL();
-}
-
-void MemberMoneyStore::setRepayTick(int accountId, bool on)
-{
-    TMyADOQuery q(m_db);
-    q.setSql(QStringLiteral("update Member_Account set hkzt = :v0 where id = :v1"));
-    q.setParams({on ? 1 : 0, accountId});
-    q.ExecSQL();
-}
-
-QSet<int> MemberMoneyStore::setAllRepayTicks(const QString &memberId, bool on)
-{
-    TMyADOQuery q(m_db);
-    q.setSql(QStringLiteral("update Member_Account set hkzt = :flag where %1 and %2 returning id")
-                 .arg(QLatin1String(RepayRows), QLatin1String(MemberFirst)));
-    q.setParam(QStringLiteral("flag"), on ? 1 : 0);
-    q.setParam(QStringLiteral("v0"), memberId.trimmed());
     q.Open();
     QSet<int> rows;
     for (; !q.Eof(); q.Next())
@@ -803,23 +765,26 @@ QSet<int> MemberMoneyStore::setAllRepayTicks(const QString &memberId, bool on)
     return rows;
 }
 
-Money MemberMoneyStore::pickedTotal(const QString &memberId) const
+Money MemberMoneyStore::pickedTotal(const QString &memberId, const QSet<int> &rows) const
 {
     TMyADOQuery q(m_db);
-    q.setSql(QStringLiteral("select coalesce(sum(YS - SS - YH), 0) from Member_Account where %1 and hkzt = 1")
-                 .arg(QLatin1String(RepayRows)));
-    q.setParams({memberId.trimmed()});
+    q.setSql(QStringLiteral("select coalesce(sum(YS - SS - YH), 0) from Member_Account where %1 "
+                            "and id = any(cast(:v1 as integer[]))")
+                 .arg(repayRows()));
+    q.setParams({memberId.trimmed(), data::sql::intArray(rows.values().toVector())});
     q.Open();
     return q.Fields(0).AsMoney();
 }
 
-ListQuery MemberMoneyStore::repayRowsQuery(const QString &memberId) const
+ListQuery MemberMoneyStore::repayRowsQuery(const QString &memberId, const QSet<int> &ticked) const
 {
     ListQuery q;
-    q.sql = QStringLiteral("select id, Date_Time, YS, SS, YH, YS - SS - YH as qk, BZ, NR, hkzt, XJ, CZK, XYK, DJQ, "
+    // The parameters in the order they appear, as a list binds them.
+    q.sql = QStringLiteral("select id, Date_Time, YS, SS, YH, YS - SS - YH as qk, BZ, NR, "
+                           "case when id = any(cast(:v0 as integer[])) then 1 else 0 end as hkzt, XJ, CZK, XYK, DJQ, "
                            "Date_Time || '|' || lpad(id::text, 12, '0') as ord from Member_Account where %1")
-                .arg(QLatin1String(RepayRows));
-    q.params = {memberId.trimmed()};
+                .arg(repayRows("v1"));
+    q.params = {data::sql::intArray(ticked.values().toVector()), memberId.trimmed()};
     q.key = QStringLiteral("id");
     q.order = QStringLiteral("ord");
     return q;

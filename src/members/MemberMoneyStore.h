@@ -70,12 +70,14 @@ struct PackagePurchase {
     Payment pay;
 };
 
+// The marks of one package refund window: line id → count to give back. The window keeps
+// them; nothing of them is written to the member's shared rows, so no other desk's window,
+// sale or refund ever sees or changes them.
+using RefundMarks = QMap<int, int>;
+
 struct PackageRefund {
     QString memberId;
-    // The lines the operator marked in the window, line id → count to give back. The
-    // marks live on the member's shared rows, where another desk's window may set or clear
-    // them too: the save gives back exactly these lines or refuses.
-    QMap<int, int> lines;
+    RefundMarks lines; // exactly these lines are given back, or the save refuses
     Money shownTotal; // the total the window showed
     Money amount;
     QString amountText, remark;
@@ -85,9 +87,8 @@ struct PackageRefund {
 
 struct Repayment {
     QString memberId;
-    // The ledger rows the operator ticked in the window. The ticks live on the member's
-    // shared rows, where another desk's window may set or clear them too: the save repays
-    // exactly these rows or refuses.
+    // The ledger rows the operator ticked, kept by the window alone as its refund marks
+    // are: the save repays exactly these rows or refuses.
     QSet<int> rows;
     Money shownTotal; // PickedTotal
     int ygtc = 0;
@@ -123,7 +124,9 @@ public:
     // the refund / untouched by it), for the receipt.
     int cardRefund(data::Tx &, const CardRefund &r, Money *balanceAfter = nullptr);
     int buyPackage(data::Tx &, const PackagePurchase &p);
-    int refundPackage(data::Tx &, const PackageRefund &r, Money *balance = nullptr);
+    // refunded: the lines given back, in list order, their count the count given back (for
+    // the receipt, which lists what this save wrote and nothing else).
+    int refundPackage(data::Tx &, const PackageRefund &r, Money *balance = nullptr, QVector<PackageLine> *refunded = nullptr);
     void repay(data::Tx &, const Repayment &r);
 
     // ---- Reads ------------------------------------------------------------------------
@@ -147,23 +150,20 @@ public:
     data::ListQuery workListQuery() const;
     data::ListQuery memberServicesQuery(const QString &memberId) const; // the member's service lines
 
-    // ---- Refund marks of the package refund --------------------------------------------
-    void resetRefundMarks(const QString &memberId);
-    void setRefundMark(int lineId, int count);
-    void clearRefundMark(int lineId);
-    Money refundTotal(const QString &memberId) const;
-    int tickedRefundLines(const QString &memberId) const;
-    data::ListQuery refundLinesQuery(const QString &memberId) const;
+    // ---- The package refund's lines, shown with one window's marks ----------------------
+    // The sum of count x Package_DJ over the marked lines of the member, as they stand now.
+    Money refundTotal(const QString &memberId, const RefundMarks &marks) const;
+    // The lines with counts left; xzzt and Package_TFCS show the window's marks.
+    data::ListQuery refundLinesQuery(const QString &memberId, const RefundMarks &marks = {}) const;
     data::ListQuery packageLinesQuery(const QString &memberId) const; // also lines used up
 
-    // ---- Ticks of the debt repayment ---------------------------------------------------
-    void clearRepayTicks(const QString &memberId);
-    void setRepayTick(int accountId, bool on);
-    // Only the rows the repayment lists: the walk books no other. The rows it set or
-    // cleared.
-    QSet<int> setAllRepayTicks(const QString &memberId, bool on);
-    Money pickedTotal(const QString &memberId) const;
-    data::ListQuery repayRowsQuery(const QString &memberId) const;
+    // ---- The debt repayment's rows, shown with one window's ticks -----------------------
+    // Every row the repayment lists ("全部选中"): the walk books no other.
+    QSet<int> repayRowIds(const QString &memberId) const;
+    // The sum of what the ticked rows of the member still owe.
+    Money pickedTotal(const QString &memberId, const QSet<int> &rows) const;
+    // hkzt shows the window's ticks.
+    data::ListQuery repayRowsQuery(const QString &memberId, const QSet<int> &ticked = {}) const;
     data::ListQuery debtRecordsQuery(const QString &memberId) const; // the hub's, newest first
 
     // ---- The hub's lists ----------------------------------------------------------------

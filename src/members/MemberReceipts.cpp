@@ -1,8 +1,6 @@
 #include "members/MemberReceipts.h"
-#include "data/Kinds.h"
 #include "data/Session.h"
 #include "data/TDM.h"
-#include "data/TMyADOQuery.h"
 #include "devices/ReceiptChoice.h"
 #include "util/Settings.h"
 #include "widgets/Report.h"
@@ -312,37 +310,22 @@ bool printPackageRefundReceipt(const PackageRefundReceipt &r, QWidget *parent)
     return devices::printReceipt(w, parent);
 }
 
-QList<ReceiptPackageLine> readRefundedLines(const QString &cardNo)
+QList<ReceiptPackageLine> receiptLines(const QVector<PackageLine> &refunded)
 {
-    // Product lines are refunded too, so they are listed beside the services.
-    data::TMyADOQuery q;
-    q.setSql(QStringLiteral(
-        "select m.id, m.S_id, s.S_Name as s_name, s.S_Price as s_price, m.Package_TFCS, m.Package_DJ, "
-        "m.Package_ZQ, m.BZ, s.Services_Lb as lb, coalesce(m.Package_LX, 0) as lx from Member_Package m "
-        "join Services s on s.S_ID = m.S_id "
-        "where m.Member_ID = :v0 and m.xzzt = 1 and coalesce(m.Package_LX, 0) = :v1 "
-        "union all "
-        "select m.id, m.S_id, p.P_Name, p.P_S_Price, m.Package_TFCS, m.Package_DJ, m.Package_ZQ, m.BZ, "
-        "p.Product_Lb, m.Package_LX from Member_Package m join Product p on p.P_ID = m.S_id "
-        "where m.Member_ID = :v2 and m.xzzt = 1 and m.Package_LX = :v3 "
-        "order by lx, id"));
-    q.setParams({cardNo, data::kindCode(data::PackageLineKind::Service), cardNo,
-                 data::kindCode(data::PackageLineKind::Product)});
-    q.Open();
     QList<ReceiptPackageLine> lines;
-    for (; !q.Eof(); q.Next()) {
+    for (const PackageLine &p : refunded) {
         ReceiptPackageLine l;
-        l.id = q.Fields(0).AsString();
-        l.itemId = q.Fields(1).AsString();
-        l.name = q.Fields(2).AsString();
-        l.listPrice = q.Fields(3).AsMoney();
-        l.count = q.Fields(4).AsInteger();
-        l.price = q.Fields(5).AsMoney();
-        l.total = l.price * l.count;
-        l.period = q.Fields(6).AsInteger();
-        l.remark = q.Fields(7).AsString();
-        l.category = q.Fields(8).AsString();
-        l.kind = q.Fields(9).AsInteger();
+        l.id = QString::number(p.id);
+        l.itemId = p.itemId;
+        l.name = p.name;
+        l.listPrice = p.listPrice;
+        l.count = p.refund;
+        l.price = p.price;
+        l.total = p.price * p.refund;
+        l.period = p.period;
+        l.remark = p.remark;
+        l.category = p.category;
+        l.kind = p.kind;
         lines << l;
     }
     return lines;

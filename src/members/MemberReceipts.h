@@ -1,4 +1,5 @@
 #pragma once
+#include "members/MemberMoneyStore.h"
 #include "util/Money.h"
 #include <QList>
 #include <QString>
@@ -107,9 +108,8 @@ struct PackageRefundReceipt {
 };
 bool printPackageRefundReceipt(const PackageRefundReceipt &r, QWidget *parent = nullptr);
 
-// The member's package lines marked for refund (xzzt 1) as they stand after the save,
-// service lines first, then product lines: count and total are those refunded
-// (Package_TFCS, Package_TFCS x Package_dj).
-QList<ReceiptPackageLine> readRefundedLines(const QString &cardNo);
+// The lines a package refund gave back (as its save answered them, in list order) as the
+// receipt lists them: count and total are those refunded.
+QList<ReceiptPackageLine> receiptLines(const QVector<PackageLine> &refunded);
 
 } // namespace kv::members

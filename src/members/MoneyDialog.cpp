@@ -70,10 +70,10 @@ void MoneyDialog::paymentSms(const MoneyMember &m, Money paid, qint64 points)
     }
 }
 
-void MoneyDialog::reopenAt(widgets::DataGrid *grid, int id)
+void MoneyDialog::reopenAt(widgets::DataGrid *grid, const data::ListQuery &query, int id)
 {
     widgets::guarded<std::exception>(this, [&] {
-        grid->reopen();
+        grid->open(query);
         if (id)
             grid->locate(QStringLiteral("id"), QString::number(id));
     });

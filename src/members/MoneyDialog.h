@@ -1,4 +1,5 @@
 #pragma once
+#include "data/ListSql.h"
 #include "data/SavePattern.h"
 #include "members/MemberMoneyStore.h"
 #include <QDialog>
@@ -38,8 +39,9 @@ protected:
     bool save(const data::SaveBody &body);
     // The payment SMS after a committed save, when the automatic message is on.
     void paymentSms(const MoneyMember &m, Money paid, qint64 points);
-    // Reopens the list on the row with this id (none: the first row); errors are said.
-    void reopenAt(widgets::DataGrid *grid, int id);
+    // Opens the list again by the query (which shows the window's own marks) on the row
+    // with this id (none: the first row); errors are said.
+    void reopenAt(widgets::DataGrid *grid, const data::ListQuery &query, int id);
     void keyPressEvent(QKeyEvent *e) override;
 
 private:

@@ -50,11 +50,9 @@ bool TF_Member_Money_HK::fill(const MoneyMember &m)
     ui->Label8->setText(m.debt.toString(2) + QStringLiteral("元"));
     CardBalance = m.balance;
     PickedTotal = Money();
+    m_rows.clear();
     const bool ok = widgets::guarded<std::exception>(this, [&] {
-        MemberMoneyStore store;
-        store.clearRepayTicks(m_id);
-        m_rows.clear();
-        ui->DBGridEh2->open(store.repayRowsQuery(m_id));
+        ui->DBGridEh2->open(MemberMoneyStore().repayRowsQuery(m_id, m_rows));
     });
     if (!ok)
         return false;
@@ -64,32 +62,29 @@ bool TF_Member_Money_HK::fill(const MoneyMember &m)
 void TF_Member_Money_HK::tick(int row, bool on)
 {
     const int id = ui->DBGridEh2->model()->text(row, QStringLiteral("id")).toInt();
-    if (!widgets::guarded<std::exception>(this, [&] { MemberMoneyStore().setRepayTick(id, on); }))
-        return;
     if (on)
         m_rows.insert(id);
     else
         m_rows.remove(id);
-    reopenAt(ui->DBGridEh2, id);
+    reopenAt(ui->DBGridEh2, MemberMoneyStore().repayRowsQuery(m_id, m_rows), id);
     SelectHkje();
 }
 
 void TF_Member_Money_HK::tickAll(bool on)
 {
     QSet<int> rows;
-    if (!widgets::guarded<std::exception>(this, [&] { rows = MemberMoneyStore().setAllRepayTicks(m_id, on); }))
+    if (on && !widgets::guarded<std::exception>(this, [&] { rows = MemberMoneyStore().repayRowIds(m_id); }))
         return;
-    m_rows = on ? rows : QSet<int>();
-    reopenAt(ui->DBGridEh2, 0);
+    m_rows = rows;
+    reopenAt(ui->DBGridEh2, MemberMoneyStore().repayRowsQuery(m_id, m_rows), 0);
     SelectHkje();
 }
-
 
 void TF_Member_Money_HK::SelectHkje()
 {
     const bool ok = widgets::guarded<std::exception>(this, [&] {
         widgets::WaitCursor wait;
-        PickedTotal = MemberMoneyStore().pickedTotal(m_id);
+        PickedTotal = MemberMoneyStore().pickedTotal(m_id, m_rows);
     });
     if (!ok)
         return;
@@ -115,10 +110,10 @@ void TF_Member_Money_HK::Button1Click()
     CardBalance -= r.pay.card;
     if (!save([&](data::Tx &tx) { MemberMoneyStore().repay(tx, r); })) {
         CardBalance = before;
-        // Another desk may have repaid or changed the rows: show them as they are now. The
-        // rows stay the ones this operator ticked, so that a save never repays another
-        // desk's ticks: the grid has to show those again before a save goes through.
-        reopenAt(ui->DBGridEh2, ui->DBGridEh2->currentText(QStringLiteral("id")).toInt());
+        // Another desk may have repaid or changed the rows: show them as they are now,
+        // with this window's ticks.
+        reopenAt(ui->DBGridEh2, MemberMoneyStore().repayRowsQuery(m_id, m_rows),
+                 ui->DBGridEh2->currentText(QStringLiteral("id")).toInt());
         SelectHkje();
         return;
     }

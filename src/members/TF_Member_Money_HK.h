@@ -14,7 +14,7 @@ public:
     explicit TF_Member_Money_HK(QWidget *parent = nullptr);
     ~TF_Member_Money_HK() override;
 
-    // The labels and balance; the member's ticks start cleared and the rows open.
+    // The labels and balance; the window's ticks start cleared and the rows open.
     // False when the rows cannot be read (said to the operator).
     bool fill(const MoneyMember &m);
 
@@ -30,8 +30,8 @@ private:
     void tickAll(bool on);
     std::unique_ptr<Ui::TF_Member_Money_HK> ui;
     QString m_id;
-    // The rows this window's operator ticked; the grid shows the member's ticks, which
-    // another desk's window may change too.
+    // The rows this window's operator ticked: this window's alone, shown in the grid and
+    // repaid by the save.
     QSet<int> m_rows;
 };
 

@@ -55,11 +55,9 @@ bool TF_Member_Package_MoneyTF::fill(const MoneyMember &m)
     ui->Label6->setText(m.cardType);
     ui->Label8->setText(m.balance.toString(2));
     MemberPoints = Money::fromInt(m.points);
+    m_lines.clear();
     const bool ok = widgets::guarded<std::exception>(this, [&] {
-        MemberMoneyStore store;
-        store.resetRefundMarks(m_id);
-        m_lines.clear();
-        ui->DBGridEh1->open(store.refundLinesQuery(m_id));
+        ui->DBGridEh1->open(MemberMoneyStore().refundLinesQuery(m_id, m_lines));
     });
     if (!ok)
         return false;
@@ -91,7 +89,7 @@ bool TF_Member_Package_MoneyTF::askCount(int row)
     if (ui::execModal(&dlg) != QDialog::Accepted)
         return false;
     m_lines.insert(l.id, dlg.Count);
-    reopenAt(ui->DBGridEh1, l.id);
+    reopenAt(ui->DBGridEh1, MemberMoneyStore().refundLinesQuery(m_id, m_lines), l.id);
     return true;
 }
 
@@ -102,18 +100,15 @@ void TF_Member_Package_MoneyTF::tick(int row, bool on)
             return;
     } else {
         const int id = line(row).id;
-        if (!widgets::guarded<std::exception>(this, [&] { MemberMoneyStore().clearRefundMark(id); }))
-            return;
         m_lines.remove(id);
-        reopenAt(ui->DBGridEh1, id);
+        reopenAt(ui->DBGridEh1, MemberMoneyStore().refundLinesQuery(m_id, m_lines), id);
     }
     showTotal();
 }
 
-
 void TF_Member_Package_MoneyTF::showTotal()
 {
-    if (!widgets::guarded<std::exception>(this, [&] { m_total = MemberMoneyStore().refundTotal(m_id); }))
+    if (!widgets::guarded<std::exception>(this, [&] { m_total = MemberMoneyStore().refundTotal(m_id, m_lines); }))
         return;
     ui->Label9->setText(QStringLiteral("退费总值") + m_total.toString() + QStringLiteral("元"));
     ui->AdvEdit12->setValue(m_total);
@@ -130,7 +125,7 @@ void TF_Member_Package_MoneyTF::Button1Click()
     r.amountText = r.amount.toString(2);
     r.remark = ui->AdvEdit3->text();
     if (!passes([&] {
-            if (m_lines.isEmpty() || MemberMoneyStore().tickedRefundLines(m_id) == 0)
+            if (m_lines.isEmpty())
                 throw data::SaveRefused(QStringLiteral("请选择要退费的项目！"));
             MemberMoneyStore::checkRefundAmount(r.amount, m_total);
         }))
@@ -143,11 +138,12 @@ void TF_Member_Package_MoneyTF::Button1Click()
     }
     r.points = data::dm()->Selectczhyjf(BirthdayKind, BirthdayText, r.amount);
     Money balance;
-    if (!save([&](data::Tx &tx) { MemberMoneyStore().refundPackage(tx, r, &balance); })) {
-        // Another desk may have changed the marks: show them as they are now. The lines
-        // stay the ones this operator marked, so that a save never gives back another
-        // desk's marks: the grid has to show those again before a save goes through.
-        reopenAt(ui->DBGridEh1, ui->DBGridEh1->currentText(QStringLiteral("id")).toInt());
+    QVector<PackageLine> refunded;
+    if (!save([&](data::Tx &tx) { MemberMoneyStore().refundPackage(tx, r, &balance, &refunded); })) {
+        // Another desk may have used or given back counts meanwhile: show the lines as
+        // they are now, with this window's marks.
+        reopenAt(ui->DBGridEh1, MemberMoneyStore().refundLinesQuery(m_id, m_lines),
+                 ui->DBGridEh1->currentText(QStringLiteral("id")).toInt());
         showTotal();
         return;
     }
@@ -167,25 +163,10 @@ void TF_Member_Package_MoneyTF::Button1Click()
         c.credit = r.pay.credit;
         c.voucher = r.pay.voucher;
         c.remark = r.remark;
-        widgets::guarded<std::exception>(this, [&] {
-            c.lines = readRefundedLines(m_id);
-            printPackageRefundReceipt(c, this);
-        });
+        c.lines = receiptLines(refunded); // what the save gave back
+        widgets::guarded<std::exception>(this, [&] { printPackageRefundReceipt(c, this); });
     }
     accept();
-}
-
-void TF_Member_Package_MoneyTF::done(int r)
-{
-    // The marks belong to this window only.
-    if (!m_id.isEmpty()) {
-        try {
-            MemberMoneyStore().resetRefundMarks(m_id);
-        } catch (const std::exception &) {
-            // The next opening resets them again.
-        }
-    }
-    MoneyDialog::done(r);
 }
 
 } // namespace kv::members

@@ -14,7 +14,7 @@ public:
     explicit TF_Member_Package_MoneyTF(QWidget *parent = nullptr);
     ~TF_Member_Package_MoneyTF() override;
 
-    // The labels and points; the member's refund marks start empty and the list opens.
+    // The labels and points; the window's refund marks start empty and the list opens.
     // False when the list cannot be read (said to the operator).
     bool fill(const MoneyMember &m);
 
@@ -26,9 +26,6 @@ public:
 public slots:
     void Button1Click();
 
-protected:
-    void done(int r) override;
-
 private:
     void tick(int row, bool on);
     bool askCount(int row);
@@ -37,9 +34,9 @@ private:
     std::unique_ptr<Ui::TF_Member_Package_MoneyTF> ui;
     QString m_id;
     Money m_total;
-    // The lines this window's operator marked, id → count; the grid shows the member's
-    // marks, which another desk's window may change too.
-    QMap<int, int> m_lines;
+    // The lines this window's operator marked, id → count: this window's alone, shown in
+    // the grid and given back by the save.
+    RefundMarks m_lines;
 };
 
 } // namespace kv::members

@@ -2,7 +2,6 @@
 #include "data/Kinds.h"
 #include "ui_TF_Member_Package_MoneyTFCS.h"
 #include "util/Dialogs.h"
-#include "widgets/ErrorBox.h"
 #include <QIntValidator>
 
 namespace kv::members {
@@ -52,9 +51,7 @@ void TF_Member_Package_MoneyTFCS::Button1Click()
         ui->AdvEdit12->setFocus();
         return;
     }
-    if (!widgets::guarded<std::exception>(this, [&] { MemberMoneyStore().setRefundMark(LineId.toInt(), n); }))
-        return;
-    Count = n;
+    Count = n; // the refund window keeps it with its marks
     accept();
 }
 

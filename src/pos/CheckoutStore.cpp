@@ -1,6 +1,5 @@
 #include "pos/CheckoutStore.h"
 #include "data/Kinds.h"
-#include "data/CheckLock.h"
 #include "data/Ledger.h"
 #include "data/SavePattern.h"
 #include "data/Session.h"
@@ -146,18 +145,11 @@ data::ledger::Amounts settle(SaleTender tender, Money total, const std::optional
 
 QString nextOrderNumber(const QDateTime &now)
 {
-    data::lockCheck(data::CheckLock::OrderNumber);
     TMyADOQuery q;
-    q.setSql(QStringLiteral("select 1 from Member_Account where DJ_ID = :v0 limit 1"));
-    QDateTime at = now;
-    for (;;) {
-        const QString no = at.toString(QStringLiteral("yyyyMMddhhmmss"));
-        q.setParams({no});
-        q.Open();
-        if (q.Eof())
-            return no;
-        at = at.addSecs(1);
-    }
+    q.setSql(QStringLiteral("select p_Next_Order_Number(:v0)"));
+    q.setParams({now.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))});
+    q.Open();
+    return q.Fields(0).AsString();
 }
 
 namespace {
@@ -404,13 +396,14 @@ CheckoutResult checkout(data::Tx &tx, const CheckoutInput &in)
     if (in.packageUse && in.picks.isEmpty())
         throw SaveRefused(NoPick, kHint);
     CheckoutResult r;
-    r.orderNo = nextOrderNumber(in.now);
     r.dateTime = in.now.toString(QStringLiteral("yyyy-MM-dd hh:mm"));
 
     lockMember(in);
     const QVector<PickedRow> picked = lockPicks(in);
     const QVector<ProductLine> products = billProducts(in);
     takeStock(in, products, picked);
+    // Once nothing can refuse before the rows that carry it, so a refusal spends no number.
+    r.orderNo = nextOrderNumber(in.now);
     writeLedger(tx, in, r);
     chargeMember(in, r);
     markPicks(in, picked);

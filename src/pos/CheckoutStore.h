@@ -77,9 +77,10 @@ inline const QString MemberGone = QStringLiteral("该会员信息已被修改或
 // inside a transaction.
 CheckoutResult checkout(data::Tx &, const CheckoutInput &in);
 
-// The order number of a sale made at that moment ("yyyymmddhhmmss"), moved on by a
-// second while another order holds it. Serialised with every other desk's choice until
-// the transaction ends.
+// The order number of a sale made at that moment ("yyyymmddhhmmss"): the later of that
+// moment and the last number any desk was given plus one second, picked in one statement
+// that holds no lock beyond itself. A number is never given twice, even when its sale rolls
+// back; it runs ahead of the clock only by the sales of the last seconds beyond one a second.
 QString nextOrderNumber(const QDateTime &now);
 
 } // namespace kv::pos

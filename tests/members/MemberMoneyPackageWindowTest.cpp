@@ -1,4 +1,5 @@
 #include "MoneyFixture.h"
+#include "../pos/FrontDesks.h"
 #include "ReceiptSupport.h"
 #include "data/Settlement.h"
 #include "data/TDM.h"
@@ -210,49 +211,45 @@ TEST_F(MemberMoneyPackageWindowTest, TheRefundReceiptShowsTheBalanceAsTheSaveRea
     EXPECT_FALSE(receipt.contains(QStringLiteral("100.00")));
 }
 
-// The operator ticks one of two lines of the same price; meanwhile another desk opens the
-// refund of the same member, which clears the marks, and marks the other line. The
-// total still reads 30, yet the save gives back nothing the operator did not tick: it is
-// refused and the window stays open; once the operator has ticked again what the grid
-// now shows, the save gives back that line alone.
-TEST_F(MemberMoneyPackageWindowTest, ARefundGivesBackOnlyTheLinesThisWindowTicked)
+// While this window holds a mark, another desk (a process with its own connection) opens
+// and closes its refund window on the same member, sells a use of the member's other line
+// and marks that line in a refund window of its own. This window's mark is untouched: the
+// save gives back its line alone, and its receipt lists that line alone.
+TEST_F(MemberMoneyPackageWindowTest, ARefundWindowsMarksAreItsOwnWhateverAnotherDeskDoes)
 {
+    const QString printer = programDir() + "/printer.out";
+    test::useRawReceipt(5);
+    settings::write(settings::Print58_Printer, printer);
     member(Id, Money());
     service("00001", "洗车", "30");
+    service("00002", "打蜡", "80");
     memberLine(Id, "00001", 10, "30"); // this window's, the first row
-    const int other = memberLine(Id, "00001", 10, "30");
-    payWith(split("30", "30"));
+    const int other = memberLine(Id, "00002", 10, "80");
+    payWith(split("60", "60"));
     TF_Member_Package_MoneyTF w;
     ASSERT_TRUE(w.fill(figures(Money())));
     auto *grid = child<widgets::DataGrid>(&w, "DBGridEh1");
-    auto countOf = [](const char *n) {
-        ui::seam::modal([n](QDialog *d) {
-            d->findChild<QLineEdit *>("AdvEdit12")->setText(QString::fromLatin1(n));
-            d->findChild<QPushButton *>("Button1")->click();
-            return d->result();
-        });
-    };
-    countOf("1");
+    ui::seam::modal([](QDialog *d) {
+        d->findChild<QLineEdit *>("AdvEdit12")->setText("2");
+        d->findChild<QPushButton *>("Button1")->click();
+        return d->result();
+    });
     tickRow(grid, 0);
-    EXPECT_EQ(child<QLabel>(&w, "Label9")->text(), QStringLiteral("退费总值30元"));
+    EXPECT_EQ(child<QLabel>(&w, "Label9")->text(), QStringLiteral("退费总值60元"));
     {
-        MemberMoneyStore deskB(openSecond("deskB"), QStringLiteral("cashier2"));
-        deskB.resetRefundMarks(Id);
-        deskB.setRefundMark(other, 1);
+        test::FrontDesks deskB(clusterServer(), databaseName(), {"cashier2"}, openSecond("gate"));
+        EXPECT_EQ(deskB.run(0, "refundwindow 0000001"), "saved");
+        EXPECT_EQ(deskB.run(0, QString("use 0000001 %1 1").arg(other)), "saved");
+        EXPECT_EQ(deskB.run(0, QString("markrefund 0000001 %1 3").arg(other)), "saved");
     }
-    ui::seam::expectMessage(QStringLiteral("退费项目已经改变，请重新选择！"));
-    QTest::keyClick(&w, Qt::Key_F5);
-    EXPECT_NE(w.result(), QDialog::Accepted);
-    EXPECT_EQ(count("Member_Account"), 0);
-    EXPECT_EQ(text("select string_agg(Package_SYCS::text, ',' order by id) from Member_Package"), "10,10");
-
-    tickRow(grid, 1); // the other desk's tick off
-    countOf("1");
-    tickRow(grid, 0);
     QTest::keyClick(&w, Qt::Key_F5);
     EXPECT_EQ(w.result(), QDialog::Accepted);
-    EXPECT_EQ(text("select string_agg(Package_SYCS::text, ',' order by id) from Member_Package"), "9,10");
-    EXPECT_EQ(text("select trim_scale(Package_Money)::text from Member_Account"), "-30");
+    EXPECT_EQ(text("select string_agg(Package_SYCS::text, ',' order by id) from Member_Package"), "8,9");
+    EXPECT_EQ(row("select trim_scale(Package_Money)::text, NR from Member_Account where Package_Money <> 0"),
+              QStringList({"-60", QStringLiteral("退回金额：60.00\r退回次数：2\r")}));
+    const QString receipt = gbk::decode(test::takePrinted(printer));
+    EXPECT_TRUE(receipt.contains(QStringLiteral("洗车"))) << receipt.toStdString();
+    EXPECT_FALSE(receipt.contains(QStringLiteral("打蜡"))) << receipt.toStdString();
 }
 
 TEST_F(MemberMoneyPackageWindowTest, UntickingAndClosingLeaveNoMarks)
@@ -313,46 +310,39 @@ TEST_F(MemberMoneyPackageWindowTest, RepaymentOfTickedRowsWithCashAndCard)
     EXPECT_EQ(text("select trim_scale(sum(YS - SS - YH))::text from Member_Account"), "0");
 }
 
-// The operator ticks one of two rows owing the same; meanwhile another desk opens the
-// repayment of the same member, which clears the ticks, and ticks the other row. The
-// total still reads 30, yet the save repays nothing the operator did not tick: it is
-// refused and the window stays open; once the operator has ticked again what the grid
-// now shows, the save repays that row alone.
-TEST_F(MemberMoneyPackageWindowTest, ARepaymentRepaysOnlyTheRowsThisWindowTicked)
+// While this window holds a tick, another desk (a process with its own connection) opens
+// and closes its repayment window on the same member, sells to the member, and in a
+// repayment window of its own ticks every row, unticks them all and ticks the other row.
+// This window's tick is untouched: the save repays its row alone.
+TEST_F(MemberMoneyPackageWindowTest, ARepaymentWindowsTicksAreItsOwnWhateverAnotherDeskDoes)
 {
-    member(Id, Money());
-    debtRow(Id, "2024-03-01 10:00", "30"); // this window's, the first row
-    const int other = debtRow(Id, "2024-03-02 10:00", "30");
+    member(Id, m("100"));
+    const int mine = debtRow(Id, "2024-03-01 10:00", "30"); // the first row
+    const int other = debtRow(Id, "2024-03-02 10:00", "50");
     payWith(split("30", "30"));
     TF_Member_Money_HK w;
-    ASSERT_TRUE(w.fill(figures(Money(), m("60"))));
+    ASSERT_TRUE(w.fill(figures(m("100"), m("80"))));
     auto *grid = child<widgets::DataGrid>(&w, "DBGridEh2");
-    auto owed = [this] {
-        return text("select string_agg(trim_scale(YS - SS - YH)::text, ',' order by id) from Member_Account");
-    };
     tickRow(grid, 0);
     EXPECT_EQ(child<QLabel>(&w, "Label10")->text(), QStringLiteral("30.00元"));
     {
-        MemberMoneyStore deskB(openSecond("deskB"), QStringLiteral("cashier2"));
-        deskB.clearRepayTicks(Id);
-        deskB.setRepayTick(other, true);
+        test::FrontDesks deskB(clusterServer(), databaseName(), {"cashier2"}, openSecond("gate"));
+        EXPECT_EQ(deskB.run(0, "repaywindow 0000001"), "saved");
+        EXPECT_EQ(deskB.run(0, "sale 0000001 1 cash 20"), "saved");
+        EXPECT_EQ(deskB.run(0, "untickall 0000001"), "saved");
+        EXPECT_EQ(deskB.run(0, QString("tickrepay 0000001 %1").arg(other)), "saved");
     }
-    ui::seam::expectMessage(QStringLiteral("欠款记录已经改变，请重新选择！"));
-    QTest::keyClick(&w, Qt::Key_F5);
-    EXPECT_NE(w.result(), QDialog::Accepted);
-    EXPECT_EQ(count("Member_Account_FKJL"), 0);
-    EXPECT_EQ(owed(), "30,30");
-
-    tickRow(grid, 1); // the other desk's tick off
-    tickRow(grid, 0);
     QTest::keyClick(&w, Qt::Key_F5);
     EXPECT_EQ(w.result(), QDialog::Accepted);
-    EXPECT_EQ(owed(), "0,30");
-    EXPECT_EQ(text("select trim_scale(SS)::text from Member_Account_FKJL"), "30");
+    EXPECT_EQ(text("select trim_scale(YS - SS - YH)::text from Member_Account where id = :v0", {mine}), "0");
+    EXPECT_EQ(text("select trim_scale(YS - SS - YH)::text from Member_Account where id = :v0", {other}), "50");
+    EXPECT_EQ(row("select trim_scale(SS)::text, trim_scale(Member_SS)::text from Member_Account_FKJL, Member "
+                  "where Fk_zt = 3"),
+              QStringList({"30", "50"})); // the sale's 20 and this repayment's 30
 }
 
-// Another desk ticks a row while this operator unticks the only one they had ticked: the
-// total now shows the other desk's row, yet this window has nothing of its own to repay.
+// Another desk ticks a row while this operator unticks the only one they had ticked: this
+// window has nothing of its own to repay.
 TEST_F(MemberMoneyPackageWindowTest, ARepaymentWithNoRowTickedHereIsRefusedBeforeThePaymentWindow)
 {
     member(Id, Money());
@@ -363,9 +353,12 @@ TEST_F(MemberMoneyPackageWindowTest, ARepaymentWithNoRowTickedHereIsRefusedBefor
     ASSERT_TRUE(w.fill(figures(Money(), m("60"))));
     auto *grid = child<widgets::DataGrid>(&w, "DBGridEh2");
     tickRow(grid, 0);
-    MemberMoneyStore(openSecond("deskB"), QStringLiteral("cashier2")).setRepayTick(other, true);
+    {
+        test::FrontDesks deskB(clusterServer(), databaseName(), {"cashier2"}, openSecond("gate"));
+        EXPECT_EQ(deskB.run(0, QString("tickrepay 0000001 %1").arg(other)), "saved");
+    }
     tickRow(grid, 0);
-    EXPECT_EQ(child<QLabel>(&w, "Label10")->text(), QStringLiteral("30.00元"));
+    EXPECT_EQ(child<QLabel>(&w, "Label10")->text(), QStringLiteral("0.00元"));
     ui::seam::expectMessage(QStringLiteral("请选择要还款的记录！"));
     QTest::keyClick(&w, Qt::Key_F5);
     EXPECT_TRUE(requests.isEmpty());

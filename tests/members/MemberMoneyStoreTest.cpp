@@ -27,19 +27,15 @@ public:
     }
     // A window's operator marks these refund lines (id -> count), or ticks these debt rows:
     // the window keeps what it chose and the total it shows.
-    static void markLines(MemberMoneyStore &s, const QMap<int, int> &lines, QMap<int, int> &kept, Money &shown)
+    static void markLines(MemberMoneyStore &s, const RefundMarks &lines, RefundMarks &kept, Money &shown)
     {
-        for (auto it = lines.begin(); it != lines.end(); ++it)
-            s.setRefundMark(it.key(), it.value());
         kept = lines;
-        shown = s.refundTotal(Id);
+        shown = s.refundTotal(Id, lines);
     }
     static void tickRows(MemberMoneyStore &s, const QSet<int> &rows, QSet<int> &kept, Money &shown)
     {
-        for (const int id : rows)
-            s.setRepayTick(id, true);
         kept = rows;
-        shown = s.pickedTotal(Id);
+        shown = s.pickedTotal(Id, rows);
     }
     SaveOutcome run(const data::SaveBody &body) { return saveInTransaction(helper(), body); }
     SaveOutcome run(Desk &d, const data::SaveBody &body) { return saveInTransaction(*d.helper, body); }
@@ -51,8 +47,7 @@ public:
                     {Id});
     }
     int rows(const char *table) { return count(QString::fromLatin1(table)); }
-    int markedLine() { return scalar("select id from Member_Package where xzzt = 1").toInt(); }
-    int tickedRow() { return scalar("select id from Member_Account where hkzt = 1").toInt(); }
+    int markedLine = 0, tickedRow = 0; // what the failing saves' windows chose
 
     TopUp topUp(const char *stored, const char *charged, const Payment &p)
     {
@@ -289,8 +284,7 @@ TEST_F(MemberMoneyStoreTest, PackageRefundCases)
         service("00001", "洗车", "30");
         const int line = memberLine(Id, "00001", 10, "30");
         MemberMoneyStore s;
-        s.setRefundMark(line, 4);
-        EXPECT_EQ(s.refundTotal(Id), m("120"));
+        EXPECT_EQ(s.refundTotal(Id, {{line, 4}}), m("120"));
         PackageRefund r;
         r.memberId = Id;
         r.lines = {{line, 4}};
@@ -320,19 +314,22 @@ TEST_F(MemberMoneyStoreTest, PackageRefundRefusals)
     service("00001", "洗车", "30");
     const int line = memberLine(Id, "00001", 5, "30");
     MemberMoneyStore s;
+    const int elsewhere = memberLine(QStringLiteral("0000002"), "00001", 5, "30");
     PackageRefund r;
     r.memberId = Id;
-    r.lines = {{line, 4}};
     r.shownTotal = m("120");
     r.amount = m("120");
     EXPECT_EQ(run([&](data::Tx &tx) { s.refundPackage(tx, r); }).text, QStringLiteral("请选择要退费的项目！"));
-    s.setRefundMark(line, 3); // another desk changed the count since the total was shown
+    r.lines = {{line, 4}, {elsewhere, 1}}; // a line that is not the member's
     EXPECT_EQ(run([&](data::Tx &tx) { s.refundPackage(tx, r); }).text, QStringLiteral("退费项目已经改变，请重新选择！"));
-    s.setRefundMark(line, 4);
+    r.lines = {{line, 4}};
+    exec("update Member_Package set Package_DJ = 25"); // the price changed since the total was shown
+    EXPECT_EQ(run([&](data::Tx &tx) { s.refundPackage(tx, r); }).text, QStringLiteral("退费项目已经改变，请重新选择！"));
+    exec("update Member_Package set Package_DJ = 30");
     r.amount = m("120.01");
     EXPECT_EQ(run([&](data::Tx &tx) { s.refundPackage(tx, r); }).text, QStringLiteral("退费金额不能大于退费总值！"));
     EXPECT_EQ(rows("Member_Account"), 0);
-    EXPECT_EQ(text("select Package_SYCS::text from Member_Package"), "5");
+    EXPECT_EQ(text("select Package_SYCS::text from Member_Package where id = :v0", {line}), "5");
 }
 
 TEST_F(MemberMoneyStoreTest, TwoDesksRefundingTheSameCountsGiveThemBackOnce)
@@ -342,8 +339,7 @@ TEST_F(MemberMoneyStoreTest, TwoDesksRefundingTheSameCountsGiveThemBackOnce)
     const int line = memberLine(Id, "00001", 5, "30");
     auto b = desk("deskB");
     MemberMoneyStore a;
-    a.setRefundMark(line, 4); // both windows show the same marks
-    PackageRefund r;
+    PackageRefund r; // both windows marked the same line
     r.memberId = Id;
     r.lines = {{line, 4}};
     r.shownTotal = r.amount = m("120");
@@ -355,53 +351,47 @@ TEST_F(MemberMoneyStoreTest, TwoDesksRefundingTheSameCountsGiveThemBackOnce)
     EXPECT_EQ(rows("Member_Account"), 1);
 }
 
-// Two windows refund packages of one member at once, and their marks share the member's
-// rows. Each save gives back exactly the lines its own operator marked, or is refused
-// with nothing written, however the marks of the other window add up.
+// Two windows refund packages of one member at once. Whatever the other window marks,
+// this one's marks stay as its operator left them: each save gives back exactly the lines
+// its own operator marked.
 TEST_F(MemberMoneyStoreTest, TwoWindowsMarkingOneMembersLinesEachGiveBackOnlyTheirOwn)
 {
     struct Lines {
         int x, y, z; // x and y at the same price
     };
     struct Race {
-        QMap<int, int> aLines, bLines;
+        RefundMarks aLines, bLines;
         Money aShown, bShown;
     };
     const struct {
         const char *name;
         std::function<Race(const Lines &, MemberMoneyStore &, MemberMoneyStore &)> marks;
-        bool bSaved;
         const char *left; // x, y, z after both saves
     } cases[] = {
-        {"the other window's mark comes before this one reads its total", // 20 + 25 shown
+        {"the other window marks a line before this one reads its total",
          [](const Lines &l, MemberMoneyStore &a, MemberMoneyStore &b) {
              Race r;
-             a.resetRefundMarks(Id);
-             b.resetRefundMarks(Id);
              markLines(b, {{l.z, 1}}, r.bLines, r.bShown);
-             markLines(a, {{l.x, 1}}, r.aLines, r.aShown);
-             return r;
-         },
-         false, "10,10,10"},
-        {"the other window opens and marks a line of the same price",
-         [](const Lines &l, MemberMoneyStore &a, MemberMoneyStore &b) {
-             Race r;
-             a.resetRefundMarks(Id);
-             markLines(a, {{l.x, 1}}, r.aLines, r.aShown);
-             b.resetRefundMarks(Id);
-             markLines(b, {{l.y, 1}}, r.bLines, r.bShown);
-             return r;
-         },
-         true, "10,9,10"},
-        {"the other window lowers this one's count and marks another line, to the same total",
-         [](const Lines &l, MemberMoneyStore &a, MemberMoneyStore &b) {
-             Race r;
-             a.resetRefundMarks(Id);
              markLines(a, {{l.x, 2}}, r.aLines, r.aShown);
-             markLines(b, {{l.x, 1}, {l.y, 1}}, r.bLines, r.bShown);
              return r;
          },
-         true, "9,9,10"},
+         "8,10,9"},
+        {"the other window marks a line of the same price",
+         [](const Lines &l, MemberMoneyStore &a, MemberMoneyStore &b) {
+             Race r;
+             markLines(a, {{l.x, 2}}, r.aLines, r.aShown);
+             markLines(b, {{l.y, 2}}, r.bLines, r.bShown);
+             return r;
+         },
+         "8,8,10"},
+        {"the other window marks this one's line with another count, and one more",
+         [](const Lines &l, MemberMoneyStore &a, MemberMoneyStore &b) {
+             Race r;
+             markLines(a, {{l.x, 2}}, r.aLines, r.aShown);
+             markLines(b, {{l.x, 1}, {l.z, 3}}, r.bLines, r.bShown);
+             return r;
+         },
+         "7,10,7"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -417,7 +407,7 @@ TEST_F(MemberMoneyStoreTest, TwoWindowsMarkingOneMembersLinesEachGiveBackOnlyThe
         auto b = desk("deskB");
         MemberMoneyStore a;
         const Race race = c.marks(l, a, b->store);
-        auto refund = [](const QMap<int, int> &lines, Money shown) {
+        auto refund = [](const RefundMarks &lines, Money shown) {
             PackageRefund r;
             r.memberId = Id;
             r.lines = lines;
@@ -426,17 +416,14 @@ TEST_F(MemberMoneyStoreTest, TwoWindowsMarkingOneMembersLinesEachGiveBackOnlyThe
             r.pay = cash(shown, shown);
             return r;
         };
-        EXPECT_EQ(run([&](data::Tx &tx) { a.refundPackage(tx, refund(race.aLines, race.aShown)); }).text,
-                  QStringLiteral("退费项目已经改变，请重新选择！"));
+        EXPECT_EQ(race.aShown, m("40"));
+        ASSERT_TRUE(run([&](data::Tx &tx) { a.refundPackage(tx, refund(race.aLines, race.aShown)); }).saved());
         const SaveOutcome o = run(*b, [&](data::Tx &tx) { b->store.refundPackage(tx, refund(race.bLines, race.bShown)); });
-        EXPECT_EQ(o.saved(), c.bSaved) << o.text.toStdString();
+        EXPECT_TRUE(o.saved()) << o.text.toStdString();
         EXPECT_EQ(text("select string_agg(Package_SYCS::text, ',' order by id) from Member_Package"),
                   QString::fromLatin1(c.left));
-        EXPECT_EQ(rows("Member_Account"), c.bSaved ? 1 : 0);
-        if (c.bSaved) {
-            EXPECT_EQ(text("select trim_scale(Package_Money)::text from Member_Account"),
-                      QStringLiteral("-") + race.bShown.toString());
-        }
+        EXPECT_EQ(text("select string_agg(trim_scale(Package_Money)::text, ',' order by id) from Member_Account"),
+                  QStringLiteral("-40,-") + race.bShown.toString());
     }
 }
 
@@ -465,9 +452,7 @@ TEST_F(MemberMoneyStoreTest, RepaymentCases)
         const int unticked = debtRow(Id, "2024-03-02 10:00", "20");
         const int newer = debtRow(Id, "2024-03-03 10:00", "50");
         MemberMoneyStore s;
-        s.setRepayTick(older, true);
-        s.setRepayTick(newer, true);
-        EXPECT_EQ(s.pickedTotal(Id), m("80"));
+        EXPECT_EQ(s.pickedTotal(Id, {older, newer}), m("80"));
         Repayment r;
         r.memberId = Id;
         r.rows = {older, newer};
@@ -496,17 +481,15 @@ TEST_F(MemberMoneyStoreTest, RepaymentCases)
     }
 }
 
-TEST_F(MemberMoneyStoreTest, TickAllMarksOnlyTheListedRows)
+TEST_F(MemberMoneyStoreTest, TickAllTicksOnlyTheListedRows)
 {
     member(Id, Money());
-    debtRow(Id, "2024-03-01 10:00", "30");
+    const int owing = debtRow(Id, "2024-03-01 10:00", "30");
     const int paid = debtRow(Id, "2024-03-02 10:00", "20", "20");
     MemberMoneyStore s;
-    s.setAllRepayTicks(Id, true);
-    EXPECT_EQ(text("select hkzt::text from Member_Account where id = :v0", {paid}), "0");
-    EXPECT_EQ(s.pickedTotal(Id), m("30"));
-    s.setAllRepayTicks(Id, false);
-    EXPECT_EQ(s.pickedTotal(Id), Money());
+    EXPECT_EQ(s.repayRowIds(Id), QSet<int>({owing}));
+    EXPECT_EQ(s.pickedTotal(Id, {owing, paid}), m("30"));
+    EXPECT_EQ(s.pickedTotal(Id, {}), Money());
 }
 
 TEST_F(MemberMoneyStoreTest, RepaymentPaysThePendingCommissionOfWhatCame)
@@ -519,7 +502,6 @@ TEST_F(MemberMoneyStoreTest, RepaymentPaysThePendingCommissionOfWhatCame)
          "values (:v0, '小王', 'P01', :v1, 1, '洗车套餐', 200)",
          {Id, row_});
     MemberMoneyStore s;
-    s.setRepayTick(row_, true);
     Repayment r;
     r.memberId = Id;
     r.rows = {row_};
@@ -539,9 +521,7 @@ TEST_F(MemberMoneyStoreTest, TwoDesksRepayingTheSameRowsBookThemOnce)
     const int a2 = debtRow(Id, "2024-03-02 10:00", "50");
     auto b = desk("deskB");
     MemberMoneyStore a;
-    a.setRepayTick(a1, true);
-    a.setRepayTick(a2, true);
-    Repayment r;
+    Repayment r; // both windows ticked the same rows
     r.memberId = Id;
     r.rows = {a1, a2};
     r.shownTotal = m("80");
@@ -553,9 +533,9 @@ TEST_F(MemberMoneyStoreTest, TwoDesksRepayingTheSameRowsBookThemOnce)
     EXPECT_EQ(rows("Member_Account_FKJL"), 1);
 }
 
-// Two windows repay debts of one member at once, and their ticks share the member's
-// ledger rows. Each save repays exactly the rows its own operator ticked, or is refused
-// with nothing written, however the ticks of the other window add up.
+// Two windows repay debts of one member at once. Whatever the other window ticks or
+// unticks, this one's ticks stay as its operator left them: each save repays exactly the
+// rows its own operator ticked.
 TEST_F(MemberMoneyStoreTest, TwoWindowsTickingOneMembersDebtsEachRepayOnlyTheirOwn)
 {
     struct Rows {
@@ -568,49 +548,34 @@ TEST_F(MemberMoneyStoreTest, TwoWindowsTickingOneMembersDebtsEachRepayOnlyTheirO
     const struct {
         const char *name;
         std::function<Race(const Rows &, MemberMoneyStore &, MemberMoneyStore &)> ticks;
-        bool bSaved;
         const char *left; // what x, y, z owe after both saves
     } cases[] = {
-        {"the other window opens and ticks a row owing the same",
+        {"the other window ticks a row owing the same",
          [](const Rows &l, MemberMoneyStore &a, MemberMoneyStore &b) {
              Race r;
-             a.clearRepayTicks(Id);
              tickRows(a, {l.x}, r.aRows, r.aShown);
-             b.clearRepayTicks(Id);
              tickRows(b, {l.y}, r.bRows, r.bShown);
              return r;
          },
-         true, "20,0,25"},
-        {"the other window's tick comes before this one reads its total", // 20 + 25 shown
+         "0,0,25"},
+        {"the other window's tick comes before this one reads its total",
          [](const Rows &l, MemberMoneyStore &a, MemberMoneyStore &b) {
              Race r;
-             a.clearRepayTicks(Id);
-             b.clearRepayTicks(Id);
              tickRows(b, {l.z}, r.bRows, r.bShown);
              tickRows(a, {l.x}, r.aRows, r.aShown);
              return r;
          },
-         false, "20,20,25"},
-        {"the other window unticks this one's row and ticks one owing the same",
+         "0,20,0"},
+        {"the other window ticks every row but this one's",
          [](const Rows &l, MemberMoneyStore &a, MemberMoneyStore &b) {
              Race r;
-             a.clearRepayTicks(Id);
              tickRows(a, {l.x}, r.aRows, r.aShown);
-             b.setRepayTick(l.x, false);
-             tickRows(b, {l.y}, r.bRows, r.bShown);
+             QSet<int> all = b.repayRowIds(Id);
+             all.remove(l.x);
+             tickRows(b, all, r.bRows, r.bShown);
              return r;
          },
-         true, "20,0,25"},
-        {"the other window ticks every row, this one's too",
-         [](const Rows &l, MemberMoneyStore &a, MemberMoneyStore &b) {
-             Race r;
-             a.clearRepayTicks(Id);
-             tickRows(a, {l.x}, r.aRows, r.aShown);
-             r.bRows = b.setAllRepayTicks(Id, true);
-             r.bShown = b.pickedTotal(Id);
-             return r;
-         },
-         true, "0,0,0"},
+         "0,0,0"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -631,15 +596,15 @@ TEST_F(MemberMoneyStoreTest, TwoWindowsTickingOneMembersDebtsEachRepayOnlyTheirO
             r.pay = cash(shown, shown);
             return r;
         };
-        EXPECT_EQ(run([&](data::Tx &tx) { a.repay(tx, repayment(race.aRows, race.aShown)); }).text,
-                  QStringLiteral("欠款记录已经改变，请重新选择！"));
+        EXPECT_EQ(race.aShown, m("20"));
+        ASSERT_TRUE(run([&](data::Tx &tx) { a.repay(tx, repayment(race.aRows, race.aShown)); }).saved());
         const SaveOutcome o = run(*b, [&](data::Tx &tx) { b->store.repay(tx, repayment(race.bRows, race.bShown)); });
-        EXPECT_EQ(o.saved(), c.bSaved) << o.text.toStdString();
+        EXPECT_TRUE(o.saved()) << o.text.toStdString();
         EXPECT_EQ(text("select string_agg(trim_scale(YS - SS - YH)::text, ',' order by id) from Member_Account"),
                   QString::fromLatin1(c.left));
-        EXPECT_EQ(rows("Member_Account_FKJL"), c.bSaved ? 1 : 0);
+        EXPECT_EQ(rows("Member_Account_FKJL"), 2);
         EXPECT_EQ(text("select trim_scale(coalesce(Member_SS, 0))::text from Member"),
-                  c.bSaved ? race.bShown.toString() : QStringLiteral("0"));
+                  (race.aShown + race.bShown).toString());
     }
 }
 
@@ -670,7 +635,7 @@ TEST_F(MemberMoneyStoreTest, AFailureAtTheLastStepWritesNothing)
          [](MemberMoneyStoreTest &t, data::Tx &tx) {
              PackageRefund r;
              r.memberId = Id;
-             r.lines = {{t.markedLine(), 2}};
+             r.lines = {{t.markedLine, 2}};
              r.shownTotal = r.amount = m("100");
              r.points = 10;
              r.pay = cash(r.amount, r.amount);
@@ -680,7 +645,7 @@ TEST_F(MemberMoneyStoreTest, AFailureAtTheLastStepWritesNothing)
          [](MemberMoneyStoreTest &t, data::Tx &tx) {
              Repayment r;
              r.memberId = Id;
-             r.rows = {t.tickedRow()};
+             r.rows = {t.tickedRow};
              r.shownTotal = m("30");
              r.ygtc = 1;
              r.pay = cash(m("30"), m("30"));
@@ -695,9 +660,9 @@ TEST_F(MemberMoneyStoreTest, AFailureAtTheLastStepWritesNothing)
         member(Id, m("100"));
         MemberMoneyStore s;
         s.fillWorkList(1, QStringLiteral("P01"));
-        s.setRefundMark(memberLine(Id, "00001", 10, "50"), 2);
+        markedLine = memberLine(Id, "00001", 10, "50");
         const int owed = debtRow(Id, "2024-03-01 10:00", "30");
-        s.setRepayTick(owed, true);
+        tickedRow = owed;
         exec("insert into StaffTC_QK (Member_ID, Staff_Name, T_ID, Account_ID, QK_zt, qk_je) "
              "values (:v0, '小王', 'P01', :v1, 1, 30)",
              {Id, owed});

@@ -1,4 +1,5 @@
 #include "members/MemberReceipts.h"
+#include "data/SavePattern.h"
 #include "ReceiptSupport.h"
 #include "util/Dialogs.h"
 #include "util/Gbk.h"
@@ -120,15 +121,31 @@ TEST_F(MemberReceiptsTest, CardRefundReceipt)
 
 TEST_F(MemberReceiptsTest, PackageRefundListsWhatWasRefunded)
 {
+    exec("insert into Member (Member_ID, Member_Name) values ('0000004', '赵六')");
     exec("insert into Services (S_ID, S_Name, S_Price) values ('00001', '精洗', 40), ('00002', '打蜡', 90)");
     exec("insert into Product (P_ID, P_Name, P_S_Price) values ('00001', '玻璃水', 15)");
-    exec("insert into Member_Package (Member_ID, S_id, Package_CS, Package_SYCS, Package_TFCS, Package_DJ, xzzt, "
-         "Package_LX) values "
-         "('0000004', '00001', 10, 4, 3, 30, 1, 0), "  // 3 of the service refunded
-         "('0000004', '00002', 5, 5, 0, 80, 0, 0), "   // not picked
-         "('0000004', '00001', 6, 2, 2, 12, 1, 1), "   // 2 of the product refunded
-         "('0000009', '00002', 5, 5, 5, 80, 1, 0)");  // another member
-    const QList<ReceiptPackageLine> lines = readRefundedLines("0000004");
+    auto line = [this](const char *values) {
+        return scalar(QStringLiteral("insert into Member_Package (Member_ID, S_id, Package_CS, Package_SYCS, "
+                                     "Package_DJ, Package_LX) values %1 returning id")
+                          .arg(QLatin1String(values)))
+            .toInt();
+    };
+    const int service = line("('0000004', '00001', 10, 4, 30, 0)");
+    line("('0000004', '00002', 5, 5, 80, 0)"); // not marked
+    const int product = line("('0000004', '00001', 6, 2, 12, 1)");
+    // Marked for refund on another member's line by another desk: none of this receipt's.
+    exec("insert into Member_Package (Member_ID, S_id, Package_CS, Package_SYCS, Package_TFCS, Package_DJ, xzzt) "
+         "values ('0000009', '00002', 5, 5, 5, 80, 1)");
+    PackageRefund refund;
+    refund.memberId = "0000004";
+    refund.lines = {{product, 2}, {service, 3}}; // 3 of the service and 2 of the product
+    refund.shownTotal = refund.amount = Money::fromInt(114);
+    refund.amountText = "114.00";
+    QVector<PackageLine> refunded;
+    ASSERT_TRUE(data::saveInTransaction(helper(), [&] {
+                    MemberMoneyStore().refundPackage(refund, nullptr, &refunded);
+                }).saved());
+    const QList<ReceiptPackageLine> lines = receiptLines(refunded);
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0].name, QStringLiteral("精洗"));
     EXPECT_EQ(lines[0].count, 3);

@@ -318,15 +318,6 @@ TEST_F(CheckoutTest, AWalkInSaleLeavesAProspectiveMemberOnlyWithAName)
     EXPECT_GE(count("Member_Temp"), 1);
 }
 
-TEST_F(CheckoutTest, AnOrderNumberTakenMovesOnBySecond)
-{
-    const QDateTime now(QDate(2026, 12, 16), QTime(10, 0, 59));
-    exec("insert into Member_Account (DJ_ID) values ('20261216100059'), ('20261216100100')");
-    QString no;
-    ASSERT_TRUE(saveInTransaction(helper(), [&](data::Tx &) { no = nextOrderNumber(now); }).saved());
-    EXPECT_EQ(no, "20261216100101");
-}
-
 // Two desks at one moment, each on its own connection: one sale takes the last of the
 // balance, of a package or of a product, the other rolls back with the message.
 TEST_F(CheckoutTest, TwoDesksAtOnceNeverTakeTheSameMoneyUseOrUnitTwice)

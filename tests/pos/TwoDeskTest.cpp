@@ -119,9 +119,7 @@ TEST_F(TwoDeskTest, AVoidAndARepaymentOfOneDebtEndWithOneSaveAndOneRefusal)
         int n = 0;
         for (const auto &c : cases) {
             SCOPED_TRACE(c.name);
-            exec("update Member_Account set hkzt = 0");
             const int id = bill(n++, m("30"), m("10"), false);
-            exec("update Member_Account set hkzt = 1 where id = :v0", {id});
             const QString commands[] = {QString("void %1").arg(id), QString("repay 0000001 20 %1").arg(id)};
             execScript(holder, "begin; select 1 from Member where Member_ID = '0000001' for update");
             desks.send(c.first, commands[c.first]);
@@ -319,7 +317,6 @@ TEST_F(TwoDeskTest, ASaveOfAMembersBillTakesTheMemberFirst)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const int id = bill(n++, m("30"), m("10"), false);
-        exec("update Member_Account set hkzt = case when id = :v0 then 1 else 0 end", {id});
         execScript(holder, "begin; select 1 from Member where Member_ID = '0000001' for update");
         desks.send(0, QString(c.command).arg(id));
         ASSERT_TRUE(oneWaits());

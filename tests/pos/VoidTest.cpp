@@ -230,11 +230,10 @@ TEST_F(VoidTest, ARepaidBillIsNotVoided)
         const int id = scalar("select id from Member_Account").toInt();
         if (c.repaid) {
             members::MemberMoneyStore money;
-            money.setRepayTick(id, true);
             members::Repayment r;
             r.memberId = "0000001";
             r.rows = {id};
-            r.shownTotal = money.pickedTotal("0000001");
+            r.shownTotal = money.pickedTotal("0000001", r.rows);
             r.pay.received = r.pay.netCash = m(c.repaid);
             r.pay.discount = m(c.repaidOff);
             ASSERT_TRUE(saveInTransaction(helper(), [&](data::Tx &tx) { money.repay(tx, r); }).saved());

@@ -16,6 +16,11 @@
 //   topup <member> <amount> | cardrefund <member> <amount>
 //   buypackage <member> <package id> <price> <card part>
 //   refundline <member> <package row> one use of the row given back, at its price
+//   refundwindow <member>             its refund window opens on the member and closes
+//   markrefund <member> <row> <count> its refund window, kept open, marks the line
+//   repaywindow <member>              its repayment window opens on the member and closes
+//   tickrepay <member> <row>          its repayment window, kept open, ticks the row
+//   untickall <member>                that window's "全部选中" ticked, then unticked
 //   hold <member>                     the operator's bill lines held for the member
 //   takeup <member> <tender> <total>  the member's held bill taken up and settled
 //   purchase | return                 the operator's staged document
@@ -119,6 +124,19 @@ int main(int argc, char **argv)
         baseLine = q.Fields(0).AsInteger();
     }
 
+    // What the desk's open refund and repayment windows hold, as the windows keep it.
+    members::RefundMarks refundMarks;
+    QSet<int> repayTicks;
+    // A window's list as it opens: read, nothing written.
+    auto openList = [&](const data::ListQuery &l) {
+        TMyADOQuery q(db);
+        q.setSql(l.sql);
+        for (int i = 0; i < l.params.size(); ++i)
+            q.setParam(QStringLiteral("v%1").arg(i), l.params[i]);
+        q.Open();
+    };
+    const QStringList windowCommands{"refundwindow", "markrefund", "repaywindow", "tickrepay", "untickall"};
+
     for (std::string raw; std::getline(std::cin, raw);) {
         QStringList c = QString::fromStdString(raw).split(u' ', Qt::SkipEmptyParts);
         if (c.isEmpty())
@@ -145,14 +163,33 @@ int main(int argc, char **argv)
         int lastBill = 0;
         held::HeldBill taken;
         try {
+            if (windowCommands.contains(cmd)) {
+                if (cmd == u"refundwindow") {
+                    openList(money_.refundLinesQuery(c.value(1)));
+                } else if (cmd == u"markrefund") {
+                    refundMarks.clear();
+                    openList(money_.refundLinesQuery(c.value(1), refundMarks));
+                    refundMarks.insert(c.value(2).toInt(), c.value(3).toInt());
+                    openList(money_.refundLinesQuery(c.value(1), refundMarks));
+                } else if (cmd == u"repaywindow") {
+                    openList(money_.repayRowsQuery(c.value(1)));
+                } else if (cmd == u"tickrepay") {
+                    repayTicks = {c.value(2).toInt()};
+                    openList(money_.repayRowsQuery(c.value(1), repayTicks));
+                } else {
+                    repayTicks = money_.repayRowIds(c.value(1));
+                    repayTicks.clear();
+                    openList(money_.repayRowsQuery(c.value(1), repayTicks));
+                }
+                std::printf("saved\n");
+                std::fflush(stdout);
+                continue;
+            }
             if (cmd == u"repayall") {
-                money_.clearRepayTicks(c.value(1));
-                tickedRows = money_.setAllRepayTicks(c.value(1), true);
-                shownRepayment = money_.pickedTotal(c.value(1));
+                tickedRows = money_.repayRowIds(c.value(1));
+                shownRepayment = money_.pickedTotal(c.value(1), tickedRows);
             } else if (cmd == u"refundline") {
-                money_.resetRefundMarks(c.value(1));
-                money_.setRefundMark(c.value(2).toInt(), 1);
-                shownRefund = money_.refundTotal(c.value(1));
+                shownRefund = money_.refundTotal(c.value(1), {{c.value(2).toInt(), 1}});
             } else if (cmd == u"voidlast") {
                 TMyADOQuery q(db);
                 q.setSql(QStringLiteral("select coalesce(max(id), 0) from Member_Account where Member_ID = :v0 "
