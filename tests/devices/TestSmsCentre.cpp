@@ -74,6 +74,18 @@ public:
                     s->abort();
                     return;
                 }
+                if (index == script.silentAtSubmit)
+                    break;
+                if (index == script.nackAtSubmit) {
+                    s->write(headerOnly(GenericNack, h.seq, 0));
+                    break;
+                }
+                if (index == script.dropAfterBusyAt) {
+                    s->write(submitSmResp(h.seq, script.busyStatus, QByteArray()));
+                    s->flush();
+                    s->disconnectFromHost();
+                    return;
+                }
                 uint32_t status = script.submitStatus.value(m->dest, 0);
                 if (status == 0 && script.throttlePerSecond > 0) {
                     if (!clock.isValid())
@@ -81,7 +93,7 @@ public:
                     while (!window.isEmpty() && clock.elapsed() - window.first() >= 1000)
                         window.removeFirst();
                     if (window.size() >= script.throttlePerSecond)
-                        status = 0x58;
+                        status = script.busyStatus;
                     else
                         window.append(clock.elapsed());
                 }
@@ -89,7 +101,7 @@ public:
                     std::lock_guard l(mutex);
                     if (status == 0)
                         acceptedDests.append(m->dest);
-                    else if (status == 0x58)
+                    else if (status == script.busyStatus)
                         ++throttledCount;
                 }
                 s->write(submitSmResp(h.seq, status, QByteArray::number(index + 1)));
