@@ -238,6 +238,14 @@ protected:
         widgets::Read_IC(nullptr, &edit);
         return edit.text();
     }
+    // An SLE4442 card holding the number, read as SLE4442 cards are.
+    void sleCardWith(QByteArray number)
+    {
+        number.append(QByteArray(20 - number.size(), '\0'));
+        sle->memory.replace(32, 20, number);
+        settings::write(settings::IC_ICzt, true);
+        settings::write(settings::IC_IClx, 0);
+    }
     int port = 0;
     QProcess pcscd;
     std::unique_ptr<VirtualCard> sle, mifare;
@@ -245,11 +253,7 @@ protected:
 
 TEST_F(PcscCardTest, Sle4442NumberWithTheCounterRule)
 {
-    QByteArray number("0000123");
-    number.append(QByteArray(20 - number.size(), '\0'));
-    sle->memory.replace(32, 20, number);
-    settings::write(settings::IC_ICzt, true);
-    settings::write(settings::IC_IClx, 0);
+    sleCardWith("0000123");
     devices::installCardReaders();
     EXPECT_EQ(readIntoEdit(), "0000123");
     EXPECT_EQ(sle->presentations(), 1);
@@ -274,11 +278,7 @@ TEST_F(PcscCardTest, Sle4442NumberWithTheCounterRule)
 // that is already gone cannot pass unseen.
 TEST_F(PcscCardTest, AProcessThatReadACardEndsWithExitCodeZero)
 {
-    QByteArray number("0000456");
-    number.append(QByteArray(20 - number.size(), '\0'));
-    sle->memory.replace(32, 20, number);
-    settings::write(settings::IC_ICzt, true);
-    settings::write(settings::IC_IClx, 0);
+    sleCardWith("0000456");
     GTEST_FLAG_SET(death_test_style, "fast");
     EXPECT_EXIT(
         {
