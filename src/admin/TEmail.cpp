@@ -55,9 +55,11 @@ QByteArray messageIdHeader(const QString &user, const QString &host)
            + QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + '@' + domain.toLatin1() + '>';
 }
 
-// Our sentence for a failure of the library.
-QString failureText(CURLcode rc)
+// Our sentence for a failure of the library; connected: the server had answered.
+QString failureText(CURLcode rc, bool connected)
 {
+    if (rc == CURLE_OPERATION_TIMEDOUT && connected)
+        return TEmail::timedOutText();
     switch (rc) {
     case CURLE_LOGIN_DENIED:
         return TEmail::loginRefusedText();
@@ -159,6 +161,11 @@ TEmail::Outcome TEmail::send(const QString &attachment, const QString &password)
     CURLFN(curl_easy_setopt)(curl, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
     CURLFN(curl_easy_setopt)(curl, CURLOPT_MAIL_FROM, from.constData());
     CURLFN(curl_easy_setopt)(curl, CURLOPT_CONNECTTIMEOUT, long(m_connectTimeout));
+    // A server that goes quiet mid-mail (never answering DATA, say) must not hold the
+    // thread for minutes: one bound for all of it, and a floor on the speed.
+    CURLFN(curl_easy_setopt)(curl, CURLOPT_TIMEOUT, long(m_wholeTimeout));
+    CURLFN(curl_easy_setopt)(curl, CURLOPT_LOW_SPEED_LIMIT, 10L);
+    CURLFN(curl_easy_setopt)(curl, CURLOPT_LOW_SPEED_TIME, long(m_stallTimeout));
     CURLFN(curl_easy_setopt)(curl, CURLOPT_NOSIGNAL, 1L);
 
     curl_slist *rcpt = nullptr;
@@ -201,7 +208,9 @@ TEmail::Outcome TEmail::send(const QString &attachment, const QString &password)
     Outcome out;
     out.code = rc;
     if (rc != CURLE_OK) {
-        out.reason = failureText(rc);
+        long response = 0;
+        CURLFN(curl_easy_getinfo)(curl, CURLINFO_RESPONSE_CODE, &response);
+        out.reason = failureText(rc, response != 0);
         out.detail = QString::fromUtf8(errors[0] ? errors : CURLFN(curl_easy_strerror)(rc));
     }
     CURLFN(curl_mime_free)(mime);

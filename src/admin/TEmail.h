@@ -18,6 +18,13 @@ public:
     void setCaFile(const QString &path) { m_caFile = path; }
     // How long a connection attempt may take.
     void setConnectTimeoutSeconds(int s) { m_connectTimeout = s; }
+    // How long the whole mail may take, and how long the transfer may stall (below a few
+    // bytes a second, a server that stopped answering) before it counts as failed.
+    void setTransferLimits(int wholeSeconds, int stallSeconds)
+    {
+        m_wholeTimeout = wholeSeconds;
+        m_stallTimeout = stallSeconds;
+    }
     // The stored password as it stands, when an older installation may have written it
     // in plain text: tried once, only after the server refused the first password.
     void setPlainReading(const QString &password) { m_plainReading = password; }
@@ -37,6 +44,7 @@ public:
         return QStringLiteral("邮件服务器不支持加密连接（STARTTLS），为保护邮箱密码，邮件没有发送。");
     }
     static QString unreachableText() { return QStringLiteral("无法连接邮件服务器，请检查服务器地址、端口和网络。"); }
+    static QString timedOutText() { return QStringLiteral("邮件服务器长时间没有应答，邮件没有发送完成。"); }
     static QString otherFailureText() { return QStringLiteral("邮件服务器没有接收这封邮件。"); }
 
 signals:
@@ -66,6 +74,8 @@ private:
     QString m_caFile;
     QString m_plainReading;
     int m_connectTimeout = 15;
+    int m_wholeTimeout = 600;
+    int m_stallTimeout = 60;
 };
 
 } // namespace kv::admin

@@ -4,6 +4,7 @@
 #include <QLoggingCategory>
 #include <QSerialPort>
 #include <memory>
+#include <optional>
 
 namespace kv::devices {
 
@@ -14,6 +15,17 @@ std::unique_ptr<QSerialPort> &port()
 {
     static std::unique_ptr<QSerialPort> p;
     return p;
+}
+
+// The port the display was last opened on, for a reopen after a failed write.
+struct Opened {
+    int port = 0;
+    int baud = 0;
+};
+std::optional<Opened> &opened()
+{
+    static std::optional<Opened> o;
+    return o;
 }
 
 bool send(const QByteArray &bytes)
@@ -29,9 +41,35 @@ bool send(const QByteArray &bytes)
             return false;
     return true;
 }
+
+bool openPort(int portNumber, int baud);
+
+// A display unplugged and plugged in again has a new device behind the same name: a
+// failed write opens the port once more and tries again before it gives up.
+bool sendOrReopen(const QByteArray &bytes)
+{
+    if (send(bytes))
+        return true;
+    // Only a port that opened once: one that never did stays closed until opened again.
+    const std::optional<Opened> o = opened();
+    if (!o)
+        return false;
+    qCInfo(kvPole) << "pole display on COM" << o->port << "did not take a write; opening it again";
+    if (!openPort(o->port, o->baud)) {
+        opened() = o; // the next show tries again
+        return false;
+    }
+    return send(bytes);
+}
 } // namespace
 
 bool PoleDisplayOpen(int portNumber, int baud)
+{
+    return openPort(portNumber, baud);
+}
+
+namespace {
+bool openPort(int portNumber, int baud)
 {
     PoleDisplayClose();
     static const bool closesAtExit = [] {
@@ -56,20 +94,22 @@ bool PoleDisplayOpen(int portNumber, int baud)
     p->setStopBits(QSerialPort::OneStop);
     p->setFlowControl(QSerialPort::NoFlowControl);
     port() = std::move(p);
+    opened() = Opened{portNumber, baud};
     return send(QByteArray(1, '\x0C'));
 }
+} // namespace
 
 bool PoleDisplayShow(int kind, Money value)
 {
-    if (!send(QByteArray("\x1B\x73") + QByteArray::number(kind)))
-        return false;
-    return send(QByteArray("\x1B\x51\x41") + value.toString().toLatin1() + '\r');
+    return sendOrReopen(QByteArray("\x1B\x73") + QByteArray::number(kind) + QByteArray("\x1B\x51\x41")
+                        + value.toString().toLatin1() + '\r');
 }
 
-bool PoleDisplayClear() { return send(QByteArray(1, '\x0C')); }
+bool PoleDisplayClear() { return sendOrReopen(QByteArray(1, '\x0C')); }
 
 void PoleDisplayClose()
 {
+    opened().reset();
     if (port())
         port()->close();
     port().reset();

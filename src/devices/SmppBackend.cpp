@@ -67,44 +67,37 @@ public:
     SmsSendOutcome send(const QStringList &numbers, const QString &text)
     {
         SmsSendOutcome out;
-        if (!m_bound && bind() != smscode::Ok) {
-            out.code = smscode::NetworkError;
-            out.failed = numbers;
-            return out;
-        }
         int sent = 0;
-        for (int i = 0; i < numbers.size(); ++i) {
-            const QList<Part> parts = splitText(text, ++m_reference);
-            SubmitFault fault = SubmitFault::None;
-            for (const Part &p : parts) {
-                Submit s;
-                s.sourceTon = uint8_t(m_config.sourceTon);
-                s.sourceNpi = uint8_t(m_config.sourceNpi);
-                s.source = m_config.sender.toLatin1();
-                s.destTon = uint8_t(m_config.destTon);
-                s.destNpi = uint8_t(m_config.destNpi);
-                s.dest = numbers.at(i).toLatin1();
-                s.esmClass = p.esmClass;
-                s.dataCoding = p.dataCoding;
-                s.message = p.message;
-                const std::optional<Header> h = submitWithRetries(s);
-                fault = h ? submitFault(h->status) : SubmitFault::Session;
-                if (fault != SubmitFault::None)
-                    break;
-            }
-            if (fault == SubmitFault::None) {
-                ++sent;
-            } else if (fault == SubmitFault::Number) {
-                out.failed.append(numbers.at(i));
-            } else {
-                // The rest cannot go: it all counts as not sent.
-                out.code = fault == SubmitFault::Content ? smscode::BadContent : smscode::NetworkError;
+        int lostBeforeSending = 0; // of the current number
+        for (int i = 0; i < numbers.size();) {
+            // Within a send the centre has just ended the session: give it the throttle's pause.
+            if (!m_bound && !bindAgain(i > 0 || lostBeforeSending > 0)) {
+                out.code = smscode::NetworkError;
                 out.failed.append(numbers.mid(i));
-                return out;
+                break;
+            }
+            const Outcome o = submitNumber(numbers.at(i), text);
+            if (o.kind == Outcome::NotSent && o.status == NotWritten && ++lostBeforeSending <= 3)
+                continue; // the session was gone before anything went: bind again, same number
+            lostBeforeSending = 0;
+            if (o.kind == Outcome::Sent) {
+                ++sent;
+            } else if (o.kind == Outcome::InDoubt) {
+                // The centre may hold it: never sent again, never listed as failed.
+                out.unknown.append(numbers.at(i));
+            } else {
+                out.failed.append(numbers.at(i));
+            }
+            ++i;
+            if (o.halt) {
+                // The rest cannot go: it all counts as not sent.
+                out.code = o.halt;
+                out.failed.append(numbers.mid(i));
+                break;
             }
         }
-        if (sent == 0)
-            out.code = smscode::Refused;
+        if (sent == 0 && out.code == smscode::Ok)
+            out.code = out.unknown.isEmpty() ? smscode::Refused : smscode::NetworkError;
         return out;
     }
 
@@ -127,23 +120,109 @@ public:
     bool bound() const { return m_bound; }
 
 private:
-    static constexpr uint32_t Throttled = 0x58; // ESME_RTHROTTLED
+    static constexpr uint32_t Throttled = 0x58;   // ESME_RTHROTTLED
+    static constexpr uint32_t QueueFull = 0x14;   // ESME_RMSGQFUL, how many centres say "too fast"
+    static constexpr uint32_t NotWritten = ~0u;   // ours: the session was down, nothing went
+    static constexpr uint32_t NoAnswer = ~1u;     // ours: written, and no answer came
+    static constexpr uint32_t GenericNackStatus = ~2u; // ours: a generic_nack, never a taking
+
+    // What became of one number: every part taken (Sent), refused before any part was
+    // taken (NotSent), or some part may be at the centre (InDoubt). halt: the code that
+    // ends the send, the rest unsent.
+    struct Outcome {
+        enum Kind { Sent, NotSent, InDoubt } kind = Sent;
+        uint32_t status = 0;
+        int halt = 0;
+    };
+
+    Outcome submitNumber(const QString &number, const QString &text)
+    {
+        const QList<Part> parts = splitText(text, ++m_reference);
+        for (int k = 0; k < parts.size(); ++k) {
+            const Part &p = parts.at(k);
+            Submit s;
+            s.sourceTon = uint8_t(m_config.sourceTon);
+            s.sourceNpi = uint8_t(m_config.sourceNpi);
+            s.source = m_config.sender.toLatin1();
+            s.destTon = uint8_t(m_config.destTon);
+            s.destNpi = uint8_t(m_config.destNpi);
+            s.dest = number.toLatin1();
+            s.esmClass = p.esmClass;
+            s.dataCoding = p.dataCoding;
+            s.message = p.message;
+            const uint32_t status = submitWithRetries(s);
+            if (status == 0)
+                continue;
+            Outcome o;
+            o.status = status;
+            // Once a part was taken the number holds half a text, whatever comes next; a
+            // submit written and never answered may have been taken too.
+            o.kind = k > 0 || status == NoAnswer ? Outcome::InDoubt : Outcome::NotSent;
+            if (status != NotWritten && status != NoAnswer && status != GenericNackStatus) {
+                if (submitFault(status) == SubmitFault::Content)
+                    o.halt = smscode::BadContent;
+                else if (submitFault(status) == SubmitFault::Session)
+                    o.halt = smscode::NetworkError;
+            }
+            return o;
+        }
+        return {};
+    }
+
+    // The session is gone: bind again, pausing as a throttled submit does between tries.
+    bool bindAgain(bool pauseFirst)
+    {
+        int wait = std::max(1, m_config.throttleWaitMs);
+        if (pauseFirst)
+            QThread::msleep(static_cast<unsigned long>(wait));
+        for (int attempt = 0;; ++attempt) {
+            const int code = bind();
+            if (code == smscode::Ok)
+                return true;
+            if (code != smscode::NetworkError || attempt >= m_config.throttleRetries)
+                return false;
+            qCInfo(kvSms, "SMS centre did not take the bind; trying again in %d ms", wait);
+            QThread::msleep(static_cast<unsigned long>(wait));
+            wait = std::min(wait * 2, std::max(wait, m_config.throttleMaxWaitMs));
+        }
+    }
 
     // The centre limits the rate: wait and send the same message again, a bounded
-    // number of times, before it counts as not sent.
-    std::optional<Header> submitWithRetries(const Submit &s)
+    // number of times, before it counts as not sent. The answer's status, or one of ours.
+    uint32_t submitWithRetries(const Submit &s)
     {
         int wait = std::max(1, m_config.throttleWaitMs);
         for (int attempt = 0;; ++attempt) {
+            // A session that ended while we were not looking takes nothing: bind again first.
+            if (!sessionAlive())
+                return NotWritten;
             const uint32_t seq = nextSeq();
             const std::optional<Header> h = request(submitSm(seq, s), SubmitSmResp, seq);
-            if (!h || h->status != Throttled || attempt >= m_config.throttleRetries)
-                return h;
-            qCInfo(kvSms, "SMS centre throttled a submit; sending it again in %d ms", wait);
+            if (!h)
+                return NoAnswer;
+            if (h->id == GenericNack)
+                return GenericNackStatus;
+            const bool busy = h->status == Throttled || h->status == QueueFull;
+            if (!busy || attempt >= m_config.throttleRetries)
+                return h->status;
+            qCInfo(kvSms, "SMS centre is busy (status 0x%x); sending the submit again in %d ms", h->status, wait);
             if (!pause(wait))
-                return std::nullopt;
+                return NotWritten; // refused, and the session ended in the pause
             wait = std::min(wait * 2, std::max(wait, m_config.throttleMaxWaitMs));
         }
+    }
+
+    // Takes what the centre sent meanwhile (its goodbye too) without waiting.
+    bool sessionAlive()
+    {
+        if (m_bound && m_socket->state() == QAbstractSocket::ConnectedState) {
+            m_socket->waitForReadyRead(0);
+            if (pump([this](const QByteArray &in) { serve(in); return false; }) == Pump::Bad)
+                dropped();
+        }
+        if (m_bound && m_socket->state() != QAbstractSocket::ConnectedState)
+            dropped();
+        return m_bound;
     }
 
     // Waits, answering what the centre sends meanwhile; false when the session ended.

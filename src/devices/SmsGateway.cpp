@@ -117,9 +117,11 @@ int SmsGateway::SkCheckContent(const QString &text, QString &message)
     });
 }
 
-int SmsGateway::SkMultiSend(const QString &numbers, const QString &text, QStringList &failed)
+int SmsGateway::SkMultiSend(const QString &numbers, const QString &text, QStringList &failed, QStringList *unknown)
 {
     failed.clear();
+    if (unknown)
+        unknown->clear();
     return serialised(false, [&] {
         if (!m_signedIn)
             return -smscode::NotSignedIn;
@@ -129,6 +131,8 @@ int SmsGateway::SkMultiSend(const QString &numbers, const QString &text, QString
             return smscode::Empty;
         const SmsSendOutcome r = m_backend->send(list, body);
         failed = r.failed;
+        if (unknown)
+            *unknown = r.unknown;
         return r.code;
     });
 }

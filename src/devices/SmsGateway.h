@@ -28,7 +28,8 @@ inline constexpr int NotSupported = -4;
 
 struct SmsSendOutcome {
     int code = smscode::Ok;
-    QStringList failed; // numbers that were not sent
+    QStringList failed;  // numbers that were not sent
+    QStringList unknown; // numbers the centre may have taken (no answer, half a long text)
 };
 
 struct SmsCheckOutcome {
@@ -70,7 +71,9 @@ public:
     int SkCheckContent(const QString &text, QString &message);
     // numbers: one per line or ";"-separated; "%20" and "%0a" in the text are a space
     // and a line break.
-    int SkMultiSend(const QString &numbers, const QString &text, QStringList &failed);
+    // unknown: the numbers whose sending is in doubt; they are never in failed, so a
+    // resend of failed never sends them twice.
+    int SkMultiSend(const QString &numbers, const QString &text, QStringList &failed, QStringList *unknown = nullptr);
     int SkModifyPwd(const QString &password);
 
     // Holds every other call back until the reserved sign-in (SkInitReserved) has run.

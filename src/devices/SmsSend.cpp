@@ -69,6 +69,16 @@ QString sendCodeText(int code)
     }
 }
 
+QString sendResultText(int code, const QStringList &failed, const QStringList &unknown, const QString &separator)
+{
+    QString text = sendCodeText(code);
+    if (!failed.isEmpty())
+        text += separator + QStringLiteral("发送失败的手机号：") + failed.join(u';');
+    if (!unknown.isEmpty())
+        text += separator + QStringLiteral("状态未知的手机号：") + unknown.join(u';');
+    return text;
+}
+
 SmsSendResult SMS_Send(const QString &phones, const QString &content)
 {
     SmsSendResult r;
@@ -91,10 +101,8 @@ SmsSendResult SMS_Send(const QString &phones, const QString &content)
         return r;
     }
     r.attempted = true;
-    r.code = smsGateway().SkMultiSend(p, c, r.failed);
-    r.message = sendCodeText(r.code);
-    if (!r.failed.isEmpty())
-        r.message += QStringLiteral(";发送失败的手机号：") + r.failed.join(u';');
+    r.code = smsGateway().SkMultiSend(p, c, r.failed, &r.unknown);
+    r.message = sendResultText(r.code, r.failed, r.unknown, QStringLiteral(";"));
     return r;
 }
 

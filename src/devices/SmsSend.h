@@ -38,7 +38,8 @@ struct SmsSendResult {
     int code = 0;
     QString message;
     QStringList failed;
-    bool delivered() const { return attempted && code == 0 && failed.isEmpty(); }
+    QStringList unknown; // may have gone: neither sent nor failed
+    bool delivered() const { return attempted && code == 0 && failed.isEmpty() && unknown.isEmpty(); }
 };
 
 // Sends one text to one or more numbers (one per line or ";"-separated). Never throws.
@@ -46,6 +47,9 @@ SmsSendResult SMS_Send(const QString &phones, const QString &content);
 
 // The message text of a multi-send code, as the callers show it ("" for a code not listed).
 QString sendCodeText(int code);
+// The code's text followed by the failed numbers and, apart, those in doubt; each list
+// after `separator`.
+QString sendResultText(int code, const QStringList &failed, const QStringList &unknown, const QString &separator);
 
 // One row of SMS_Record on the shared connection, dated now, by the current operator,
 // sl 1. A failing insert is ignored.

@@ -125,7 +125,7 @@ SmsSendOutcome SmsSimulator::send(const QStringList &numbers, const QString &tex
     log(QStringLiteral("SkMultiSend ") + numbers.join(u';') + u' ' + text);
     std::lock_guard l(m_mutex);
     if (m_config.sendCode != 0)
-        return {m_config.sendCode, numbers}; // nothing went
+        return {m_config.sendCode, numbers, {}}; // nothing went
     SmsSendOutcome out;
     QStringList accepted;
     for (const QString &n : numbers) {

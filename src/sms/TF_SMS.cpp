@@ -396,12 +396,9 @@ void TF_SMS::Button18Click()
         tell(refusal, this);
         return;
     }
-    QStringList failed;
-    const int code = devices::smsGateway().SkMultiSend(numbers, text, failed);
-    QString reply = devices::sendCodeText(code);
-    if (!failed.isEmpty())
-        reply += QStringLiteral("\n发送失败的手机号：") + failed.join(u';');
-    ui->Memo7->setPlainText(reply);
+    QStringList failed, unknown;
+    const int code = devices::smsGateway().SkMultiSend(numbers, text, failed, &unknown);
+    ui->Memo7->setPlainText(devices::sendResultText(code, failed, unknown, QStringLiteral("\n")));
     devices::recordSms(numbers, text, QString(), ui->Memo7->toPlainText(), QStringLiteral("自定义发送"));
     ui->RzPageControl2->setCurrentWidget(ui->TabSheet6);
 }

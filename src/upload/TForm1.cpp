@@ -14,6 +14,8 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEventLoop>
+#include <QThread>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
@@ -225,11 +227,26 @@ void TForm1::loadMobileLogin()
 
 bool TForm1::Load_Server()
 {
+    if (m_connecting)
+        return false;
     CallGuard guard(m_inCall);
+    m_connecting = true;
+    updateButtons();
     m_dm.Close();
     m_dm.HostName = ui->Edit1->text().trimmed();
     m_dm.Port = ui->Edit2->text().trimmed();
-    return m_dm.Open();
+    // A slow server holds the probe up to its timeout: not the window.
+    Tdm::Attempt result;
+    QThread *probe = QThread::create([&result, attempt = m_dm.attempt()] { result = attempt(); });
+    QEventLoop loop;
+    connect(probe, &QThread::finished, &loop, &QEventLoop::quit);
+    probe->start();
+    loop.exec();
+    probe->wait();
+    delete probe;
+    m_connecting = false;
+    updateButtons();
+    return m_dm.apply(result);
 }
 
 void TForm1::Update_Memo(const QString &text)
@@ -261,9 +278,12 @@ void TForm1::armTimer(const QString &minutesText)
 void TForm1::updateButtons()
 {
     const bool on = ui->CheckBox1->isChecked();
-    ui->Button1->setEnabled(on && !m_uploading);
-    ui->Button2->setEnabled(on && !m_uploading);
-    ui->Button5->setEnabled(!m_uploading);
+    const bool busy = m_uploading || m_connecting;
+    ui->Button1->setEnabled(on && !busy);
+    ui->Button2->setEnabled(on && !busy);
+    ui->Button5->setEnabled(!busy);
+    ui->Button6->setEnabled(!m_connecting);
+    ui->Button7->setEnabled(!m_connecting);
 }
 
 void TForm1::CheckBox1Click()
@@ -274,7 +294,7 @@ void TForm1::CheckBox1Click()
 
 void TForm1::Button1Click()
 {
-    if (m_uploading)
+    if (m_uploading || m_connecting)
         return;
     settings::write(settings::Android_ServerIP, ui->Edit1->text().trimmed());
     settings::write(settings::Android_Port, ui->Edit2->text().trimmed());
@@ -294,7 +314,7 @@ void TForm1::Button1Click()
 
 void TForm1::Button2Click()
 {
-    if (m_uploading)
+    if (m_uploading || m_connecting)
         return;
     if (ui->Edit1->text().trimmed().isEmpty()) {
         ui::message(QStringLiteral("请输入服务器IP！"), ui::InfoCaption, ui::Icon::Warning, this);
@@ -330,7 +350,7 @@ void TForm1::Button4Click()
 
 void TForm1::Button5Click()
 {
-    if (m_uploading)
+    if (m_uploading || m_connecting)
         return;
     if (!m_dm.Connected()) {
         ui::message(NotConnected, ui::InfoCaption, ui::Icon::Warning, this);
@@ -338,6 +358,7 @@ void TForm1::Button5Click()
     }
     if (!Load_Server()) {
         Update_Memo(QStringLiteral("连接服务器失败！"));
+        noteOutcome(false);
         return;
     }
     startUpload(ui->DateTimePicker1->date());
@@ -346,6 +367,8 @@ void TForm1::Button5Click()
 
 void TForm1::callAndReport(const std::function<int(ServerMethods &, QString &)> &call)
 {
+    if (m_connecting)
+        return;
     const auto server = m_dm.server();
     if (!server) {
         ui::message(NotConnected, ui::InfoCaption, ui::Icon::Warning, this);
@@ -423,12 +446,12 @@ void TForm1::Timer1Timer()
     if (m_uploading || m_inCall > 0)
         return;
     try {
-        if (!m_dm.Connected()) {
-            Update_Memo(NotConnected);
-            return;
-        }
+        // A tick without a connection tries to make one before it gives up: one failed
+        // reconnect must not end the timed uploads until the program starts again.
+        const bool wasConnected = m_dm.Connected();
         if (!Load_Server()) {
-            Update_Memo(QStringLiteral("连接服务器失败！"));
+            Update_Memo(wasConnected ? QStringLiteral("连接服务器失败！") : NotConnected);
+            noteOutcome(false);
             return;
         }
         startUpload(QDate::currentDate());
@@ -450,6 +473,7 @@ bool TForm1::startUpload(const QDate &day)
     t->encoder = encoder;
     connect(t, &TUpdate::log, this, &TForm1::Update_Memo, Qt::QueuedConnection);
     connect(t, &TUpdate::animate, this, &TForm1::setAnimation, Qt::QueuedConnection);
+    connect(t, &TUpdate::outcome, this, &TForm1::noteOutcome, Qt::QueuedConnection);
     connect(t, &QThread::finished, this, &TForm1::uploadEnded, Qt::QueuedConnection);
     m_update = t;
     m_uploading = true;
@@ -476,8 +500,25 @@ void TForm1::setAnimation(bool on)
         m_animation.stop();
         m_frame = 0;
         m_tray->setIcon(m_frames[0]);
-        m_tray->setToolTip(Title);
+        m_tray->setToolTip(idleTip());
     }
+}
+
+void TForm1::noteOutcome(bool complete)
+{
+    (complete ? m_lastSuccess : m_lastFailure) = QDateTime::currentDateTime();
+    if (!m_animation.isActive())
+        m_tray->setToolTip(idleTip());
+}
+
+QString TForm1::idleTip() const
+{
+    QString tip = Title;
+    if (m_lastSuccess.isValid())
+        tip += QStringLiteral("\n上次上传成功：") + fmt::dateTime(m_lastSuccess);
+    if (m_lastFailure.isValid())
+        tip += QStringLiteral("\n上次上传失败：") + fmt::dateTime(m_lastFailure);
+    return tip;
 }
 
 void TForm1::closeEvent(QCloseEvent *e)

@@ -1,5 +1,6 @@
 #pragma once
 #include "upload/DataPacket.h"
+#include <QDateTime>
 #include <QIcon>
 #include <QPointer>
 #include <QTimer>
@@ -33,7 +34,10 @@ public:
     bool FormCreate(const QString &input);
     // The first show, run also when the program starts hidden in the tray.
     void FormShow();
+    // Connects to the server typed in the window; the probe runs on a thread of its own
+    // while the window goes on taking events.
     bool Load_Server();
+    bool connecting() const { return m_connecting; }
     void Update_Memo(const QString &text);
 
     QString Con_Str;
@@ -85,6 +89,10 @@ private:
     void updateButtons();
     void armTimer(const QString &minutesText);
     void loadMobileLogin();
+    // The tray's tip when no upload runs: the title and when the last upload succeeded and
+    // when the last one failed.
+    void noteOutcome(bool complete);
+    QString idleTip() const;
 
     std::unique_ptr<Ui::TForm1> ui;
     Tdm &m_dm;
@@ -99,6 +107,8 @@ private:
     QAction *m_n2 = nullptr;
     QPointer<TUpdate> m_update;
     bool m_uploading = false;
+    bool m_connecting = false;
+    QDateTime m_lastSuccess, m_lastFailure;
     int m_inCall = 0; // remote calls of the window in progress
     bool m_quitting = false;
     bool m_shown = false;

@@ -9,7 +9,9 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <QIODevice>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace kv::upload {
@@ -35,6 +37,47 @@ int number(const QJsonValue &v)
     if (!(d >= std::numeric_limits<int>::min() && d <= std::numeric_limits<int>::max()) || d != std::trunc(d))
         throw RemoteError(QStringLiteral("服务器应答无效"));
     return static_cast<int>(d);
+}
+
+// A request body that can be read once only. The network layer sends a request again
+// by itself when the server closed the connection without answering (it takes the lost
+// answer for a stale connection), whatever the method: a packet the server read would go
+// twice. It rewinds the body first, which this one refuses, so the call ends in an error.
+class OneShotBody : public QIODevice {
+public:
+    explicit OneShotBody(QByteArray data) : m_data(std::move(data)) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override { return m_data.size() - m_pos + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char *out, qint64 max) override
+    {
+        const qint64 n = std::min(max, qint64(m_data.size()) - m_pos);
+        std::memcpy(out, m_data.constData() + m_pos, size_t(n));
+        m_pos += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_pos = 0;
+};
+
+// The network layer's failures in the shop's words (its own texts are English).
+QString networkReason(QNetworkReply::NetworkError e)
+{
+    switch (e) {
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::ContentReSendError: return QStringLiteral("服务器没有应答（连接已断开）");
+    case QNetworkReply::ConnectionRefusedError: return QStringLiteral("服务器拒绝连接");
+    case QNetworkReply::HostNotFoundError: return QStringLiteral("找不到服务器");
+    case QNetworkReply::TimeoutError: return QStringLiteral("连接服务器超时");
+    case QNetworkReply::AuthenticationRequiredError: return QStringLiteral("服务器拒绝了登录");
+    case QNetworkReply::ContentNotFoundError: return QStringLiteral("服务器没有这个功能");
+    default: return QStringLiteral("网络错误（%1）").arg(int(e));
+    }
 }
 } // namespace
 
@@ -64,9 +107,15 @@ QJsonArray TServerMethods1Client::call(const QString &method, const QJsonArray &
     const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("_parameters"), parameters}})
                                 .toJson(QJsonDocument::Compact);
 
+    // Each call goes out once: never again on a new connection behind our back.
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    OneShotBody upload(body);
+
     // A manager of the calling thread: the upload thread has no manager of its own else.
     QNetworkAccessManager manager;
-    QNetworkReply *reply = manager.post(request, body);
+    QNetworkReply *reply = manager.post(request, &upload);
     QEventLoop loop;
     bool timedOut = false, cancelled = false;
     QTimer deadline;
@@ -108,7 +157,6 @@ QJsonArray TServerMethods1Client::call(const QString &method, const QJsonArray &
         answer += reply->read(MaxAnswerBytes + 1 - answer.size());
     tooLong = tooLong || answer.size() > MaxAnswerBytes;
     const QNetworkReply::NetworkError error = reply->error();
-    const QString errorText = reply->errorString();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
     if (target.isEmpty())
@@ -138,7 +186,7 @@ QJsonArray TServerMethods1Client::call(const QString &method, const QJsonArray &
         }
     }
     if (error != QNetworkReply::NoError)
-        throw RemoteError(errorText, refused);
+        throw RemoteError(networkReason(error), refused);
     throw RemoteError(QStringLiteral("服务器应答无效"), refused);
 }
 

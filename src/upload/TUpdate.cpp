@@ -88,6 +88,7 @@ void TUpdate::run()
         if (!db.open()) {
             // Nothing can be read: no upload and no closing call for a run that sent nothing.
             emit log(QStringLiteral("打开本地数据库失败！") + data::serverText(db.lastError().text()));
+            emit outcome(false);
         } else if (Server) {
             emit animate(true);
             bool allSent = true;
@@ -97,7 +98,8 @@ void TUpdate::run()
                 allSent = uploadTable(db, t) && allSent;
             }
             // The closing call tells the server the day is complete: only when it is.
-            if (allSent && !isInterruptionRequested()) {
+            const bool complete = allSent && !isInterruptionRequested();
+            if (complete) {
                 try {
                     QString resultStr;
                     Server->End_rq(resultStr);
@@ -106,6 +108,7 @@ void TUpdate::run()
                 }
             }
             emit animate(false);
+            emit outcome(complete);
         }
         db.close();
     }

@@ -27,6 +27,8 @@ public:
 signals:
     void log(const QString &text);
     void animate(bool on);
+    // The run's outcome: complete when every table was taken (and the day closed).
+    void outcome(bool complete);
 
 protected:
     void run() override;

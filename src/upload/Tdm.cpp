@@ -23,28 +23,44 @@ ServerAddress Tdm::address() const
 
 bool Tdm::Open()
 {
-    Close();
-    if (!m_connector)
-        return false;
-    ServerAddress a = address();
-    try {
-        m_server = m_connector(a);
-    } catch (const RemoteError &e) {
-        m_server.reset();
-        const QString plain = PlainReading(settings::read(settings::Android_Pass), settings::cipherKey());
-        if (e.loginRefused() && !plain.isNull() && plain != a.password) {
-            a.password = plain;
-            try {
-                m_server = m_connector(a);
-                if (m_server)
-                    settings::write(settings::Android_Pass, EncipherText(plain, settings::cipherKey()));
-            } catch (const std::exception &) {
-                m_server.reset();
+    return apply(attempt()());
+}
+
+std::function<Tdm::Attempt()> Tdm::attempt() const
+{
+    const ServerAddress first = address();
+    const QString plain = PlainReading(settings::read(settings::Android_Pass), settings::cipherKey());
+    return [connector = m_connector, first, plain]() {
+        Attempt out;
+        if (!connector)
+            return out;
+        try {
+            out.server = connector(first);
+        } catch (const RemoteError &e) {
+            out.server.reset();
+            if (e.loginRefused() && !plain.isNull() && plain != first.password) {
+                ServerAddress second = first;
+                second.password = plain;
+                try {
+                    out.server = connector(second);
+                    if (out.server)
+                        out.plainThatGotIn = plain;
+                } catch (const std::exception &) {
+                    out.server.reset();
+                }
             }
+        } catch (const std::exception &) {
+            out.server.reset();
         }
-    } catch (const std::exception &) {
-        m_server.reset();
-    }
+        return out;
+    };
+}
+
+bool Tdm::apply(const Attempt &a)
+{
+    m_server = a.server;
+    if (m_server && !a.plainThatGotIn.isNull())
+        settings::write(settings::Android_Pass, EncipherText(a.plainThatGotIn, settings::cipherKey()));
     return m_server != nullptr;
 }
 

@@ -26,6 +26,16 @@ public:
     // enciphered. A connector says "refused" by throwing RemoteError::loginRefused.
     bool Open();
     void Close();
+
+    // Open in two steps, so that the probe can run on another thread: attempt() touches
+    // nothing of the data module or the settings, apply() takes its outcome on the
+    // calling thread (and stores a plain password that got in, enciphered).
+    struct Attempt {
+        std::shared_ptr<ServerMethods> server;
+        QString plainThatGotIn;
+    };
+    std::function<Attempt()> attempt() const;
+    bool apply(const Attempt &a);
     bool Connected() const { return m_server != nullptr; }
     std::shared_ptr<ServerMethods> server() const { return m_server; }
     ServerAddress address() const;

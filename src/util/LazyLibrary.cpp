@@ -7,16 +7,23 @@
 namespace kv::lazy {
 
 namespace {
-QMutex mutex;
+// Both outlive every object of the program: a reader, printer or mail object that a
+// static holds is destroyed at exit after any table would be, and may still call
+// through a function it resolves only then.
+QMutex &mutex()
+{
+    static auto *m = new QMutex;
+    return *m;
+}
 QHash<QByteArray, void *> &handles()
 {
-    static QHash<QByteArray, void *> h;
-    return h;
+    static auto *h = new QHash<QByteArray, void *>;
+    return *h;
 }
 
 void *handle(const char *soname, QString *error)
 {
-    QMutexLocker lock(&mutex);
+    QMutexLocker lock(&mutex());
     const QByteArray key(soname);
     if (void *h = handles().value(key))
         return h;

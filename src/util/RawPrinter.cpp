@@ -3,7 +3,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QStringList>
 #include <cerrno>
+#include <mutex>
+#include <thread>
 #include <cstring>
 #include <cups/cups.h>
 #include <fcntl.h>
@@ -26,13 +29,17 @@ bool isPath(const QString &printer)
 }
 
 namespace {
-// No input or output processing, 8 data bits; the speed stays as the port is set up.
+// No output processing (0A stays 0A inside pictures), no input mappings, no echo of what
+// the printer sends back. Flow control (IXON, IXOFF, CRTSCTS), speed, data bits and
+// parity stay as the port is set up: a printer pacing with XOFF must be heeded.
 bool makeRaw(int fd)
 {
     termios t{};
     if (tcgetattr(fd, &t) != 0)
         return false;
-    cfmakeraw(&t);
+    t.c_oflag &= ~tcflag_t(OPOST);
+    t.c_iflag &= ~tcflag_t(INLCR | IGNCR | ICRNL | ISTRIP | IGNBRK | BRKINT | PARMRK);
+    t.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     return tcsetattr(fd, TCSANOW, &t) == 0;
 }
 
@@ -119,49 +126,224 @@ bool printToPath(const QString &path, const QByteArray &data)
     return true;
 }
 
-bool printToQueue(const QString &queue, const QByteArray &data, const QString &jobName)
+class CupsScheduler : public Scheduler {
+public:
+    Queue queue(const QString &name) override
+    {
+        Queue q;
+        const QByteArray n = name.toUtf8();
+        cups_dest_t *dests = nullptr;
+        const int count = CUPS(cupsGetDests2)(CUPS_HTTP_DEFAULT, &dests);
+        if (cups_dest_t *d = CUPS(cupsGetDest)(n.constData(), nullptr, count, dests)) {
+            q.known = true;
+            auto option = [&](const char *key) {
+                return QString::fromUtf8(CUPS(cupsGetOption)(key, d->num_options, d->options));
+            };
+            q.stopped = option("printer-state") == u"5";
+            q.accepting = option("printer-is-accepting-jobs").compare(u"false", Qt::CaseInsensitive) != 0;
+            q.reasons = option("printer-state-reasons");
+            q.message = option("printer-state-message");
+        }
+        CUPS(cupsFreeDests)(count, dests);
+        return q;
+    }
+
+    int submit(const QString &queue, const QString &jobName, const QByteArray &data, QString *error) override
+    {
+        const QByteArray name = queue.toUtf8();
+        const QByteArray title = jobName.toUtf8();
+        const int job = CUPS(cupsCreateJob)(CUPS_HTTP_DEFAULT, name.constData(), title.constData(), 0, nullptr);
+        if (job <= 0) {
+            *error = QString::fromUtf8(CUPS(cupsLastErrorString)());
+            return 0;
+        }
+        if (CUPS(cupsStartDocument)(CUPS_HTTP_DEFAULT, name.constData(), job, title.constData(), CUPS_FORMAT_RAW, 1)
+            != HTTP_STATUS_CONTINUE) {
+            *error = QString::fromUtf8(CUPS(cupsLastErrorString)());
+            CUPS(cupsCancelJob2)(CUPS_HTTP_DEFAULT, name.constData(), job, 0);
+            return 0;
+        }
+        const bool written = CUPS(cupsWriteRequestData)(CUPS_HTTP_DEFAULT, data.constData(), static_cast<size_t>(data.size()))
+                             == HTTP_STATUS_CONTINUE;
+        const bool finished = CUPS(cupsFinishDocument)(CUPS_HTTP_DEFAULT, name.constData()) == IPP_STATUS_OK;
+        if (!written || !finished) {
+            *error = QString::fromUtf8(CUPS(cupsLastErrorString)());
+            CUPS(cupsCancelJob2)(CUPS_HTTP_DEFAULT, name.constData(), job, 0);
+            return 0;
+        }
+        return job;
+    }
+
+    Job job(const QString &queue, int id) override
+    {
+        Job out;
+        const QByteArray name = queue.toUtf8();
+        cups_job_t *jobs = nullptr;
+        const int n = CUPS(cupsGetJobs2)(CUPS_HTTP_DEFAULT, &jobs, name.constData(), 0, CUPS_WHICHJOBS_ALL);
+        for (int i = 0; i < n; ++i) {
+            if (jobs[i].id != id)
+                continue;
+            switch (jobs[i].state) {
+            case IPP_JSTATE_PENDING: out.state = Job::Pending; break;
+            case IPP_JSTATE_HELD: out.state = Job::Held; break;
+            case IPP_JSTATE_PROCESSING: out.state = Job::Processing; break;
+            case IPP_JSTATE_STOPPED: out.state = Job::Stopped; break;
+            case IPP_JSTATE_CANCELED: out.state = Job::Canceled; break;
+            case IPP_JSTATE_ABORTED: out.state = Job::Aborted; break;
+            case IPP_JSTATE_COMPLETED: out.state = Job::Completed; break;
+            }
+        }
+        if (n > 0)
+            CUPS(cupsFreeJobs)(n, jobs);
+        return out;
+    }
+};
+
+struct Watch {
+    std::mutex mutex;
+    std::shared_ptr<Scheduler> scheduler;
+    int followMs = 5000;
+    int everyMs = 250;
+};
+Watch &watch()
+{
+    static auto *w = new Watch; // followers may still run while the program ends
+    return *w;
+}
+
+std::shared_ptr<Scheduler> scheduler()
+{
+    std::lock_guard l(watch().mutex);
+    if (!watch().scheduler)
+        watch().scheduler = std::make_shared<CupsScheduler>();
+    return watch().scheduler;
+}
+
+// A queue's reasons in the shop's words ("none" and empty: nothing).
+QString reasonText(const Scheduler::Queue &q)
+{
+    static const std::pair<const char *, const char *> known[] = {
+        {"media-empty", "打印机缺纸"},      {"media-needed", "打印机缺纸"},
+        {"media-jam", "打印机卡纸"},        {"cover-open", "打印机盖打开"},
+        {"door-open", "打印机盖打开"},      {"paused", "打印队列已暂停"},
+        {"offline", "打印机离线"},          {"connecting-to-device", "连接不上打印机"},
+        {"shutdown", "打印机已关闭"},       {"timed-out", "打印机没有应答"},
+        {"stopped", "打印机已停止"},        {"marker-supply-empty", "打印机耗材用完"},
+    };
+    QStringList out;
+    for (QString r : q.reasons.split(u',', Qt::SkipEmptyParts)) {
+        r = r.trimmed();
+        for (const char *suffix : {"-report", "-warning", "-error"})
+            if (r.endsWith(QLatin1String(suffix)))
+                r.chop(int(qstrlen(suffix)));
+        if (r.isEmpty() || r == u"none")
+            continue;
+        QString text = QStringLiteral("打印机报告：") + shown(r);
+        for (const auto &[key, words] : known)
+            if (r == QLatin1String(key))
+                text = QString::fromUtf8(words);
+        if (!out.contains(text))
+            out << text;
+    }
+    return out.join(u'，');
+}
+
+// Follows a job for a few seconds: a job held, stopped or ended unprinted, or one still
+// waiting while the printer gives a reason, is told to notPrinted.
+void follow(std::shared_ptr<Scheduler> s, QString queue, int id, NotPrinted notPrinted, int followMs, int everyMs)
+{
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        ::usleep(useconds_t(std::max(1, everyMs)) * 1000);
+        const Scheduler::Job j = s->job(queue, id);
+        QString why;
+        switch (j.state) {
+        case Scheduler::Job::Completed: return;
+        case Scheduler::Job::Held: why = QStringLiteral("打印任务被挂起"); break;
+        case Scheduler::Job::Stopped: why = QStringLiteral("打印任务已停止"); break;
+        case Scheduler::Job::Canceled: why = QStringLiteral("打印任务被取消"); break;
+        case Scheduler::Job::Aborted: why = QStringLiteral("打印任务出错中止"); break;
+        default: break;
+        }
+        const bool over = t.elapsed() >= followMs;
+        if (why.isEmpty() && !over)
+            continue;
+        const QString reasons = reasonText(s->queue(queue));
+        if (why.isEmpty() && reasons.isEmpty())
+            return; // still busy, with nothing wrong that the printer says
+        QStringList parts;
+        if (!why.isEmpty())
+            parts << why;
+        if (!reasons.isEmpty())
+            parts << reasons;
+        const QString text = QStringLiteral("小票没有打印出来：") + parts.join(u'，');
+        qCWarning(kvPrinter).noquote() << "receipt printer" << shown(queue) << "job" << id << "did not print:"
+                                       << shown(j.state == Scheduler::Job::Unknown ? QString() : why) << shown(s->queue(queue).reasons);
+        notPrinted(text);
+        return;
+    }
+}
+
+PrintOutcome printToQueue(const QString &queue, const QByteArray &data, const QString &jobName, NotPrinted notPrinted)
 {
     QString missing;
-    if (!lazy::open(KV_SONAME_CUPS, &missing))
-        return failed(queue, "has no print scheduler library:", qPrintable(missing));
-    const QByteArray name = queue.toUtf8();
-    cups_dest_t *dests = nullptr;
-    const int n = CUPS(cupsGetDests2)(CUPS_HTTP_DEFAULT, &dests);
-    cups_dest_t *dest = CUPS(cupsGetDest)(name.constData(), nullptr, n, dests);
-    const bool known = dest != nullptr;
-    CUPS(cupsFreeDests)(n, dests);
-    if (!known)
-        return failed(queue, "is no queue of the print scheduler:", CUPS(cupsLastErrorString)());
-    const QByteArray title = jobName.toUtf8();
-    const int job = CUPS(cupsCreateJob)(CUPS_HTTP_DEFAULT, name.constData(), title.constData(), 0, nullptr);
+    const std::shared_ptr<Scheduler> s = scheduler();
+    if (std::dynamic_pointer_cast<CupsScheduler>(s) && !lazy::open(KV_SONAME_CUPS, &missing))
+        return {failed(queue, "has no print scheduler library:", qPrintable(missing)), {}};
+    const Scheduler::Queue q = s->queue(queue);
+    if (!q.known)
+        return {failed(queue, "is no queue of the print scheduler:", ""), {}};
+    // A stopped (paused) queue or one that takes no jobs would keep the receipt and its
+    // drawer pulse for later: the operator must hear now.
+    if (q.stopped || !q.accepting) {
+        QString why = q.stopped ? QStringLiteral("打印队列已暂停") : QStringLiteral("打印队列不接受任务");
+        const QString reasons = reasonText(q);
+        if (!reasons.isEmpty() && reasons != why)
+            why += QStringLiteral("，") + reasons;
+        failed(queue, q.stopped ? "is stopped:" : "takes no jobs:", qPrintable(shown(q.reasons + u' ' + q.message)));
+        return {false, QStringLiteral("打印机不能使用：") + shown(queue) + QStringLiteral("（") + why + QStringLiteral("）")};
+    }
+    QString error;
+    const int job = s->submit(queue, jobName, data, &error);
     if (job <= 0)
-        return failed(queue, "took no job:", CUPS(cupsLastErrorString)());
-    if (CUPS(cupsStartDocument)(CUPS_HTTP_DEFAULT, name.constData(), job, title.constData(), CUPS_FORMAT_RAW, 1)
-        != HTTP_STATUS_CONTINUE) {
-        CUPS(cupsCancelJob2)(CUPS_HTTP_DEFAULT, name.constData(), job, 0);
-        return failed(queue, "took no document:", CUPS(cupsLastErrorString)());
+        return {failed(queue, "did not take the job:", qPrintable(shown(error))), {}};
+    if (notPrinted) {
+        int followMs, everyMs;
+        {
+            std::lock_guard l(watch().mutex);
+            followMs = watch().followMs;
+            everyMs = watch().everyMs;
+        }
+        std::thread(follow, s, queue, job, std::move(notPrinted), followMs, everyMs).detach();
     }
-    const bool written = CUPS(cupsWriteRequestData)(CUPS_HTTP_DEFAULT, data.constData(), static_cast<size_t>(data.size()))
-                         == HTTP_STATUS_CONTINUE;
-    const bool finished = CUPS(cupsFinishDocument)(CUPS_HTTP_DEFAULT, name.constData()) == IPP_STATUS_OK;
-    if (!written || !finished) {
-        CUPS(cupsCancelJob2)(CUPS_HTTP_DEFAULT, name.constData(), job, 0);
-        return failed(queue, "did not take the job:", CUPS(cupsLastErrorString)());
-    }
-    return true;
+    return {true, {}};
 }
 } // namespace
 
-bool print(const QString &printer, const QByteArray &data, const QString &jobName)
+PrintOutcome print(const QString &printer, const QByteArray &data, const QString &jobName, NotPrinted notPrinted)
 {
     const QString name = printer.trimmed();
     if (name.isEmpty())
-        return failed(printer, "is not set", "");
+        return {failed(printer, "is not set", ""), {}};
     if (name.contains(QChar(0)) || name.size() > 4096)
-        return failed(name, "is no printer name", "");
+        return {failed(name, "is no printer name", ""), {}};
     if (isPath(name))
-        return printToPath(name, data);
-    return printToQueue(name, data, jobName);
+        return {printToPath(name, data), {}};
+    return printToQueue(name, data, jobName, std::move(notPrinted));
+}
+
+void setScheduler(std::shared_ptr<Scheduler> s)
+{
+    std::lock_guard l(watch().mutex);
+    watch().scheduler = std::move(s);
+}
+
+void setJobWatch(int followMs, int everyMs)
+{
+    std::lock_guard l(watch().mutex);
+    watch().followMs = followMs;
+    watch().everyMs = everyMs;
 }
 
 } // namespace kv::raw

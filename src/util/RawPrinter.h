@@ -1,6 +1,8 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <functional>
+#include <memory>
 
 // Raw bytes (ESC/POS) to the receipt printer, unchanged by any driver. The printer name
 // is either a CUPS queue, which must be a raw queue, or a path (a device such as
@@ -8,9 +10,47 @@
 // that is a terminal (a serial port) is put in raw mode first, its speed left as it is.
 namespace kv::raw {
 
+// What became of a job: handed over, or refused with a sentence of ours ("打印机不能使用：…"
+// for a queue that is stopped or takes no jobs, empty for the other failures).
+struct PrintOutcome {
+    bool ok = false;
+    QString refusal;
+    operator bool() const { return ok; }
+};
+// Told, on a thread of its own, when a queued job has not printed within a few seconds
+// (held, stopped, or waiting behind a printer reason such as media-empty): the sentence
+// "小票没有打印出来：…" with the reason.
+using NotPrinted = std::function<void(const QString &text)>;
+
 // True when the whole job was handed over; false for an empty name, a queue or device
-// that cannot be opened, or a failed write.
-bool print(const QString &printer, const QByteArray &data, const QString &jobName);
+// that cannot be opened or takes no jobs, or a failed write. A queue's job is followed
+// afterwards without holding the caller up; notPrinted hears when it did not print.
+PrintOutcome print(const QString &printer, const QByteArray &data, const QString &jobName,
+                   NotPrinted notPrinted = {});
+
+// The print scheduler's side of a queue, as the job needs it (libcups; tests put a
+// stand-in here).
+class Scheduler {
+public:
+    virtual ~Scheduler() = default;
+    struct Queue {
+        bool known = false;
+        bool stopped = false;   // printer-state 5 (a paused queue too)
+        bool accepting = true;  // printer-is-accepting-jobs
+        QString reasons;        // printer-state-reasons, "none" when all is well
+        QString message;        // printer-state-message
+    };
+    struct Job {
+        enum State { Pending, Held, Processing, Stopped, Canceled, Aborted, Completed, Unknown } state = Unknown;
+    };
+    virtual Queue queue(const QString &name) = 0;
+    // The job id, or 0 with the scheduler's text.
+    virtual int submit(const QString &name, const QString &title, const QByteArray &data, QString *error) = 0;
+    virtual Job job(const QString &name, int id) = 0;
+};
+void setScheduler(std::shared_ptr<Scheduler> s); // null: libcups again
+// How long a job is followed, and how often its state is read.
+void setJobWatch(int followMs, int everyMs);
 // True when the name is taken as a path rather than a queue.
 bool isPath(const QString &printer);
 

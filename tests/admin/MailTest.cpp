@@ -200,12 +200,16 @@ TEST_F(MailTest, EachCauseOfFailureReadsAsOurOwnSentence)
         {"certificate not trusted", true, false, true, "s3cret-pass", TEmail::untrustedText()},
         {"no STARTTLS", false, true, true, "s3cret-pass", TEmail::noStartTlsText()},
         {"server unreachable", true, true, false, "s3cret-pass", TEmail::unreachableText()},
+        {"server silent after the message", true, true, true, "s3cret-pass", TEmail::timedOutText()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         SmtpStub stub(c.startTls);
         stub.acceptPassword = "s3cret-pass";
+        stub.silentAfterData = c.reason == TEmail::timedOutText();
         TEmail *m = mail(c.reachable ? stub.serverPort() : pg::freePort(), QString::fromLatin1(c.password));
+        // A stall of a second is enough for the test; the shop's limits are longer.
+        m->setTransferLimits(60, 1);
         if (!c.trustStub)
             m->setCaFile(QString());
         const Report r = sendAndWait(m);

@@ -31,6 +31,7 @@ public:
     QByteArray user, password;
     QByteArray acceptPassword; // when set, any other password is refused
     int logins = 0;            // passwords offered
+    bool silentAfterData = false; // takes the message and never answers it
 
 protected:
     void incomingConnection(qintptr fd) override
@@ -60,6 +61,8 @@ private:
                 message = m_buffer.left(end + 2);
                 m_buffer.remove(0, end + 5);
                 m_inData = false;
+                if (silentAfterData)
+                    return;
                 s->write("250 queued\r\n");
                 continue;
             }

@@ -146,3 +146,26 @@ TEST_F(PoleDisplayTest, HostilePortNamesOpenNothingAndAnswerAtOnce)
     EXPECT_TRUE(received(200).isEmpty());
     EXPECT_TRUE(ui::seam::shown().isEmpty());
 }
+
+// Unplugged and plugged in again: the same name leads to a new line, and the next show
+// reaches it without the port being opened by hand.
+TEST_F(PoleDisplayTest, AFailedWriteOpensThePortAgainOnce)
+{
+    const QString link = programDir() + QStringLiteral("/pole");
+    ASSERT_TRUE(QFile::link(m_path, link));
+    usePort(6, link);
+    ASSERT_TRUE(PoleDisplayOpen(6, 2400));
+    EXPECT_EQ(received().toHex(' '), QByteArray("0c"));
+
+    // The old line goes away: its far end hangs up.
+    ::close(m_master);
+    ::close(m_slave);
+    char name[256] = {};
+    ASSERT_EQ(openpty(&m_master, &m_slave, name, nullptr, nullptr), 0);
+    ASSERT_TRUE(QFile::remove(link));
+    ASSERT_TRUE(QFile::link(QString::fromLocal8Bit(name), link));
+
+    EXPECT_TRUE(PoleDisplayShow(2, Money::fromInt(100)));
+    EXPECT_EQ(received().toHex(' '), QByteArray("0c 1b 73 32 1b 51 41 31 30 30 0d"));
+    EXPECT_TRUE(ui::seam::shown().isEmpty());
+}

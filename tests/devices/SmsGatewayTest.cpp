@@ -5,6 +5,8 @@
 #include "devices/MyThread.h"
 #include "devices/SmppBackend.h"
 #include "devices/SmsSimulator.h"
+#include <QMap>
+#include <functional>
 #include <QTest>
 #include <mutex>
 #include <gtest/gtest.h>
@@ -15,13 +17,12 @@ using test::TestSmsCentre;
 
 namespace {
 
-// One back end with a world the contract can script: an account "shop"/"secret",
-// numbers that are refused, and a connection that drops at a given submit.
+// One back end with a world the contract can script: an account "shop"/"secret" and
+// numbers that are refused.
 class Rig {
 public:
     virtual ~Rig() = default;
     virtual void refuseNumber(const QByteArray &n) = 0;
-    virtual void dropAtSubmit(int index) = 0;
     virtual std::unique_ptr<SmsGateway> gateway() = 0;
     virtual QString servers() const = 0;
     virtual QStringList delivered() const = 0;
@@ -31,7 +32,6 @@ class SimulatorRig : public Rig {
 public:
     SimulatorRig() { m_config.accounts = {{"shop", "secret"}}; m_config.balance = 1000; }
     void refuseNumber(const QByteArray &n) override { m_config.failingNumbers.append(QString::fromLatin1(n)); }
-    void dropAtSubmit(int) override { m_config.sendCode = smscode::NetworkError; }
     std::unique_ptr<SmsGateway> gateway() override
     {
         auto sim = std::make_unique<SmsSimulator>(m_config);
@@ -61,7 +61,6 @@ private:
 class SmppRig : public Rig {
 public:
     void refuseNumber(const QByteArray &n) override { m_script.submitStatus.insert(n, 0x0B); }
-    void dropAtSubmit(int index) override { m_script.dropAtSubmit = index; }
     std::unique_ptr<SmsGateway> gateway() override
     {
         m_centre = std::make_unique<TestSmsCentre>(m_script);
@@ -76,7 +75,7 @@ public:
         const QList<smpp::Submit> all = m_centre->submits();
         for (int i = 0; i < all.size(); ++i) {
             const QByteArray d = all.at(i).dest;
-            if (i != m_script.dropAtSubmit && m_script.submitStatus.value(d, 0) == 0)
+            if (m_script.submitStatus.value(d, 0) == 0)
                 out.append(QString::fromLatin1(d));
         }
         return out;
@@ -172,17 +171,6 @@ TEST_P(GatewayContract, EveryNumberRefusedIsRefused)
     QStringList failed;
     EXPECT_EQ(gateway().SkMultiSend("13900139000", "会员您好", failed), 7061);
     EXPECT_EQ(failed, QStringList{"13900139000"});
-}
-
-TEST_P(GatewayContract, ADroppedConnectionMidSendIsANetworkErrorAndTheRestCountsAsNotSent)
-{
-    m_rig->dropAtSubmit(1);
-    ASSERT_EQ(signIn(), 0);
-    QStringList failed;
-    EXPECT_EQ(gateway().SkMultiSend("13800138000;13900139000;13700137000", "会员您好", failed), -1);
-    EXPECT_TRUE(failed.contains("13900139000"));
-    EXPECT_TRUE(failed.contains("13700137000"));
-    EXPECT_FALSE(m_rig->delivered().contains("13900139000"));
 }
 
 TEST_P(GatewayContract, EmptyNumbersOrTextAreRefusedWithoutSending)
@@ -317,7 +305,7 @@ TEST_F(Smpp, SubmitStatusesOfTheCentreGiveTheCodesAndTheUnsentNumbers)
     const Case cases[] = {
         // Throttled every time: tried again up to the bound, then the rest stays unsent.
         {0x58, -1, {"13900139000", "13700137000"}, 1 + 3},
-        {0x14, -1, {"13900139000", "13700137000"}, 1}, // queue full
+        {0x14, -1, {"13900139000", "13700137000"}, 1 + 3}, // queue full: the rate limit of many centres
         {0x01, 7035, {"13900139000", "13700137000"}, 1},
         {0x0B, 0, {"13900139000"}, 1},
     };
@@ -383,8 +371,11 @@ TEST_F(Smpp, AHostileAnswerToTheBindEndsTheSignInAtOnceAndIsLogged)
 
 TEST_F(Smpp, AGroupSendToACentreThatLimitsTheRateWaitsAndSendsEveryMessage)
 {
+  for (uint32_t busy : {0x58u, 0x14u}) {
+    SCOPED_TRACE(busy);
     TestSmsCentre::Script s;
     s.throttleAfter = 10;
+    s.busyStatus = busy;
     start(s); // the shipped pauses
     ASSERT_EQ(gateway->SkInit(centre->server(), "shop", "secret"), 0);
     QStringList numbers;
@@ -399,6 +390,8 @@ TEST_F(Smpp, AGroupSendToACentreThatLimitsTheRateWaitsAndSendsEveryMessage)
     EXPECT_EQ(accepted, numbers); // each once, in order
     EXPECT_EQ(centre->throttled(), 2); // after the 10th and the 20th
     EXPECT_EQ(centre->binds().size(), 1);
+    TearDown();
+  }
 }
 
 TEST_F(Smpp, TheLoginStatusLineSaysWhenTheCentreEndsTheSessionAndWhenASendSignsInAgain)
@@ -586,6 +579,76 @@ TEST_F(Smpp, AfterADroppedConnectionTheNextSendBindsAgain)
     EXPECT_EQ(gateway->SkMultiSend("13900139000", "你好", failed), 0);
     EXPECT_EQ(centre->binds().size(), 2);
     EXPECT_TRUE(failed.isEmpty());
+}
+
+namespace {
+struct InDoubtCase {
+    const char *name;
+    std::function<void(TestSmsCentre::Script &)> script;
+    QString text;
+    QStringList sent, failed, unknown;
+    int binds;
+};
+QString longChinese() { return QString(100, QChar(0x4F60)); } // two UCS-2 parts
+} // namespace
+
+// A centre that may have taken a message without saying so: the number is kept apart,
+// never sent again, and the rest goes on in a new session.
+TEST_F(Smpp, NumbersTheCentreMayHoldAreInDoubtAndTheRestGoesOnAfterABindAgain)
+{
+    const QString a = "13800138000", b = "13900139000", c = "13700137000";
+    const InDoubtCase cases[] = {
+        {"dropped on a submit", [](auto &s) { s.dropAtSubmit = 1; }, "你好", {a, c}, {}, {b}, 2},
+        {"a submit never answered", [](auto &s) { s.silentAtSubmit = 1; }, "你好", {a, c}, {}, {b}, 2},
+        {"dropped between the parts of a long text", [](auto &s) { s.dropAtSubmit = 3; }, longChinese(),
+         {a, c}, {}, {b}, 2},
+        // Refused as busy and then dropped: nothing went, so the same number goes again.
+        {"dropped after a busy answer", [](auto &s) { s.dropAfterBusyAt = 1; }, "你好", {a, b, c}, {}, {}, 2},
+        {"a generic_nack", [](auto &s) { s.nackAtSubmit = 1; }, "你好", {a, c}, {b}, {}, 1},
+    };
+    for (const InDoubtCase &k : cases) {
+        SCOPED_TRACE(k.name);
+        TestSmsCentre::Script s;
+        k.script(s);
+        SmppBackend::Config config;
+        // The pause after a busy answer outlasts the centre's goodbye that follows it.
+        config.throttleWaitMs = s.dropAfterBusyAt >= 0 ? 1000 : 10;
+        config.throttleMaxWaitMs = config.throttleWaitMs;
+        start(s, config);
+        ASSERT_EQ(gateway->SkInit(centre->server(), "shop", "secret"), 0);
+        QStringList failed, unknown;
+        EXPECT_EQ(gateway->SkMultiSend(QStringList{a, b, c}.join(u';'), k.text, failed, &unknown), 0);
+        EXPECT_EQ(failed, k.failed);
+        EXPECT_EQ(unknown, k.unknown);
+        QStringList accepted;
+        for (const QByteArray &d : centre->accepted())
+            if (!accepted.contains(QString::fromLatin1(d)))
+                accepted << QString::fromLatin1(d);
+        for (const QString &n : k.sent)
+            EXPECT_TRUE(accepted.contains(n)) << n.toStdString();
+        // Every number reached the centre once at most (each part once for a long text),
+        // the busy refusal and its resend apart.
+        const int parts = int(smpp::splitText(k.text, 1).size());
+        QMap<QByteArray, int> submits;
+        for (const smpp::Submit &m : centre->submits())
+            ++submits[m.dest];
+        for (auto it = submits.cbegin(); it != submits.cend(); ++it)
+            EXPECT_LE(it.value(), parts + (s.dropAfterBusyAt >= 0 ? 1 : 0)) << it.key().toStdString();
+        EXPECT_EQ(centre->binds().size(), k.binds);
+        TearDown();
+    }
+}
+
+TEST_F(Smpp, AGenericNackAloneIsNeverASend)
+{
+    TestSmsCentre::Script s;
+    s.nackAtSubmit = 0;
+    start(s);
+    ASSERT_EQ(gateway->SkInit(centre->server(), "shop", "secret"), 0);
+    QStringList failed, unknown;
+    EXPECT_EQ(gateway->SkMultiSend("13800138000", "你好", failed, &unknown), 7061);
+    EXPECT_EQ(failed, QStringList{"13800138000"});
+    EXPECT_TRUE(unknown.isEmpty());
 }
 
 TEST_F(Smpp, UnbindEndsTheBind)

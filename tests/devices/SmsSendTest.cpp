@@ -1,5 +1,7 @@
 #include "TestDb.h"
 #include "Patience.h"
+#include "TestSmsCentre.h"
+#include "devices/SmppBackend.h"
 #include "data/Session.h"
 #include "devices/MyThread.h"
 #include "devices/SmsGateway.h"
@@ -116,6 +118,28 @@ TEST(SmsSend, APartialFailureNamesTheFailedNumberAndIsNotDelivered)
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.message, "发送完成！;发送失败的手机号：13900139000");
     EXPECT_FALSE(r.delivered());
+}
+
+TEST(SmsSend, NumbersInDoubtAreListedApartFromTheFailedOnes)
+{
+    // A centre that drops the session on the second number and refuses the third.
+    test::TestSmsCentre::Script script;
+    script.dropAtSubmit = 1;
+    script.submitStatus.insert("13700137000", 0x0B);
+    test::TestSmsCentre centre(script);
+    SmppBackend::Config config;
+    config.timeoutMs = 3000;
+    config.throttleWaitMs = 10;
+    installSmsGateway(std::make_unique<SmppBackend>(config));
+    ASSERT_EQ(smsGateway().SkInit(centre.server(), "shop", "secret"), 0);
+    const SmsSendResult r = SMS_Send("13800138000;13900139000;13700137000;13600136000", "你好");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.failed, QStringList{"13700137000"});
+    EXPECT_EQ(r.unknown, QStringList{"13900139000"});
+    EXPECT_EQ(r.message, "发送完成！;发送失败的手机号：13700137000;状态未知的手机号：13900139000");
+    EXPECT_FALSE(r.delivered());
+    EXPECT_EQ(sendResultText(0, {"1"}, {"2"}, "\n"), "发送完成！\n发送失败的手机号：1\n状态未知的手机号：2");
+    installSmsGateway(std::make_unique<SmsSimulator>(SmsSimulator::Config()));
 }
 
 TEST(SmsSend, ARefusedWordStopsTheSend)

@@ -74,12 +74,24 @@ public:
                     s->abort();
                     return;
                 }
+                if (index == script.silentAtSubmit)
+                    break;
+                if (index == script.nackAtSubmit) {
+                    s->write(headerOnly(GenericNack, h.seq, 0));
+                    break;
+                }
+                if (index == script.dropAfterBusyAt) {
+                    s->write(submitSmResp(h.seq, script.busyStatus, QByteArray()));
+                    s->flush();
+                    s->disconnectFromHost();
+                    return;
+                }
                 uint32_t status = script.submitStatus.value(m->dest, 0);
                 // A rate limit counted in submits, not by the clock: however slowly the
                 // desk sends, the same submits are throttled.
                 if (status == 0 && script.throttleAfter > 0) {
                     if (inARow >= script.throttleAfter) {
-                        status = 0x58;
+                        status = script.busyStatus;
                         inARow = 0;
                     } else {
                         ++inARow;
@@ -89,7 +101,7 @@ public:
                     std::lock_guard l(mutex);
                     if (status == 0)
                         acceptedDests.append(m->dest);
-                    else if (status == 0x58)
+                    else if (status == script.busyStatus)
                         ++throttledCount;
                 }
                 s->write(submitSmResp(h.seq, status, QByteArray::number(index + 1)));

@@ -17,6 +17,10 @@ public:
         QMap<QByteArray, QByteArray> accounts{{"shop", "secret"}};
         QMap<QByteArray, uint32_t> submitStatus; // destination → command status
         int dropAtSubmit = -1;                    // close without answering that submit (0-based)
+        int silentAtSubmit = -1;                  // never answer that submit
+        int nackAtSubmit = -1;                    // answer that submit with a generic_nack of status 0
+        int dropAfterBusyAt = -1;                 // answer that submit "busy", then close
+        uint32_t busyStatus = 0x58;               // the answer of a submit over the rate
         bool silentBind = false;                  // never answer a bind
         int throttleAfter = 0;                    // after so many accepted in a row: one ESME_RTHROTTLED
         QByteArray bindReply;                     // when set: these bytes answer a bind, as they are

@@ -81,7 +81,7 @@ TEST_F(Overall, TheSummaryCarriesTheLastQuerysFiguresAndTheDatesShown)
 // A gateway whose send answers a code that has no text.
 struct SilentGateway : devices::SmsSimulator {
     using SmsSimulator::SmsSimulator;
-    devices::SmsSendOutcome send(const QStringList &, const QString &) override { return {4242, {}}; }
+    devices::SmsSendOutcome send(const QStringList &, const QString &) override { return {4242, {}, {}}; }
 };
 
 TEST_F(Overall, AnEmptyAnswerIsLoggedAsAFailure)

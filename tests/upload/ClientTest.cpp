@@ -231,3 +231,29 @@ TEST_F(Client, OnlyTheExactIntegerZeroIsSuccess)
     QString r;
     EXPECT_EQ(c.Update_Account("p", "d", r), 7);
 }
+
+TEST_F(Client, ACallWhoseAnswerIsLostGoesOutOnceAndIsAnError)
+{
+    // The server reads the packet and closes without a word: the network layer must not
+    // send it again by itself, and no later answer of 0 may pass for this call's.
+    auto c = client();
+    EXPECT_EQ(c.EchoString("x"), u"x"); // a connection the manager could think of reusing
+    for (const char *method : {"Update_Consumption", "End_rq", "EchoString"}) {
+        SCOPED_TRACE(method);
+        fake.clear();
+        fake.dropAfterReading(method);
+        QString r;
+        try {
+            if (QByteArray(method) == "Update_Consumption")
+                c.Update_Consumption("packet", "2024-05-06", r);
+            else if (QByteArray(method) == "End_rq")
+                c.End_rq(r);
+            else
+                c.EchoString("x");
+            ADD_FAILURE() << "a lost answer counted as one";
+        } catch (const RemoteError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("服务器没有应答（连接已断开）"));
+        }
+        EXPECT_EQ(fake.callsOf(method).size(), 1);
+    }
+}

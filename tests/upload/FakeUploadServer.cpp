@@ -103,6 +103,11 @@ void FakeUploadServer::handle(QTcpSocket *s, const QByteArray &head, const QByte
             c.authorization = line.mid(line.indexOf(':') + 1).trimmed();
     c.parameters = QJsonDocument::fromJson(body).object().value("_parameters").toArray();
     m_calls << c;
+    if (m_drops.value(c.method) > 0) {
+        m_drops[c.method] -= 1;
+        s->abort();
+        return;
+    }
 
     const Reply r = replyFor(c);
     QByteArray out = "HTTP/1.1 " + QByteArray::number(r.status) + (r.status == 200 ? " OK" : " Error") + "\r\n";

@@ -39,6 +39,9 @@ public:
     void raw(const QString &method, int httpStatus, const QByteArray &body, const QByteArrayList &headers = {});
     // A redirect to the address, with a body that would read as success.
     void redirect(const QString &method, int httpStatus, const QString &location);
+    // The next `times` calls of the method are read whole and recorded, then the connection
+    // is closed without an answer (a server that took the packet and lost its reply).
+    void dropAfterReading(const QString &method, int times = 1) { m_drops.insert(method, times); }
 
     const QList<Call> &calls() const { return m_calls; }
     QStringList methods() const;
@@ -59,6 +62,7 @@ private:
     QList<Call> m_calls;
     QHash<QString, Reply> m_replies;
     QByteArray m_authorization;
+    QHash<QString, int> m_drops;
 };
 
 } // namespace kv::test

@@ -7,6 +7,9 @@
 #include <QSemaphore>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QCoreApplication>
 #include <atomic>
 
 using namespace kv;
@@ -69,7 +72,8 @@ TEST_F(UploadTest, ADayWithoutRowsStillMakesTheFourCallsWithEmptyPacketsAndClose
     EXPECT_EQ(log(*f), want);
     EXPECT_TRUE(ui::seam::messages().contains(QStringLiteral("开始上传数据，上传内容请查看上传日志！")));
     EXPECT_FALSE(f->animating());
-    EXPECT_EQ(f->trayIcon()->toolTip(), QStringLiteral("移动客户端数据上传"));
+    EXPECT_TRUE(f->trayIcon()->toolTip().startsWith(QStringLiteral("移动客户端数据上传\n上次上传成功：")))
+        << f->trayIcon()->toolTip().toStdString();
     EXPECT_TRUE(child<QPushButton>(*f, "Button5")->isEnabled());
 }
 
@@ -85,6 +89,9 @@ TEST_F(UploadTest, AFailingTableIsLoggedAndTheNextOneStillGoes)
         {0, [](FakeUploadServer &s) { s.fail("Update_member", QStringLiteral("会员表已锁定")); },
          QStringLiteral("会员表已锁定")},
         {3, [](FakeUploadServer &s) { s.status("Update_Account_FKJL", 401); }, QString()},
+        // The packet was read and the answer lost: sent once, an error, no closing call.
+        {2, [](FakeUploadServer &s) { s.dropAfterReading("Update_Consumption"); },
+         QStringLiteral("服务器没有应答（连接已断开）")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(Tables[c.table].method);
@@ -590,4 +597,67 @@ TEST_F(UploadTest, AShopDatabaseThatDoesNotOpenIsLogged)
     ASSERT_EQ(threadLog.size(), 1);
     EXPECT_TRUE(threadLog[0].startsWith(QStringLiteral("打开本地数据库失败！")));
     EXPECT_TRUE(fake.calls().isEmpty());
+}
+
+TEST_F(UploadTest, ATickAfterAFailedReconnectConnectsAgainAndUploadsAndTheTraySaysWhen)
+{
+    auto f = makeForm();
+    ASSERT_EQ(log(*f).first(), QStringLiteral("连接服务器成功！"));
+    // The server is away at one tick: the reconnect fails and the tray says so.
+    fake.status("EchoString", 503);
+    f->Timer1Timer();
+    EXPECT_EQ(log(*f).last(), QStringLiteral("连接服务器失败！"));
+    EXPECT_FALSE(f->uploading());
+    EXPECT_TRUE(f->trayIcon()->toolTip().startsWith(QStringLiteral("移动客户端数据上传\n上次上传失败：")))
+        << f->trayIcon()->toolTip().toStdString();
+
+    // Back at the next tick: that tick connects again and the day goes up.
+    fake.answer("EchoString", {"Fernhop"});
+    QSignalSpy done(f.get(), &TForm1::uploadFinished);
+    f->Timer1Timer();
+    ASSERT_TRUE(f->uploading());
+    ASSERT_TRUE(done.wait(60000));
+    EXPECT_EQ(uploadCalls(), uploadMethods());
+    const QString tip = f->trayIcon()->toolTip();
+    EXPECT_TRUE(tip.contains(QStringLiteral("\n上次上传成功：") + QDate::currentDate().toString("yyyy-MM-dd")))
+        << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("\n上次上传失败："))) << tip.toStdString();
+
+    // A run that is not complete counts as a failure too.
+    fake.clear();
+    fake.fail("Update_member", QStringLiteral("忙"));
+    const QString before = tip;
+    f->Timer1Timer();
+    ASSERT_TRUE(done.count() > 1 || done.wait(60000));
+    EXPECT_FALSE(uploadCalls().contains("End_rq"));
+    EXPECT_TRUE(f->trayIcon()->toolTip().contains(QStringLiteral("\n上次上传失败：")));
+}
+
+TEST_F(UploadTest, TheConnectProbeRunsOffTheWindowsThreadAndTheWindowGoesOn)
+{
+    auto f = makeForm();
+    // A server that answers only once the window has shown it still takes events.
+    QSemaphore gate;
+    std::atomic<bool> onGuiThread{true};
+    dm.setConnector([&](const upload::ServerAddress &a) {
+        onGuiThread = QThread::currentThread() == qApp->thread();
+        if (!gate.tryAcquire(1, 20000))
+            return std::shared_ptr<upload::ServerMethods>();
+        return upload::Tdm::httpConnect(a);
+    });
+    bool sawBusyWindow = false;
+    QTimer::singleShot(0, f.get(), [&] {
+        sawBusyWindow = f->connecting() && !child<QPushButton>(*f, "Button2")->isEnabled()
+                        && !child<QPushButton>(*f, "Button5")->isEnabled();
+        // A second press and a tick meanwhile start nothing.
+        child<QPushButton>(*f, "Button2")->click();
+        f->Timer1Timer();
+        gate.release();
+    });
+    child<QPushButton>(*f, "Button2")->click();
+    EXPECT_FALSE(onGuiThread.load());
+    EXPECT_TRUE(sawBusyWindow);
+    EXPECT_EQ(ui::seam::messages(), QStringList{QStringLiteral("测试成功，连接正常！")});
+    EXPECT_TRUE(child<QPushButton>(*f, "Button2")->isEnabled());
+    EXPECT_FALSE(f->uploading());
 }

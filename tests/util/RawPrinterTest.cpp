@@ -3,6 +3,11 @@
 #include <QByteArray>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QStringList>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -83,6 +88,31 @@ TEST(RawPrinter, ATerminalPrinterGetsItsBytesUnchangedAndKeepsItsSpeed)
     EXPECT_EQ(line.received().toHex(' ').toStdString(), job.toHex(' ').toStdString());
 }
 
+TEST(RawPrinter, ATerminalPrinterKeepsItsFlowControl)
+{
+    PseudoTerminal line;
+    ASSERT_TRUE(line.ok());
+    // A printer pacing with XON/XOFF (and a port set for RTS/CTS), input mapped as a
+    // terminal's is.
+    termios t{};
+    ASSERT_EQ(tcgetattr(line.slave(), &t), 0);
+    t.c_iflag |= IXON | IXOFF | ICRNL;
+    t.c_oflag |= OPOST | ONLCR;
+    t.c_cflag |= CRTSCTS;
+    ASSERT_EQ(tcsetattr(line.slave(), TCSANOW, &t), 0);
+    ASSERT_EQ(tcgetattr(line.slave(), &t), 0);
+    const tcflag_t crtscts = t.c_cflag & CRTSCTS; // as far as the line keeps it
+
+    const QByteArray job("\x1b\x40" "A\x0a\x0d", 5);
+    ASSERT_TRUE(kv::raw::print(line.path(), job, QStringLiteral("Member print")));
+    EXPECT_EQ(line.received().toHex(' ').toStdString(), job.toHex(' ').toStdString());
+    ASSERT_EQ(tcgetattr(line.slave(), &t), 0);
+    EXPECT_EQ(t.c_iflag & (IXON | IXOFF), tcflag_t(IXON | IXOFF));
+    EXPECT_EQ(t.c_cflag & CRTSCTS, crtscts);
+    EXPECT_EQ(t.c_iflag & ICRNL, 0u);
+    EXPECT_EQ(t.c_oflag & OPOST, 0u);
+}
+
 // Printer names as the settings may hold them: each is refused, or takes the job, within a
 // second, and the reason of a refusal is in the log.
 TEST(RawPrinter, HostilePrinterNamesAreRefusedAtOnceAndLogged)
@@ -139,3 +169,103 @@ TEST(RawPrinter, HostilePrinterNamesAreRefusedAtOnceAndLogged)
 }
 
 } // namespace
+
+namespace {
+// The print scheduler as the test sets it up: one queue, its jobs in the state given.
+class FakeScheduler : public kv::raw::Scheduler {
+public:
+    std::mutex mutex;
+    Queue q{true, false, true, QStringLiteral("none"), QString()};
+    Job::State jobState = Job::Completed;
+    QList<QByteArray> submitted;
+    Queue queue(const QString &name) override
+    {
+        std::lock_guard l(mutex);
+        return name == u"kv-desk" ? q : Queue{};
+    }
+    int submit(const QString &, const QString &, const QByteArray &data, QString *) override
+    {
+        std::lock_guard l(mutex);
+        submitted << data;
+        return int(submitted.size());
+    }
+    Job job(const QString &, int) override
+    {
+        std::lock_guard l(mutex);
+        return Job{jobState};
+    }
+};
+
+struct Heard {
+    std::mutex mutex;
+    std::condition_variable cv;
+    QStringList texts;
+    kv::raw::NotPrinted callback()
+    {
+        return [this](const QString &t) {
+            std::lock_guard l(mutex);
+            texts << t;
+            cv.notify_all();
+        };
+    }
+    QStringList wait()
+    {
+        std::unique_lock l(mutex);
+        cv.wait_for(l, std::chrono::minutes(1), [&] { return !texts.isEmpty(); });
+        return texts;
+    }
+};
+} // namespace
+
+TEST(RawPrinter, AQueueThatIsStoppedOrTakesNoJobsIsRefusedWithItsReason)
+{
+    auto s = std::make_shared<FakeScheduler>();
+    kv::raw::setScheduler(s);
+    struct Case {
+        bool stopped, accepting;
+        QString reasons, refusal;
+    };
+    for (const Case &c : {Case{true, true, "paused", QStringLiteral("打印机不能使用：kv-desk（打印队列已暂停）")},
+                          Case{true, true, "media-empty-error",
+                               QStringLiteral("打印机不能使用：kv-desk（打印队列已暂停，打印机缺纸）")},
+                          Case{false, false, "none", QStringLiteral("打印机不能使用：kv-desk（打印队列不接受任务）")}}) {
+        SCOPED_TRACE(c.refusal.toStdString());
+        s->q.stopped = c.stopped;
+        s->q.accepting = c.accepting;
+        s->q.reasons = c.reasons;
+        const kv::raw::PrintOutcome r = kv::raw::print("kv-desk", "\x1b\x70\x00", "Member print");
+        EXPECT_FALSE(r);
+        EXPECT_EQ(r.refusal, c.refusal);
+    }
+    // No job was left waiting for the queue to come back (and no drawer pulse with it).
+    EXPECT_TRUE(s->submitted.isEmpty());
+    kv::raw::setScheduler(nullptr);
+}
+
+TEST(RawPrinter, AJobThatDoesNotPrintIsToldWithTheReason)
+{
+    auto s = std::make_shared<FakeScheduler>();
+    kv::raw::setScheduler(s);
+    kv::raw::setJobWatch(200, 10);
+    struct Case {
+        FakeScheduler::Job::State state;
+        QString reasons, text;
+    };
+    for (const Case &c : {Case{FakeScheduler::Job::Pending, "media-empty-error", QStringLiteral("小票没有打印出来：打印机缺纸")},
+                          Case{FakeScheduler::Job::Processing, "none,offline-report", QStringLiteral("小票没有打印出来：打印机离线")},
+                          Case{FakeScheduler::Job::Held, "none", QStringLiteral("小票没有打印出来：打印任务被挂起")},
+                          Case{FakeScheduler::Job::Stopped, "none", QStringLiteral("小票没有打印出来：打印任务已停止")}}) {
+        SCOPED_TRACE(c.text.toStdString());
+        {
+            std::lock_guard l(s->mutex);
+            s->jobState = c.state;
+            s->q.reasons = c.reasons;
+        }
+        Heard heard;
+        const kv::raw::PrintOutcome r = kv::raw::print("kv-desk", "receipt", "Member print", heard.callback());
+        EXPECT_TRUE(r); // handed over: what follows comes later, without holding the caller
+        EXPECT_EQ(heard.wait(), QStringList{c.text});
+    }
+    kv::raw::setJobWatch(5000, 250);
+    kv::raw::setScheduler(nullptr);
+}

@@ -15,6 +15,9 @@
 #include <QThread>
 #include <arpa/inet.h>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <malloc.h>
 #include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -234,6 +237,14 @@ protected:
         widgets::Read_IC(nullptr, &edit);
         return edit.text();
     }
+    // An SLE4442 card holding the number, read as SLE4442 cards are.
+    void sleCardWith(QByteArray number)
+    {
+        number.append(QByteArray(20 - number.size(), '\0'));
+        sle->memory.replace(32, 20, number);
+        settings::write(settings::IC_ICzt, true);
+        settings::write(settings::IC_IClx, 0);
+    }
     int port = 0;
     QProcess pcscd;
     std::unique_ptr<VirtualCard> sle, mifare;
@@ -241,11 +252,7 @@ protected:
 
 TEST_F(PcscCardTest, Sle4442NumberWithTheCounterRule)
 {
-    QByteArray number("0000123");
-    number.append(QByteArray(20 - number.size(), '\0'));
-    sle->memory.replace(32, 20, number);
-    settings::write(settings::IC_ICzt, true);
-    settings::write(settings::IC_IClx, 0);
+    sleCardWith("0000123");
     devices::installCardReaders();
     EXPECT_EQ(readIntoEdit(), "0000123");
     EXPECT_EQ(sle->presentations(), 1);
@@ -263,6 +270,24 @@ TEST_F(PcscCardTest, Sle4442NumberWithTheCounterRule)
     EXPECT_EQ(readIntoEdit(), "0000123");
     EXPECT_EQ(sle->presentations(), 2);
     EXPECT_EQ(sle->counter(), 0x04);
+}
+
+// The readers stay installed to the end, as in the program: the process that read a card
+// ends normally and cleanly. Freed memory is scribbled over, so a call through a table
+// that is already gone cannot pass unseen.
+TEST_F(PcscCardTest, AProcessThatReadACardEndsWithExitCodeZero)
+{
+    sleCardWith("0000456");
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            mallopt(M_PERTURB, 0xa5);
+            devices::installCardReaders();
+            const bool read = readIntoEdit() == "0000456";
+            std::fflush(nullptr);
+            std::exit(read ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(PcscCardTest, MifareBlockOfTheNamedReader)
