@@ -118,7 +118,7 @@ TEST_F(MemberMoneyStoreTest, TopUpCases)
         exec("delete from Member_Account_FKJL");
         member(Id, Money());
         const Payment p = QByteArray(c.charged) == "0" ? Payment() : cash(m(c.charged), m(c.cashIn));
-        ASSERT_TRUE(run([&](data::Tx &tx) { MemberMoneyStore().topUp(tx, topUp(tx, c.stored, c.charged, p)); }).saved());
+        ASSERT_TRUE(run([&](data::Tx &tx) { MemberMoneyStore().topUp(tx, topUp(c.stored, c.charged, p)); }).saved());
         EXPECT_EQ(balance(), c.balance);
         EXPECT_EQ(debt(), c.debt);
         EXPECT_EQ(row("select trim_scale(YS)::text, trim_scale(SS)::text, trim_scale(XJ)::text, "
@@ -140,7 +140,7 @@ TEST_F(MemberMoneyStoreTest, TopUpTextsAndNothingAtAll)
     ASSERT_TRUE(run([&](data::Tx &tx) { MemberMoneyStore().topUp(tx, t); }).saved());
     EXPECT_EQ(text("select NR from Member_Account"), QStringLiteral("卡内存入：100.00 ;实际存入：100.00;首充"));
 
-    const SaveOutcome o = run([&](data::Tx &tx) { MemberMoneyStore().topUp(tx, topUp(tx, "0", "0", Payment())); });
+    const SaveOutcome o = run([&](data::Tx &tx) { MemberMoneyStore().topUp(tx, topUp("0", "0", Payment())); });
     EXPECT_EQ(o.text, QStringLiteral("请输入卡内存入金额！"));
     EXPECT_EQ(rows("Member_Account"), 1);
 }
@@ -166,7 +166,7 @@ TEST_F(MemberMoneyStoreTest, CardRefundCases)
         exec("delete from Member_Account_FKJL");
         member(Id, m("150"));
         const Payment p = cash(m(c.returned), m(c.returned));
-        const SaveOutcome o = run([&](data::Tx &tx) { MemberMoneyStore().cardRefund(tx, cardRefund(tx, c.taken, c.returned, p)); });
+        const SaveOutcome o = run([&](data::Tx &tx) { MemberMoneyStore().cardRefund(tx, cardRefund(c.taken, c.returned, p)); });
         EXPECT_EQ(o.text, QString::fromUtf8(c.refused));
         EXPECT_EQ(balance(), c.balance);
         if (*c.refused) {
@@ -187,8 +187,8 @@ TEST_F(MemberMoneyStoreTest, TwoDesksRefundingTheSameBalanceTakeItOnce)
     auto b = desk("deskB");
     // Both windows opened on a balance of 100.00.
     MemberMoneyStore::checkCardRefund(m("80"), m("80"), m("100"));
-    ASSERT_TRUE(run([&](data::Tx &tx) { MemberMoneyStore().cardRefund(tx, cardRefund(tx, "80", "80", cash(m("80"), m("80")))); }).saved());
-    const SaveOutcome o = run(*b, [&](data::Tx &tx) { b->store.cardRefund(tx, cardRefund(tx, "80", "80", cash(m("80"), m("80")))); });
+    ASSERT_TRUE(run([&](data::Tx &tx) { MemberMoneyStore().cardRefund(tx, cardRefund("80", "80", cash(m("80"), m("80")))); }).saved());
+    const SaveOutcome o = run(*b, [&](data::Tx &tx) { b->store.cardRefund(tx, cardRefund("80", "80", cash(m("80"), m("80")))); });
     EXPECT_EQ(o.text, QStringLiteral("会员储值退费金额大于卡内金额，请重新输入！"));
     EXPECT_EQ(balance(), "20");
     EXPECT_EQ(rows("Member_Account"), 1);
@@ -206,7 +206,7 @@ TEST_F(MemberMoneyStoreTest, TwoDesksAtOnceFromTwoThreadsRefundOnce)
     auto go = [&](Desk *d, SaveOutcome *out) {
         start.arrive_and_wait();
         *out = saveInTransaction(*d->helper, [&](data::Tx &tx) {
-            d->store.cardRefund(tx, cardRefund(tx, "80", "80", cash(m("80"), m("80"))));
+            d->store.cardRefund(tx, cardRefund("80", "80", cash(m("80"), m("80"))));
         });
     };
     std::thread t1(go, a.get(), &outcomes[0]);

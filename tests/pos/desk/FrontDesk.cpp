@@ -230,14 +230,14 @@ int main(int argc, char **argv)
                 const Money balance = in.walkIn ? Money() : money_.balance(in.memberId);
                 in.amounts = settle(t, total, window(t, total, balance));
                 in.points = in.walkIn ? 0 : total.rounded(0).units() / Money::Scale;
-                checkout(in);
+                checkout(tx, in);
             } else if (cmd == u"use") {
                 CheckoutInput in;
                 in.packageUse = true;
                 in.memberId = c.value(1);
                 for (int i = 2; i + 1 < c.size(); i += 2)
                     in.picks.push_back({c.value(i).toInt(), c.value(i + 1).toInt(), QString()});
-                checkout(in);
+                checkout(tx, in);
             } else if (cmd == u"topup") {
                 members::TopUp t;
                 t.memberId = c.value(1);
@@ -293,7 +293,7 @@ int main(int argc, char **argv)
                 const SaleTender t = tender(c.value(2));
                 const Money total = money(c.value(3));
                 in.amounts = settle(t, total, window(t, total, money_.balance(in.memberId)));
-                checkout(in);
+                checkout(tx, in);
             } else if (cmd == u"purchase" || cmd == u"return") {
                 stock::document::save(tx, cmd == u"purchase" ? stock::document::Kind::Purchase
                                                          : stock::document::Kind::Return,
