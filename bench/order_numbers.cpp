@@ -104,14 +104,14 @@ int desk(const QStringList &args)
     while (run.elapsed() < seconds * 1000) {
         QElapsedTimer t;
         t.start();
-        const SaveOutcome o = saveInTransaction(helper, [&] {
+        const SaveOutcome o = saveInTransaction(helper, [&](data::Tx &tx) {
             switch (mode) {
             case Mode::Store: {
                 pos::CheckoutInput in;
                 in.memberId = QStringLiteral("无");
                 in.walkIn = true;
                 in.amounts = pos::settle(pos::SaleTender::Credit, Money::fromInt(10));
-                pos::checkout(in);
+                pos::checkout(tx, in);
                 break;
             }
             case Mode::Bare:

@@ -1654,13 +1654,13 @@ TEST_F(Desk, TheDeskLoginDoesTheShopsWorkAndNothingMore)
     t.pay.due = hundred;
     t.pay.received = hundred;
     t.pay.netCash = hundred;
-    EXPECT_TRUE(saveInTransaction(other.RmoHelper(), [&] { members::MemberMoneyStore().topUp(t); }).saved());
+    EXPECT_TRUE(saveInTransaction(other.RmoHelper(), [&](data::Tx &tx) { members::MemberMoneyStore().topUp(tx, t); }).saved());
     execScript(sharedConnection(), "insert into T_Consumption (T_ID, T_Name, zt, dj, sl, U_Name) "
                                    "values ('00001', '洗车', 1, 30, 1, 'admin')");
     pos::CheckoutInput sale;
     sale.memberId = "0000001";
     sale.amounts = pos::settle(pos::SaleTender::Card, thirty);
-    EXPECT_TRUE(saveInTransaction(other.RmoHelper(), [&] { pos::checkout(sale); }).saved());
+    EXPECT_TRUE(saveInTransaction(other.RmoHelper(), [&](data::Tx &tx) { pos::checkout(tx, sale); }).saved());
     {
         TMyADOQuery q;
         q.setSql("select trim_scale(Member_Money)::text, (select count(*) from Member_Account) from Member where Member_ID = '0000001'");

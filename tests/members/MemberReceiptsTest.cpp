@@ -142,8 +142,8 @@ TEST_F(MemberReceiptsTest, PackageRefundListsWhatWasRefunded)
     refund.shownTotal = refund.amount = Money::fromInt(114);
     refund.amountText = "114.00";
     QVector<PackageLine> refunded;
-    ASSERT_TRUE(data::saveInTransaction(helper(), [&] {
-                    MemberMoneyStore().refundPackage(refund, nullptr, &refunded);
+    ASSERT_TRUE(data::saveInTransaction(helper(), [&](data::Tx &tx) {
+                    MemberMoneyStore().refundPackage(tx, refund, nullptr, &refunded);
                 }).saved());
     const QList<ReceiptPackageLine> lines = receiptLines(refunded);
     ASSERT_EQ(lines.size(), 2);

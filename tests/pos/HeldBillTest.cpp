@@ -253,17 +253,17 @@ TEST_F(HeldBillTest, AHeldUseComesBackOntoItsOwnPackage)
     const int glass = package("00001", 5, 1);
     const PackagePick pick{glass, 1, QString()};
     sale::showPick(glass, pick);
-    ASSERT_TRUE(save([&] { held::hold("cashier", "0000001", {pick}, "2026-12-16 10:00", {}); }).saved());
+    ASSERT_TRUE(save([&](data::Tx &tx) { held::hold(tx, "cashier", "0000001", {pick}, "2026-12-16 10:00", {}); }).saved());
     sale::resetPicks("0000001");
 
     held::HeldBill bill;
-    ASSERT_TRUE(save([&] { bill = held::takeUp("cashier", "0000001"); }).saved());
+    ASSERT_TRUE(save([&](data::Tx &tx) { bill = held::takeUp(tx, "cashier", "0000001"); }).saved());
     ASSERT_EQ(bill.picks.size(), 1);
     EXPECT_EQ(bill.picks[0].id, glass);
     EXPECT_TRUE(bill.unpicked.isEmpty());
     CheckoutInput in = sale(bill.picks, bill.ids);
     in.amounts = settle(SaleTender::Cash, Money());
-    ASSERT_TRUE(save([&] { checkout(in); }).saved());
+    ASSERT_TRUE(save([&](data::Tx &tx) { checkout(tx, in); }).saved());
     EXPECT_EQ(scalar("select Package_SYCS from Member_Package where id = :v0", {wash}).toInt(), 10);
     EXPECT_EQ(scalar("select Package_SYCS from Member_Package where id = :v0", {glass}).toInt(), 4);
     EXPECT_EQ(scalar("select P_SL::integer from Stock where P_ID = '00001'").toInt(), 19);
@@ -280,10 +280,10 @@ TEST_F(HeldBillTest, AHeldUseIsNeverMovedToAnotherPackage)
     const int newer = package("00001", 5);
     const PackagePick pick{newer, 2, QString()};
     sale::showPick(newer, pick);
-    ASSERT_TRUE(save([&] { held::hold("cashier", "0000001", {pick}, "2026-12-16 10:00", {}); }).saved());
+    ASSERT_TRUE(save([&](data::Tx &tx) { held::hold(tx, "cashier", "0000001", {pick}, "2026-12-16 10:00", {}); }).saved());
     sale::resetPicks("0000001");
     held::HeldBill bill;
-    ASSERT_TRUE(save([&] { bill = held::takeUp("cashier", "0000001"); }).saved());
+    ASSERT_TRUE(save([&](data::Tx &tx) { bill = held::takeUp(tx, "cashier", "0000001"); }).saved());
     ASSERT_EQ(bill.picks.size(), 1);
     EXPECT_EQ(bill.picks[0].id, newer);
     held::release(bill.ids);
@@ -291,7 +291,7 @@ TEST_F(HeldBillTest, AHeldUseIsNeverMovedToAnotherPackage)
 
     exec("update Member_Package set Package_SYCS = 1 where id = :v0", {newer});
     exec("update Member_Package set Package_SYCS = 9 where id = :v0", {older});
-    const SaveOutcome o = save([&] { bill = held::takeUp("cashier", "0000001"); });
+    const SaveOutcome o = save([&](data::Tx &tx) { bill = held::takeUp(tx, "cashier", "0000001"); });
     EXPECT_EQ(o.text, "临时消费单据中的套餐[洗车]剩余次数已不足2次，不能取回该单据！");
     EXPECT_EQ(count("Member_Package", "xzzt = 1 or Package_XFCS <> 0"), 0);
     EXPECT_EQ(count("T_Consumption"), 0);
@@ -323,7 +323,7 @@ TEST_F(HeldBillTest, AnOldHeldUseComesBackOnlyWhereItIsUnambiguous)
              "values ('00002', '打蜡', 3, 0, :v0, '', 'cashier', '0000001', '2026-12-01 10:00')",
              {c.used});
         held::HeldBill bill;
-        ASSERT_TRUE(save([&] { bill = held::takeUp("cashier", "0000001"); }).saved());
+        ASSERT_TRUE(save([&](data::Tx &tx) { bill = held::takeUp(tx, "cashier", "0000001"); }).saved());
         if (c.picked < 0) {
             EXPECT_TRUE(bill.picks.isEmpty());
             EXPECT_EQ(bill.unpicked, QStringList{"打蜡"});

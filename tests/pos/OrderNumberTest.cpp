@@ -24,7 +24,7 @@ protected:
     QString pick(const QDateTime &now)
     {
         QString no;
-        EXPECT_TRUE(saveInTransaction(helper(), [&] { no = nextOrderNumber(now); }).saved());
+        EXPECT_TRUE(saveInTransaction(helper(), [&](data::Tx &) { no = nextOrderNumber(now); }).saved());
         return no;
     }
     // The seconds by which a number runs ahead of the moment.
@@ -57,7 +57,7 @@ TEST_F(OrderNumberTest, ANumberIsNeverGivenTwiceEvenWhenItsSaleRollsBack)
 {
     lastNumber("2026-12-16 10:00:00");
     QString first;
-    const SaveOutcome o = saveInTransaction(helper(), [&] {
+    const SaveOutcome o = saveInTransaction(helper(), [&](data::Tx &) {
         first = nextOrderNumber(at("2026-12-16 10:00:00"));
         throw SaveRefused(QStringLiteral("refused"));
     });
