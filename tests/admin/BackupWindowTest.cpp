@@ -274,8 +274,8 @@ TEST_F(RestoreWindowTest, ACutArchiveIsRefusedInChineseWithTheToolsTextBehind)
     ASSERT_TRUE(part.open(QIODevice::WriteOnly));
     part.write(bytes.left(bytes.size() / 2));
     part.close();
+    ui::seam::expectMessage("恢复数据库失败：不是有效的备份文件");
     restore(cut);
-    EXPECT_EQ(ui::seam::messages(), QStringList{"恢复数据库失败：不是有效的备份文件。"});
     ASSERT_FALSE(ui::seam::shown().isEmpty());
     EXPECT_TRUE(ui::seam::shown().last().detail.contains("pg_restore")) << ui::seam::shown().last().detail.toStdString();
     EXPECT_EQ(probe(), "later");

@@ -119,25 +119,24 @@ TEST_F(OperatorTest, NamesAreUniqueWhateverTheirCase)
     const struct {
         const char *id;
         const char *name;
-        bool saved;
+        const char *refusal; // empty: saved
     } cases[] = {
-        {"", "tom", false},
-        {"", " TOM ", false},
-        {"900002", "tOm", false},
-        {"900002", "ANN", true},
-        {"900002", "Admin", false},
-        {"", "", false},
+        {"", "tom", "操作员名称已经存在，不能重复！"},
+        {"", " TOM ", "操作员名称已经存在，不能重复！"},
+        {"900002", "tOm", "操作员名称已经存在，不能重复！"},
+        {"900002", "ANN", ""},
+        {"900002", "Admin", "操作员名称已经存在，不能重复！"},
+        {"", "", "操作员名称不能为空！"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        ui::seam::clear();
+        const QString refusal = QString::fromUtf8(c.refusal);
+        if (!refusal.isEmpty())
+            ui::seam::expectMessage(refusal);
         const bool saved = widgets::runSave([&](data::Tx &tx) {
             app::SaveOperator(tx, {QString::fromLatin1(c.id), QString::fromLatin1(c.name), {}, {}, QStringList(6, "")});
         });
-        EXPECT_EQ(saved, c.saved);
-        if (!c.saved) {
-            EXPECT_EQ(ui::seam::messages().size(), 1);
-        }
+        EXPECT_EQ(saved, refusal.isEmpty());
     }
     EXPECT_EQ(count("Users", "lower(U_Name)='tom'"), 1);
     EXPECT_EQ(scalar("select U_Name from Users where id='900002'").toString(), "ANN");

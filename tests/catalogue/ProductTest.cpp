@@ -248,6 +248,7 @@ TEST_F(ProductTest, WithoutTheCostRightThePurchasePriceIsWithheldAndKept)
     EXPECT_FALSE(w.grid()->visibleColumns().contains(price));
     const QString file = programDir() + "/products";
     ui::seam::file(file);
+    ui::seam::expectMessage("导出完成！");
     w.exportItems();
     QProcess unzip;
     unzip.start("unzip", {"-p", file + ".xlsx", "xl/sharedStrings.xml"});

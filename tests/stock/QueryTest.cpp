@@ -232,8 +232,8 @@ TEST_F(StockQueryTest, PurchaseStatisticsWithholdTheirPricesWithoutTheCostRight)
         child<QTabWidget>(&w, "PageControl1")->setCurrentIndex(page);
         const QString file = programDir() + QString("/purchases%1").arg(page);
         seam::file(file);
+        seam::expectMessage("导出成功！");
         QTest::keyClick(&w, Qt::Key_F6);
-        seam::clear();
         QProcess unzip;
         unzip.start("unzip", {"-p", file + ".xlsx", "xl/sharedStrings.xml"});
         ASSERT_TRUE(unzip.waitForFinished(30000));
