@@ -2,6 +2,7 @@
 #include <QDeadlineTimer>
 #include <QTest>
 #include <QThread>
+#include <utility>
 #include <ctime>
 
 namespace kv::test {
@@ -27,13 +28,7 @@ bool waitUntil(F &&holds, int ms = PatienceMs)
 template <class F>
 bool waitUntilServing(F &&holds, int ms = PatienceMs)
 {
-    const QDeadlineTimer deadline(ms);
-    while (!holds()) {
-        if (deadline.hasExpired())
-            return holds();
-        QTest::qWait(5);
-    }
-    return true;
+    return QTest::qWaitFor(std::forward<F>(holds), ms);
 }
 
 // CPU time this thread has used, in milliseconds: the work done, whatever else the
