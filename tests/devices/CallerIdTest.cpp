@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 using namespace kv;
@@ -102,21 +103,23 @@ TEST_F(CallerIdTest, ModemOverAPseudoTerminal)
     EXPECT_EQ(receive(box, 0, number), 1);
     EXPECT_EQ(number, "02012345678");
 
-    // The modem goes away: the line answers 0; once it is back it is opened again.
+    // The modem goes away: the line answers 0 until it sees the loss; once the modem is
+    // back it is opened again and given its commands. Polled meanwhile, as the desk does.
     modem.close();
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(box.SW_ReceiveCID(0, buffer), 0);
     FakeModem again;
     pointAt(again);
-    EXPECT_EQ(box.SW_ReceiveCID(0, buffer), 0);
-    EXPECT_EQ(again.receivedUntil("AT+VCID=1\r"), QByteArray("ATZ\rAT+VCID=1\r"));
+    EXPECT_EQ(again.receivedUntil("AT+VCID=1\r", [&] { EXPECT_EQ(box.SW_ReceiveCID(0, buffer), 0); }),
+              QByteArray("ATZ\rAT+VCID=1\r"));
     again.send("NMBR = 13900000000\r\n");
     EXPECT_EQ(receive(box, 0, number), 1);
     EXPECT_EQ(number, "13900000000");
 }
 
-// Writes bytes to the modem end as the line takes them, polling the box meanwhile; what the
-// box answered, the most it held of an unfinished line and the CPU time its polls took.
+// Writes bytes to the modem end a piece at a time, each piece wholly on the line before the
+// box is polled and wholly taken before the next; what the box answered, the most it held
+// of an unfinished line and the CPU time its polls took.
 struct Fed {
     QStringList calls;
     qsizetype maxPending = 0;
@@ -133,23 +136,26 @@ void feed(FakeModem &modem, CallerModem &box, const QByteArray &bytes, Fed &out)
         out.busyMs += kv::test::threadCpuMs() - before;
         out.maxPending = std::max(out.maxPending, box.pendingBytes(0));
     };
+    // A second descriptor on the line's end, only to see how much waits there unread.
+    const int probe = ::open(modem.slave.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(probe, 0);
+    auto waiting = [&] {
+        int n = 0;
+        return ::ioctl(probe, FIONREAD, &n) == 0 ? n : -1;
+    };
     qsizetype sent = 0;
-    const QDeadlineTimer deadline(kv::test::PatienceMs);
-    while (sent < bytes.size() && !deadline.hasExpired()) {
+    while (sent < bytes.size()) {
         const ssize_t n = ::write(modem.master, bytes.constData() + sent, size_t(std::min<qsizetype>(1024, bytes.size() - sent)));
-        if (n > 0)
-            sent += n;
-        QThread::msleep(2);
-        poll();
+        ASSERT_GT(n, 0);
+        sent += n;
+        ASSERT_TRUE(kv::test::waitUntil([&] { return waiting() >= n; }));
+        ASSERT_TRUE(kv::test::waitUntil([&] {
+            poll();
+            return waiting() == 0;
+        }));
     }
-    // Until the line has been quiet for a moment.
-    for (int quiet = 0; quiet < 15; ++quiet) {
-        const qsizetype before = out.calls.size();
-        QThread::msleep(20);
-        poll();
-        if (out.calls.size() != before)
-            quiet = 0;
-    }
+    poll();
+    ::close(probe);
 }
 
 TEST_F(CallerIdTest, HostileBytesOnTheLineAreBoundedAndLeaveItWorking)

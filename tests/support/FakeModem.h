@@ -34,14 +34,17 @@ struct FakeModem {
         master = -1;
     }
     void send(const QByteArray &text) { ASSERT_EQ(::write(master, text.constData(), size_t(text.size())), text.size()); }
-    // What the program sent, once it holds the text (or the wait ran out).
-    QByteArray receivedUntil(const QByteArray &text)
+    // What the program sent, once it holds the text (or the wait ran out); `meanwhile`
+    // runs between reads, for a program that only writes while it is polled.
+    template <class F>
+    QByteArray receivedUntil(const QByteArray &text, F &&meanwhile)
     {
         QByteArray got;
         const QDeadlineTimer deadline(PatienceMs);
         while (!got.contains(text) && !deadline.hasExpired()) {
+            meanwhile();
             pollfd p{master, POLLIN, 0};
-            if (::poll(&p, 1, 50) > 0 && (p.revents & POLLIN)) {
+            if (::poll(&p, 1, 10) > 0 && (p.revents & POLLIN)) {
                 char buf[256];
                 const ssize_t n = ::read(master, buf, sizeof buf);
                 if (n > 0)
@@ -49,6 +52,10 @@ struct FakeModem {
             }
         }
         return got;
+    }
+    QByteArray receivedUntil(const QByteArray &text)
+    {
+        return receivedUntil(text, [] {});
     }
 };
 
