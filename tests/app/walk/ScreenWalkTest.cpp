@@ -315,6 +315,24 @@ Arm focusToOpen(const char *first, const char *otherwise)
     };
 }
 
+// Up and Down in a search field move the current row of its list.
+Arm movesRow(const char *grid, int by)
+{
+    return [=](QWidget *w) {
+        auto *g = w->findChild<QWidget *>(QString::fromLatin1(grid));
+        QTableView *v = g ? g->findChild<QTableView *>() : nullptr;
+        if (v && v->model() && v->model()->rowCount() > 1)
+            v->setCurrentIndex(v->model()->index(by > 0 ? 0 : v->model()->rowCount() - 1, v->currentIndex().column()));
+        const int before = v ? v->currentIndex().row() : -1;
+        return std::function<QString()>([=] {
+            const int now = v ? v->currentIndex().row() : -1;
+            if (!v || !v->model() || v->model()->rowCount() < 2)
+                return QStringLiteral("%1 lists fewer than two rows").arg(t(grid));
+            return now == before + by ? QString() : QStringLiteral("the current row of %1 is %2, %3 before").arg(t(grid)).arg(now).arg(before);
+        });
+    };
+}
+
 void pickIndex(QWidget *w, const char *combo, int index)
 {
     if (auto *c = w->findChild<QComboBox *>(QString::fromLatin1(combo)))
@@ -725,7 +743,7 @@ protected:
             {"TF_B_Bed_Add", "修改品牌车型", "TF_B_Bed", Via::Key, "", Qt::Key_F3},
             {"TF_B_Deduct_Program", "提成方案", "TF_Basic_Settings", Via::Button, "AdvShapeButton9"},
             {"TF_B_Deduct_Program_Add", "提成方案设置", "TF_B_Deduct_Program", Via::Key, "", Qt::Key_F2,
-             [](QWidget *w) { pickFirstRow(w, "DBGridEh1"); }},
+             [](QWidget *w) { pickFirstRow(w, "DBGridEh1"); }, true, {{KeyRule::Saves, "Edit4", Qt::Key_Return, ""}}},
             {"TF_tcsz", "提成设置", "TF_B_Deduct_Program_Add", Via::Button, "Button3",  Qt::Key_unknown,
              [](QWidget *w) {
                  w->findChild<QAbstractButton *>(QStringLiteral("RadioButton2"))->click();
@@ -735,7 +753,7 @@ protected:
                     {KeyRule::Saves, "", Qt::Key_F5, ""}}},
             {"TF_B_Promotions", "促销方案", "TF_Basic_Settings", Via::Button, "AdvShapeButton10"},
             {"TF_B_Promotions_Add", "促销方案设置", "TF_B_Promotions", Via::Key, "", Qt::Key_F2,
-             [](QWidget *w) { pickFirstRow(w, "DBGridEh1"); }},
+             [](QWidget *w) { pickFirstRow(w, "DBGridEh1"); }, true, {{KeyRule::Saves, "Edit4", Qt::Key_Return, ""}}},
             {"TF_yhsz", "优惠设置", "TF_B_Promotions_Add", Via::Button, "Button3",  Qt::Key_unknown,
              [](QWidget *w) {
                  w->findChild<QAbstractButton *>(QStringLiteral("RadioButton2"))->click();
@@ -769,7 +787,9 @@ protected:
              true,
              {{KeyRule::FocusTo, "AdvEdit3", Qt::Key_Return, "Button1"}, {KeyRule::Accepts, "Button1", Qt::Key_Return, "Button1"}}},
             {"TFjh", "产品进货", "TF_Stock", Via::Button, "AdvShapeButton3", Qt::Key_unknown, {}, true,
-             {{KeyRule::FocusTo, "Edit1", Qt::Key_Return, "DBGridEh1"}}},
+             {{KeyRule::FocusTo, "Edit1", Qt::Key_Return, "DBGridEh1"},
+              {KeyRule::Does, "Edit1", Qt::Key_Down, "", "", {}, movesRow("DBGridEh1", 1)},
+              {KeyRule::Does, "Edit1", Qt::Key_Up, "", "", {}, movesRow("DBGridEh1", -1)}}},
             {"TFjhsl", "输入价格及数量", "TFjh", Via::Button, "Button1", Qt::Key_unknown, {}, true,
              {{KeyRule::FocusTo, "dxCurrencyEdit1", Qt::Key_Return, "dxCurrencyEdit2"},
               {KeyRule::Accepts, "dxCurrencyEdit2", Qt::Key_Return, "Button1"}}},
@@ -780,6 +800,8 @@ protected:
             {"TF_Stock_Select", "库存查询", "TF_Stock", Via::Button, "AdvShapeButton6", Qt::Key_unknown, {}, true,
              {{KeyRule::Prints, "", Qt::Key_F5, ""}, {KeyRule::Exports, "", Qt::Key_F6, ""},
               {KeyRule::Queries, "AdvEdit2", Qt::Key_Return, "DBGridEh1"}}},
+            {"TFspChange", "产品变动查询", "TF_Stock_Select", Via::Key, "", Qt::Key_F4,
+             [](QWidget *w) { pickFirstRow(w, "DBGridEh1"); }},
             {"TF_ChangeCB", "调整均价", "TF_Stock_Select", Via::Context, "修改成本价",  Qt::Key_unknown,
              [](QWidget *w) { pickFirstRow(w, "DBGridEh1"); }, true,
              {{KeyRule::Accepts, "AdvEdit1", Qt::Key_Return, "Button1"}}},
@@ -857,6 +879,20 @@ protected:
                  showTab(w, "PageControl1", 0);
                  typeEnter(w, "AdvEdit1", "");
                  pickFirstRow(w, "DBGridEh3");
+             },
+             true, {{KeyRule::Saves, "AdvEdit4", Qt::Key_Return, ""}}},
+            // Enter in a picker chooses its row.
+            {"TF_Consumption_xfhl", "添加服务消费", "TF_Consumption_Hyxf", Via::Key, "", Qt::Key_Return,
+             [](QWidget *w) {
+                 showTab(w, "PageControl1", 0);
+                 typeEnter(w, "AdvEdit1", "");
+                 pickFirstRow(w, "DBGridEh3");
+             }},
+            {"TF_Consumption_xfcp", "添加消费产品", "TF_Consumption_Hyxf", Via::Key, "", Qt::Key_Return,
+             [](QWidget *w) {
+                 showTab(w, "PageControl1", 1);
+                 typeEnter(w, "AdvEdit2", "");
+                 pickFirstRow(w, "DBGridEh5");
              }},
             {"TF_Consumption_xfcp", "添加消费产品", "TF_Consumption_Hyxf", Via::Button, "Button9",  Qt::Key_unknown,
              [](QWidget *w) {
@@ -912,7 +948,7 @@ protected:
                                   return d->result();
                               }}};
              },
-             true, {}, true},
+             true, {{KeyRule::FocusTo, "AdvEdit1", Qt::Key_Return, "Memo1"}}, true},
             {"TF_M_RemindSet", "提醒设置", "TF_Consumption", Via::Button, "Button14",  Qt::Key_unknown,
              [](QWidget *w) { showTab(w, "PageControl1", 5); }},
             {"TF_Consumption_xftc", "添加套餐消费", "TF_Consumption", Via::Button, "Button3",  Qt::Key_unknown,
