@@ -333,6 +333,17 @@ Arm movesRow(const char *grid, int by)
     };
 }
 
+// A window its key closed, shown again for the next rule: active, so its shortcuts answer.
+void showAgain(QWidget *w)
+{
+    if (w->isVisible())
+        return;
+    w->show();
+    w->activateWindow();
+    if (!QTest::qWaitForWindowActive(w, test::PatienceMs))
+        ADD_FAILURE() << "the window shown again does not become active";
+}
+
 void pickIndex(QWidget *w, const char *combo, int index)
 {
     if (auto *c = w->findChild<QComboBox *>(QString::fromLatin1(combo)))
@@ -347,7 +358,7 @@ Arm savesWith(std::function<void(QWidget *)> setup)
         const qsizetype before = seam::shown().size();
         return std::function<QString()>([w, before] {
             if (seam::shown().size() > before || !w->isVisible()) {
-                w->show();
+                showAgain(w);
                 return QString();
             }
             return QStringLiteral("the save does not run");
@@ -522,7 +533,10 @@ protected:
                 "('0000002', '张四', 'ZS', '金卡', 0, 0, 0, '13800000002', '', 0, 0, 0, '" + today + "')",
                 "insert into Member (Member_ID, Member_Name, Member_Card_Type, Member_Pass, Member_zt, Member_Tel) values "
                 "('0000003', '王五', '金卡', '8888', 0, '13800000003')",
-                "insert into M_CarBasic (M_ID, M_CarNO, CarType) values ('0000001', '粤A12345', '丰田卡罗拉')",
+                "insert into M_CarBasic (M_ID, M_CarNO, CarType) values ('0000001', '粤A12345', '梅赛德斯奔驰长轴距豪华版')",
+                // An address as long as a shop's customers write it.
+                "update Member set Member_Add = '广东省广州市天河区天河北路一千二百三十四号汽车美容城东区三楼三百零一室' "
+                "where Member_ID = '0000001'",
                 "insert into Services_Lb (Father_Num, Child_Num, NoteName, Folder, FileType, Services_Lb) values "
                 "('00000001', '00000101', '洗车', 0, 0, '00000101')",
                 "insert into Product_Lb (Father_Num, Child_Num, NoteName, Folder, FileType, Product_Lb) values "
@@ -1194,7 +1208,6 @@ protected:
     // Opens the row's window from its parent (the main window or an open window).
     void open(const Row &row, QWidget *in)
     {
-        const QSize mainSize = m_main->size();
         const qsizetype shownBefore = seam::shown().size();
         if (row.via == Via::Nav) {
             trigger(row, in);
@@ -1206,6 +1219,7 @@ protected:
                 row.prepare(frame);
             settle();
             visit(row, frame);
+            checkMainSize(row);
             return;
         }
         if (row.prepare)
@@ -1223,9 +1237,18 @@ protected:
                             + seam::shown()[i].caption + QStringLiteral(": ") + seam::shown()[i].text;
             fail(row, QStringLiteral("did not open (%1)").arg(said.join(QStringLiteral("; "))));
         }
-        if (m_main->size() != mainSize)
-            fail(row, QStringLiteral("the main window changed its size from %1x%2 to %3x%4")
-                          .arg(mainSize.width()).arg(mainSize.height()).arg(m_main->width()).arg(m_main->height()));
+        checkMainSize(row);
+    }
+
+    // The main window keeps the size it was maximised to, whatever the row showed in it.
+    void checkMainSize(const Row &row)
+    {
+        settle();
+        if (m_main->size() == m_mainSize)
+            return;
+        fail(row, QStringLiteral("the main window changed its size from %1x%2 to %3x%4")
+                      .arg(m_mainSize.width()).arg(m_mainSize.height()).arg(m_main->width()).arg(m_main->height()));
+        m_mainSize = m_main->size(); // each change told once
     }
 
     void visit(const Row &row, QWidget *w)
@@ -1695,7 +1718,7 @@ protected:
                 if (seam::shown().size() == before && w->isVisible())
                     fail(row, QStringLiteral("%1 in %2 does not run its save").arg(keyName(k.key), t(k.in)));
                 if (!w->isVisible())
-                    w->show();
+                    showAgain(w);
                 settle();
                 continue;
             }
@@ -1707,7 +1730,7 @@ protected:
                 fail(row, QStringLiteral("Enter in %1 does not do what %2 does").arg(t(k.in), t(k.target)));
             if (d && !d->isVisible()) {
                 d->setResult(QDialog::Rejected);
-                d->show();
+                showAgain(d);
                 settle();
             }
         }
@@ -1776,6 +1799,7 @@ protected:
         } else {
             EXPECT_EQ(m_main->size(), m_main->screen()->availableGeometry().size());
         }
+        m_mainSize = m_main->size();
         const Row mainRow{"TForm1", nullptr, "", Via::Auto};
         {
             QStringList menus;
@@ -1925,6 +1949,7 @@ protected:
     std::vector<Row> m_rows;
     TForm1 *m_main = nullptr;
     QString m_mainCaption;
+    QSize m_mainSize;
     QString m_pngDir;
     int m_exitCode = -1;
     bool m_armed = false;
