@@ -570,6 +570,12 @@ protected:
                 "values ('0000002', '" + today + " 10:30:00', '20260101103000', 'admin', '00002', '车蜡', 2, 2, 6444, '欧阳小明;')",
                 "insert into Member_Account_FKJL (Member_ID, Date_Time, SS, YH, BZ, XJ, CZK, XYK, DJQ, U_Name, Consumption_ZT) "
                 "values ('0000002', '" + today + " 10:30:00', 12888, 0, '会员消费', 10000, 0, 1888, 1000, 'admin', 2)",
+                // A big bill of the day, split over every tender, with a discount and a debt.
+                "insert into Member_Account (Member_ID, Date_Time, DJ_ID, U_Name, YS, SS, YH, XJ, CZK, XYK, DJQ, "
+                "Consumption_Integral, Consumption_ZT, NR) values ('0000003', '" + today + " 11:30:00', '20260101113000', "
+                "'admin', 128888.88, 120000, 888.88, 60000, 30000, 25000, 5000, 128888, 2, '全车镀晶')",
+                "insert into Member_Account_FKJL (Member_ID, Date_Time, SS, YH, BZ, XJ, CZK, XYK, DJQ, U_Name, Consumption_ZT) "
+                "values ('0000003', '" + today + " 11:30:00', 120000, 888.88, '会员消费', 60000, 30000, 25000, 5000, 'admin', 2)",
                 "insert into TempSave_Consumption (T_ID, zt, dj, sl, U_name, Member_ID) values ('00001', 1, 30, 1, 'admin', '0000002')",
                 "insert into StaffTC (Staff_name, T_ID, T_Name, tcje, tcbz, zt, Date_Time, Member_ID, DJ_ID, dj, sl, U_Name, Chain_ID) "
                 "values ('小王', '00001', '普洗', 3, '按比例10%', 1, '" + today + " 09:30:00', '0000001', '20260101093000', 30, 1, "
@@ -936,7 +942,10 @@ protected:
                      e->setText(QStringLiteral("张"));
              },
              true,
-             {{KeyRule::FocusTo, "Button3", Qt::Key_F2, "AdvEdit3"}, {KeyRule::FocusTo, "AdvEdit3", Qt::Key_Return, "DBGridEh1"},
+             {{KeyRule::FocusTo, "Button3", Qt::Key_F2, "AdvEdit3"},
+              {KeyRule::Does, "AdvEdit3", Qt::Key_Down, "", "", {}, movesRow("DBGridEh1", 1)},
+              {KeyRule::Does, "AdvEdit3", Qt::Key_Up, "", "", {}, movesRow("DBGridEh1", -1)},
+              {KeyRule::FocusTo, "AdvEdit3", Qt::Key_Return, "DBGridEh1"},
               {KeyRule::Accepts, "DBGridEh1", Qt::Key_Return, "Button3"}}},
             {"TF_Member_Basic_Add", "添加会员", "TF_Consumption", Via::Button, "SpeedButton3"},
             {"TF_Integral", "会员积分增加", "TF_Consumption", Via::Button, "Button12",  Qt::Key_unknown,
