@@ -5,6 +5,7 @@
 #include "PrivateCups.h"
 #include <QByteArray>
 #include <QStringList>
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -217,8 +218,10 @@ TEST_F(PrivateScheduler, APrinterThatTakesTheConnectionAndReadsNothingIsToldAsNo
     ASSERT_EQ(texts.size(), 1) << cups->log().right(3000).toStdString();
     EXPECT_TRUE(texts.first().startsWith(QStringLiteral("小票没有打印出来："))) << texts.first().toStdString();
     EXPECT_GT(texts.first().size(), QStringLiteral("小票没有打印出来：").size());
-    for (QChar c : texts.first())
-        EXPECT_FALSE(c.isLetter() && c.unicode() < 0x80) << texts.first().toStdString(); // no English on screen
+    // No English on screen: the scheduler's own words are told in the shop's.
+    EXPECT_FALSE(std::any_of(texts.first().cbegin(), texts.first().cend(),
+                             [](QChar c) { return c.unicode() < 0x80 && c.isLetter(); }))
+        << texts.first().toStdString();
 }
 
 TEST_F(PrivateScheduler, AGoodPrintReachesThePrinterWholeAndIsNotToldAsFailed)
