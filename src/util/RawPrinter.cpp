@@ -43,22 +43,27 @@ bool makeRaw(int fd)
     return tcsetattr(fd, TCSANOW, &t) == 0;
 }
 
-// Longest a device may take nothing before the job counts as failed, and who hears each
-// time it holds the job back (tests).
-struct Stall {
-    std::mutex mutex;
+// Longest a device may take nothing before the job counts as failed, who hears each time
+// it holds the job back, and what stands for the line's output count (tests).
+struct PortWatch {
     int ms = 10000;
     std::function<void()> held;
+    std::function<int(int)> queued;
 };
-Stall &stall()
+std::mutex &portMutex()
 {
-    static Stall s;
-    return s;
+    static std::mutex m;
+    return m;
 }
-std::pair<int, std::function<void()>> stallBound()
+PortWatch &portWatchSet()
 {
-    std::lock_guard l(stall().mutex);
-    return {stall().ms, stall().held};
+    static PortWatch w;
+    return w;
+}
+PortWatch portWatch()
+{
+    std::lock_guard l(portMutex());
+    return portWatchSet();
 }
 
 // The name as a log line can hold it.
@@ -80,7 +85,7 @@ bool failed(const QString &printer, const char *why) { return failed(printer, wh
 
 bool writeAll(int fd, const QByteArray &data)
 {
-    const auto [stallMs, held] = stallBound();
+    const PortWatch w = portWatch();
     qsizetype done = 0;
     while (done < data.size()) {
         const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
@@ -92,10 +97,10 @@ bool writeAll(int fd, const QByteArray &data)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             // A printer that holds the line (XOFF, no paper) takes nothing meanwhile.
-            if (held)
-                held();
+            if (w.held)
+                w.held();
             pollfd p{fd, POLLOUT, 0};
-            if (::poll(&p, 1, stallMs) > 0)
+            if (::poll(&p, 1, w.ms) > 0)
                 continue;
             errno = ETIMEDOUT;
         }
@@ -105,19 +110,20 @@ bool writeAll(int fd, const QByteArray &data)
 }
 
 // Waits until a serial line has sent what it holds; false when nothing of it left the
-// port for the stall time (the printer holds XOFF): the receipt did not go out.
+// port for the bound (the printer holds XOFF): the receipt did not go out.
 bool drain(int fd)
 {
-    const int stallMs = stallBound().first;
+    const PortWatch w = portWatch();
+    const auto count = [&](int &n) { return w.queued ? (n = w.queued(fd)) >= 0 : ::ioctl(fd, TIOCOUTQ, &n) == 0; };
     QElapsedTimer quiet;
     quiet.start();
     int last = -1;
     int queued = 0;
-    while (::ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0) {
+    while (count(queued) && queued > 0) {
         if (queued != last) {
             last = queued;
             quiet.restart();
-        } else if (quiet.elapsed() >= stallMs) {
+        } else if (quiet.elapsed() >= w.ms) {
             errno = ETIMEDOUT;
             return false;
         }
@@ -379,9 +385,15 @@ void setScheduler(std::shared_ptr<Scheduler> s)
 
 void setPortStall(int ms, std::function<void()> held)
 {
-    std::lock_guard l(stall().mutex);
-    stall().ms = ms;
-    stall().held = std::move(held);
+    std::lock_guard l(portMutex());
+    portWatchSet().ms = ms;
+    portWatchSet().held = std::move(held);
+}
+
+void setOutputQueue(std::function<int(int fd)> queued)
+{
+    std::lock_guard l(portMutex());
+    portWatchSet().queued = std::move(queued);
 }
 
 void setJobWatch(int followMs, int everyMs)

@@ -55,6 +55,9 @@ void setJobWatch(int followMs, int everyMs);
 // Longest a device (a serial line held by XOFF) may take nothing before its job fails,
 // 10 s; held hears each time it holds the job back (tests).
 void setPortStall(int ms, std::function<void()> held = {});
+// What a serial line still holds to send (TIOCOUTQ); tests stand in for a port whose
+// buffer an XOFF keeps full. Null: the line's own count.
+void setOutputQueue(std::function<int(int fd)> queued);
 // True when the name is taken as a path rather than a queue.
 bool isPath(const QString &printer);
 

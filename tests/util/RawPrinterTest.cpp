@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QStringList>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -220,6 +221,23 @@ TEST(RawPrinter, AnXoffHeldPastItsBoundFailsTheJobAndLeavesNothingBehind)
         return got.size() >= next.size();
     }));
     EXPECT_EQ(got, next);
+    kv::raw::setPortStall(10000);
+}
+
+// A serial port takes the receipt into its buffer and then sends nothing of it (its printer
+// holds XOFF): the job fails at the bound instead of counting as printed.
+TEST(RawPrinter, ASerialPortThatKeepsTheReceiptInItsBufferFailsTheJob)
+{
+    PseudoTerminal line;
+    ASSERT_TRUE(line.ok());
+    kv::raw::setPortStall(50);
+    kv::raw::setOutputQueue([](int) { return 709; });
+    EXPECT_FALSE(kv::raw::print(line.path(), QByteArray(709, 'x'), QStringLiteral("Member print")));
+    // A buffer that empties, however slowly, is a printed job.
+    int left = 709;
+    kv::raw::setOutputQueue([&](int) { return left = std::max(0, left - 100); });
+    EXPECT_TRUE(kv::raw::print(line.path(), QByteArray(709, 'x'), QStringLiteral("Member print")));
+    kv::raw::setOutputQueue({});
     kv::raw::setPortStall(10000);
 }
 
