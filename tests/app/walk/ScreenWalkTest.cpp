@@ -678,9 +678,10 @@ protected:
              {{KeyRule::Queries, "Edit1", Qt::Key_Return, "dxDBGrid1"}}},
             {"TF_jfsz_set", "积分设置", "TF_jfsz_sl", Via::Key, "", Qt::Key_F2,
              [](QWidget *w) { pickFirstRow(w, "DBGridEh1"); }, true,
-             {{KeyRule::Does, "AdvEdit1", Qt::Key_Return, "", "", {},
-               savesWith([](QWidget *w) { w->findChild<QAbstractButton *>(QStringLiteral("CheckBox1"))->setChecked(true); })},
-              {KeyRule::Saves, "", Qt::Key_F5, ""}}},
+             // F5 first: its shortcut answers in the window as it was first shown.
+             {{KeyRule::Saves, "", Qt::Key_F5, ""},
+              {KeyRule::Does, "AdvEdit1", Qt::Key_Return, "", "", {},
+               savesWith([](QWidget *w) { w->findChild<QAbstractButton *>(QStringLiteral("CheckBox1"))->setChecked(true); })}}},
             {"TF_S_Parameter", "系统参数", "TF_System", Via::Button, "AdvShapeButton5"},
             {"TF_S_Print", "打印设置", "TF_System", Via::Button, "AdvShapeButton6"},
             {"TF_Print_Set", "设置打印小票", "TF_S_Print", Via::Button, "Label6", Qt::Key_unknown,
@@ -813,6 +814,9 @@ protected:
             {"TFjhsl", "输入价格及数量", "TFjh", Via::Button, "Button1", Qt::Key_unknown, {}, true,
              {{KeyRule::FocusTo, "dxCurrencyEdit1", Qt::Key_Return, "dxCurrencyEdit2"},
               {KeyRule::Accepts, "dxCurrencyEdit2", Qt::Key_Return, "Button1"}}},
+            // Enter in the product list adds its line.
+            {"TFjhsl", "输入价格及数量", "TFjh", Via::Key, "", Qt::Key_Return,
+             [](QWidget *w) { pickFirstRow(w, "DBGridEh1"); }},
             {"TFjh", "产品退货", "TF_Stock", Via::Button, "AdvShapeButton4"},
             {"TFspChange", "产品变动查询", "TF_Stock", Via::Button, "AdvShapeButton5", Qt::Key_unknown, {}, true,
              {{KeyRule::Prints, "", Qt::Key_F5, ""}, {KeyRule::Exports, "", Qt::Key_F6, ""},
