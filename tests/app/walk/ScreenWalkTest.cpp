@@ -333,15 +333,25 @@ Arm movesRow(const char *grid, int by)
     };
 }
 
-// A window its key closed, shown again for the next rule: active, so its shortcuts answer.
+// The window of `w` active, so its shortcuts answer: under a window manager, and on a busy
+// machine, a window shown or left by a dialog is given the focus some time later.
+void makeActive(QWidget *w)
+{
+    QWidget *window = w->window();
+    if (QApplication::activeWindow() == window)
+        return;
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window, test::PatienceMs))
+        ADD_FAILURE() << "the window " << window->objectName().toStdString() << " does not become active";
+}
+
+// A window its key closed, shown again for the next rule.
 void showAgain(QWidget *w)
 {
     if (w->isVisible())
         return;
     w->show();
-    w->activateWindow();
-    if (!QTest::qWaitForWindowActive(w, test::PatienceMs))
-        ADD_FAILURE() << "the window shown again does not become active";
+    makeActive(w);
 }
 
 void pickIndex(QWidget *w, const char *combo, int index)
@@ -1187,6 +1197,7 @@ protected:
             return;
         }
         case Via::Key: {
+            makeActive(in);
             QWidget *target = in->focusWidget() ? in->focusWidget() : in;
             QTest::keyClick(target, row.key);
             return;
@@ -1271,7 +1282,7 @@ protected:
         QWidget *window = panel ? static_cast<QWidget *>(m_main) : w;
         if (!panel) {
             w->show();
-            w->activateWindow();
+            makeActive(w);
         }
         settle(30);
         const QString caption = row.caption ? t(row.caption) : m_mainCaption;
@@ -1310,14 +1321,16 @@ protected:
                 if (!panel && !w->isVisible())
                     return fail(row, QStringLiteral("closed while %1 was open").arg(t(child.form)));
             }
-        checkKeys(row, w);
+        // Keys are checked by the offscreen walks: under a window manager the focus moves
+        // when the manager gets to it, so a key may reach the window before it is focused.
+        if (!underWindowManager())
+            checkKeys(row, w);
         if (panel)
             return;
-        if (row.escCloses) {
+        if (row.escCloses && !underWindowManager()) {
             QWidget *focus = w->focusWidget() ? w->focusWidget() : w;
             QTest::keyClick(focus, Qt::Key_Escape);
-            settle();
-            if (w->isVisible()) {
+            if (!test::waitUntilServing([&] { return !w->isVisible(); })) {
                 fail(row, QStringLiteral("Esc does not close the window"));
                 static_cast<QDialog *>(w)->reject();
             }
@@ -1425,21 +1438,21 @@ protected:
         if (edit) {
             edit->setText(QStringLiteral("查无此项"));
             QTest::keyClick(in, k.key, k.mods);
-            settle();
+            test::waitUntilServing([&] { return rows() == 0; });
             if (rows() != 0)
                 fail(row, QStringLiteral("%1 in %2 does not query %3: a search for nothing lists %4 rows")
                               .arg(keyName(k.key, k.mods), t(k.in), t(k.target)).arg(rows()));
             edit->setText(t(k.text));
         }
         QTest::keyClick(in, k.key, k.mods);
-        settle();
+        test::waitUntilServing([&] { return rows() > 0; });
         if (rows() <= 0)
             fail(row, QStringLiteral("%1 in %2 does not query %3: \"%4\" lists no row")
                           .arg(keyName(k.key, k.mods), t(k.in), t(k.target), t(k.text)));
         if (edit && edit->text() != kept) {
             edit->setText(kept);
             QTest::keyClick(in, k.key, k.mods);
-            settle();
+            test::waitUntilServing([&] { return rows() > 0; });
         }
     }
 
@@ -1651,6 +1664,7 @@ protected:
                 fail(row, QStringLiteral("no %1 or %2").arg(t(k.in), t(k.target)));
                 continue;
             }
+            makeActive(w);
             in->setFocus();
             settle();
             if (k.effect == KeyRule::Does) {
@@ -1669,12 +1683,16 @@ protected:
             if (k.effect == KeyRule::FocusTo) {
                 const qsizetype before = seam::shown().size();
                 QTest::keyClick(in, k.key, k.mods);
-                settle();
+                const auto reached = [&] {
+                    QWidget *now = w->focusWidget();
+                    return QApplication::focusWidget() == target || now == target || (now && target->isAncestorOf(now));
+                };
+                test::waitUntilServing(reached);
                 QStringList said;
                 for (qsizetype i = before; i < seam::shown().size(); ++i)
                     said << seam::shown()[i].text;
                 QWidget *now = w->focusWidget();
-                if (QApplication::focusWidget() != target && now != target && !(now && target->isAncestorOf(now)))
+                if (!reached())
                     fail(row, QStringLiteral("%1 in %2 does not move to %3 but to %4 (%5)")
                                   .arg(keyName(k.key),
                                        t(k.in), t(k.target), now ? now->objectName() : QString(), said.join(u';')));
@@ -1687,10 +1705,12 @@ protected:
                 if (k.effect == KeyRule::Exports)
                     seam::file(QString()); // the operator cancels the file dialog
                 QTest::keyClick(in, k.key, k.mods);
-                settle();
                 bool asked = false;
-                for (qsizetype i = before; i < seam::shown().size(); ++i)
-                    asked = asked || (seam::shown()[i].kind == ui::Shown::File && seam::shown()[i].caption == QStringLiteral("导出"));
+                test::waitUntilServing([&] {
+                    for (qsizetype i = before; i < seam::shown().size(); ++i)
+                        asked = asked || (seam::shown()[i].kind == ui::Shown::File && seam::shown()[i].caption == QStringLiteral("导出"));
+                    return k.effect == KeyRule::Prints ? m_printed : asked;
+                });
                 if (k.effect == KeyRule::Prints && !m_printed)
                     fail(row, QStringLiteral("F%1 does not show the print preview").arg(k.key - Qt::Key_F1 + 1));
                 if (k.effect == KeyRule::Exports && !asked)
@@ -1701,7 +1721,7 @@ protected:
             if (k.effect == KeyRule::OpensDrawer) {
                 const int before = drawerPulses();
                 QTest::keyClick(in, k.key, k.mods);
-                settle();
+                test::waitUntilServing([&] { return drawerPulses() != before; });
                 if (drawerPulses() == before)
                     fail(row, QStringLiteral("%1 in %2 does not open the cash drawer").arg(keyName(k.key), t(k.in)));
                 continue;
@@ -1727,7 +1747,7 @@ protected:
                 // On an empty form the save answers with its refusal (or saves and closes).
                 const qsizetype before = seam::shown().size();
                 QTest::keyClick(in, k.key, k.mods);
-                settle();
+                test::waitUntilServing([&] { return seam::shown().size() > before || !w->isVisible(); });
                 if (seam::shown().size() == before && w->isVisible())
                     fail(row, QStringLiteral("%1 in %2 does not run its save").arg(keyName(k.key), t(k.in)));
                 if (!w->isVisible())
@@ -1738,7 +1758,7 @@ protected:
             // The key does what the button does: the window closes with its OK.
             auto *d = qobject_cast<QDialog *>(w);
             QTest::keyClick(in, k.key, k.mods);
-            settle();
+            test::waitUntilServing([&] { return !d || !d->isVisible(); });
             if (!d || d->isVisible() || d->result() != QDialog::Accepted)
                 fail(row, QStringLiteral("Enter in %1 does not do what %2 does").arg(t(k.in), t(k.target)));
             if (d && !d->isVisible()) {
