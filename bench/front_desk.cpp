@@ -64,13 +64,14 @@ template <class T> T *child(QObject *root, const char *name)
 
 // Serves events until the condition holds, then once more so that what changed is painted.
 const char *waiting = "";
+std::string state; // what the window showed last, when the condition tells it
 void waitUntil(const std::function<bool()> &shown)
 {
     QElapsedTimer t;
     t.start();
     while (!shown()) {
         if (t.elapsed() > 30000)
-            throw std::runtime_error(std::string("the window never showed the result: ") + waiting + "; messages: " +
+            throw std::runtime_error(std::string("the window never showed the result: ") + waiting + " (" + state + "); messages: " +
                                      ui::seam::messages().join(QStringLiteral(" / ")).toStdString());
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
@@ -125,6 +126,44 @@ void print(int run, double goal300For)
 
 const QString Op = QStringLiteral("cashier");
 
+// Members with a car each, their bills (one every 90 seconds from 2024-01-01) with one line
+// each, twenty services and products.
+void fillShop(QSqlDatabase db, int members, int rows)
+{
+    QElapsedTimer fill;
+    fill.start();
+    const QString when = QStringLiteral("to_char(timestamp '2024-01-01' + g * interval '90 seconds', 'YYYY-MM-DD HH24:MI')");
+    execScript(db, QStringLiteral(
+        "insert into Card_Type (ID, Card_Name, Services_DZL, Product_DZL) values ('00001', '金卡', 0.9, 1);"
+        "insert into Member (Member_ID, Member_Name, Member_Name_Code, Member_Tel, Member_Skin, Member_Card_Type, "
+        "                    Member_Money, Member_xfje, Member_Integral, Member_JoinDate, Member_zt) "
+        "  select lpad(g::text, 7, '0'), '会员' || g, upper(substr(md5(g::text), 1, 6)), '139' || lpad(g::text, 8, '0'), "
+        "         '粤B' || lpad(g::text, 5, '0') || ';', '金卡', 100000, 0, 0, "
+        "         to_char(date '2024-01-01' + (g % 1000), 'YYYY-MM-DD'), 0 from generate_series(1, %1) g;"
+        "insert into M_CarBasic (M_ID, M_CarNO, CarType) "
+        "  select lpad(g::text, 7, '0'), '粤B' || lpad(g::text, 5, '0'), '丰田卡罗拉' from generate_series(1, %1) g;"
+        "insert into Services (S_ID, S_Name, S_Name_Code, S_Price) "
+        "  select lpad(g::text, 5, '0'), '服务' || g, 'FW' || g, 30 + g from generate_series(1, 20) g;"
+        "insert into Product (P_ID, P_Name, P_S_Price) "
+        "  select lpad(g::text, 5, '0'), '产品' || g, 35.5 from generate_series(21, 40) g;"
+        "insert into Stock (P_ID, Chain_ID, P_SL, P_CBJ) "
+        "  select lpad(g::text, 5, '0'), '', 1000000, 20 from generate_series(21, 40) g;"
+        "insert into Member_Account (Member_ID, Date_Time, YS, SS, YH, XJ, CZK, XYK, DJQ, DJ_ID, U_Name, "
+        "                            Consumption_ZT, CpNO, BZ) "
+        "  select lpad((1 + g % %1)::text, 7, '0'), %3, g % 300, g % 300 - g % 3, 0, g % 200, g % 100, 0, 0, "
+        "         to_char(g, 'FM00000000000000'), 'op' || (g % 8), 2, '粤B' || lpad((1 + g % %1)::text, 5, '0'), "
+        "         '会员消费时交费' from generate_series(1, %2) g;"
+        "insert into Member_Consumption (Member_ID, Date_Time, T_ID, T_Name, zt, dj, sl, Consumption_id, U_name) "
+        "  select lpad((1 + g % %1)::text, 7, '0'), %3, lpad((1 + g % 20)::text, 5, '0'), '服务' || (1 + g % 20), "
+        "         1, 30 + g % 20, 1, to_char(g, 'FM00000000000000'), 'op' || (g % 8) from generate_series(1, %2) g;")
+                            .arg(members)
+                            .arg(rows)
+                            .arg(when));
+    execScript(db, QStringLiteral("vacuum analyze"));
+    std::printf("filled %d members with a car each, %d bills with a line each, in %.1f s\n\n", members, rows,
+                ms(fill) / 1000);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -132,45 +171,9 @@ int main(int argc, char **argv)
     return bench::windowBench(argc, argv, "kv_bench_desk", "[members] [ledger rows] [repetitions]", [](bench::Run &run) {
         QSqlDatabase db = run.db;
         const int members = run.arg(0, 100000);
-        const int rows = run.arg(1, 1000000);
         const int reps = run.arg(2, 7);
         QTemporaryDir folder;
         paths::setProgramDir(folder.path());
-
-        QElapsedTimer fill;
-        fill.start();
-        // Members with a car each, their bills (one every 90 seconds from 2024-01-01) with one
-        // line each, twenty services and products.
-        const QString when = QStringLiteral("to_char(timestamp '2024-01-01' + g * interval '90 seconds', 'YYYY-MM-DD HH24:MI')");
-        execScript(db, QStringLiteral(
-            "insert into Card_Type (ID, Card_Name, Services_DZL, Product_DZL) values ('00001', '金卡', 0.9, 1);"
-            "insert into Member (Member_ID, Member_Name, Member_Name_Code, Member_Tel, Member_Skin, Member_Card_Type, "
-            "                    Member_Money, Member_xfje, Member_Integral, Member_JoinDate, Member_zt) "
-            "  select lpad(g::text, 7, '0'), '会员' || g, upper(substr(md5(g::text), 1, 6)), '139' || lpad(g::text, 8, '0'), "
-            "         '粤B' || lpad(g::text, 5, '0') || ';', '金卡', 100000, 0, 0, "
-            "         to_char(date '2024-01-01' + (g % 1000), 'YYYY-MM-DD'), 0 from generate_series(1, %1) g;"
-            "insert into M_CarBasic (M_ID, M_CarNO, CarType) "
-            "  select lpad(g::text, 7, '0'), '粤B' || lpad(g::text, 5, '0'), '丰田卡罗拉' from generate_series(1, %1) g;"
-            "insert into Services (S_ID, S_Name, S_Name_Code, S_Price) "
-            "  select lpad(g::text, 5, '0'), '服务' || g, 'FW' || g, 30 + g from generate_series(1, 20) g;"
-            "insert into Product (P_ID, P_Name, P_S_Price) "
-            "  select lpad(g::text, 5, '0'), '产品' || g, 35.5 from generate_series(21, 40) g;"
-            "insert into Stock (P_ID, Chain_ID, P_SL, P_CBJ) "
-            "  select lpad(g::text, 5, '0'), '', 1000000, 20 from generate_series(21, 40) g;"
-            "insert into Member_Account (Member_ID, Date_Time, YS, SS, YH, XJ, CZK, XYK, DJQ, DJ_ID, U_Name, "
-            "                            Consumption_ZT, CpNO, BZ) "
-            "  select lpad((1 + g % %1)::text, 7, '0'), %3, g % 300, g % 300 - g % 3, 0, g % 200, g % 100, 0, 0, "
-            "         to_char(g, 'FM00000000000000'), 'op' || (g % 8), 2, '粤B' || lpad((1 + g % %1)::text, 5, '0'), "
-            "         '会员消费时交费' from generate_series(1, %2) g;"
-            "insert into Member_Consumption (Member_ID, Date_Time, T_ID, T_Name, zt, dj, sl, Consumption_id, U_name) "
-            "  select lpad((1 + g % %1)::text, 7, '0'), %3, lpad((1 + g % 20)::text, 5, '0'), '服务' || (1 + g % 20), "
-            "         1, 30 + g % 20, 1, to_char(g, 'FM00000000000000'), 'op' || (g % 8) from generate_series(1, %2) g;")
-                                .arg(members)
-                                .arg(rows)
-                                .arg(when));
-        execScript(db, QStringLiteral("vacuum analyze"));
-        std::printf("filled %d members with a car each, %d bills with a line each, in %.1f s\n\n", members, rows,
-                    ms(fill) / 1000);
 
         bench::SharedDesk desk(db);
         data::session().CurrentUser = Op;
@@ -215,7 +218,11 @@ int main(int argc, char **argv)
                 QElapsedTimer t;
                 t.start();
                 QTest::keyClick(searchEdit, Qt::Key_Return);
-                waiting = "at line 216"; waitUntil([&] { return label2->text() == id && orders->model()->rowCount() > 0; });
+                waiting = "the member searched and the orders";
+                waitUntil([&] {
+                    state = label2->text().toStdString() + " with " + std::to_string(orders->model()->rowCount()) + " orders";
+                    return label2->text() == id && orders->model()->rowCount() > 0;
+                });
                 const double window = ms(t);
                 t.restart();
                 pos::panel::firstMatches(text, p);
@@ -261,7 +268,7 @@ int main(int argc, char **argv)
                 QTest::mouseClick(open, Qt::LeftButton);
                 t.restart();
                 members::cards::enabledCardTypes();
-                readList(members::store::searchQuery(members::store::States::Usable, QString(), QString()), listColumns, true);
+                readList(members::store::searchQuery(members::store::States::Usable, QString(), QString()), listColumns, false);
                 if (i > 0)
                     record("member list 会员信息 opened to its first page", window, ms(t));
             }
@@ -428,7 +435,8 @@ int main(int argc, char **argv)
         };
 
         for (int r = 1; r <= 3; ++r) {
-            const int n = 1 + (r * 7919) % members;
+            // Above a tenth of the members: no other member's phone holds the card number.
+            const int n = members / 10 + 1 + (r * 7919) % (members - members / 10);
             const QString id = QStringLiteral("%1").arg(n, 7, 10, QLatin1Char('0'));
             QSqlQuery q(db);
             q.exec("select Member_Name_Code from Member where Member_ID = '" + id + "'");
@@ -444,5 +452,10 @@ int main(int argc, char **argv)
             print(r, 300);
         }
         panel->ClearMember();
+    }, [](const QStringList &args) {
+        const int members = args.value(0, QStringLiteral("100000")).toInt();
+        const int rows = args.value(1, QStringLiteral("1000000")).toInt();
+        return bench::KeptFill{QStringLiteral("kv_bench_desk_fill_%1_%2").arg(members).arg(rows),
+                               [=](QSqlDatabase db) { fillShop(db, members, rows); }};
     });
 }
