@@ -97,6 +97,18 @@ void readList(const ListQuery &q, const QVector<GridColumn> &columns, bool total
         m.waitForTotals();
 }
 
+// The panel's orders tab as the window reads it: the orders with their footer, the newest
+// order's lines.
+void readOrders(const QString &memberId, const QVector<GridColumn> &columns)
+{
+    CursorModel o;
+    o.setColumns(columns);
+    o.open(pos::panel::orders(memberId));
+    o.waitForTotals();
+    CursorModel l;
+    l.open(pos::panel::orderLines(memberId, o.text(0, QStringLiteral("id")).toInt(), o.text(0, QStringLiteral("DJ_ID"))));
+}
+
 struct Step {
     std::vector<double> window, database;
 };
@@ -230,15 +242,7 @@ int main(int argc, char **argv)
                 const QStringList plates = pos::panel::plates(id);
                 pos::panel::car(id, plates.value(0));
                 pos::sale::resetPicks(id);
-                {
-                    CursorModel o;
-                    o.setColumns(orders->model()->columns());
-                    o.open(pos::panel::orders(id));
-                    o.waitForTotals();
-                    CursorModel l;
-                    l.open(pos::panel::orderLines(id, o.text(0, QStringLiteral("id")).toInt(),
-                                             o.text(0, QStringLiteral("DJ_ID"))));
-                }
+                readOrders(id, orders->model()->columns());
                 if (i > 0)
                     record(std::string("panel search by ") + kind + ", to figures and orders", window, ms(t));
             }
@@ -369,14 +373,7 @@ int main(int argc, char **argv)
                 pos::sale::receiptLines(Op, pos::sale::Product);
                 pos::sale::clearWork(Op);
                 pos::sale::resetPicks(id);
-                {
-                    CursorModel o;
-                    o.setColumns(orders->model()->columns());
-                    o.open(pos::panel::orders(id));
-                    o.waitForTotals();
-                    CursorModel l;
-                    l.open(pos::panel::orderLines(id, o.text(0, QStringLiteral("id")).toInt(), o.text(0, QStringLiteral("DJ_ID"))));
-                }
+                readOrders(id, orders->model()->columns());
                 const double checkoutDb = ms(b);
                 if (i > 0) {
                     record("添加消费 to the sale window ready for input", opened, openDb);
