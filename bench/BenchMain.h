@@ -23,8 +23,15 @@ struct Run {
 // The cluster info file is the first argument (else $KV_TEST_CLUSTER), the scratch
 // database is named after the benchmark. 0 when the body ran, 1 when it threw, 2 for
 // no info file.
+// A database kept filled across runs (ScratchDatabase::keptFill), named by the arguments.
+struct KeptFill {
+    QString database;
+    std::function<void(QSqlDatabase)> fill;
+};
+
 inline int windowBench(int argc, char **argv, const char *name, const char *usage,
-                       const std::function<void(Run &)> &body)
+                       const std::function<void(Run &)> &body,
+                       const std::function<KeptFill(const QStringList &args)> &kept = {})
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -38,7 +45,12 @@ inline int windowBench(int argc, char **argv, const char *name, const char *usag
     ui::seam::install(); // nothing modal may stop the run
     int rc = 0;
     try {
-        ScratchDatabase scratch(infoPath, QString::fromLatin1(name));
+        QString templ = QStringLiteral("kv_template");
+        if (kept) {
+            const KeptFill k = kept(args.mid(2));
+            templ = ScratchDatabase::keptFill(infoPath, k.database, k.fill);
+        }
+        ScratchDatabase scratch(infoPath, QString::fromLatin1(name), templ);
         Run run{app, args.mid(2), scratch.open(QString::fromLatin1(data::SharedConnection))};
         body(run);
         run.db.close();

@@ -128,14 +128,12 @@ inline Pair byTurns(int runs, const std::function<void()> &prepare, const std::f
 class ScratchDatabase {
 public:
     // infoPath: the cluster info file written by kv_test_cluster start.
-    ScratchDatabase(const QString &infoPath, const QString &prefix)
+    // The copy is made of templ: the upgraded template, or a database kept filled (keptFill).
+    ScratchDatabase(const QString &infoPath, const QString &prefix, const QString &templ = QStringLiteral("kv_template"))
+        : m_admin(adminOf(infoPath))
     {
-        const IniFile info(infoPath);
-        m_admin.server = info.readString(QStringLiteral("Cluster"), QStringLiteral("Host")) + u','
-                         + QString::number(info.readInteger(QStringLiteral("Cluster"), QStringLiteral("Port"), 0));
-        m_admin.database = QStringLiteral("postgres");
         m_name = QStringLiteral("%1_%2").arg(prefix).arg(::getpid());
-        adminExec(QStringLiteral("CREATE DATABASE %1 TEMPLATE kv_template").arg(m_name));
+        adminExec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(m_name, templ));
     }
     ~ScratchDatabase()
     {
@@ -159,11 +157,64 @@ public:
         return db;
     }
 
+    // A database of the cluster filled once and kept for the next runs: made from the upgraded
+    // template and filled when the cluster has none of that name whole (the fill's last
+    // step marks it), so that a run copies it in seconds instead of filling it again.
+    static QString keptFill(const QString &infoPath, const QString &name,
+                            const std::function<void(QSqlDatabase)> &fill)
+    {
+        const data::ConnectionSettings server = adminOf(infoPath);
+        bool whole = false;
+        {
+            QSqlDatabase admin = data::makeConnection(QStringLiteral("bench_kept"), server);
+            if (!admin.open())
+                throw std::runtime_error("no server: " + admin.lastError().text().toStdString());
+            QSqlQuery q(admin);
+            q.exec(QStringLiteral("select 1 from pg_database where datname = '%1'").arg(name));
+            if (q.next()) {
+                data::ConnectionSettings s = server;
+                s.database = name;
+                QSqlDatabase kept = data::makeConnection(QStringLiteral("bench_kept_fill"), s);
+                whole = kept.open() && QSqlQuery(kept).exec(QStringLiteral("select 1 from bench_fill_whole"));
+                kept.close();
+            }
+            admin.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("bench_kept_fill"));
+        QSqlDatabase::removeDatabase(QStringLiteral("bench_kept"));
+        if (whole)
+            return name;
+        adminExec(server, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+        adminExec(server, QStringLiteral("CREATE DATABASE %1 TEMPLATE kv_template").arg(name));
+        {
+            data::ConnectionSettings s = server;
+            s.database = name;
+            QSqlDatabase db = data::makeConnection(QStringLiteral("bench_kept_fill"), s);
+            if (!db.open())
+                throw std::runtime_error(db.lastError().text().toStdString());
+            fill(db);
+            data::execScript(db, QStringLiteral("create table bench_fill_whole (x int)"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("bench_kept_fill"));
+        return name;
+    }
+
 private:
-    void adminExec(const QString &sql)
+    static data::ConnectionSettings adminOf(const QString &infoPath)
+    {
+        const IniFile info(infoPath);
+        data::ConnectionSettings s;
+        s.server = info.readString(QStringLiteral("Cluster"), QStringLiteral("Host")) + u','
+                   + QString::number(info.readInteger(QStringLiteral("Cluster"), QStringLiteral("Port"), 0));
+        s.database = QStringLiteral("postgres");
+        return s;
+    }
+    void adminExec(const QString &sql) { adminExec(m_admin, sql); }
+    static void adminExec(const data::ConnectionSettings &server, const QString &sql)
     {
         {
-            QSqlDatabase admin = data::makeConnection(QStringLiteral("bench_admin"), m_admin);
+            QSqlDatabase admin = data::makeConnection(QStringLiteral("bench_admin"), server);
             if (!admin.open())
                 throw std::runtime_error("no server: " + admin.lastError().text().toStdString());
             data::execScript(admin, sql);

@@ -65,9 +65,9 @@ LoginService::Result LoginService::logIn(const QString &name, const QString &typ
     s.CurrentChainName.clear();
     loadSmsSettings();
 
-    // A password kept in plain text by an older installation is replaced by its hash;
-    // the condition keeps a change made meanwhile by another desk.
-    if (!password::isHash(stored)) {
+    // A password kept in plain text by an older installation, or hashed with other limits,
+    // is replaced by its hash; the condition keeps a change made meanwhile by another desk.
+    if (password::needsRehash(stored)) {
         q.Close();
         q.setSql(QStringLiteral("update Users set U_Pass=:v0 where U_Name=:v1 and U_Pass=:v2"));
         q.setParams({password::hash(typed), name, stored});

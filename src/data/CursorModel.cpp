@@ -430,7 +430,7 @@ CursorModel::Order CursorModel::currentOrder() const
 {
     if (m_sortColumn >= 0 && m_sortColumn < m_columns.size())
         return {m_columns[m_sortColumn].field, m_sortOrder == Qt::DescendingOrder, true};
-    return {m_query.order.isEmpty() ? m_query.key : m_query.order, false, false};
+    return {m_query.order.isEmpty() ? m_query.key : m_query.order, m_query.descending, false};
 }
 
 namespace {

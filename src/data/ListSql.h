@@ -18,6 +18,9 @@ struct ListQuery {
     QVariantList params; // :v0, :v1… in text order
     QString key;
     QString order;
+    // The list's own order runs from the largest (order, then key): an index on both
+    // descending serves its first page without sorting the rows it selects.
+    bool descending = false;
     bool isEmpty() const { return sql.isEmpty(); }
 };
 

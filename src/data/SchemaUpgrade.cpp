@@ -6,7 +6,9 @@
 #include "data/TRmoHelper.h"
 #include "server/PgTools.h"
 #include "util/Settings.h"
+#include <QCryptographicHash>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QDir>
 #include <QFile>
 #include <QSet>
@@ -421,18 +423,72 @@ namespace {
 // steps were fixed, so a database made before them (or restored from an old backup)
 // lacks them. Each script only creates what is missing; the first login after such a
 // restore builds them once. A failure costs speed, not data: it is logged.
+// The indexes the scripts create or drop as the catalogue has them now, with the scripts'
+// own text: equal to what was kept when the scripts last ran whole, running them again
+// would change nothing.
+QString indexState(QSqlDatabase db, const QStringList &scripts)
+{
+    static const QRegularExpression named(
+        QStringLiteral("(?:create\\s+index\\s+if\\s+not\\s+exists|drop\\s+index\\s+if\\s+exists)\\s+(\\w+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList names;
+    for (const QString &script : scripts)
+        for (const QRegularExpressionMatch &m : named.globalMatch(script))
+            names << m.captured(1).toLower();
+    TMyADOQuery q(db);
+    q.setSql(QStringLiteral(
+        "select coalesce((select string_agg(indexname || ' ' || indexdef, ';' order by indexname) from pg_indexes "
+        "where schemaname = current_schema() and indexname = any(string_to_array(:v0, ','))), '') || ';' || "
+        "(select count(*) from pg_extension where extname = 'pg_trgm')"));
+    q.setParams({names.join(u',')});
+    q.Open();
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(scripts.join(u'\n').toUtf8());
+    h.addData(q.Fields(0).AsString().toUtf8());
+    return QString::fromLatin1(h.result().toHex());
+}
+
+// The search, report, reminder and list indexes a database may lack (an old backup
+// restored, a version that added some), created by their scripts at the login. What the
+// scripts last left is kept as the comment of Data_ver: a login that finds it so runs
+// nothing, where the scripts' catalogue work costs tens of milliseconds every start.
 void ensureSearchIndexes(QSqlDatabase db)
 {
     const QDir dir(QStringLiteral(":/sql/template"));
+    QStringList names, scripts;
     for (const QString &name : dir.entryList({QStringLiteral("*_indexes.sql")}, QDir::Files, QDir::Name)) {
         QFile f(dir.filePath(name));
         if (!f.open(QIODevice::ReadOnly))
             continue;
+        names << name;
+        scripts << QString::fromUtf8(f.readAll());
+    }
+    try {
+        TMyADOQuery kept(db);
+        kept.setSql(QStringLiteral("select coalesce(obj_description('data_ver'::regclass, 'pg_class'), '')"));
+        kept.Open();
+        if (kept.Fields(0).AsString() == indexState(db, scripts))
+            return;
+    } catch (const std::exception &e) {
+        qCWarning(kvSql) << "the indexes' state could not be read:" << e.what();
+    }
+    qCInfo(kvSql) << "index scripts run";
+    bool whole = true;
+    for (qsizetype i = 0; i < scripts.size(); ++i) {
         try {
-            execScript(db, QString::fromUtf8(f.readAll()));
+            execScript(db, scripts[i]);
         } catch (const std::exception &e) {
-            qCWarning(kvSql) << "index script" << name << "failed:" << e.what();
+            whole = false;
+            qCWarning(kvSql) << "index script" << names[i] << "failed:" << e.what();
         }
+    }
+    if (!whole)
+        return;
+    try {
+        // A hexadecimal digest: nothing in it needs quoting.
+        execScript(db, QStringLiteral("COMMENT ON TABLE Data_ver IS '%1'").arg(indexState(db, scripts)));
+    } catch (const std::exception &e) {
+        qCWarning(kvSql) << "the indexes' state could not be kept:" << e.what();
     }
 }
 } // namespace

@@ -35,6 +35,16 @@ QString itemKindText(Sql &s, const QString &service)
 
 } // namespace
 
+// A period's bills or items, newest first: the ledger's index on (Date_Time desc, id desc)
+// gives the first page straight from the newest row of the period, where an order by a
+// computed text would sort every row of the period first.
+ListQuery byTimeNewestFirst(const Sql &s)
+{
+    ListQuery q = s.query(QStringLiteral("id"), QStringLiteral("Date_Time"));
+    q.descending = true;
+    return q;
+}
+
 QString newestFirst(const QString &column)
 {
     return QStringLiteral("translate(coalesce(%1, ''), '0123456789', '9876543210')").arg(column);
@@ -320,11 +330,11 @@ ListQuery ReportStore::bills(const Filter &f, bool onAccountOnly)
                                        : QStringLiteral("case when a.Member_ID = '无' then a.Temp_M_Name else m.Member_Name end");
     const QString tel = onAccountOnly ? QStringLiteral("m.Member_Tel")
                                       : QStringLiteral("case when a.Member_ID = '无' then a.Temp_M_Tel else m.Member_Tel end");
-    s.add(QStringLiteral("select a.id, %1 as rk, a.Member_ID, %2 as M_Name, a.CpNO, a.Date_Time, a.YS, a.YH, a.xj, a.czk, "
-                         "a.xyk, a.djq, a.Consumption_Integral, a.ys - a.ss - a.yh as qk, a.ys - a.yh as xfje, %3 as tel, "
+    s.add(QStringLiteral("select a.id, a.Member_ID, %1 as M_Name, a.CpNO, a.Date_Time, a.YS, a.YH, a.xj, a.czk, "
+                         "a.xyk, a.djq, a.Consumption_Integral, a.ys - a.ss - a.yh as qk, a.ys - a.yh as xfje, %2 as tel, "
                          "a.U_Name, a.Chain_Name, a.NR, a.DJ_ID from Member_Account a left join Member m on m.Member_ID = a.Member_ID "
                          "where a.Consumption_ZT = 2")
-              .arg(newestFirst(QStringLiteral("a.Date_Time")), name, tel));
+              .arg(name, tel));
     period(s, QStringLiteral("a.Date_Time"), f.period);
     s.add(QStringLiteral(" and a.Chain_Name = ") + s.bind(f.chainName));
     if (onAccountOnly) {
@@ -334,7 +344,7 @@ ListQuery ReportStore::bills(const Filter &f, bool onAccountOnly)
         s.contains(f.search, {"a.Member_ID", "m.Member_Name", "m.Member_Name_Code", "a.CpNO", "a.Temp_M_Name"});
     }
     memberKind(s, f, QStringLiteral("a.Member_ID"));
-    return s.query(QStringLiteral("id"), QStringLiteral("rk"));
+    return byTimeNewestFirst(s);
 }
 
 QVector<GridColumn> ReportStore::billColumns(bool onAccount)
@@ -391,15 +401,15 @@ QVector<GridColumn> ReportStore::billLineColumns()
 ListQuery ReportStore::items(const Filter &f)
 {
     Sql s;
-    s.add(QStringLiteral("select c.id, %1 as rk, c.Member_ID, m.Member_Name, c.CpNO, c.Date_Time, c.T_ID, c.T_Name, %2 as lx, "
+    s.add(QStringLiteral("select c.id, c.Member_ID, m.Member_Name, c.CpNO, c.Date_Time, c.T_ID, c.T_Name, %1 as lx, "
                          "c.dj, trim_scale(c.sl) as sl, c.dj * c.sl as zje, c.Chain_Name, c.tcyg "
                          "from Member_Consumption c left join Member m on m.Member_ID = c.Member_ID where true")
-              .arg(newestFirst(QStringLiteral("c.Date_Time")), itemKindText(s, QStringLiteral("单项服务"))));
+              .arg(itemKindText(s, QStringLiteral("单项服务"))));
     period(s, QStringLiteral("c.Date_Time"), f.period);
     s.add(QStringLiteral(" and c.Chain_Name = ") + s.bind(f.chainName));
     s.contains(f.search, {"c.Member_ID", "m.Member_Name", "m.Member_Name_Code", "c.CpNO"});
     memberKind(s, f, QStringLiteral("c.Member_ID"));
-    return s.query(QStringLiteral("id"), QStringLiteral("rk"));
+    return byTimeNewestFirst(s);
 }
 
 QVector<GridColumn> ReportStore::itemColumns()

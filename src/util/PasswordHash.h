@@ -11,6 +11,9 @@ namespace kv::password {
 QString hash(const QString &plain);
 // True when the stored value is a hash written by hash().
 bool isHash(const QString &stored);
+// True when the stored value should be written again with hash() once its password is
+// known: a plain value, or a hash made with other limits than hash() uses today.
+bool needsRehash(const QString &stored);
 // True when the typed text is the password the stored value holds. A plain stored
 // value is compared as it is (an empty one means an empty password).
 bool verify(const QString &typed, const QString &stored);

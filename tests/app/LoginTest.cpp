@@ -110,6 +110,23 @@ TEST_F(Login, PlainStoredPasswordAcceptsExactlyItsTextAndIsStoredHashedAfter)
     EXPECT_EQ(scalar("select U_Pass from Users where U_Name='bob'").toString(), stored);
 }
 
+// A hash an older version wrote with costlier limits (64 MiB) is written again at the
+// login with today's, and still only its password logs in.
+TEST_F(Login, AHashOfOlderLimitsIsWrittenAgainWithTodaysAtTheLogin)
+{
+    const QString older = "$argon2id$v=19$m=65536,t=2,p=1$kPt9PBSIAAcaYVEuX0ezUg$s5rKs5Q2jJAVaXLs795SQUa/WmLDDPaW3PHjnyCw9JU";
+    exec("update Users set U_Pass = :v0 where U_Name = 'bob'", {older});
+    EXPECT_EQ(logIn("bob", "Secret"), LoginService::Result::WrongPassword);
+    EXPECT_EQ(scalar("select U_Pass from Users where U_Name='bob'").toString(), older);
+    ASSERT_EQ(logIn("bob", "secret"), LoginService::Result::Ok);
+    const QString stored = scalar("select U_Pass from Users where U_Name='bob'").toString();
+    EXPECT_NE(stored, older);
+    EXPECT_TRUE(stored.startsWith("$argon2id$v=19$m=19456,t=2,p=1$")) << stored.toStdString();
+    EXPECT_FALSE(password::needsRehash(stored));
+    EXPECT_EQ(logIn("bob", "Secret", true), LoginService::Result::WrongPassword);
+    EXPECT_EQ(logIn("bob", "secret", true), LoginService::Result::Ok);
+}
+
 TEST_F(Login, NameLoggedInAtAnotherDeskIsRefusedUntilThatProgramEnds)
 {
     QSqlDatabase desk = openSecond("desk2");

@@ -6,6 +6,7 @@
 #include "data/SchemaUpgrade.h"
 #include "data/TF_Proc.h"
 #include "widgets/TF_SET_UpdateDB.h"
+#include "CategoryLog.h"
 #include "TestCluster.h"
 #include "TestDb.h"
 #include <QFile>
@@ -337,6 +338,28 @@ TEST_F(FreshInstallTest, ALoginBringsBackTheSearchIndexesAnOldDatabaseLacks)
     EXPECT_TRUE(r.applied.isEmpty());
     for (const char *n : names)
         EXPECT_EQ(count("pg_indexes", "indexname = :v0", {QString::fromLatin1(n)}), 1) << n;
+}
+
+// A login that finds every index as the scripts left it runs none of them; one that finds
+// an index gone or replaced runs them, and the next finds it whole again.
+TEST_F(FreshInstallTest, ALoginRunsTheIndexScriptsOnlyWhenAnIndexDiffersFromThem)
+{
+    const auto scriptsRun = [this] {
+        test::CategoryLog log("kv.sql");
+        TF_Proc proc;
+        login(proc);
+        return log.lines().contains("index scripts run");
+    };
+    EXPECT_TRUE(scriptsRun()); // the first login after the upgrade
+    EXPECT_FALSE(scriptsRun());
+    exec("drop index member_search");
+    EXPECT_TRUE(scriptsRun());
+    EXPECT_EQ(count("pg_indexes", "indexname = 'member_search'"), 1);
+    EXPECT_FALSE(scriptsRun());
+    exec("drop index member_account_date_time");
+    exec("create index member_account_date_time on Member_Account (Date_Time)");
+    EXPECT_TRUE(scriptsRun());
+    EXPECT_FALSE(scriptsRun());
 }
 
 // A database that still carries the plain (Chain_ID, Date_Time) index beside the covering

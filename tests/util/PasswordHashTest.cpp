@@ -45,3 +45,13 @@ TEST(PasswordHash, PlainStoredValuesCompareAsTheyAre)
     EXPECT_FALSE(password::isHash("abc"));
     EXPECT_FALSE(password::isHash(""));
 }
+
+TEST(PasswordHash, PlainValuesAndHashesOfOtherLimitsNeedWritingAgain)
+{
+    EXPECT_FALSE(password::needsRehash(password::hash("secret")));
+    EXPECT_TRUE(password::needsRehash("secret"));
+    EXPECT_TRUE(password::needsRehash(""));
+    const QString older = "$argon2id$v=19$m=65536,t=2,p=1$kPt9PBSIAAcaYVEuX0ezUg$s5rKs5Q2jJAVaXLs795SQUa/WmLDDPaW3PHjnyCw9JU";
+    EXPECT_TRUE(password::verify("secret", older));
+    EXPECT_TRUE(password::needsRehash(older));
+}

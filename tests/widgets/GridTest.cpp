@@ -248,9 +248,11 @@ TEST_F(GridTest, KeysetPagesNeitherLoseNorRepeatRowsOnEqualSortKeys)
         int column;
         Qt::SortOrder order;
         const char *reference;
+        bool ownDescending = false; // the query's own order by off, from the largest
     };
     const Case cases[] = {
         {-1, Qt::AscendingOrder, "code"},
+        {-1, Qt::AscendingOrder, "off desc, code desc", true},
         {2, Qt::AscendingOrder, "price asc nulls last, code asc"},
         {2, Qt::DescendingOrder, "price desc nulls first, code desc"},
         {1, Qt::AscendingOrder, "name asc nulls last, code asc"},
@@ -267,7 +269,9 @@ TEST_F(GridTest, KeysetPagesNeitherLoseNorRepeatRowsOnEqualSortKeys)
         m.setColumns(itemColumns());
         m.setPageSize(7);
         m.sort(c.column, c.order);
-        m.open({"select code, name, price, off, note from g_many", {}, "code", {}});
+        ListQuery list{"select code, name, price, off, note from g_many", {}, "code", c.ownDescending ? "off" : ""};
+        list.descending = c.ownDescending;
+        m.open(list);
         m.waitForTotals();
         ASSERT_EQ(m.rowCount(), 200) << c.reference;
         // The end first, then the middle, then everything in order.
@@ -286,7 +290,7 @@ TEST_F(GridTest, KeysetPagesNeitherLoseNorRepeatRowsOnEqualSortKeys)
         fresh.setColumns(itemColumns());
         fresh.setPageSize(7);
         fresh.sort(c.column, c.order);
-        fresh.open({"select code, name, price, off, note from g_many", {}, "code", {}});
+        fresh.open(list);
         EXPECT_EQ(fresh.findRow("code", expected[150]), 150) << c.reference;
         EXPECT_EQ(fresh.text(151, "code"), expected[151]) << c.reference;
         EXPECT_EQ(fresh.findRow("code", "nope"), -1);
