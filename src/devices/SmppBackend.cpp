@@ -208,6 +208,8 @@ private:
             qCInfo(kvSms, "SMS centre is busy (status 0x%x); sending the submit again in %d ms", h->status, wait);
             if (!pause(wait))
                 return NotWritten; // refused, and the session ended in the pause
+            if (m_config.beforeResend)
+                m_config.beforeResend();
             wait = std::min(wait * 2, std::max(wait, m_config.throttleMaxWaitMs));
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 #include "devices/SmsGateway.h"
 #include <cstdint>
+#include <functional>
 
 class QThread;
 
@@ -35,6 +36,9 @@ public:
         int throttleRetries = 5;
         int throttleWaitMs = 250;
         int throttleMaxWaitMs = 2000;
+        // Called on the session's thread after the pause of a busy answer, just before the
+        // submit goes again (tests hold the resend there).
+        std::function<void()> beforeResend;
     };
     static Config configFromSettings();
 

@@ -43,8 +43,28 @@ bool makeRaw(int fd)
     return tcsetattr(fd, TCSANOW, &t) == 0;
 }
 
-// Longest a device may stall before the job counts as failed.
-constexpr int StallMs = 10000;
+// Longest a device may take nothing before the job counts as failed, who hears each time
+// it holds the job back, and what stands for the line's output count (tests).
+struct PortWatch {
+    int ms = 10000;
+    std::function<void()> held;
+    std::function<int(int)> queued;
+};
+std::mutex &portMutex()
+{
+    static std::mutex m;
+    return m;
+}
+PortWatch &portWatchSet()
+{
+    static PortWatch w;
+    return w;
+}
+PortWatch portWatch()
+{
+    std::lock_guard l(portMutex());
+    return portWatchSet();
+}
 
 // The name as a log line can hold it.
 QString shown(const QString &printer)
@@ -65,6 +85,7 @@ bool failed(const QString &printer, const char *why) { return failed(printer, wh
 
 bool writeAll(int fd, const QByteArray &data)
 {
+    const PortWatch w = portWatch();
     qsizetype done = 0;
     while (done < data.size()) {
         const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
@@ -75,8 +96,11 @@ bool writeAll(int fd, const QByteArray &data)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // A printer that holds the line (XOFF, no paper) takes nothing meanwhile.
+            if (w.held)
+                w.held();
             pollfd p{fd, POLLOUT, 0};
-            if (::poll(&p, 1, StallMs) > 0)
+            if (::poll(&p, 1, w.ms) > 0)
                 continue;
             errno = ETIMEDOUT;
         }
@@ -85,14 +109,27 @@ bool writeAll(int fd, const QByteArray &data)
     return true;
 }
 
-// Waits until a serial line has sent what it holds, or the stall time is over.
-void drain(int fd)
+// Waits until a serial line has sent what it holds; false when nothing of it left the
+// port for the bound (the printer holds XOFF): the receipt did not go out.
+bool drain(int fd)
 {
-    QElapsedTimer t;
-    t.start();
+    const PortWatch w = portWatch();
+    const auto count = [&](int &n) { return w.queued ? (n = w.queued(fd)) >= 0 : ::ioctl(fd, TIOCOUTQ, &n) == 0; };
+    QElapsedTimer quiet;
+    quiet.start();
+    int last = -1;
     int queued = 0;
-    while (::ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0 && t.elapsed() < StallMs)
+    while (count(queued) && queued > 0) {
+        if (queued != last) {
+            last = queued;
+            quiet.restart();
+        } else if (quiet.elapsed() >= w.ms) {
+            errno = ETIMEDOUT;
+            return false;
+        }
         ::usleep(10000);
+    }
+    return true;
 }
 
 bool printToPath(const QString &path, const QByteArray &data)
@@ -119,10 +156,15 @@ bool printToPath(const QString &path, const QByteArray &data)
     const bool terminal = ::isatty(fd);
     if (terminal && !makeRaw(fd))
         return failed(path, "cannot be put into raw mode:");
-    if (!writeAll(fd, data))
+    // What a held line still keeps is dropped: closing would otherwise wait for it (half a
+    // minute on a serial port), and a reprint must not follow half a receipt.
+    if (!writeAll(fd, data) || (terminal && !drain(fd))) {
+        const int err = errno;
+        if (terminal)
+            ::tcflush(fd, TCOFLUSH);
+        errno = err;
         return failed(path, "did not take the job:");
-    if (terminal)
-        drain(fd);
+    }
     return true;
 }
 
@@ -236,7 +278,8 @@ QString reasonText(const Scheduler::Queue &q)
         for (const char *suffix : {"-report", "-warning", "-error"})
             if (r.endsWith(QLatin1String(suffix)))
                 r.chop(int(qstrlen(suffix)));
-        if (r.isEmpty() || r == u"none")
+        // cups-waiting-for-job-completed: the scheduler's own word for a job it still follows.
+        if (r.isEmpty() || r == u"none" || r.startsWith(QLatin1String("cups-waiting-for-job")))
             continue;
         QString text = QStringLiteral("打印机报告：") + shown(r);
         for (const auto &[key, words] : known)
@@ -248,8 +291,9 @@ QString reasonText(const Scheduler::Queue &q)
     return out.join(u'，');
 }
 
-// Follows a job for a few seconds: a job held, stopped or ended unprinted, or one still
-// waiting while the printer gives a reason, is told to notPrinted.
+// Follows a job for a few seconds: a job held, stopped or ended unprinted, or one not
+// printed by the end of them (waiting behind a printer reason, or a printer that takes
+// the connection and reads nothing), is told to notPrinted.
 void follow(std::shared_ptr<Scheduler> s, QString queue, int id, NotPrinted notPrinted, int followMs, int everyMs)
 {
     QElapsedTimer t;
@@ -271,7 +315,7 @@ void follow(std::shared_ptr<Scheduler> s, QString queue, int id, NotPrinted notP
             continue;
         const QString reasons = reasonText(s->queue(queue));
         if (why.isEmpty() && reasons.isEmpty())
-            return; // still busy, with nothing wrong that the printer says
+            why = QStringLiteral("打印任务还没有完成"); // the printer says nothing, and has not printed it
         QStringList parts;
         if (!why.isEmpty())
             parts << why;
@@ -337,6 +381,19 @@ void setScheduler(std::shared_ptr<Scheduler> s)
 {
     std::lock_guard l(watch().mutex);
     watch().scheduler = std::move(s);
+}
+
+void setPortStall(int ms, std::function<void()> held)
+{
+    std::lock_guard l(portMutex());
+    portWatchSet().ms = ms;
+    portWatchSet().held = std::move(held);
+}
+
+void setOutputQueue(std::function<int(int fd)> queued)
+{
+    std::lock_guard l(portMutex());
+    portWatchSet().queued = std::move(queued);
 }
 
 void setJobWatch(int followMs, int everyMs)

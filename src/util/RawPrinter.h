@@ -7,7 +7,8 @@
 // Raw bytes (ESC/POS) to the receipt printer, unchanged by any driver. The printer name
 // is either a CUPS queue, which must be a raw queue, or a path (a device such as
 // /dev/usb/lp0, or a plain file, which tests use as the sink); a path is appended to. A path
-// that is a terminal (a serial port) is put in raw mode first, its speed left as it is.
+// that is a terminal (a serial port) is put in raw mode first, its speed and flow control
+// left as they are.
 namespace kv::raw {
 
 // What became of a job: handed over, or refused with a sentence of ours ("打印机不能使用：…"
@@ -18,8 +19,8 @@ struct PrintOutcome {
     operator bool() const { return ok; }
 };
 // Told, on a thread of its own, when a queued job has not printed within a few seconds
-// (held, stopped, or waiting behind a printer reason such as media-empty): the sentence
-// "小票没有打印出来：…" with the reason.
+// (held, stopped, waiting behind a printer reason such as media-empty, or still not done):
+// the sentence "小票没有打印出来：…" with the reason.
 using NotPrinted = std::function<void(const QString &text)>;
 
 // True when the whole job was handed over; false for an empty name, a queue or device
@@ -51,6 +52,12 @@ public:
 void setScheduler(std::shared_ptr<Scheduler> s); // null: libcups again
 // How long a job is followed, and how often its state is read.
 void setJobWatch(int followMs, int everyMs);
+// Longest a device (a serial line held by XOFF) may take nothing before its job fails,
+// 10 s; held hears each time it holds the job back (tests).
+void setPortStall(int ms, std::function<void()> held = {});
+// What a serial line still holds to send (TIOCOUTQ); tests stand in for a port whose
+// buffer an XOFF keeps full. Null: the line's own count.
+void setOutputQueue(std::function<int(int fd)> queued);
 // True when the name is taken as a path rather than a queue.
 bool isPath(const QString &printer);
 

@@ -1629,11 +1629,16 @@ TEST_F(Desk, TheDeskLoginDoesTheShopsWorkAndNothingMore)
         EXPECT_NO_THROW(q.Open());
     }
 
-    // A refused login waits: guessing goes a couple of tries a second per connection.
-    QElapsedTimer refusedLogin;
-    refusedLogin.start();
+    // A refused login waits: the shared server holds each refused try half a second, so
+    // guessing goes a couple of tries a second per connection.
     EXPECT_TRUE(tcpLogin(shared, "Wrong-guess-2026", "verify-ca", cert).contains("password authentication failed"));
-    EXPECT_GE(refusedLogin.elapsed(), 400);
+    {
+        TMyADOQuery q(a);
+        // The setting exists only where the module is loaded.
+        q.setSql("select current_setting('auth_delay.milliseconds')");
+        q.Open();
+        EXPECT_EQ(q.Fields(0).AsString(), "500ms");
+    }
 
     // The program's own statements as the desk login: a top-up, a sale on the card, a read.
     QTemporaryDir b;

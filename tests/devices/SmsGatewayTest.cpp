@@ -611,9 +611,17 @@ TEST_F(Smpp, NumbersTheCentreMayHoldAreInDoubtAndTheRestGoesOnAfterABindAgain)
         TestSmsCentre::Script s;
         k.script(s);
         SmppBackend::Config config;
-        // The pause after a busy answer outlasts the centre's goodbye that follows it.
-        config.throttleWaitMs = s.dropAfterBusyAt >= 0 ? 1000 : 10;
-        config.throttleMaxWaitMs = config.throttleWaitMs;
+        config.throttleWaitMs = 10;
+        config.throttleMaxWaitMs = 10;
+        // After the busy answer the centre says goodbye, and the resend waits until the
+        // desk's own end of the connection has had it.
+        int resends = 0;
+        if (s.dropAfterBusyAt >= 0)
+            config.beforeResend = [&] {
+                ++resends;
+                centre->closeSessions();
+                EXPECT_TRUE(kv::test::waitUntil([&] { return centre->clientsHaveTheClose(); }));
+            };
         start(s, config);
         ASSERT_EQ(gateway->SkInit(centre->server(), "shop", "secret"), 0);
         QStringList failed, unknown;
@@ -635,6 +643,7 @@ TEST_F(Smpp, NumbersTheCentreMayHoldAreInDoubtAndTheRestGoesOnAfterABindAgain)
         for (auto it = submits.cbegin(); it != submits.cend(); ++it)
             EXPECT_LE(it.value(), parts + (s.dropAfterBusyAt >= 0 ? 1 : 0)) << it.key().toStdString();
         EXPECT_EQ(centre->binds().size(), k.binds);
+        EXPECT_EQ(resends, s.dropAfterBusyAt >= 0 ? 1 : 0);
         TearDown();
     }
 }

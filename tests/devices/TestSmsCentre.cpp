@@ -1,4 +1,5 @@
 #include "TestSmsCentre.h"
+#include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -81,10 +82,10 @@ public:
                     break;
                 }
                 if (index == script.dropAfterBusyAt) {
+                    // The goodbye comes when the test closes the session.
                     s->write(submitSmResp(h.seq, script.busyStatus, QByteArray()));
                     s->flush();
-                    s->disconnectFromHost();
-                    return;
+                    break;
                 }
                 uint32_t status = script.submitStatus.value(m->dest, 0);
                 // A rate limit counted in submits, not by the clock: however slowly the
@@ -211,6 +212,34 @@ void TestSmsCentre::dropSessions()
         for (QTcpSocket *s : all)
             s->abort();
     });
+}
+
+void TestSmsCentre::closeSessions()
+{
+    QMetaObject::invokeMethod(m_worker, [w = m_worker] {
+        const QList<QTcpSocket *> all = w->clients;
+        for (QTcpSocket *s : all)
+            s->disconnectFromHost();
+    });
+}
+
+bool TestSmsCentre::clientsHaveTheClose() const
+{
+    // Each line: "sl local_address rem_address st ...", addresses as HEXIP:HEXPORT.
+    QFile f(QStringLiteral("/proc/net/tcp"));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    f.readLine(); // the heading
+    while (!f.atEnd()) {
+        const QList<QByteArray> cols = f.readLine().simplified().split(' ');
+        if (cols.size() < 4)
+            continue;
+        const auto port = [](const QByteArray &address) { return address.mid(address.indexOf(':') + 1).toUInt(nullptr, 16); };
+        const bool clientEnd = port(cols.at(2)) == m_port && port(cols.at(1)) != m_port;
+        if (clientEnd && cols.at(3) == "01") // ESTABLISHED: no FIN from the centre yet
+            return false;
+    }
+    return true;
 }
 
 } // namespace kv::test

@@ -19,7 +19,7 @@ public:
         int dropAtSubmit = -1;                    // close without answering that submit (0-based)
         int silentAtSubmit = -1;                  // never answer that submit
         int nackAtSubmit = -1;                    // answer that submit with a generic_nack of status 0
-        int dropAfterBusyAt = -1;                 // answer that submit "busy", then close
+        int dropAfterBusyAt = -1;                 // answer that submit "busy"; closeSessions() ends it
         uint32_t busyStatus = 0x58;               // the answer of a submit over the rate
         bool silentBind = false;                  // never answer a bind
         int throttleAfter = 0;                    // after so many accepted in a row: one ESME_RTHROTTLED
@@ -43,6 +43,11 @@ public:
     // Ends every session: with an unbind of the centre's own, or by closing the connection.
     void unbindSessions();
     void dropSessions();
+    // Closes every connection as a centre that says goodbye does (its FIN after what it sent).
+    void closeSessions();
+    // True once no client's end of a connection to the centre is still open as far as the
+    // client's own system knows: each has had the centre's close (Linux: /proc/net/tcp).
+    bool clientsHaveTheClose() const;
 
 private:
     class Worker;

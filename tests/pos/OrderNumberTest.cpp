@@ -1,3 +1,4 @@
+#include "Patience.h"
 #include "data/SavePattern.h"
 #include "pos/CheckoutStore.h"
 #include "DeskGate.h"
@@ -85,9 +86,7 @@ TEST_F(OrderNumberTest, AnOpenSaleHoldsUpNoOtherDesksOrderNumber)
                       "and not granted")
             .toInt();
     };
-    for (int i = 0; i < 30000 && held() == 0; ++i)
-        QThread::msleep(2);
-    ASSERT_EQ(held(), 1);
+    ASSERT_TRUE(test::waitUntil([&] { return held() == 1; }));
     EXPECT_EQ(desks.run(1, "sale 无 1 credit 10"), "saved");
     execScript(gate, "select pg_advisory_unlock(32345, 1)");
     EXPECT_EQ(desks.answer(0), "saved");
@@ -114,9 +113,7 @@ TEST_F(OrderNumberTest, ThreeDesksAtOnceGetDistinctNumbersThatKeepUpWithTheClock
             for (int n = 1; n < Sales; ++n)
                 desks.send(d, "sale 无 1 credit 10");
         }
-        for (int i = 0; i < 30000 && test::desksAtGate(gate, 32344) < 3; ++i)
-            QThread::msleep(2);
-        EXPECT_EQ(test::desksAtGate(gate, 32344), 3);
+        ASSERT_TRUE(test::waitUntil([&] { return test::desksAtGate(gate, 32344) == 3; }));
         execScript(gate, "select pg_advisory_unlock(32344, 1)");
         for (int d = 0; d < 3; ++d)
             for (int n = 0; n < Sales; ++n)

@@ -4,14 +4,18 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QStringList>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -41,6 +45,41 @@ public:
     bool ok() const { return m_slave >= 0; }
     QString path() const { return m_path; }
     int slave() const { return m_slave; }
+    // The printer's end tells apart what the line carries and what happens to it: each read
+    // gives a status byte first (TIOCPKT_STOP when the program's end has been stopped by
+    // an XOFF, TIOCPKT_START when an XON started it again) or 0 and the bytes carried.
+    bool packetMode()
+    {
+        int on = 1;
+        return ioctl(m_master, TIOCPKT, &on) == 0;
+    }
+    // Reads what is there, without waiting: the bytes carried go to data, the status bits
+    // are returned.
+    int readPackets(QByteArray &data) const
+    {
+        int status = 0;
+        for (;;) {
+            char buf[4096];
+            pollfd p{m_master, POLLIN, 0};
+            if (poll(&p, 1, 0) <= 0)
+                return status;
+            const ssize_t n = read(m_master, buf, sizeof buf);
+            if (n <= 0)
+                return status;
+            if (buf[0] == TIOCPKT_DATA)
+                data.append(buf + 1, int(n - 1));
+            else
+                status |= static_cast<unsigned char>(buf[0]);
+        }
+    }
+    // The printer sends a flow-control byte and waits until the program's end has heeded it.
+    bool sendFlow(char c, int status, QByteArray &data) const
+    {
+        if (write(m_master, &c, 1) != 1)
+            return false;
+        return kv::test::waitUntil([&] { return (readPackets(data) & status) != 0; });
+    }
+    int master() const { return m_master; }
     // Everything that arrives until the line is quiet for a moment.
     QByteArray received() const
     {
@@ -111,6 +150,95 @@ TEST(RawPrinter, ATerminalPrinterKeepsItsFlowControl)
     EXPECT_EQ(t.c_cflag & CRTSCTS, crtscts);
     EXPECT_EQ(t.c_iflag & ICRNL, 0u);
     EXPECT_EQ(t.c_oflag & OPOST, 0u);
+}
+
+// A printer that sends XOFF holds the receipt back: nothing of it reaches the printer while
+// the program's write waits on the stopped line, and the XON lets the whole of it through.
+TEST(RawPrinter, ASerialPrintersXoffHoldsTheReceiptUntilItsXon)
+{
+    PseudoTerminal line;
+    ASSERT_TRUE(line.ok());
+    termios t{};
+    ASSERT_EQ(tcgetattr(line.slave(), &t), 0);
+    t.c_iflag |= IXON; // the port as set up for a printer that paces with XON/XOFF
+    ASSERT_EQ(tcsetattr(line.slave(), TCSANOW, &t), 0);
+    ASSERT_TRUE(line.packetMode());
+    QByteArray got;
+    ASSERT_TRUE(line.sendFlow('\x13', TIOCPKT_STOP, got));
+
+    std::atomic<int> held{0};
+    kv::raw::setPortStall(kv::test::PatienceMs, [&] { ++held; });
+    QByteArray receipt;
+    for (int i = 0; i < 709; ++i)
+        receipt.append(char(i * 7 % 256)); // every byte value, XON and XOFF among them
+    std::atomic<bool> done{false};
+    bool printed = false;
+    std::thread job([&] {
+        printed = kv::raw::print(line.path(), receipt, QStringLiteral("Member print"));
+        done = true;
+    });
+    // The program has handed the job to the line and waits on it: the printer has nothing.
+    EXPECT_TRUE(kv::test::waitUntil([&] { return held > 0 || done; }));
+    EXPECT_FALSE(done);
+    line.readPackets(got);
+    EXPECT_TRUE(got.isEmpty()) << got.size() << " bytes went out under XOFF";
+
+    ASSERT_TRUE(line.sendFlow('\x11', TIOCPKT_START, got));
+    EXPECT_TRUE(kv::test::waitUntil([&] {
+        line.readPackets(got);
+        return got.size() >= receipt.size() || done;
+    }));
+    job.join();
+    line.readPackets(got);
+    EXPECT_TRUE(printed);
+    EXPECT_EQ(got.toHex(' ').toStdString(), receipt.toHex(' ').toStdString());
+    kv::raw::setPortStall(10000);
+}
+
+// A printer that holds XOFF past the bound: the job fails (the receipt writer says so) and
+// leaves nothing behind, so the next receipt arrives alone once the printer takes again.
+TEST(RawPrinter, AnXoffHeldPastItsBoundFailsTheJobAndLeavesNothingBehind)
+{
+    PseudoTerminal line;
+    ASSERT_TRUE(line.ok());
+    termios t{};
+    ASSERT_EQ(tcgetattr(line.slave(), &t), 0);
+    t.c_iflag |= IXON;
+    ASSERT_EQ(tcsetattr(line.slave(), TCSANOW, &t), 0);
+    ASSERT_TRUE(line.packetMode());
+    QByteArray got;
+    ASSERT_TRUE(line.sendFlow('\x13', TIOCPKT_STOP, got));
+    std::atomic<int> held{0};
+    kv::raw::setPortStall(50, [&] { ++held; });
+    EXPECT_FALSE(kv::raw::print(line.path(), QByteArray(300, 'x'), QStringLiteral("Member print")));
+    EXPECT_GT(held, 0);
+    kv::raw::setPortStall(kv::test::PatienceMs);
+    ASSERT_TRUE(line.sendFlow('\x11', TIOCPKT_START, got));
+    const QByteArray next("\x1b\x40next\x0a", 7);
+    EXPECT_TRUE(kv::raw::print(line.path(), next, QStringLiteral("Member print")));
+    EXPECT_TRUE(kv::test::waitUntil([&] {
+        line.readPackets(got);
+        return got.size() >= next.size();
+    }));
+    EXPECT_EQ(got, next);
+    kv::raw::setPortStall(10000);
+}
+
+// A serial port takes the receipt into its buffer and then sends nothing of it (its printer
+// holds XOFF): the job fails at the bound instead of counting as printed.
+TEST(RawPrinter, ASerialPortThatKeepsTheReceiptInItsBufferFailsTheJob)
+{
+    PseudoTerminal line;
+    ASSERT_TRUE(line.ok());
+    kv::raw::setPortStall(50);
+    kv::raw::setOutputQueue([](int) { return 709; });
+    EXPECT_FALSE(kv::raw::print(line.path(), QByteArray(709, 'x'), QStringLiteral("Member print")));
+    // A buffer that empties, however slowly, is a printed job.
+    int left = 709;
+    kv::raw::setOutputQueue([&](int) { return left = std::max(0, left - 100); });
+    EXPECT_TRUE(kv::raw::print(line.path(), QByteArray(709, 'x'), QStringLiteral("Member print")));
+    kv::raw::setOutputQueue({});
+    kv::raw::setPortStall(10000);
 }
 
 // Printer names as the settings may hold them: each is refused, or takes the job, within a
@@ -254,7 +382,12 @@ TEST(RawPrinter, AJobThatDoesNotPrintIsToldWithTheReason)
     for (const Case &c : {Case{FakeScheduler::Job::Pending, "media-empty-error", QStringLiteral("小票没有打印出来：打印机缺纸")},
                           Case{FakeScheduler::Job::Processing, "none,offline-report", QStringLiteral("小票没有打印出来：打印机离线")},
                           Case{FakeScheduler::Job::Held, "none", QStringLiteral("小票没有打印出来：打印任务被挂起")},
-                          Case{FakeScheduler::Job::Stopped, "none", QStringLiteral("小票没有打印出来：打印任务已停止")}}) {
+                          Case{FakeScheduler::Job::Stopped, "none", QStringLiteral("小票没有打印出来：打印任务已停止")},
+                          // A printer that took the connection and reads nothing says nothing.
+                          Case{FakeScheduler::Job::Processing, "none", QStringLiteral("小票没有打印出来：打印任务还没有完成")},
+                          Case{FakeScheduler::Job::Processing, "cups-waiting-for-job-completed",
+                               QStringLiteral("小票没有打印出来：打印任务还没有完成")},
+                          Case{FakeScheduler::Job::Pending, "none", QStringLiteral("小票没有打印出来：打印任务还没有完成")}}) {
         SCOPED_TRACE(c.text.toStdString());
         {
             std::lock_guard l(s->mutex);
