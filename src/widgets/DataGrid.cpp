@@ -154,6 +154,46 @@ private:
     mutable QCache<QString, QStaticText> m_texts{4096};
 };
 
+// The column titles' height, measured from their captions once and kept while they stand:
+// the header measures every caption again after each new list, which a search paid for.
+class GridHeader : public QHeaderView {
+public:
+    explicit GridHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
+    {
+        // As the view's own header is made.
+        setSectionsClickable(true);
+        setHighlightSections(true);
+        connect(this, &QHeaderView::sortIndicatorChanged, this, [this] { m_hint = {}; });
+        connect(this, &QHeaderView::sectionCountChanged, this, [this](int, int now) {
+            if (now != m_count)
+                m_hint = {};
+        });
+    }
+    QSize sizeHint() const override
+    {
+        if (count() == 0)
+            return QHeaderView::sizeHint();
+        if (!m_hint.isValid() || m_count != count()) {
+            m_hint = QHeaderView::sizeHint();
+            m_count = count();
+        }
+        return m_hint;
+    }
+    void forget() { m_hint = {}; }
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange)
+            m_hint = {};
+        return QHeaderView::event(e);
+    }
+
+private:
+    mutable QSize m_hint;
+    mutable int m_count = 0;
+};
+
 } // namespace
 
 DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
@@ -162,6 +202,7 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     m_view->setObjectName(QStringLiteral("view"));
     m_model = new CursorModel(this);
     m_window = new RowWindow(m_model, this);
+    m_view->setHorizontalHeader(new GridHeader(m_view));
     m_view->setModel(m_window);
     m_view->setItemDelegate(new CellPainter(m_view));
     m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerItem); // the bars count rows
@@ -245,6 +286,7 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
 
 void DataGrid::setColumns(const QVector<GridColumn> &columns)
 {
+    static_cast<GridHeader *>(m_view->horizontalHeader())->forget();
     m_model->setColumns(columns);
     m_withheld.clear();
     if (!m_clickableField.isEmpty())
