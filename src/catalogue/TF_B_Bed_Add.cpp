@@ -2,7 +2,6 @@
 #include "catalogue/BedStore.h"
 #include "ui_TF_B_Bed_Add.h"
 #include "widgets/RunSave.h"
-#include <QKeyEvent>
 
 namespace kv::catalogue {
 
@@ -11,7 +10,8 @@ TF_B_Bed_Add::TF_B_Bed_Add(QWidget *parent) : EditorDialog(parent), ui(std::make
     ui->setupUi(this);
     widgets::setFieldKeys(this, {{beds::field::Model, ui->AdvEdit1}});
     connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
-    setFieldOrder({ui->AdvEdit1, ui->AdvEdit2}, ui->Button1);
+    // Enter in the remark, the last field, saves.
+    setFieldOrder({ui->AdvEdit1, ui->AdvEdit2}, ui->Button1, LastField::LastSaves);
     ui->AdvEdit1->setFocus();
 }
 
@@ -24,19 +24,6 @@ void TF_B_Bed_Add::setModify(const BedRecord &b)
     setWindowTitle(QStringLiteral("修改品牌车型"));
     ui->AdvEdit1->setText(b.Bed_id);
     ui->AdvEdit2->setText(b.Bed_bz);
-}
-
-bool TF_B_Bed_Add::eventFilter(QObject *watched, QEvent *event)
-{
-    // Enter in the remark saves at once.
-    if (watched == ui->AdvEdit2 && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            save();
-            return true;
-        }
-    }
-    return EditorDialog::eventFilter(watched, event);
 }
 
 void TF_B_Bed_Add::save()

@@ -24,9 +24,6 @@ public:
 public slots:
     void save() override; // Button1Click, F5, Enter in the remark
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     std::unique_ptr<Ui::TF_B_Bed_Add> ui;
     data::SaveMode m_mode = data::SaveMode::Add;

@@ -19,9 +19,9 @@ TF_B_Member_Type_Add::TF_B_Member_Type_Add(QWidget *parent)
     fields::rate(ui->AdvEdit4);
     fields::rate(ui->AdvEdit5);
     connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
-    setFieldOrder({ui->AdvEdit7, ui->AdvEdit1, ui->AdvEdit2, ui->AdvEdit3, ui->AdvEdit4, ui->AdvEdit5}, ui->Button1);
-    // Enter in the remark saves.
-    connect(ui->AdvEdit6, &QLineEdit::returnPressed, this, &TF_B_Member_Type_Add::save);
+    // Enter in the remark, the last field, saves.
+    setFieldOrder({ui->AdvEdit7, ui->AdvEdit1, ui->AdvEdit2, ui->AdvEdit3, ui->AdvEdit4, ui->AdvEdit5, ui->AdvEdit6}, ui->Button1,
+                  LastField::LastSaves);
     ui->AdvEdit7->setFocus();
 }
 

@@ -40,9 +40,9 @@ TF_B_Package_Add::TF_B_Package_Add(QWidget *parent)
     connect(ui->Button4, &QPushButton::clicked, this, &TF_B_Package_Add::Button4Click);
     connect(ui->Button5, &QPushButton::clicked, this, &TF_B_Package_Add::Button5Click);
     connect(ui->DBGridEh1, &widgets::DataGrid::rowActivated, this, &TF_B_Package_Add::Button4Click);
-    setFieldOrder({ui->AdvEdit1, ui->AdvEdit2, ui->AdvEdit3, ui->AdvEdit4, ui->AdvEdit5}, ui->Button1);
-    // Enter in the remark saves.
-    connect(ui->AdvEdit6, &QLineEdit::returnPressed, this, &TF_B_Package_Add::save);
+    // Enter in the remark, the last field, saves.
+    setFieldOrder({ui->AdvEdit1, ui->AdvEdit2, ui->AdvEdit3, ui->AdvEdit4, ui->AdvEdit5, ui->AdvEdit6}, ui->Button1,
+                  LastField::LastSaves);
     ui->AdvEdit1->setFocus();
 }
 

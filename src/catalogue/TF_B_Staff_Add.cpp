@@ -16,9 +16,8 @@ TF_B_Staff_Add::TF_B_Staff_Add(QWidget *parent) : EditorDialog(parent), ui(std::
                                  {staff::field::Category, ui->AdvComboBox1}});
     connect(ui->Button2, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->SpeedButton1, &QToolButton::clicked, this, &TF_B_Staff_Add::SpeedButton1Click);
-    setFieldOrder({ui->AdvEdit1, ui->AdvEdit2, ui->AdvComboBox1}, ui->Button1);
-    // Enter in the remark saves.
-    connect(ui->AdvEdit3, &QLineEdit::returnPressed, this, &TF_B_Staff_Add::save);
+    // Enter in the remark, the last field, saves.
+    setFieldOrder({ui->AdvEdit1, ui->AdvEdit2, ui->AdvComboBox1, ui->AdvEdit3}, ui->Button1, LastField::LastSaves);
     ui->AdvEdit1->setFocus();
 }
 

@@ -27,6 +27,7 @@
 #include <QMouseEvent>
 #include <QMenu>
 #include <QTableView>
+#include <QGroupBox>
 #include <QTimer>
 
 namespace kv::pos {
@@ -55,6 +56,12 @@ TF_Consumption::TF_Consumption(QWidget *parent) : QFrame(parent), ui(std::make_u
 {
     ui->setupUi(this);
     ui->MSNPopUp1->hide();
+    // A member's long address or car model wraps in its place: as one line it would widen
+    // the panel, and with it the main window, past the screen.
+    for (QGroupBox *box : {ui->GroupBox1, ui->GroupBox2})
+        for (QLabel *value : box->findChildren<QLabel *>())
+            if (value->text().isEmpty())
+                value->setWordWrap(true);
     m_timer->setInterval(500);
     connect(m_timer, &QTimer::timeout, this, &TF_Consumption::Timer1Timer);
     buildGrids();

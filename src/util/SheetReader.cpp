@@ -921,17 +921,21 @@ bool SheetReader::openXls(const QString &path, QString *error)
     }
     if (scan.declaredCells > quint64(MaxRows) * MaxColumns)
         return fail(kTooLarge);
-    // The first text longer than libfreexl reads whole, should it fail on the workbook.
-    const auto longText = [&]() -> QString {
-        for (const XlsScan::Label &l : scan.labels) {
-            const qsizetype n = l.index < quint32(scan.strings.size()) ? scan.strings[l.index].size() : 0;
-            if (n > 8000)
-                return QStringLiteral("单元格%1的文字过长（%2个字），无法读取，请在Excel中缩短后再导入")
-                    .arg(cellName(l.row, l.column))
-                    .arg(n);
-        }
-        return {};
-    };
+    // libfreexl reads memory it never wrote for a shared text of more than about 8,000
+    // characters, so such a workbook opens or fails by chance: it is refused before libfreexl
+    // sees it, naming the cell where the text is one of the first sheet's.
+    constexpr qsizetype LongestText = 8000;
+    for (const XlsScan::Label &l : scan.labels) {
+        const qsizetype n = l.index < quint32(scan.strings.size()) ? scan.strings[l.index].size() : 0;
+        if (n > LongestText)
+            return fail(QStringLiteral("单元格%1的文字过长（%2个字），无法读取，请在Excel中缩短后再导入")
+                            .arg(cellName(l.row, l.column))
+                            .arg(n));
+    }
+    for (const QString &text : std::as_const(scan.strings))
+        if (text.size() > LongestText)
+            return fail(QStringLiteral("工作簿中有文字过长（%1个字）的单元格，无法读取，请在Excel中缩短后再导入")
+                            .arg(text.size()));
     const void *h = nullptr;
     const QByteArray name = QFile::encodeName(path);
     const int opened = FREEXL(freexl_open)(name.constData(), &h);
@@ -940,8 +944,6 @@ bool SheetReader::openXls(const QString &path, QString *error)
             FREEXL(freexl_close)(h);
         if (isEncryptedPackage(path))
             return fail(kProtected);
-        if (const QString why = longText(); !why.isEmpty())
-            return fail(why);
         return fail(opened == FREEXL_BIFF_WORKBOOK_NOT_FOUND || opened == FREEXL_INVALID_CFBF_HEADER ? kNoWorkbook
                                                                                                     : kDamaged);
     }
@@ -952,8 +954,7 @@ bool SheetReader::openXls(const QString &path, QString *error)
     }
     if (FREEXL(freexl_get_info)(h, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK || sheets == 0) {
         FREEXL(freexl_close)(h);
-        const QString why = longText();
-        return fail(why.isEmpty() ? kNoSheet : why);
+        return fail(kNoSheet);
     }
     unsigned int rows = 0;
     unsigned short cols = 0;

@@ -77,8 +77,9 @@ bool EditorDialog::prepare()
 
 EditorDialog::EditorDialog(QWidget *parent) : QDialog(parent) {}
 
-void EditorDialog::setFieldOrder(const QList<QWidget *> &fields, QAbstractButton *saveButton)
+void EditorDialog::setFieldOrder(const QList<QWidget *> &fields, QAbstractButton *saveButton, LastField last)
 {
+    m_last = last;
     for (QWidget *w : fields) {
         m_fields << w;
         w->installEventFilter(this);
@@ -118,7 +119,10 @@ bool EditorDialog::eventFilter(QObject *watched, QEvent *event)
             if (w && qobject_cast<QComboBox *>(w->parentWidget()) && !m_fields.contains(w))
                 w = w->parentWidget();
             if (w && m_fields.contains(w)) {
-                focusNext(w);
+                if (m_last == LastField::LastSaves && w == m_fields.last())
+                    save();
+                else
+                    focusNext(w);
                 return true;
             }
         }

@@ -30,8 +30,11 @@ class EditorDialog : public QDialog {
 public:
     explicit EditorDialog(QWidget *parent = nullptr);
 
-    // The fields in Enter order and the button that saves.
-    void setFieldOrder(const QList<QWidget *> &fields, QAbstractButton *saveButton);
+    // The fields in Enter order and the button that saves. With LastSaves, Enter in the
+    // last field (a remark) saves instead of moving to the button.
+    enum class LastField { MovesToSave, LastSaves };
+    void setFieldOrder(const QList<QWidget *> &fields, QAbstractButton *saveButton,
+                       LastField last = LastField::MovesToSave);
     bool focusField(const QString &name) { return widgets::focusField(this, name); }
 
     // Reads what the dialog offers (pick lists, the next code) after the opener has set
@@ -52,6 +55,7 @@ protected:
 private:
     QList<QPointer<QWidget>> m_fields;
     QPointer<QAbstractButton> m_save;
+    LastField m_last = LastField::MovesToSave;
 };
 
 } // namespace kv::widgets

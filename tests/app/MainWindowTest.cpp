@@ -25,6 +25,10 @@
 #include <QToolButton>
 #include "util/Application.h"
 #include <QGuiApplication>
+#include <QDate>
+#include <QPushButton>
+#include <QScreen>
+#include <functional>
 #include <optional>
 #include <sys/stat.h>
 
@@ -308,4 +312,108 @@ TEST_F(MainWindowKeys, F12FocusesTheSearchEditAndSelectsAReadNumber)
     EXPECT_EQ(QApplication::focusWidget(), edit);
     EXPECT_EQ(edit->text(), "88001");
     EXPECT_EQ(edit->selectedText(), "88001");
+}
+
+namespace {
+// The main window as the operator keeps it through a day: screens opened from its menu, its
+// top bar and its panels, each shown, queried where it has a query, and closed again.
+class MainWindowSize : public test::WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        data::session() = test::sessionWithEveryRight();
+        data::session().CurrentUser = "admin";
+        data::session().LoginTime = QDate::currentDate().toString("yyyy-MM-dd") + " 08:00:00";
+        const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+        // A member whose texts are long, with a debt, a car and a bill of the day.
+        exec("insert into Member (Member_ID, Member_Name, Member_Card_Type, Member_Money, Member_Tel, Member_Add, "
+             "Member_YS, Member_SS, Member_zt, Member_JoinDate, Member_bz) values ('0000001', '欧阳司马东方长名字', '金卡', "
+             "12888, '13800000001', :v0, 500, 300, 0, :v1, :v2)",
+             {QString("广东省广州市天河区天河北路一千二百三十四号汽车美容城东区三楼三百零一室"), today,
+              QString("这位会员每次都要求洗车时用温水并且内饰要用专用清洁剂擦洗两遍再打蜡")});
+        exec("insert into M_CarBasic (M_ID, M_CarNO, CarType) values ('0000001', '粤A12345', '梅赛德斯奔驰S级长轴距版本')");
+        exec("insert into Member_Account (Member_ID, Date_Time, DJ_ID, U_Name, YS, SS, YH, XJ, Consumption_ZT, NR) values "
+             "('0000001', :v0, '20260101093000', 'admin', 500, 300, 0, 300, 2, '普洗')",
+             {today + " 09:30:00"});
+    }
+
+    // Opens a screen; the seam shows it, presses its query when it has one, and closes it.
+    void openAndClose(TForm1 &w, const QString &what, const std::function<void()> &open)
+    {
+        const QSize before = w.size();
+        int shown = 0;
+        ui::seam::modal([&shown](QDialog *d) {
+            ++shown;
+            d->show();
+            QCoreApplication::processEvents();
+            for (QPushButton *b : d->findChildren<QPushButton *>())
+                if (b->text() == QStringLiteral("查询") && b->isVisible() && b->isEnabled()) {
+                    b->click();
+                    break;
+                }
+            QCoreApplication::processEvents();
+            d->hide();
+            return int(QDialog::Rejected);
+        });
+        open();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ui::seam::pending(), 0) << what.toStdString();
+        EXPECT_EQ(shown, 1) << what.toStdString();
+        EXPECT_EQ(w.size(), before) << what.toStdString() << ": " << before.width() << "x" << before.height() << " became "
+                                    << w.width() << "x" << w.height();
+    }
+
+    void walkTheDay(TForm1 &w)
+    {
+        const QSize start = w.size();
+        // The member at the desk first: its figures fill the consumption panel.
+        QWidget *panel = w.frame(TForm1::F_Consumption1);
+        auto *search = child<QLineEdit>(panel, "AdvEdit1");
+        search->setFocus();
+        QTest::keyClicks(search, "0000001");
+        QTest::keyClick(search, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.size(), start) << "the member's figures: " << w.width() << "x" << w.height();
+        openAndClose(w, "会员消费", [panel] { child<QPushButton>(panel, "Button1")->click(); });
+        for (const char *entry : {"会员信息", "会员交费", "会员消费统计", "员工提成统计", "历史交班查询", "综合统计", "产品信息",
+                                  "服务项目", "库存查询", "打印设置", "参数设置", "会员来电记录"}) {
+            QAction *a = w.menuAction(QString::fromUtf8(entry));
+            ASSERT_TRUE(a && a->isEnabled()) << entry;
+            openAndClose(w, QString::fromUtf8(entry), [a] { a->trigger(); });
+        }
+        openAndClose(w, "交班", [&w] { child<QToolButton>(&w, "AdvShapeButton2")->click(); });
+        // Every panel brought forward in turn.
+        for (const char *nav : {"AdvShapeButton5", "AdvShapeButton6", "AdvShapeButton7", "AdvShapeButton8", "AdvShapeButton9",
+                                "AdvShapeButton4"}) {
+            child<QToolButton>(&w, nav)->click();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(w.size(), start) << nav << ": " << w.width() << "x" << w.height();
+        }
+    }
+};
+} // namespace
+
+// Opening and closing screens leaves the main window at the size it has, at 1024x768 and
+// maximized.
+TEST_F(MainWindowSize, KeepsItsSizeWhileScreensOpenAndClose)
+{
+    {
+        TForm1 w;
+        w.exitProcess = [](int) {};
+        w.resize(1024, 768);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(w.size(), QSize(1024, 768));
+        walkTheDay(w);
+    }
+    {
+        TForm1 w;
+        w.exitProcess = [](int) {};
+        w.showMaximized();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        QCoreApplication::processEvents();
+        walkTheDay(w);
+    }
 }

@@ -554,8 +554,8 @@ TEST(SheetReader, RowsPastTheLastAreLeftOut)
 
 // An .xls is bounded before libfreexl opens it, which would allocate every cell its
 // sheets declare: a 5.6 KB file declaring 65,536 × 256 cells is refused as too large.
-// A text over several continuation records is read whole, or, where libfreexl cannot
-// read the workbook for it, refused naming its cell.
+// A text libfreexl reads by chance (over 8,000 characters) is refused naming its cell, the
+// same on every try; one that runs over a continuation record within that is read whole.
 TEST(SheetReader, AnXlsIsBoundedAndItsLongTextsReadOrNamed)
 {
     {
@@ -567,16 +567,26 @@ TEST(SheetReader, AnXlsIsBoundedAndItsLongTextsReadOrNamed)
     {
         SheetReader r;
         QString error;
-        ASSERT_TRUE(r.open(fixture("long_wide_text.xls"), &error)) << error.toStdString();
+        ASSERT_TRUE(r.open(fixture("wide_text.xls"), &error)) << error.toStdString();
         EXPECT_EQ(r.cell(1, 1), "编号");
         EXPECT_EQ(r.cell(1, 2), "7");
-        EXPECT_EQ(r.cell(2, 2), QString(16000, u'中') + u'尾');
+        EXPECT_EQ(r.cell(2, 2), QString(7999, u'中') + u'尾');
     }
-    {
-        SheetReader r;
-        QString error;
-        EXPECT_FALSE(r.open(fixture("long_text.xls"), &error));
-        EXPECT_EQ(error, "单元格B2的文字过长（24000个字），无法读取，请在Excel中缩短后再导入");
+    for (int i = 0; i < 3; ++i) {
+        struct Case {
+            const char *file;
+            const char *error;
+        } cases[] = {
+            {"long_wide_text.xls", "单元格B2的文字过长（16001个字），无法读取，请在Excel中缩短后再导入"},
+            {"long_text.xls", "单元格B2的文字过长（24000个字），无法读取，请在Excel中缩短后再导入"},
+            {"long_text_second_sheet.xls", "工作簿中有文字过长（9000个字）的单元格，无法读取，请在Excel中缩短后再导入"},
+        };
+        for (const Case &c : cases) {
+            SheetReader r;
+            QString error;
+            EXPECT_FALSE(r.open(fixture(c.file), &error)) << c.file;
+            EXPECT_EQ(error, QString::fromUtf8(c.error)) << c.file;
+        }
     }
     {
         // A file past the size bound is refused before it is read.

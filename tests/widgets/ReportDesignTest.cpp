@@ -17,6 +17,7 @@
 #include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace kv;
@@ -346,6 +347,80 @@ TEST_F(ReportDesignTest, ANewElementTakesTheFreePlaceNearestTheTopLeftInView)
     EXPECT_DOUBLE_EQ(detail.height, 10);
     EXPECT_DOUBLE_EQ(detail.elements.last().y, 5);
     ui::seam::choose(ui::SaveChoice::Discard);
+    d.close();
+}
+
+namespace {
+// Where the element lies on the page view, in the view's pixels: the page's bands stand one
+// under another inside the margin.
+QRect onView(QGraphicsView *view, const ReportTemplate &t, int band, const ReportElement &e)
+{
+    double top = t.margin;
+    for (int b = 0; b < band; ++b)
+        if (t.bands[b])
+            top += t.bands[b]->height;
+    const QRectF r = e.kind == ReportElement::Line
+                         ? QRectF(QPointF(std::min(e.x, e.x2), std::min(e.y, e.y2)), QPointF(std::max(e.x, e.x2), std::max(e.y, e.y2)))
+                         : QRectF(e.x, e.y, e.w, e.h);
+    return view->mapFromScene(r.translated(t.margin, top)).boundingRect();
+}
+} // namespace
+
+// On a 1024x768 designer with the page scrolled away from the band, or zoomed in and scrolled
+// aside, a new text, line or field is added where the operator sees it, and the band keeps
+// its height while the element fits in it.
+TEST_F(ReportDesignTest, ANewElementLandsInViewWhereverThePageIsScrolled)
+{
+    TF_ReportDesign d;
+    QGraphicsView *view = openShownRoll(d, QSize(1024, 768));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    QCoreApplication::processEvents();
+    struct Case {
+        const char *band;
+        int index;
+        int zoomIns;     // Ctrl+plus pressed before
+        bool scrollDown; // the view scrolled to the end of the page (else to its top)
+        bool room;       // the band has room for the element (the roll's title is full)
+    };
+    const Case cases[] = {
+        {"汇总", ReportTemplate::Summary, 0, false, true},
+        {"标题", ReportTemplate::Title, 0, true, false},
+        {"汇总", ReportTemplate::Summary, 2, false, true},
+        {"标题", ReportTemplate::Title, 2, true, false},
+    };
+    for (const Case &c : cases) {
+        key(d, Qt::Key_0, 1, Qt::ControlModifier);
+        key(d, Qt::Key_Plus, c.zoomIns, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        choose(d, "BandCombo", QString::fromUtf8(c.band));
+        for (const char *button : {"NewTextButton", "NewLineButton", "AddFieldButton"}) {
+            const std::string what = std::string(c.band) + " " + button + " zoom+" + std::to_string(c.zoomIns);
+            // The band out of view: the other end of the page, and aside when zoomed in.
+            view->verticalScrollBar()->setValue(c.scrollDown ? view->verticalScrollBar()->maximum() : 0);
+            view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+            QCoreApplication::processEvents();
+            const double height = d.reportTemplate().bands[c.index]->height;
+            ASSERT_GT(view->verticalScrollBar()->maximum(), 0) << what; // the roll is taller than the view
+            click(d, button);
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            const ReportTemplate &t = d.reportTemplate();
+            const ReportBand &band = *t.bands[c.index];
+            if (c.room) {
+                EXPECT_DOUBLE_EQ(band.height, height) << what;
+            }
+            // The element in view; one wider than the view (a line of the zoomed page) from its left end.
+            const QRect at = onView(view, t, c.index, band.elements.last());
+            const QRect room = view->viewport()->rect();
+            EXPECT_TRUE(at.width() <= room.width() ? room.contains(at) : room.contains(at.topLeft()))
+                << what << ": the element at " << at.x() << "," << at.y() << " " << at.width() << "x" << at.height()
+                << ", the view " << view->viewport()->width() << "x" << view->viewport()->height();
+        }
+        // The next case starts from the template as it was opened.
+        for (int i = 0; i < 3; ++i)
+            click(d, "UndoButton");
+        ASSERT_FALSE(d.isModified());
+    }
     d.close();
 }
 

@@ -8,6 +8,7 @@
 // Run once per screen size; the size comes from the offscreen platform's configuration
 // (KV_WALK_SCREEN names the size the run expects, so a configuration that was not read
 // fails the walk instead of walking the default screen).
+#include "Patience.h"
 #include "TestCluster.h"
 #include "TestDb.h"
 #include "app/TForm1.h"
@@ -18,6 +19,7 @@
 #include "util/Dialogs.h"
 #include "util/Settings.h"
 #include "widgets/DataGrid.h"
+#include "widgets/TF_ReportDesign.h"
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -30,6 +32,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QGraphicsView>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -48,6 +51,7 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QListView>
+#include <QListWidget>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -62,6 +66,7 @@
 #include <QTextDocumentFragment>
 #include <QToolButton>
 #include <QTreeView>
+#include <cmath>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -89,10 +94,18 @@ enum class Via {
 
 // What a key does in a window, beyond Esc.
 struct KeyRule {
-    enum Effect { FocusTo, Accepts, Prints, Exports, Saves, AsksFirst, OpensDrawer } effect;
+    enum Effect {
+        FocusTo, Accepts, Prints, Exports, Saves, AsksFirst, OpensDrawer,
+        Queries, // the key reruns the list query of the grid named as target
+        Does,    // what `arm` checks
+    } effect;
     const char *in;     // the widget that has the focus ("" the window)
     Qt::Key key;
-    const char *target; // the widget that takes the focus, or the button pressed
+    const char *target; // the widget that takes the focus, the button pressed, or the grid a query fills
+    const char *text = ""; // Queries: a search text that lists rows (empty lists them all)
+    Qt::KeyboardModifiers mods {};
+    // Does: runs before the key; the check it hands back says what the key failed to do ("" for nothing).
+    std::function<std::function<QString()>(QWidget *window)> arm {};
 };
 
 struct Row {
@@ -149,6 +162,225 @@ void tender(QWidget *sale, const char *radio)
         r->setChecked(true);
 }
 
+
+using Arm = std::function<std::function<QString()>(QWidget *window)>;
+
+// The designer's page: what its keys change.
+widgets::TF_ReportDesign *designerOf(QWidget *w) { return qobject_cast<widgets::TF_ReportDesign *>(w); }
+
+int elementCount(QWidget *w)
+{
+    int n = 0;
+    for (const auto &band : designerOf(w)->reportTemplate().bands)
+        if (band)
+            n += int(band->elements.size());
+    return n;
+}
+
+// The page's first element, chosen in the list as the operator does.
+const widgets::ReportElement *pickElement(QWidget *w)
+{
+    if (auto *list = w->findChild<QListWidget *>(QStringLiteral("ElementList")); list && list->count() > 0) {
+        list->setCurrentRow(-1);
+        list->setCurrentRow(0);
+    }
+    widgets::TF_ReportDesign *d = designerOf(w);
+    const int band = d->currentBand(), index = d->currentElement();
+    const auto &b = d->reportTemplate().bands[band];
+    return index >= 0 && b && index < b->elements.size() ? &b->elements[index] : nullptr;
+}
+
+// The key adds (or takes) that many elements, with the element first chosen when asked.
+Arm elementsBy(int delta, bool choose = false)
+{
+    return [delta, choose](QWidget *w) {
+        if (choose)
+            pickElement(w);
+        const int before = elementCount(w);
+        return std::function<QString()>([w, before, delta] {
+            const int now = elementCount(w);
+            return now == before + delta ? QString()
+                                         : QStringLiteral("the page holds %1 elements, %2 before").arg(now).arg(before);
+        });
+    };
+}
+
+// The key moves or sizes the chosen element by half a millimetre; the change is undone after.
+Arm nudges(double widgets::ReportElement::*field, const char *what)
+{
+    return [field, what](QWidget *w) {
+        const widgets::ReportElement *e = pickElement(w);
+        const double before = e ? e->*field : -1;
+        return std::function<QString()>([w, field, what, before] {
+            widgets::TF_ReportDesign *d = designerOf(w);
+            const auto &band = d->reportTemplate().bands[d->currentBand()];
+            const int index = d->currentElement();
+            const double after = band && index >= 0 && index < band->elements.size() ? band->elements[index].*field : -1;
+            if (std::abs(after - before - 0.5) > 1e-6)
+                return QStringLiteral("%1 %2 mm, %3 before").arg(QString::fromUtf8(what)).arg(after).arg(before);
+            w->findChild<QAbstractButton *>(QStringLiteral("UndoButton"))->click(); // back as it was
+            return QString();
+        });
+    };
+}
+
+// The zoom after the key against the zoom before.
+Arm zooms(bool in)
+{
+    return [in](QWidget *w) {
+        const double before = designerOf(w)->zoom();
+        return std::function<QString()>([w, before, in] {
+            const double now = designerOf(w)->zoom();
+            return (in ? now > before * 1.2 : now < before / 1.2) ? QString()
+                                                                  : QStringLiteral("the zoom is %1 px/mm, %2 before").arg(now).arg(before);
+        });
+    };
+}
+
+std::vector<KeyRule> designerKeys()
+{
+    using K = KeyRule;
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    return {
+        {K::Does, "PageView", Qt::Key_0, "", "", ctrl,
+         [](QWidget *w) {
+             widgets::TF_ReportDesign *d = designerOf(w);
+             d->setZoom(d->zoom() * 2);
+             return std::function<QString()>([w, d] {
+                 // The page with its band names beside it, as wide as the view.
+                 auto *view = w->findChild<QGraphicsView *>(QStringLiteral("PageView"));
+                 const int right = view->mapFromScene(view->sceneRect().topRight()).x();
+                 const int room = view->viewport()->width();
+                 return right <= room && right * 10 >= room * 8
+                            ? QString()
+                            : QStringLiteral("the page reaches %1 px of a view %2 px wide (%3 px/mm)").arg(right).arg(room).arg(d->zoom());
+             });
+         }},
+        {K::Does, "PageView", Qt::Key_Plus, "", "", ctrl, zooms(true)},
+        {K::Does, "PageView", Qt::Key_Minus, "", "", ctrl, zooms(false)},
+        {K::Does, "PageView", Qt::Key_Right, "", "", {}, nudges(&widgets::ReportElement::x, "left at")},
+        {K::Does, "PageView", Qt::Key_Down, "", "", {}, nudges(&widgets::ReportElement::y, "top at")},
+        {K::Does, "PageView", Qt::Key_Right, "", "", Qt::ShiftModifier, nudges(&widgets::ReportElement::w, "width")},
+        {K::Does, "PageView", Qt::Key_Down, "", "", Qt::ShiftModifier, nudges(&widgets::ReportElement::h, "height")},
+        {K::Does, "PageView", Qt::Key_Delete, "", "", {}, elementsBy(-1, true)},
+        {K::Does, "PageView", Qt::Key_Z, "", "", ctrl, elementsBy(1)},
+        {K::Does, "PageView", Qt::Key_Y, "", "", ctrl, elementsBy(-1)},
+        {K::Does, "PageView", Qt::Key_Z, "", "", ctrl, elementsBy(1)},
+        {K::Does, "PageView", Qt::Key_Z, "", "", ctrl | Qt::ShiftModifier, elementsBy(-1)},
+        {K::Does, "ElementList", Qt::Key_Z, "", "", ctrl, elementsBy(1)},
+        {K::Does, "ElementList", Qt::Key_Delete, "", "", {}, elementsBy(-1, true)},
+        {K::Does, "ElementList", Qt::Key_Z, "", "", ctrl,
+         [](QWidget *w) {
+             const std::function<QString()> more = elementsBy(1)(w);
+             return std::function<QString()>([w, more] {
+                 const QString wrong = more();
+                 if (!wrong.isEmpty())
+                     return wrong;
+                 return designerOf(w)->isModified() ? QStringLiteral("every change undone, the template still reads as changed")
+                                                    : QString();
+             });
+         }},
+    };
+}
+
+// Enter in the panel's search edit finds the member typed there.
+Arm findsMember(const char *card)
+{
+    return [card](QWidget *w) {
+        if (auto *clear = w->findChild<QAbstractButton *>(QStringLiteral("SpeedButton5")))
+            clear->click();
+        if (auto *e = w->findChild<QLineEdit *>(QStringLiteral("AdvEdit1")))
+            e->setText(QString::fromLatin1(card));
+        return std::function<QString()>([w, card] {
+            auto *shown = w->findChild<QLabel *>(QStringLiteral("Label2"));
+            const QString now = shown ? shown->text() : QString();
+            return now == QLatin1String(card) ? QString() : QStringLiteral("the panel shows the member \"%1\"").arg(now);
+        });
+    };
+}
+
+// Enter moves to whichever of the two fields is open.
+Arm focusToOpen(const char *first, const char *otherwise)
+{
+    return [first, otherwise](QWidget *w) {
+        return std::function<QString()>([w, first, otherwise] {
+            QWidget *a = w->findChild<QWidget *>(QString::fromLatin1(first));
+            QWidget *b = w->findChild<QWidget *>(QString::fromLatin1(otherwise));
+            QWidget *want = a && a->isEnabled() ? a : b;
+            QWidget *now = QApplication::focusWidget();
+            return want && now == want ? QString()
+                                       : QStringLiteral("the focus is in %1, not %2").arg(now ? now->objectName() : QString(),
+                                                                                           want ? want->objectName() : QString());
+        });
+    };
+}
+
+// Up and Down in a search field move the current row of its list.
+Arm movesRow(const char *grid, int by)
+{
+    return [=](QWidget *w) {
+        auto *g = w->findChild<QWidget *>(QString::fromLatin1(grid));
+        QTableView *v = g ? g->findChild<QTableView *>() : nullptr;
+        if (v && v->model() && v->model()->rowCount() > 1)
+            v->setCurrentIndex(v->model()->index(by > 0 ? 0 : v->model()->rowCount() - 1, v->currentIndex().column()));
+        const int before = v ? v->currentIndex().row() : -1;
+        return std::function<QString()>([=] {
+            const int now = v ? v->currentIndex().row() : -1;
+            if (!v || !v->model() || v->model()->rowCount() < 2)
+                return QStringLiteral("%1 lists fewer than two rows").arg(t(grid));
+            return now == before + by ? QString() : QStringLiteral("the current row of %1 is %2, %3 before").arg(t(grid)).arg(now).arg(before);
+        });
+    };
+}
+
+// A window its key closed, shown again for the next rule: active, so its shortcuts answer.
+void showAgain(QWidget *w)
+{
+    if (w->isVisible())
+        return;
+    w->show();
+    w->activateWindow();
+    if (!QTest::qWaitForWindowActive(w, test::PatienceMs))
+        ADD_FAILURE() << "the window shown again does not become active";
+}
+
+void pickIndex(QWidget *w, const char *combo, int index)
+{
+    if (auto *c = w->findChild<QComboBox *>(QString::fromLatin1(combo)))
+        c->setCurrentIndex(index);
+}
+
+// After the setup (a field opened), the key runs the save: it answers or the window closes.
+Arm savesWith(std::function<void(QWidget *)> setup)
+{
+    return [setup](QWidget *w) {
+        setup(w);
+        const qsizetype before = seam::shown().size();
+        return std::function<QString()>([w, before] {
+            if (seam::shown().size() > before || !w->isVisible()) {
+                showAgain(w);
+                return QString();
+            }
+            return QStringLiteral("the save does not run");
+        });
+    };
+}
+
+// Picks the combo's item and checks the grid's rows after the key.
+Arm listsWith(const char *combo, const char *item, const char *grid, bool rows)
+{
+    return [=](QWidget *w) {
+        if (auto *c = w->findChild<QComboBox *>(QString::fromLatin1(combo)))
+            c->setCurrentIndex(c->findText(t(item)));
+        return std::function<QString()>([=] {
+            auto *g = w->findChild<QWidget *>(QString::fromLatin1(grid));
+            QTableView *v = g ? (qobject_cast<QTableView *>(g) ? qobject_cast<QTableView *>(g) : g->findChild<QTableView *>()) : nullptr;
+            const int n = v && v->model() ? v->model()->rowCount() : -1;
+            return (rows ? n > 0 : n == 0) ? QString()
+                                           : QStringLiteral("with \"%1\" chosen %2 lists %3 rows").arg(t(item), t(grid)).arg(n);
+        });
+    };
+}
 
 // ---------------------------------------------------------------------------------------
 // What the screen may say in ASCII letters: the words the windows' own texts carry.
@@ -301,7 +533,10 @@ protected:
                 "('0000002', '张四', 'ZS', '金卡', 0, 0, 0, '13800000002', '', 0, 0, 0, '" + today + "')",
                 "insert into Member (Member_ID, Member_Name, Member_Card_Type, Member_Pass, Member_zt, Member_Tel) values "
                 "('0000003', '王五', '金卡', '8888', 0, '13800000003')",
-                "insert into M_CarBasic (M_ID, M_CarNO, CarType) values ('0000001', '粤A12345', '丰田卡罗拉')",
+                "insert into M_CarBasic (M_ID, M_CarNO, CarType) values ('0000001', '粤A12345', '梅赛德斯奔驰长轴距豪华版')",
+                // An address as long as a shop's customers write it.
+                "update Member set Member_Add = '广东省广州市天河区天河北路一千二百三十四号汽车美容城东区三楼三百零一室' "
+                "where Member_ID = '0000001'",
                 "insert into Services_Lb (Father_Num, Child_Num, NoteName, Folder, FileType, Services_Lb) values "
                 "('00000001', '00000101', '洗车', 0, 0, '00000101')",
                 "insert into Product_Lb (Father_Num, Child_Num, NoteName, Folder, FileType, Product_Lb) values "
@@ -335,7 +570,20 @@ protected:
                 "values ('0000002', '" + today + " 10:30:00', '20260101103000', 'admin', '00002', '车蜡', 2, 2, 6444, '欧阳小明;')",
                 "insert into Member_Account_FKJL (Member_ID, Date_Time, SS, YH, BZ, XJ, CZK, XYK, DJQ, U_Name, Consumption_ZT) "
                 "values ('0000002', '" + today + " 10:30:00', 12888, 0, '会员消费', 10000, 0, 1888, 1000, 'admin', 2)",
+                // A big bill of the day, split over every tender, with a discount and a debt.
+                "insert into Member_Account (Member_ID, Date_Time, DJ_ID, U_Name, YS, SS, YH, XJ, CZK, XYK, DJQ, "
+                "Consumption_Integral, Consumption_ZT, NR) values ('0000003', '" + today + " 11:30:00', '20260101113000', "
+                "'admin', 128888.88, 120000, 888.88, 60000, 30000, 25000, 5000, 128888, 2, '全车镀晶')",
+                "insert into Member_Account_FKJL (Member_ID, Date_Time, SS, YH, BZ, XJ, CZK, XYK, DJQ, U_Name, Consumption_ZT) "
+                "values ('0000003', '" + today + " 11:30:00', 120000, 888.88, '会员消费', 60000, 30000, 25000, 5000, 'admin', 2)",
                 "insert into TempSave_Consumption (T_ID, zt, dj, sl, U_name, Member_ID) values ('00001', 1, 30, 1, 'admin', '0000002')",
+                "insert into StaffTC (Staff_name, T_ID, T_Name, tcje, tcbz, zt, Date_Time, Member_ID, DJ_ID, dj, sl, U_Name, Chain_ID) "
+                "values ('小王', '00001', '普洗', 3, '按比例10%', 1, '" + today + " 09:30:00', '0000001', '20260101093000', 30, 1, "
+                "'admin', '')",
+                "insert into StockChange (id, zt, Ztsm, P_ID, Dj, sl, cb, KC_sl, Date_Time, U_Name, Chain_ID) values "
+                "('1', 6, '销售', '00001', 10, -1, 6, 20, '" + today + " 09:30:00', 'admin', '')",
+                "insert into Tel_Record (Date_Time, M_id, M_Name, Tel_HM, cp_hm) values ('" + today +
+                    " 09:00:00', '0000001', '张三', '13800000001', '粤A12345')",
                 "insert into Member_Temp (Member_Name, Member_Tel, Member_JoinDate) values ('李四', '13900000003', '" + today + "')",
                 "insert into Member_Remind (Member_ID, Remind_Type, Remind_DateTime, Remind_Content) values "
                 "('0000001', 1, '" + today + "', '换机油')",
@@ -355,7 +603,8 @@ protected:
         auto member = [](QWidget *panel) { typeEnter(panel, "AdvEdit1", "0000001"); };
         return {
             // The panels of the navigation column.
-            {"TF_Consumption", nullptr, "", Via::Nav, "AdvShapeButton4", Qt::Key_unknown, member, false},
+            {"TF_Consumption", nullptr, "", Via::Nav, "AdvShapeButton4", Qt::Key_unknown, member, false,
+             {{KeyRule::Does, "AdvEdit1", Qt::Key_Return, "", "", {}, findsMember("0000001")}}},
             {"TF_Member", nullptr, "", Via::Nav, "AdvShapeButton5", Qt::Key_unknown, {}, false},
             {"TF_Stock", nullptr, "", Via::Nav, "AdvShapeButton6", Qt::Key_unknown, {}, false},
             {"TF_Report", nullptr, "", Via::Nav, "AdvShapeButton7", Qt::Key_unknown, {}, false},
@@ -365,13 +614,17 @@ protected:
             // The top bar and the main menu's own entries.
             {"TF_Everyday", "每日提醒", "", Via::Button, "AdvShapeButton1"},
             {"TF_jb", "交班统计", "", Via::Button, "AdvShapeButton2"},
-            {"TF_SMS", "短信群发", "", Via::Button, "AdvShapeButton12"},
-            {"TF_Tel", "来电记录查询", "", Via::Menu, "会员来电记录"},
+            {"TF_SMS", "短信群发", "", Via::Button, "AdvShapeButton12", Qt::Key_unknown, {}, true,
+             {{KeyRule::Queries, "AdvEdit3", Qt::Key_Return, "DBGridEh1"}, {KeyRule::Queries, "AdvEdit4", Qt::Key_Return, "DBGridEh2"}}},
+            {"TF_Tel", "来电记录查询", "", Via::Menu, "会员来电记录", Qt::Key_unknown, {}, true,
+             {{KeyRule::Queries, "AdvEdit2", Qt::Key_Return, "DBGridEh1"}}},
             {"TF_SET_UpdateDB", "升级数据库", "", Via::Menu, "升级数据库"},
             {"TF_ic", "会员IC卡设置", "", Via::Menu, "会员IC卡设置"},
 
             // The SMS centre.
-            {"TF_SMS_Pass", "修改密码", "TF_SMS", Via::Button, "Button3"},
+            {"TF_SMS_Pass", "修改密码", "TF_SMS", Via::Button, "Button3", Qt::Key_unknown, {}, true,
+             {{KeyRule::FocusTo, "AdvEdit1", Qt::Key_Return, "AdvEdit2"}, {KeyRule::FocusTo, "AdvEdit2", Qt::Key_Return, "AdvEdit3"},
+              {KeyRule::FocusTo, "AdvEdit3", Qt::Key_Return, "Button1"}}},
             {"TF_SMS_Txt", "导入手机号", "TF_SMS", Via::Button, "Button14"},
             {"TF_SMS_Excel", "导入手机号", "TF_SMS", Via::Button, "Button15"},
             {"TF_M_Query", "高级查询", "TF_SMS", Via::Button, "Button11"},
@@ -385,21 +638,50 @@ protected:
 
             // The reports panel.
             {"TF_R_Hyxftj", "会员消费统计", "TF_Report", Via::Button, "AdvShapeButton1", Qt::Key_unknown, {}, true,
-             {{KeyRule::Prints, "", Qt::Key_F5, ""}, {KeyRule::Exports, "", Qt::Key_F6, ""}}},
+             {{KeyRule::Prints, "", Qt::Key_F5, ""}, {KeyRule::Exports, "", Qt::Key_F6, ""},
+              {KeyRule::Queries, "AdvEdit1", Qt::Key_Return, "DBGridEh1"}}},
             {"TF_Member_Money", "会员交费", "TF_Report", Via::Button, "AdvShapeButton2"},
-            {"TF_R_Hyxffx", "会员消费分析", "TF_Report", Via::Button, "AdvShapeButton3"},
-            {"TF_R_Ygtc", "员工提成统计", "TF_Report", Via::Button, "AdvShapeButton4"},
-            {"TF_jbjl", "历史交班记录", "TF_Report", Via::Button, "AdvShapeButton5"},
-            {"TF_R_Zhtj", "综合统计", "TF_Report", Via::Button, "AdvShapeButton6"},
+            {"TF_R_Hyxffx", "会员消费分析", "TF_Report", Via::Button, "AdvShapeButton3", Qt::Key_unknown, {}, true,
+             {{KeyRule::Does, "AdvEdit1", Qt::Key_Return, "", "", {},
+               [](QWidget *w) {
+                   // Every member with an item up to today is inactive for 0 days.
+                   w->findChild<QLineEdit *>(QStringLiteral("AdvEdit1"))->setText(QStringLiteral("0"));
+                   return focusToOpen("AdvEdit2", "AdvEdit2")(w);
+               }},
+              {KeyRule::Queries, "AdvEdit2", Qt::Key_Return, "DBGridEh1"}}},
+            {"TF_R_Ygtc", "员工提成统计", "TF_Report", Via::Button, "AdvShapeButton4", Qt::Key_unknown, {}, true,
+             {{KeyRule::Queries, "AdvComboBox1", Qt::Key_Return, "DBGridEh1"}}},
+            {"TF_jbjl", "历史交班记录", "TF_Report", Via::Button, "AdvShapeButton5", Qt::Key_unknown, {}, true,
+             {{KeyRule::Does, "AdvComboBox1", Qt::Key_Return, "", "", {}, listsWith("AdvComboBox1", "bob", "DBGridEh1", false)},
+              {KeyRule::Does, "AdvComboBox1", Qt::Key_Return, "", "", {}, listsWith("AdvComboBox1", "所有操作员", "DBGridEh1", true)}}},
+            {"TF_R_Zhtj", "综合统计", "TF_Report", Via::Button, "AdvShapeButton6", Qt::Key_unknown, {}, true,
+             {{KeyRule::Does, "AdvEdit1", Qt::Key_Return, "", "", {},
+               [](QWidget *w) {
+                   w->findChild<QAbstractButton *>(QStringLiteral("Button3"))->click(); // "设置电话"
+                   w->findChild<QLineEdit *>(QStringLiteral("AdvEdit1"))->setText(QStringLiteral(" 13800000009 "));
+                   return std::function<QString()>([w] {
+                       const QString saved = settings::read(settings::Tel_Tel);
+                       const bool open = w->findChild<QLineEdit *>(QStringLiteral("AdvEdit1"))->isVisible();
+                       return saved == QStringLiteral("13800000009") && !open
+                                  ? QString()
+                                  : QStringLiteral("the number saved reads \"%1\"%2").arg(saved, open ? QStringLiteral(", its panel open") : QString());
+                   });
+               }}}},
 
             // The system panel.
             {"TF_Bf", "数据备份", "TF_System", Via::Button, "AdvShapeButton1"},
             {"TF_Restore", "数据恢复", "TF_System", Via::Button, "AdvShapeButton2"},
-            {"TF_ChangePassword", "修改当前操作员密码", "TF_System", Via::Button, "AdvShapeButton3"},
+            {"TF_ChangePassword", "修改当前操作员密码", "TF_System", Via::Button, "AdvShapeButton3", Qt::Key_unknown, {}, true,
+             {{KeyRule::FocusTo, "AdvEdit4", Qt::Key_Return, "Button1"}}},
             {"TF_jfsz", "积分设置", "TF_System", Via::Button, "AdvShapeButton4"},
-            {"TF_jfsz_sl", "按数量积分设置", "TF_jfsz", Via::Button, "Button2"},
+            {"TF_jfsz_sl", "按数量积分设置", "TF_jfsz", Via::Button, "Button2", Qt::Key_unknown, {}, true,
+             {{KeyRule::Queries, "Edit1", Qt::Key_Return, "dxDBGrid1"}}},
             {"TF_jfsz_set", "积分设置", "TF_jfsz_sl", Via::Key, "", Qt::Key_F2,
-             [](QWidget *w) { pickFirstRow(w, "DBGridEh1"); }},
+             [](QWidget *w) { pickFirstRow(w, "DBGridEh1"); }, true,
+             // F5 first: its shortcut answers in the window as it was first shown.
+             {{KeyRule::Saves, "", Qt::Key_F5, ""},
+              {KeyRule::Does, "AdvEdit1", Qt::Key_Return, "", "", {},
+               savesWith([](QWidget *w) { w->findChild<QAbstractButton *>(QStringLiteral("CheckBox1"))->setChecked(true); })}}},
             {"TF_S_Parameter", "系统参数", "TF_System", Via::Button, "AdvShapeButton5"},
             {"TF_S_Print", "打印设置", "TF_System", Via::Button, "AdvShapeButton6"},
             {"TF_Print_Set", "设置打印小票", "TF_S_Print", Via::Button, "Label6", Qt::Key_unknown,
@@ -417,44 +699,64 @@ protected:
                      c->setChecked(true);
                  if (auto *c = w->findChild<QComboBox *>(QStringLiteral("AdvComboBox6")))
                      c->setCurrentIndex(0);
-             }},
+             },
+             true, designerKeys()},
             {"TF_Log", "查看日志", "TF_System", Via::Button, "AdvShapeButton7"},
             {"TF_Set_Initialization", "系统初始化", "TF_System", Via::Button, "AdvShapeButton8"},
 
             // The basic-settings panel.
             {"TF_B_Product", "产品信息设置", "TF_Basic_Settings", Via::Button, "AdvShapeButton1", Qt::Key_unknown, {}, true,
-             {{KeyRule::AsksFirst, "", Qt::Key_F4, ""}, {KeyRule::Prints, "", Qt::Key_F5, ""}, {KeyRule::Exports, "", Qt::Key_F6, ""}}},
+             {{KeyRule::AsksFirst, "", Qt::Key_F4, ""}, {KeyRule::Prints, "", Qt::Key_F5, ""}, {KeyRule::Exports, "", Qt::Key_F6, ""},
+              {KeyRule::Queries, "AdvEdit1", Qt::Key_Return, "DBGridEh1"}}},
             {"TF_B_Product_Add", "添加产品信息", "TF_B_Product", Via::Key, "", Qt::Key_F2, {}, true,
-             {{KeyRule::Saves, "", Qt::Key_F5, ""}}},
+             {{KeyRule::Saves, "", Qt::Key_F5, ""}, {KeyRule::FocusTo, "AdvEdit1", Qt::Key_Return, "AdvEdit2"},
+              {KeyRule::FocusTo, "AdvEdit2", Qt::Key_Return, "AdvEdit3"}, {KeyRule::FocusTo, "AdvEdit3", Qt::Key_Return, "AdvComboBox2"},
+              {KeyRule::FocusTo, "AdvComboBox2", Qt::Key_Return, "AdvComboBox3"},
+              {KeyRule::FocusTo, "AdvComboBox3", Qt::Key_Return, "AdvEdit4"}, {KeyRule::FocusTo, "AdvEdit4", Qt::Key_Return, "AdvEdit5"},
+              {KeyRule::FocusTo, "AdvEdit5", Qt::Key_Return, "AdvEdit6"}, {KeyRule::FocusTo, "AdvEdit6", Qt::Key_Return, "Button1"}}},
             {"TF_B_Product_Add", "修改产品信息", "TF_B_Product", Via::Key, "", Qt::Key_F3},
             {"TF_M_Input_new", "导入产品信息", "TF_B_Product", Via::Key, "", Qt::Key_F7},
             {"TF_SeTtitle", "设置显示列", "TF_B_Product", Via::Context, "设置显示列"},
             {"TF_B_Services", "服务项目设置", "TF_Basic_Settings", Via::Button, "AdvShapeButton2", Qt::Key_unknown, {}, true,
-             {{KeyRule::AsksFirst, "", Qt::Key_F4, ""}, {KeyRule::Prints, "", Qt::Key_F5, ""}, {KeyRule::Exports, "", Qt::Key_F6, ""}}},
+             {{KeyRule::AsksFirst, "", Qt::Key_F4, ""}, {KeyRule::Prints, "", Qt::Key_F5, ""}, {KeyRule::Exports, "", Qt::Key_F6, ""},
+              {KeyRule::Queries, "AdvEdit1", Qt::Key_Return, "DBGridEh1"}}},
             {"TF_B_Services_Add", "服务项目添加", "TF_B_Services", Via::Key, "", Qt::Key_F2, {}, true,
-             {{KeyRule::Saves, "", Qt::Key_F5, ""}}},
+             {{KeyRule::Saves, "", Qt::Key_F5, ""}, {KeyRule::FocusTo, "AdvEdit1", Qt::Key_Return, "AdvEdit2"},
+              {KeyRule::FocusTo, "AdvEdit2", Qt::Key_Return, "AdvEditBtn1"}, {KeyRule::FocusTo, "AdvEditBtn1", Qt::Key_Return, "AdvEdit3"},
+              {KeyRule::FocusTo, "AdvEdit3", Qt::Key_Return, "AdvEdit4"}, {KeyRule::FocusTo, "AdvEdit4", Qt::Key_Return, "AdvEdit5"},
+              {KeyRule::FocusTo, "AdvEdit5", Qt::Key_Return, "Button1"}}},
             {"TF_B_Services_Add", "修改服务项目", "TF_B_Services", Via::Key, "", Qt::Key_F3},
             {"TF_B_Package", "套餐信息", "TF_Basic_Settings", Via::Button, "AdvShapeButton3", Qt::Key_unknown, {}, true,
-             {{KeyRule::AsksFirst, "", Qt::Key_F4, ""}}},
+             {{KeyRule::AsksFirst, "", Qt::Key_F4, ""}, {KeyRule::Queries, "AdvEdit1", Qt::Key_Return, "DBGridEh1"}}},
             {"TF_B_Package_Add", "添加套餐", "TF_B_Package", Via::Key, "", Qt::Key_F2, {}, true,
-             {{KeyRule::Saves, "", Qt::Key_F5, ""}}},
+             {{KeyRule::Saves, "", Qt::Key_F5, ""}, {KeyRule::FocusTo, "AdvEdit1", Qt::Key_Return, "AdvEdit2"},
+              {KeyRule::FocusTo, "AdvEdit2", Qt::Key_Return, "AdvEdit3"}, {KeyRule::FocusTo, "AdvEdit3", Qt::Key_Return, "AdvEdit4"},
+              {KeyRule::FocusTo, "AdvEdit4", Qt::Key_Return, "AdvEdit5"}, {KeyRule::FocusTo, "AdvEdit5", Qt::Key_Return, "AdvEdit6"},
+              {KeyRule::Saves, "AdvEdit6", Qt::Key_Return, ""}}},
             {"TF_B_Package_Add", "修改套餐信息", "TF_B_Package", Via::Key, "", Qt::Key_F3},
             {"TFtcfwAdd", "添加套餐包含服务项目或产品", "TF_B_Package_Add", Via::Button, "Button3"},
             {"TF_B_Member_Type", "会员卡类型", "TF_Basic_Settings", Via::Button, "AdvShapeButton4", Qt::Key_unknown, {}, true,
-             {{KeyRule::AsksFirst, "", Qt::Key_F4, ""}}},
+             {{KeyRule::AsksFirst, "", Qt::Key_F4, ""}, {KeyRule::Queries, "AdvEdit1", Qt::Key_Return, "DBGridEh1"}}},
             {"TF_B_Member_Type_Add", "添加会员卡类型", "TF_B_Member_Type", Via::Key, "", Qt::Key_F2, {}, true,
-             {{KeyRule::Saves, "", Qt::Key_F5, ""}}},
+             {{KeyRule::Saves, "", Qt::Key_F5, ""}, {KeyRule::FocusTo, "AdvEdit7", Qt::Key_Return, "AdvEdit1"},
+              {KeyRule::FocusTo, "AdvEdit1", Qt::Key_Return, "AdvEdit2"}, {KeyRule::FocusTo, "AdvEdit2", Qt::Key_Return, "AdvEdit3"},
+              {KeyRule::FocusTo, "AdvEdit3", Qt::Key_Return, "AdvEdit4"}, {KeyRule::FocusTo, "AdvEdit4", Qt::Key_Return, "AdvEdit5"},
+              {KeyRule::FocusTo, "AdvEdit5", Qt::Key_Return, "AdvEdit6"}, {KeyRule::Saves, "AdvEdit6", Qt::Key_Return, ""}}},
             {"TF_B_Member_Type_Add", "修改会员卡类型", "TF_B_Member_Type", Via::Key, "", Qt::Key_F3},
             {"TF_B_Staff", "员工信息", "TF_Basic_Settings", Via::Button, "AdvShapeButton5", Qt::Key_unknown, {}, true,
-             {{KeyRule::AsksFirst, "", Qt::Key_F4, ""}, {KeyRule::Prints, "", Qt::Key_F5, ""}, {KeyRule::Exports, "", Qt::Key_F6, ""}}},
+             {{KeyRule::AsksFirst, "", Qt::Key_F4, ""}, {KeyRule::Prints, "", Qt::Key_F5, ""}, {KeyRule::Exports, "", Qt::Key_F6, ""},
+              {KeyRule::Queries, "AdvEdit1", Qt::Key_Return, "DBGridEh1"}}},
             {"TF_B_Staff_Add", "添加员工信息", "TF_B_Staff", Via::Key, "", Qt::Key_F2, {}, true,
              {{KeyRule::Saves, "", Qt::Key_F5, ""}, {KeyRule::FocusTo, "AdvEdit1", Qt::Key_Return, "AdvEdit2"},
               {KeyRule::FocusTo, "AdvEdit2", Qt::Key_Return, "AdvComboBox1"},
+              {KeyRule::FocusTo, "AdvComboBox1", Qt::Key_Return, "AdvEdit3"},
               {KeyRule::Saves, "AdvEdit3", Qt::Key_Return, ""}}},
             {"TF_B_Staff_Add", "修改员工信息", "TF_B_Staff", Via::Key, "", Qt::Key_F3},
             {"TF_B_Staff_lb", "员工类别设置", "TF_B_Staff_Add", Via::Button, "SpeedButton1"},
             {"TF_User", "操作员设置", "TF_Basic_Settings", Via::Button, "AdvShapeButton6"},
-            {"TF_U_User", "增加操作员", "TF_User", Via::Button, "SpeedButton1"},
+            {"TF_U_User", "增加操作员", "TF_User", Via::Button, "SpeedButton1", Qt::Key_unknown, {}, true,
+             {{KeyRule::FocusTo, "Edit1", Qt::Key_Return, "Edit2"}, {KeyRule::FocusTo, "Edit2", Qt::Key_Return, "Edit3"},
+              {KeyRule::Saves, "Edit3", Qt::Key_Return, ""}}},
             {"TF_B_Bed", "品牌车型", "TF_Basic_Settings", Via::Button, "AdvShapeButton7", Qt::Key_unknown, {}, true,
              {{KeyRule::AsksFirst, "", Qt::Key_F4, ""}}},
             {"TF_B_Bed_Add", "添加品牌车型", "TF_B_Bed", Via::Key, "", Qt::Key_F2, {}, true,
@@ -462,20 +764,24 @@ protected:
             {"TF_B_Bed_Add", "修改品牌车型", "TF_B_Bed", Via::Key, "", Qt::Key_F3},
             {"TF_B_Deduct_Program", "提成方案", "TF_Basic_Settings", Via::Button, "AdvShapeButton9"},
             {"TF_B_Deduct_Program_Add", "提成方案设置", "TF_B_Deduct_Program", Via::Key, "", Qt::Key_F2,
-             [](QWidget *w) { pickFirstRow(w, "DBGridEh1"); }},
+             [](QWidget *w) { pickFirstRow(w, "DBGridEh1"); }, true, {{KeyRule::Saves, "Edit4", Qt::Key_Return, ""}}},
             {"TF_tcsz", "提成设置", "TF_B_Deduct_Program_Add", Via::Button, "Button3",  Qt::Key_unknown,
              [](QWidget *w) {
                  w->findChild<QAbstractButton *>(QStringLiteral("RadioButton2"))->click();
                  pickFirstRow(w, "DBGridEh1");
-             }},
+             },
+             true, {{KeyRule::Does, "Edit1", Qt::Key_Return, "", "", {}, savesWith([](QWidget *w) { pickIndex(w, "ComboBox1", 1); })},
+                    {KeyRule::Saves, "", Qt::Key_F5, ""}}},
             {"TF_B_Promotions", "促销方案", "TF_Basic_Settings", Via::Button, "AdvShapeButton10"},
             {"TF_B_Promotions_Add", "促销方案设置", "TF_B_Promotions", Via::Key, "", Qt::Key_F2,
-             [](QWidget *w) { pickFirstRow(w, "DBGridEh1"); }},
+             [](QWidget *w) { pickFirstRow(w, "DBGridEh1"); }, true, {{KeyRule::Saves, "Edit4", Qt::Key_Return, ""}}},
             {"TF_yhsz", "优惠设置", "TF_B_Promotions_Add", Via::Button, "Button3",  Qt::Key_unknown,
              [](QWidget *w) {
                  w->findChild<QAbstractButton *>(QStringLiteral("RadioButton2"))->click();
                  pickFirstRow(w, "DBGridEh1");
-             }},
+             },
+             true, {{KeyRule::Does, "Edit1", Qt::Key_Return, "", "", {}, savesWith([](QWidget *w) { pickIndex(w, "ComboBox1", 1); })},
+                    {KeyRule::Saves, "", Qt::Key_F5, ""}}},
 
             // The stock panel.
             {"TF_Set_Provide", "供货商设置", "TF_Stock", Via::Button, "AdvShapeButton1", Qt::Key_unknown, {}, true,
@@ -489,7 +795,8 @@ protected:
               {KeyRule::Saves, "AdvEdit7", Qt::Key_Return, ""}}},
             {"TF_Set_ProvideAdd", "修改供货商", "TF_Set_Provide", Via::Key, "", Qt::Key_F3},
             {"TF_Stock_Beginning", "期初建账", "TF_Stock", Via::Button, "AdvShapeButton2", Qt::Key_unknown, {}, true,
-             {{KeyRule::Prints, "", Qt::Key_F3, ""}, {KeyRule::Exports, "", Qt::Key_F4, ""}}},
+             {{KeyRule::Prints, "", Qt::Key_F3, ""}, {KeyRule::Exports, "", Qt::Key_F4, ""},
+              {KeyRule::Queries, "AdvEdit2", Qt::Key_Return, "DBGridEh1"}}},
             {"TF_PartBeginAdd", "期初库存录入", "TF_Stock_Beginning", Via::Key, "", Qt::Key_F2,
              [](QWidget *w) {
                  // The product without movements: the last of the list.
@@ -500,12 +807,25 @@ protected:
              },
              true,
              {{KeyRule::FocusTo, "AdvEdit3", Qt::Key_Return, "Button1"}, {KeyRule::Accepts, "Button1", Qt::Key_Return, "Button1"}}},
-            {"TFjh", "产品进货", "TF_Stock", Via::Button, "AdvShapeButton3"},
+            {"TFjh", "产品进货", "TF_Stock", Via::Button, "AdvShapeButton3", Qt::Key_unknown, {}, true,
+             {{KeyRule::FocusTo, "Edit1", Qt::Key_Return, "DBGridEh1"},
+              {KeyRule::Does, "Edit1", Qt::Key_Down, "", "", {}, movesRow("DBGridEh1", 1)},
+              {KeyRule::Does, "Edit1", Qt::Key_Up, "", "", {}, movesRow("DBGridEh1", -1)}}},
             {"TFjhsl", "输入价格及数量", "TFjh", Via::Button, "Button1", Qt::Key_unknown, {}, true,
-             {{KeyRule::FocusTo, "dxCurrencyEdit1", Qt::Key_Return, "dxCurrencyEdit2"}}},
+             {{KeyRule::FocusTo, "dxCurrencyEdit1", Qt::Key_Return, "dxCurrencyEdit2"},
+              {KeyRule::Accepts, "dxCurrencyEdit2", Qt::Key_Return, "Button1"}}},
+            // Enter in the product list adds its line.
+            {"TFjhsl", "输入价格及数量", "TFjh", Via::Key, "", Qt::Key_Return,
+             [](QWidget *w) { pickFirstRow(w, "DBGridEh1"); }},
             {"TFjh", "产品退货", "TF_Stock", Via::Button, "AdvShapeButton4"},
-            {"TFspChange", "产品变动查询", "TF_Stock", Via::Button, "AdvShapeButton5"},
-            {"TF_Stock_Select", "库存查询", "TF_Stock", Via::Button, "AdvShapeButton6"},
+            {"TFspChange", "产品变动查询", "TF_Stock", Via::Button, "AdvShapeButton5", Qt::Key_unknown, {}, true,
+             {{KeyRule::Prints, "", Qt::Key_F5, ""}, {KeyRule::Exports, "", Qt::Key_F6, ""},
+              {KeyRule::FocusTo, "ComboBox1", Qt::Key_Return, "Edit1"}, {KeyRule::Queries, "Edit1", Qt::Key_Return, "DBGridEh1"}}},
+            {"TF_Stock_Select", "库存查询", "TF_Stock", Via::Button, "AdvShapeButton6", Qt::Key_unknown, {}, true,
+             {{KeyRule::Prints, "", Qt::Key_F5, ""}, {KeyRule::Exports, "", Qt::Key_F6, ""},
+              {KeyRule::Queries, "AdvEdit2", Qt::Key_Return, "DBGridEh1"}}},
+            {"TFspChange", "产品变动查询", "TF_Stock_Select", Via::Key, "", Qt::Key_F4,
+             [](QWidget *w) { pickFirstRow(w, "DBGridEh1"); }},
             {"TF_ChangeCB", "调整均价", "TF_Stock_Select", Via::Context, "修改成本价",  Qt::Key_unknown,
              [](QWidget *w) { pickFirstRow(w, "DBGridEh1"); }, true,
              {{KeyRule::Accepts, "AdvEdit1", Qt::Key_Return, "Button1"}}},
@@ -513,17 +833,23 @@ protected:
 
             // The member panel.
             {"TF_Member_Basic", "会员信息", "TF_Member", Via::Button, "AdvShapeButton1", Qt::Key_unknown, {}, true,
-             {{KeyRule::AsksFirst, "", Qt::Key_F4, ""}, {KeyRule::Prints, "", Qt::Key_F5, ""}, {KeyRule::Exports, "", Qt::Key_F6, ""}}},
+             {{KeyRule::AsksFirst, "", Qt::Key_F4, ""}, {KeyRule::Prints, "", Qt::Key_F5, ""}, {KeyRule::Exports, "", Qt::Key_F6, ""},
+              {KeyRule::Queries, "AdvEdit2", Qt::Key_Return, "DBGridEh1"}}},
             {"TF_Member_Basic_Add", "添加会员", "TF_Member_Basic", Via::Key, "", Qt::Key_F2, {}, true,
              {{KeyRule::Saves, "", Qt::Key_F5, ""}, {KeyRule::FocusTo, "AdvEdit1", Qt::Key_Return, "AdvEdit2"},
-              {KeyRule::FocusTo, "AdvEdit3", Qt::Key_Return, "AdvEdit4"}}},
+              {KeyRule::Does, "AdvEdit2", Qt::Key_Return, "", "", {}, focusToOpen("AdvEdit10", "AdvEdit5")},
+              {KeyRule::FocusTo, "AdvEdit3", Qt::Key_Return, "AdvEdit4"}, {KeyRule::FocusTo, "AdvEdit16", Qt::Key_Return, "AdvEdit5"},
+              {KeyRule::FocusTo, "AdvEdit5", Qt::Key_Return, "AdvEdit13"}, {KeyRule::FocusTo, "AdvEdit13", Qt::Key_Return, "AdvEdit6"},
+              {KeyRule::FocusTo, "AdvEdit6", Qt::Key_Return, "AdvEdit7"}, {KeyRule::FocusTo, "AdvEdit7", Qt::Key_Return, "AdvEdit14"},
+              {KeyRule::FocusTo, "AdvEdit15", Qt::Key_Return, "AdvEdit16"}, {KeyRule::FocusTo, "AdvEdit9", Qt::Key_Return, "AdvEdit8"}}},
             {"TF_Member_Basic_Add", "修改会员", "TF_Member_Basic", Via::Key, "", Qt::Key_F3},
             {"TF_M_Change", "会员换卡", "TF_Member_Basic", Via::Context, "会员换卡", Qt::Key_unknown, {}, true,
              {{KeyRule::FocusTo, "Edit2", Qt::Key_Return, "Edit1"}, {KeyRule::Saves, "Edit1", Qt::Key_Return, ""}}},
             {"TF_Member_Type", "修改会员卡类型", "TF_Member_Basic", Via::Context, "修改会员卡类型"},
             {"TF_M_InputMerber_New", "导入会员信息", "TF_Member_Basic", Via::Key, "", Qt::Key_F7},
             {"TF_M_Query", "高级查询", "TF_Member_Basic", Via::Button, "Label3"},
-            {"TF_Member_Money", "会员交费", "TF_Member", Via::Button, "AdvShapeButton2"},
+            {"TF_Member_Money", "会员交费", "TF_Member", Via::Button, "AdvShapeButton2", Qt::Key_unknown, {}, true,
+             {{KeyRule::Queries, "AdvEdit2", Qt::Key_Return, "DBGridEh1"}, {KeyRule::Queries, "AdvEdit1", Qt::Key_Return, "DBGridEh3"}}},
             {"TF_Member_Money_HK", "会员还款", "TF_Member_Money", Via::Button, "SpeedButton3",  Qt::Key_unknown,
              [](QWidget *w) { pickFirstRow(w, "DBGridEh1"); }},
             {"TF_xfsf", "收费窗口", "TF_Member_Money_HK", Via::Key, "", Qt::Key_F5,
@@ -561,27 +887,44 @@ protected:
                  if (auto *b = w->findChild<QAbstractButton *>(QStringLiteral("Button5")))
                      b->click();
              }},
-            {"TF_Member_Temp", "意向会员管理", "TF_Member", Via::Button, "AdvShapeButton4"},
+            {"TF_Member_Temp", "意向会员管理", "TF_Member", Via::Button, "AdvShapeButton4", Qt::Key_unknown, {}, true,
+             {{KeyRule::Queries, "AdvEdit2", Qt::Key_Return, "DBGridEh1"}}},
             {"TF_Member_Temp_Add", "意向会员添加", "TF_Member_Temp", Via::Key, "", Qt::Key_F2, {}, true,
-             {{KeyRule::Saves, "", Qt::Key_F5, ""}}},
+             {{KeyRule::Saves, "", Qt::Key_F5, ""}, {KeyRule::FocusTo, "AdvComboBox4", Qt::Key_Return, "AdvEdit4"}}},
 
             {"TF_Member_Temp_Add", "修改意向会员", "TF_Member_Temp", Via::Key, "", Qt::Key_F3},
             // The consumption panel with its member.
             {"TF_Consumption_Hyxf", "会员消费", "TF_Consumption", Via::Button, "Button1", Qt::Key_unknown, {}, true,
              {{KeyRule::FocusTo, "AdvEdit10", Qt::Key_Return, "Button1"}, {KeyRule::OpensDrawer, "Button2", Qt::Key_Home, ""},
-              {KeyRule::OpensDrawer, "AdvEdit1", Qt::Key_Home, ""}}},
+              {KeyRule::OpensDrawer, "AdvEdit1", Qt::Key_Home, ""}, {KeyRule::Queries, "AdvEdit1", Qt::Key_Return, "DBGridEh3"},
+              {KeyRule::Queries, "AdvEdit2", Qt::Key_Return, "DBGridEh5"}}},
             {"TF_Consumption_xfhl", "添加服务消费", "TF_Consumption_Hyxf", Via::Button, "Button5",  Qt::Key_unknown,
              [](QWidget *w) {
                  showTab(w, "PageControl1", 0);
                  typeEnter(w, "AdvEdit1", "");
                  pickFirstRow(w, "DBGridEh3");
+             },
+             true, {{KeyRule::Saves, "AdvEdit4", Qt::Key_Return, ""}}},
+            // Enter in a picker chooses its row.
+            {"TF_Consumption_xfhl", "添加服务消费", "TF_Consumption_Hyxf", Via::Key, "", Qt::Key_Return,
+             [](QWidget *w) {
+                 showTab(w, "PageControl1", 0);
+                 typeEnter(w, "AdvEdit1", "");
+                 pickFirstRow(w, "DBGridEh3");
+             }},
+            {"TF_Consumption_xfcp", "添加消费产品", "TF_Consumption_Hyxf", Via::Key, "", Qt::Key_Return,
+             [](QWidget *w) {
+                 showTab(w, "PageControl1", 1);
+                 typeEnter(w, "AdvEdit2", "");
+                 pickFirstRow(w, "DBGridEh5");
              }},
             {"TF_Consumption_xfcp", "添加消费产品", "TF_Consumption_Hyxf", Via::Button, "Button9",  Qt::Key_unknown,
              [](QWidget *w) {
                  showTab(w, "PageControl1", 1);
                  typeEnter(w, "AdvEdit2", "");
                  pickFirstRow(w, "DBGridEh5");
-             }},
+             },
+             true, {{KeyRule::Saves, "AdvEdit4", Qt::Key_Return, ""}, {KeyRule::Saves, "", Qt::Key_F5, ""}}},
             {"TF_xjsf", "现金收费窗口", "TF_Consumption_Hyxf", Via::Key, "", Qt::Key_F5,
              [this](QWidget *w) {
                  addServiceLine(w);
@@ -603,14 +946,18 @@ protected:
                      e->setText(QStringLiteral("张"));
              },
              true,
-             {{KeyRule::FocusTo, "Button3", Qt::Key_F2, "AdvEdit3"}, {KeyRule::FocusTo, "AdvEdit3", Qt::Key_Return, "DBGridEh1"},
+             {{KeyRule::FocusTo, "Button3", Qt::Key_F2, "AdvEdit3"},
+              {KeyRule::Does, "AdvEdit3", Qt::Key_Down, "", "", {}, movesRow("DBGridEh1", 1)},
+              {KeyRule::Does, "AdvEdit3", Qt::Key_Up, "", "", {}, movesRow("DBGridEh1", -1)},
+              {KeyRule::FocusTo, "AdvEdit3", Qt::Key_Return, "DBGridEh1"},
               {KeyRule::Accepts, "DBGridEh1", Qt::Key_Return, "Button3"}}},
             {"TF_Member_Basic_Add", "添加会员", "TF_Consumption", Via::Button, "SpeedButton3"},
             {"TF_Integral", "会员积分增加", "TF_Consumption", Via::Button, "Button12",  Qt::Key_unknown,
              [member](QWidget *w) {
                  member(w);
                  showTab(w, "PageControl1", 4);
-             }},
+             },
+             true, {{KeyRule::FocusTo, "AdvEdit1", Qt::Key_Return, "AdvComboBox1"}}},
             {"TF_Integral", "会员积分减少", "TF_Consumption", Via::Button, "Button13",  Qt::Key_unknown,
              [](QWidget *w) { showTab(w, "PageControl1", 4); }},
             {"TF_Member_Card_Money", "会员储值交费", "TF_Consumption", Via::Button, "Button8",  Qt::Key_unknown,
@@ -628,7 +975,7 @@ protected:
                                   return d->result();
                               }}};
              },
-             true, {}, true},
+             true, {{KeyRule::FocusTo, "AdvEdit1", Qt::Key_Return, "Memo1"}}, true},
             {"TF_M_RemindSet", "提醒设置", "TF_Consumption", Via::Button, "Button14",  Qt::Key_unknown,
              [](QWidget *w) { showTab(w, "PageControl1", 5); }},
             {"TF_Consumption_xftc", "添加套餐消费", "TF_Consumption", Via::Button, "Button3",  Qt::Key_unknown,
@@ -874,7 +1221,6 @@ protected:
     // Opens the row's window from its parent (the main window or an open window).
     void open(const Row &row, QWidget *in)
     {
-        const QSize mainSize = m_main->size();
         const qsizetype shownBefore = seam::shown().size();
         if (row.via == Via::Nav) {
             trigger(row, in);
@@ -886,6 +1232,7 @@ protected:
                 row.prepare(frame);
             settle();
             visit(row, frame);
+            checkMainSize(row);
             return;
         }
         if (row.prepare)
@@ -903,9 +1250,18 @@ protected:
                             + seam::shown()[i].caption + QStringLiteral(": ") + seam::shown()[i].text;
             fail(row, QStringLiteral("did not open (%1)").arg(said.join(QStringLiteral("; "))));
         }
-        if (m_main->size() != mainSize)
-            fail(row, QStringLiteral("the main window changed its size from %1x%2 to %3x%4")
-                          .arg(mainSize.width()).arg(mainSize.height()).arg(m_main->width()).arg(m_main->height()));
+        checkMainSize(row);
+    }
+
+    // The main window keeps the size it was maximised to, whatever the row showed in it.
+    void checkMainSize(const Row &row)
+    {
+        settle();
+        if (m_main->size() == m_mainSize)
+            return;
+        fail(row, QStringLiteral("the main window changed its size from %1x%2 to %3x%4")
+                      .arg(m_mainSize.width()).arg(m_mainSize.height()).arg(m_main->width()).arg(m_main->height()));
+        m_mainSize = m_main->size(); // each change told once
     }
 
     void visit(const Row &row, QWidget *w)
@@ -925,7 +1281,7 @@ protected:
         if (t(row.form) == QStringLiteral("TF_ReportDesign"))
             openPreview(row, w);
         // A report window is looked at with the day's figures in it.
-        static const QSet<QString> reports = {"TF_R_Hyxftj", "TF_R_Ygtc", "TF_jbjl", "TF_R_Zhtj", "TF_jb", "TF_Tel"};
+        static const QSet<QString> reports = {"TF_R_Hyxftj", "TF_R_Ygtc", "TF_jbjl", "TF_R_Zhtj", "TF_jb", "TF_Tel", "TFspChange"};
         if (reports.contains(t(row.form)))
             if (QAbstractButton *query = findButton(w, QStringLiteral("查询")); query && query->isEnabled()) {
                 query->click();
@@ -1040,13 +1396,51 @@ protected:
         }
     }
 
-    static QString keyName(Qt::Key key)
+    static QString keyName(Qt::Key key, Qt::KeyboardModifiers mods = {})
     {
         if (key == Qt::Key_Return)
             return QStringLiteral("Enter");
         if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
             return QStringLiteral("F%1").arg(key - Qt::Key_F1 + 1);
-        return QKeySequence(key).toString();
+        return QKeySequence(QKeyCombination(mods, key)).toString();
+    }
+
+    static QTableView *gridView(QWidget *w)
+    {
+        if (auto *v = qobject_cast<QTableView *>(w))
+            return v;
+        return w ? w->findChild<QTableView *>() : nullptr;
+    }
+
+    // The key reruns the list: a search for nothing empties the grid, and the search that
+    // lists rows fills it again.
+    void checkQueryKey(const Row &row, const KeyRule &k, QWidget *in, QWidget *grid)
+    {
+        QLineEdit *edit = qobject_cast<QLineEdit *>(in);
+        if (auto *combo = qobject_cast<QComboBox *>(in); combo && combo->isEditable())
+            edit = combo->lineEdit();
+        QTableView *view = gridView(grid);
+        const auto rows = [view] { return view && view->model() ? view->model()->rowCount() : -1; };
+        const QString kept = edit ? edit->text() : QString();
+        if (edit) {
+            edit->setText(QStringLiteral("查无此项"));
+            QTest::keyClick(in, k.key, k.mods);
+            settle();
+            if (rows() != 0)
+                fail(row, QStringLiteral("%1 in %2 does not query %3: a search for nothing lists %4 rows")
+                              .arg(keyName(k.key, k.mods), t(k.in), t(k.target)).arg(rows()));
+            edit->setText(t(k.text));
+        }
+        QTest::keyClick(in, k.key, k.mods);
+        settle();
+        if (rows() <= 0)
+            fail(row, QStringLiteral("%1 in %2 does not query %3: \"%4\" lists no row")
+                          .arg(keyName(k.key, k.mods), t(k.in), t(k.target), t(k.text)));
+        if (edit && edit->text() != kept) {
+            edit->setText(kept);
+            QTest::keyClick(in, k.key, k.mods);
+            settle();
+        }
     }
 
     // Runs the checks once per combination of tab pages the window shows (each tab widget's
@@ -1259,9 +1653,22 @@ protected:
             }
             in->setFocus();
             settle();
+            if (k.effect == KeyRule::Does) {
+                const std::function<QString()> check = k.arm(w);
+                QTest::keyClick(in, k.key, k.mods);
+                // A button's shortcut presses it with a short animation: wait for what it does.
+                QString wrong;
+                if (!QTest::qWaitFor([&] { return (wrong = check()).isEmpty(); }, test::PatienceMs))
+                    fail(row, QStringLiteral("%1 in %2: %3").arg(keyName(k.key, k.mods), t(k.in), wrong));
+                continue;
+            }
+            if (k.effect == KeyRule::Queries) {
+                checkQueryKey(row, k, in, target);
+                continue;
+            }
             if (k.effect == KeyRule::FocusTo) {
                 const qsizetype before = seam::shown().size();
-                QTest::keyClick(in, k.key);
+                QTest::keyClick(in, k.key, k.mods);
                 settle();
                 QStringList said;
                 for (qsizetype i = before; i < seam::shown().size(); ++i)
@@ -1279,7 +1686,7 @@ protected:
                 m_printed = false;
                 if (k.effect == KeyRule::Exports)
                     seam::file(QString()); // the operator cancels the file dialog
-                QTest::keyClick(in, k.key);
+                QTest::keyClick(in, k.key, k.mods);
                 settle();
                 bool asked = false;
                 for (qsizetype i = before; i < seam::shown().size(); ++i)
@@ -1293,7 +1700,7 @@ protected:
             }
             if (k.effect == KeyRule::OpensDrawer) {
                 const int before = drawerPulses();
-                QTest::keyClick(in, k.key);
+                QTest::keyClick(in, k.key, k.mods);
                 settle();
                 if (drawerPulses() == before)
                     fail(row, QStringLiteral("%1 in %2 does not open the cash drawer").arg(keyName(k.key), t(k.in)));
@@ -1306,7 +1713,7 @@ protected:
                     if (!complaint.startsWith(QStringLiteral("unscripted question")))
                         ADD_FAILURE() << complaint.toStdString();
                 }, false);
-                QTest::keyClick(in, k.key);
+                QTest::keyClick(in, k.key, k.mods);
                 settle();
                 seam::setStrict([](const QString &complaint) { ADD_FAILURE() << complaint.toStdString(); }, false);
                 bool asked = false;
@@ -1319,24 +1726,24 @@ protected:
             if (k.effect == KeyRule::Saves) {
                 // On an empty form the save answers with its refusal (or saves and closes).
                 const qsizetype before = seam::shown().size();
-                QTest::keyClick(in, k.key);
+                QTest::keyClick(in, k.key, k.mods);
                 settle();
                 if (seam::shown().size() == before && w->isVisible())
                     fail(row, QStringLiteral("%1 in %2 does not run its save").arg(keyName(k.key), t(k.in)));
                 if (!w->isVisible())
-                    w->show();
+                    showAgain(w);
                 settle();
                 continue;
             }
             // The key does what the button does: the window closes with its OK.
             auto *d = qobject_cast<QDialog *>(w);
-            QTest::keyClick(in, k.key);
+            QTest::keyClick(in, k.key, k.mods);
             settle();
             if (!d || d->isVisible() || d->result() != QDialog::Accepted)
                 fail(row, QStringLiteral("Enter in %1 does not do what %2 does").arg(t(k.in), t(k.target)));
             if (d && !d->isVisible()) {
                 d->setResult(QDialog::Rejected);
-                d->show();
+                showAgain(d);
                 settle();
             }
         }
@@ -1405,6 +1812,7 @@ protected:
         } else {
             EXPECT_EQ(m_main->size(), m_main->screen()->availableGeometry().size());
         }
+        m_mainSize = m_main->size();
         const Row mainRow{"TForm1", nullptr, "", Via::Auto};
         {
             QStringList menus;
@@ -1554,6 +1962,7 @@ protected:
     std::vector<Row> m_rows;
     TForm1 *m_main = nullptr;
     QString m_mainCaption;
+    QSize m_mainSize;
     QString m_pngDir;
     int m_exitCode = -1;
     bool m_armed = false;
