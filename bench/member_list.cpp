@@ -1,6 +1,7 @@
 // The member list with 100,000 members: the time to open TF_Member_Basic (first page on
 // screen) and to search it by card number, plate, name code and (advanced query) phone,
-// each beside the bare indexed query that reads the same rows; then peak memory.
+// each on screen beside the bare query that reads the same rows, the two timed by turns
+// after the same preparation; then peak memory.
 //
 // Usage: kv_bench_member_list [cluster info file] [members]
 // The cluster info file is the one kv_test_cluster writes (default: $KV_TEST_CLUSTER);
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <functional>
 #include <cstdio>
 #include <vector>
 
@@ -27,18 +29,6 @@ using bench::bare;
 using bench::ms;
 
 namespace {
-
-double timeBare(QSqlDatabase db, const QString &sql)
-{
-    std::vector<double> v;
-    for (int i = 0; i < 7; ++i) {
-        QElapsedTimer t;
-        t.start();
-        bare(db, sql);
-        v.push_back(ms(t));
-    }
-    return bench::median(v);
-}
 
 // The list's own select, its parameters written in, on the key's index: the same 256 rows.
 QString bareOf(const ListQuery &q)
@@ -59,7 +49,7 @@ QString memberRows(int members)
                "insert into Member (Member_ID, Member_Name, Member_Name_Code, Member_Tel, Member_Skin, Member_zt, "
                "  Member_Card_Type, Member_Money, Member_Integral, Member_JoinDate, Member_Birthday, Member_Birthday_zt) "
                "  select lpad(g::text, 7, '0'), '会员' || g, upper(substr(md5(g::text), 1, 5)), "
-               "         '139' || lpad((g * 7919 % 100000000)::text, 8, '0'), '京A' || lpad((g * 31 % 100000)::text, 5, '0') || ';', "
+               "         '139' || lpad((g::bigint * 7919 % 100000000)::text, 8, '0'), '京A' || lpad((g * 31 % 100000)::text, 5, '0') || ';', "
                "         (g % 40 = 0)::int, '金卡', g % 1000, g % 500, '2024-01-01 10:00', "
                "         lpad((1 + g % 12)::text, 2, '0') || '-' || lpad((1 + g % 28)::text, 2, '0'), 0 "
                "  from generate_series(1, %1) g;"
@@ -92,7 +82,6 @@ int main(int argc, char **argv)
                 w.reject();
             }
             open.erase(open.begin());
-            const double bareFirst = timeBare(db, bareOf(members::store::searchQuery(members::store::States::Usable, {}, {})));
             std::printf("  %-34s %8.1f ms   (the whole window: widgets, card types, first page on screen)\n",
                         "open TF_Member_Basic", bench::median(open));
 
@@ -100,54 +89,49 @@ int main(int argc, char **argv)
             w.show();
             app.processEvents();
             auto *text = w.findChild<QLineEdit *>(QStringLiteral("AdvEdit2"));
+            // Each search by turns with its bare query, both after the same preparation: the
+            // whole list shown and counted, as the window stands when an operator types.
+            const int runs = 21;
+            auto showAll = [&] {
+                text->clear();
+                w.BitBtn1Click();
+                app.processEvents();
+                w.grid()->model()->waitForTotals();
+            };
             {
-                std::vector<double> first;
-                for (int i = 0; i < 7; ++i) {
-                    QElapsedTimer t;
-                    t.start();
-                    w.BitBtn1Click();
-                    first.push_back(ms(t));
-                }
-                line("open the list (first page read)", bench::median(first), bareFirst, 50, 5);
-            }
-            auto search = [&](const char *what, const QString &typed, const QString &bareSql) {
-                std::vector<double> v;
-                for (int i = 0; i < 7; ++i) {
-                    text->setText(typed);
-                    QElapsedTimer t;
-                    t.start();
+                const auto [first, bareFirst] = bench::byTurns(runs, showAll, [&] {
                     w.BitBtn1Click();
                     app.processEvents();
-                    v.push_back(ms(t));
-                }
-                line(what, bench::median(v), timeBare(db, bareSql), 20, 2);
+                }, [&] { bare(db, bareOf(members::store::searchQuery(members::store::States::Usable, {}, {}))); });
+                line("open the list (first page on screen)", first, bareFirst, 50, 5);
+            }
+            auto timedSearch = [&](const char *what, const std::function<void()> &typeIt, const std::function<void()> &run,
+                                   const ListQuery &query) {
+                const QString bareSql = bareOf(query);
+                const auto [shown, bareShown] = bench::byTurns(runs, [&] { showAll(); typeIt(); }, [&] {
+                    run();
+                    app.processEvents();
+                }, [&] { bare(db, bareSql); });
+                line(what, shown, bareShown, 20, 2);
             };
-            auto bareSearch = [](const QString &text) {
-                return bareOf(members::store::searchQuery(members::store::States::Usable, {}, text));
+            auto search = [&](const char *what, const QString &typed) {
+                timedSearch(what, [&] { text->setText(typed); }, [&] { w.BitBtn1Click(); },
+                            members::store::searchQuery(members::store::States::Usable, {}, typed));
             };
-            search("search by card number", QStringLiteral("0054321"), bareSearch(QStringLiteral("0054321")));
-            search("search by plate", QStringLiteral("京A12345"), bareSearch(QStringLiteral("京A12345")));
+            search("search by card number", QStringLiteral("0054321"));
+            search("search by plate", QStringLiteral("京A12345"));
             TMyADOQuery q(db);
             q.setSql(QStringLiteral("select Member_Name_Code from Member where Member_ID = '0054321'"));
             q.Open();
             const QString code = q.Fields(0).AsString();
-            search("search by name code", code, bareSearch(code));
+            search("search by name code", code);
             q.setSql(QStringLiteral("select Member_Tel from Member where Member_ID = '0054321'"));
             q.Open();
             const QString tel = q.Fields(0).AsString();
             members::query::Criteria c;
             c.tel = tel;
-            std::vector<double> v;
-            for (int i = 0; i < 7; ++i) {
-                QElapsedTimer t;
-                t.start();
-                w.showMembers(members::query::build(c));
-                app.processEvents();
-                v.push_back(ms(t));
-            }
-            line("advanced query by phone", bench::median(v),
-                 timeBare(db, bareOf(members::query::build(c))),
-                 20, 2);
+            timedSearch("advanced query by phone", [] {}, [&] { w.showMembers(members::query::build(c)); },
+                        members::query::build(c));
             w.reject();
             bench::printPeakMemory();
         }

@@ -33,13 +33,14 @@ double panelSearch(const QString &text, const SystemParameters &p)
     return ms(t);
 }
 
-double bare(const QString &sql, const QVariant &value)
+double bare(const QString &sql, const QVariantList &values)
 {
     QElapsedTimer t;
     t.start();
     TMyADOQuery r;
     r.setSql(sql);
-    r.setParams({value});
+    for (int i = 0; i < values.size(); ++i)
+        r.setParam(QStringLiteral(":v%1").arg(i), values[i]);
     r.Open();
     while (!r.Eof())
         r.Next();
@@ -87,30 +88,34 @@ int main(int argc, char **argv)
             SystemParameters exact;
             exact.CreditCard = true;
             const QString code = QString::fromLatin1(QByteArray::number(members / 2)).rightJustified(7, u'0');
+            const QString tel = QStringLiteral("139%1").arg(members / 4, 8, 10, QChar(u'0'));
             struct Case {
                 const char *name;
                 QString text;
                 const SystemParameters *p;
                 QString bareSql;
-                QVariant bareValue;
+                QVariantList bareValue;
             } cases[] = {
                 {"card number (reader)", code, &exact, QStringLiteral("select Member_ID from Member where Member_ID = :v0"),
-                 code},
+                 {code}},
                 {"card number (contains)", code, &contains,
                  QStringLiteral("select Member_ID from Member where Member_ID ilike :v0 limit 2"),
-                 containsPattern(code)},
+                 {containsPattern(code)}},
                 {"plate", QStringLiteral("B%1").arg(members / 3, 5, 10, QChar(u'0')), &contains,
                  QStringLiteral("select Member_ID from Member where Member_Skin ilike :v0 limit 2"),
-                 containsPattern(QStringLiteral("B%1").arg(members / 3, 5, 10, QChar(u'0')))},
-                {"phone", QStringLiteral("139%1").arg(members / 4, 8, 10, QChar(u'0')), &phone,
-                 QStringLiteral("select Member_ID from Member where Member_Tel ilike :v0 limit 2"),
-                 containsPattern(QStringLiteral("139%1").arg(members / 4, 8, 10, QChar(u'0')))},
+                 {containsPattern(QStringLiteral("B%1").arg(members / 3, 5, 10, QChar(u'0')))}},
+                // The phone's test as the panel writes it (the whole number tested on the
+                // rows its lookup part finds), on the same trigram index.
+                {"phone", tel, &phone,
+                 QStringLiteral("select Member_ID from Member where %1 limit 2")
+                     .arg(phoneSearch(tel).test(QStringLiteral("Member_Tel"), QStringLiteral(":v0"), QStringLiteral(":v1"))),
+                 {phoneSearch(tel).full, phoneSearch(tel).lookup}},
                 {"name", QStringLiteral("会员%1").arg(members / 3), &contains,
                  QStringLiteral("select Member_ID from Member where Member_Name ilike :v0 limit 2"),
-                 containsPattern(QStringLiteral("会员%1").arg(members / 3))},
+                 {containsPattern(QStringLiteral("会员%1").arg(members / 3))}},
                 {"name code", QStringLiteral("A1B2"), &contains,
                  QStringLiteral("select Member_ID from Member where Member_Name_Code ilike :v0 limit 2"),
-                 containsPattern(QStringLiteral("A1B2"))},
+                 {containsPattern(QStringLiteral("A1B2"))}},
             };
             std::printf("member search, %d members, median of %d\n", members, reps);
             for (const Case &c : cases) {
@@ -118,7 +123,7 @@ int main(int argc, char **argv)
                 bare(c.bareSql, c.bareValue);
                 // The panel's own statement sent bare: what the program adds to its SQL.
                 const QString sameSql = pos::panel::firstMatchesSql(c.text, *c.p);
-                const QVariant sameValue = pos::panel::search(c.text, *c.p).params.value(0);
+                const QVariantList sameValue = pos::panel::search(c.text, *c.p).params;
                 std::vector<double> a, b, s;
                 for (int i = 0; i < reps; ++i) {
                     a.push_back(panelSearch(c.text, *c.p));

@@ -26,6 +26,25 @@ QString formatNextCode(const QVariant &largest, int width)
     return QStringLiteral("%1").arg(next, width, 10, QLatin1Char('0'));
 }
 
+PhoneSearch phoneSearch(const QString &text)
+{
+    constexpr int Shared = 3;  // the leading characters most numbers have in common
+    constexpr int Looked = 6; // at least this much is looked up, so the index stays the planner's choice
+    PhoneSearch s;
+    s.full = containsPattern(text);
+    if (text.size() >= Shared + Looked)
+        s.lookup = containsPattern(text.mid(Shared));
+    return s;
+}
+
+QString PhoneSearch::test(const QString &column, const QString &fullRef, const QString &lookupRef) const
+{
+    if (lookup.isEmpty())
+        return column + QStringLiteral(" ilike ") + fullRef;
+    // The full text first: lists number their values by first use.
+    return QStringLiteral("(lower(%1) like lower(%2) and %1 ilike %3)").arg(column, fullRef, lookupRef);
+}
+
 QString nextCode(const char *table, const char *column, int width)
 {
     static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));

@@ -29,6 +29,21 @@ struct ListQuery {
 // parameter and compare with ILIKE (backslash is PostgreSQL's default escape).
 QString containsPattern(const QString &text);
 
+// A "contains" test of a phone column. A shop's numbers share their first digits (the
+// carrier's prefix, the area code): their trigrams stand in nearly every row, and the
+// trigram index reads all of those rows to find a whole number. A number of nine
+// characters or more is looked up by what follows its first three (`lookup`, bound to
+// the placeholder lookupRef), and the whole text (fullRef, its containsPattern) is
+// tested on the rows found, in a form the index does not take, so it stays a filter.
+// lookup is empty when the whole text goes to the index: then the test is the plain
+// ILIKE on fullRef and lookupRef is not used.
+struct PhoneSearch {
+    QString full;   // containsPattern of the text
+    QString lookup; // containsPattern of the part looked up, or empty
+    QString test(const QString &column, const QString &fullRef, const QString &lookupRef) const;
+};
+PhoneSearch phoneSearch(const QString &text);
+
 // The next code of a catalogue: the largest numeric code plus one, at least `width`
 // digits ("00001", "01000", "100000"). Codes that are blank or not a whole number are
 // left out; an empty table gives 1. Table and column are fixed names of the caller.

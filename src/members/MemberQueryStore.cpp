@@ -46,8 +46,11 @@ data::ListQuery build(const Criteria &c, const Base &base)
         contains(w, "Member_Name", *c.name);
     if (c.cardType)
         equals(w, "Member_Card_Type", *c.cardType);
-    if (c.tel)
-        contains(w, "Member_Tel", *c.tel);
+    if (c.tel) {
+        const data::PhoneSearch phone = data::phoneSearch(*c.tel);
+        const QString full = w.bind(phone.full);
+        w.andWhere(phone.test(QStringLiteral("Member_Tel"), full, phone.lookup.isEmpty() ? QString() : w.bind(phone.lookup)));
+    }
     if (c.money)
         compare(w, "Member_Money", *c.money, c.money->value.toString());
     if (c.spent)

@@ -34,27 +34,37 @@ QVariantList byFirstUse(const QString &sql, const QVariantList &values)
 namespace {
 
 // The contains-tests of a search over the fields SelectTJ picks (default: card number,
-// name, name code and plates), each on :v0; none when the search is by exact card number.
-QStringList containsTests(const data::SystemParameters &p)
+// name, name code and plates), each on :v0 (the phone's lookup on :v1, see
+// data::phoneSearch); none when the search is by exact card number.
+QStringList containsTests(const QString &text, const data::SystemParameters &p)
 {
     if (p.FuzzySelect || p.CreditCard)
         return {};
     static const char *const fields[] = {"Member_ID", "Member_Name", "Member_Name_Code", "Member_Tel",
                                          "Member_bz", "Member_U_ID", "Member_Skin"};
+    constexpr int Phone = 3;
     const QString picked = p.SelectTJ.contains(u'1') ? p.SelectTJ : QString::fromLatin1(data::DefaultSelectTJ);
     QStringList tests;
     for (int i = 0; i < 7; ++i)
         if (picked.size() > i && picked[i] == u'1')
-            tests << QString::fromLatin1(fields[i]) + QStringLiteral(" ilike :v0");
+            tests << (i == Phone ? data::phoneSearch(text).test(QString::fromLatin1(fields[i]), QStringLiteral(":v0"),
+                                                                QStringLiteral(":v1"))
+                                 : QString::fromLatin1(fields[i]) + QStringLiteral(" ilike :v0"));
     return tests;
 }
 
 // The key index serves it; trailing blanks of the typed number never count.
 const QString kExactCard = QStringLiteral("Member_ID = rtrim(:v0, ' ')");
 
-QVariant searchValue(const QString &text, const data::SystemParameters &p)
+// The values of the search: :v0, and :v1 when the phone is looked up by its part.
+QVariantList searchValues(const QString &text, const data::SystemParameters &p)
 {
-    return p.FuzzySelect || p.CreditCard ? QVariant(text) : QVariant(data::containsPattern(text));
+    if (p.FuzzySelect || p.CreditCard)
+        return {text};
+    const data::PhoneSearch phone = data::phoneSearch(text);
+    if (!phone.lookup.isEmpty() && containsTests(text, p).join(u' ').contains(QStringLiteral(":v1")))
+        return {phone.full, phone.lookup};
+    return {phone.full};
 }
 
 // Keyed by id, newest first: the query gives "ord" (its own order, or -id).
@@ -71,15 +81,15 @@ ListQuery search(const QString &text, const data::SystemParameters &p)
     q.sql = QStringLiteral("select Member_ID, Member_Name, Member_Card_Type, Member_Tel, Member_EndDate, Member_zt, "
                            "Member_bz from Member where ");
     q.key = QStringLiteral("Member_ID");
-    const QStringList tests = containsTests(p);
+    const QStringList tests = containsTests(text, p);
     q.sql += tests.isEmpty() ? kExactCard : u'(' + tests.join(QStringLiteral(" or ")) + u')';
-    q.params = {searchValue(text, p)};
+    q.params = searchValues(text, p);
     return q;
 }
 
 QString firstMatchesSql(const QString &text, const data::SystemParameters &p)
 {
-    const QStringList tests = containsTests(p);
+    const QStringList tests = containsTests(text, p);
     if (tests.isEmpty())
         return QStringLiteral("select Member_ID from Member where ") + kExactCard;
     // Under one limit the OR of the tests reads the whole table (the planner hopes to meet
@@ -100,7 +110,9 @@ QStringList firstMatches(const QString &text, const data::SystemParameters &p)
 {
     TMyADOQuery q;
     q.setSql(firstMatchesSql(text, p));
-    q.setParams({searchValue(text, p)});
+    const QVariantList values = searchValues(text, p);
+    for (int i = 0; i < values.size(); ++i)
+        q.setParam(QStringLiteral(":v%1").arg(i), values[i]);
     q.Open();
     QStringList ids;
     for (; !q.Eof(); q.Next())

@@ -11,7 +11,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QCache>
 #include <QScrollBar>
+#include <QStaticText>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -78,6 +81,119 @@ private:
     }
 };
 
+// The cells of a grid, painted as the style paints an item (background, selection, check
+// box, focus) with the text laid out once per text and kept: the style lays a cell's text
+// out three times at every paint (its size, its elision, its drawing), which made the
+// painting of a page cost many times its reading.
+class CellPainter : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QWidget *widget = opt.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        const QString text = opt.text;
+        if (text.isEmpty() || opt.features.testFlag(QStyleOptionViewItem::HasCheckIndicator)
+            || opt.features.testFlag(QStyleOptionViewItem::HasDecoration)) {
+            style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+            return;
+        }
+        opt.text.clear();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect r = opt.rect.adjusted(margin, 0, -margin, 0);
+        if (r.width() <= 0)
+            return;
+        const QStaticText &laid = laidOut(text, opt.font, r.width(), opt.textElideMode);
+        const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : (opt.state & QStyle::State_Active) ? QPalette::Normal
+                                                                                : QPalette::Inactive;
+        const QSizeF size = laid.size();
+        qreal x = r.left();
+        if (opt.displayAlignment & Qt::AlignRight)
+            x = r.right() + 1 - size.width();
+        else if (opt.displayAlignment & Qt::AlignHCenter)
+            x = r.left() + (r.width() - size.width()) / 2;
+        const qreal y = r.top() + (r.height() - size.height()) / 2;
+        painter->save();
+        painter->setFont(opt.font);
+        painter->setPen(opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                                    : QPalette::Text));
+        painter->setClipRect(opt.rect, Qt::IntersectClip);
+        painter->drawStaticText(QPointF(x, y), laid);
+        painter->restore();
+    }
+
+private:
+    // The text as shown in that width: whole when it fits, else cut with "…".
+    const QStaticText &laidOut(const QString &text, const QFont &font, int width, Qt::TextElideMode mode) const
+    {
+        if (font != m_font) {
+            m_font = font;
+            m_texts.clear();
+        }
+        const QFontMetrics fm(font);
+        const QString key = QString::number(width) + u'\x1f' + text;
+        if (QStaticText *kept = m_texts.object(key))
+            return *kept;
+        auto *laid = new QStaticText(text);
+        laid->setTextFormat(Qt::PlainText);
+        laid->prepare(QTransform(), font);
+        if (laid->size().width() > width) {
+            laid->setText(fm.elidedText(text, mode, width));
+            laid->prepare(QTransform(), font);
+        }
+        m_texts.insert(key, laid);
+        return *laid;
+    }
+    mutable QFont m_font;
+    mutable QCache<QString, QStaticText> m_texts{4096};
+};
+
+// The column titles' height, measured from their captions once and kept while they stand:
+// the header measures every caption again after each new list, which a search paid for.
+class GridHeader : public QHeaderView {
+public:
+    explicit GridHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
+    {
+        // As the view's own header is made.
+        setSectionsClickable(true);
+        setHighlightSections(true);
+        connect(this, &QHeaderView::sortIndicatorChanged, this, [this] { m_hint = {}; });
+        connect(this, &QHeaderView::sectionCountChanged, this, [this](int, int now) {
+            if (now != m_count)
+                m_hint = {};
+        });
+    }
+    QSize sizeHint() const override
+    {
+        if (count() == 0)
+            return QHeaderView::sizeHint();
+        if (!m_hint.isValid() || m_count != count()) {
+            m_hint = QHeaderView::sizeHint();
+            m_count = count();
+        }
+        return m_hint;
+    }
+    void forget() { m_hint = {}; }
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange)
+            m_hint = {};
+        return QHeaderView::event(e);
+    }
+
+private:
+    mutable QSize m_hint;
+    mutable int m_count = 0;
+};
+
 } // namespace
 
 DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
@@ -86,7 +202,9 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     m_view->setObjectName(QStringLiteral("view"));
     m_model = new CursorModel(this);
     m_window = new RowWindow(m_model, this);
+    m_view->setHorizontalHeader(new GridHeader(m_view));
     m_view->setModel(m_window);
+    m_view->setItemDelegate(new CellPainter(m_view));
     m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerItem); // the bars count rows
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -125,6 +243,11 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     // view's bar, hidden, still moves with the wheel and the keys inside the window.
     m_bar = new QScrollBar(Qt::Vertical, this);
     m_bar->setObjectName(QStringLiteral("rowsBar"));
+    // Its place stays when it hides: a search that leaves a few rows of a long list does
+    // not lay the window out again and paint it whole.
+    QSizePolicy barPolicy = m_bar->sizePolicy();
+    barPolicy.setRetainSizeWhenHidden(true);
+    m_bar->setSizePolicy(barPolicy);
     m_bar->hide();
     m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QScrollBar *inner = m_view->verticalScrollBar();
@@ -163,6 +286,7 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
 
 void DataGrid::setColumns(const QVector<GridColumn> &columns)
 {
+    static_cast<GridHeader *>(m_view->horizontalHeader())->forget();
     m_model->setColumns(columns);
     m_withheld.clear();
     if (!m_clickableField.isEmpty())
@@ -245,20 +369,17 @@ void DataGrid::keepWindowAhead()
     });
 }
 
+// The model's reset has selected the first row (see the constructor).
 void DataGrid::open(const data::ListQuery &query)
 {
     m_model->open(query);
     updateFooter();
-    if (!isEmpty())
-        selectRow(0);
 }
 
 void DataGrid::reopen()
 {
     m_model->reopen();
     updateFooter();
-    if (!isEmpty())
-        selectRow(0);
 }
 
 void DataGrid::close()

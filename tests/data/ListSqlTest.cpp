@@ -70,6 +70,39 @@ TEST_F(ContainsSearchTest, OperatorTextMatchesLiterallyWithoutCase)
     EXPECT_EQ(find("' or 1=1 --"), QStringList());
 }
 
+// A long number is looked up by its part after the first three characters, and only the
+// rows holding the whole text are found; a short one goes to the index whole.
+TEST_F(ContainsSearchTest, PhoneSearchFindsTheWholeTextOnly)
+{
+    exec("create table p_t (tel text)");
+    exec("create index p_t_tel on p_t using gin (tel gin_trgm_ops)");
+    for (const char *t : {"13900000002", "13800000002", "0755-12345678", "1390000000", "13900000002转8", "139%00000002"})
+        exec("insert into p_t values (:v0)", {QString::fromUtf8(t)});
+    auto find = [&](const QString &text) {
+        const PhoneSearch s = phoneSearch(text);
+        TMyADOQuery q;
+        q.setSql("select tel from p_t where " + s.test("tel", ":v0", ":v1") + " order by tel");
+        q.setParam("v0", s.full);
+        if (!s.lookup.isEmpty())
+            q.setParam("v1", s.lookup);
+        q.Open();
+        QStringList out;
+        for (; !q.Eof(); q.Next())
+            out << q.Fields(0).AsString();
+        return out;
+    };
+    EXPECT_TRUE(phoneSearch("13900000").lookup.isEmpty());
+    EXPECT_EQ(phoneSearch("139000000").lookup, "%000000%");
+    EXPECT_EQ(phoneSearch("139%0000002").lookup, "%\\%0000002%");
+    EXPECT_EQ(find("13900000002"), QStringList({"13900000002", "13900000002转8"}));
+    EXPECT_EQ(find("755-1234567"), QStringList({"0755-12345678"}));
+    EXPECT_EQ(find("139%00000002"), QStringList({"139%00000002"}));
+    EXPECT_EQ(find("139_0000000"), QStringList());
+    EXPECT_EQ(find("00000002转8"), QStringList({"13900000002转8"}));
+    EXPECT_EQ(find("0000000"),
+              QStringList({"13800000002", "139%00000002", "1390000000", "13900000002", "13900000002转8"}));
+}
+
 TEST(DatePresets, RangesEndTodayAndStartWhereTheirNameSays)
 {
     struct Case {

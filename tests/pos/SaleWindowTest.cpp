@@ -1225,6 +1225,7 @@ TEST_F(PanelTest, TheFirstMatchesAreThoseOfTheFullSearch)
     } cases[] = {
         {"粤A12345", &none}, {"张", &none},       {"50%", &none},       {"粤B50", &none},        {"无此人", &none},
         {"000000", &none},   {"Z", &none},        {"1", &none},         {"13900000002", &byTel}, {"粤A12345", &byTel},
+        {"000000002", &byTel}, {"13800000002", &byTel},
         {"0000001 ", &exact}, {"000000", &exact}, {"", &none},
     };
     for (const auto &c : cases) {
@@ -1234,7 +1235,8 @@ TEST_F(PanelTest, TheFirstMatchesAreThoseOfTheFullSearch)
         QStringList expected;
         data::TMyADOQuery q;
         q.setSql(all.sql);
-        q.setParam("v0", all.params[0]);
+        for (int i = 0; i < all.params.size(); ++i)
+            q.setParam(QStringLiteral("v%1").arg(i), all.params[i]);
         q.Open();
         for (; !q.Eof(); q.Next())
             expected << q.Fields(0).AsString();

@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QListWidget>
 #include <QProcess>
+#include <QImage>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <QStandardPaths>
@@ -445,6 +446,46 @@ TEST_F(GridTest, JumpsLandOnTheirRowsFromTheNearestKnownPlace)
 // A list longer than the rows the view is given: the view holds a window of them and
 // never more, and every row is still reached, by the keys as by the grid's bar, each
 // showing its own cells.
+// A search that leaves a few rows of a long list hides the bar but keeps its place, so the
+// window is not laid out again; the cells show their texts, cut with "…" when too wide.
+TEST_F(GridTest, ABarHiddenByAShortListKeepsItsPlaceAndCellsShowTheirTexts)
+{
+    grid.setColumns({{"code", "编号", GridColumn::Text, 80}, {"name", "名称", GridColumn::Text, 60}});
+    grid.resize(400, 200);
+    grid.show();
+    grid.open({"select lpad(g::text, 5, '0') as code, '很长的名称很长的名称' || g as name from generate_series(1, 500) g",
+               {}, "code", {}});
+    grid.model()->waitForTotals();
+    QApplication::processEvents();
+    auto *bar = grid.findChild<QScrollBar *>("rowsBar");
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(bar->isVisible());
+    const int width = grid.view()->width();
+    grid.open({"select '00001' as code, '短' as name", {}, "code", {}});
+    QApplication::processEvents();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(grid.view()->width(), width);
+    EXPECT_EQ(grid.currentRow(), 0);
+
+    grid.open({"select '00001' as code, '很长的名称很长的名称很长的名称' as name", {}, "code", {}});
+    QApplication::processEvents();
+    const QImage shot = grid.view()->viewport()->grab().toImage();
+    const QRect nameCell = grid.view()->visualRect(grid.view()->model()->index(0, 1));
+    const QRect codeCell = grid.view()->visualRect(grid.view()->model()->index(0, 0));
+    // Ink in both cells, none past the name's cell (the text is cut, not spilled).
+    auto inked = [&](const QRect &r) {
+        const QRgb back = shot.pixel(r.topLeft());
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (shot.pixel(x, y) != back)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(inked(codeCell.adjusted(2, 2, -2, -2)));
+    EXPECT_TRUE(inked(nameCell.adjusted(2, 2, -2, -2)));
+    EXPECT_FALSE(inked(QRect(nameCell.right() + 2, nameCell.top() + 2, 40, nameCell.height() - 4)));
+}
+
 TEST_F(GridTest, AListLongerThanTheViewsWindowIsWalkedWholeByKeysAndByTheBar)
 {
     auto code = [](int row) { return QString::number(row + 1).rightJustified(5, u'0'); };
