@@ -333,6 +333,76 @@ Arm movesRow(const char *grid, int by)
     };
 }
 
+// The rows of the named grid, once its list has loaded.
+int loadedRows(QWidget *w, const char *grid, int atLeast)
+{
+    auto *g = w->findChild<widgets::DataGrid *>(t(grid));
+    const auto rows = [g] { return g && g->model() ? g->model()->rowCount() : -1; };
+    test::waitUntilServing([&] { return rows() >= atLeast; });
+    return rows();
+}
+
+// Enter in the introducer field with `text` typed: one candidate is picked (its name in the
+// field, the focus on the reward points), several hand the focus to the list, none keeps it.
+Arm introducerEnter(const char *text, const char *focus, const char *picked = nullptr)
+{
+    return [=](QWidget *w) {
+        auto *e = w->findChild<QLineEdit *>(QStringLiteral("AdvEdit14"));
+        e->setText(t(text));
+        e->setFocus();
+        return std::function<QString()>([=] {
+            QWidget *want = w->findChild<QWidget *>(t(focus));
+            QWidget *now = QApplication::focusWidget();
+            if (picked && e->text() != t(picked))
+                return QStringLiteral("the introducer field reads \"%1\"").arg(e->text());
+            return want && (now == want || want->isAncestorOf(now))
+                       ? QString()
+                       : QStringLiteral("the focus is in %1, not %2").arg(now ? now->objectName() : QString(), t(focus));
+        });
+    };
+}
+
+// Up and Down in the introducer field move the candidates' row.
+Arm introducerMoves(int by)
+{
+    return [by](QWidget *w) {
+        auto *e = w->findChild<QLineEdit *>(QStringLiteral("AdvEdit14"));
+        e->setText(QStringLiteral("张"));
+        e->setFocus();
+        loadedRows(w, "DBGridEh2", 2);
+        return movesRow("DBGridEh2", by)(w);
+    };
+}
+
+// Delete in the line's commission list asks first; No keeps the line.
+Arm asksBeforeCommissionGoes()
+{
+    return [](QWidget *w) {
+        auto *staff = w->findChild<QLineEdit *>(QStringLiteral("AdvEditBtn1"));
+        staff->setFocus();
+        staff->clear();
+        QTest::keyClicks(staff, QStringLiteral("XW"));
+        loadedRows(w, "DBGridEh1", 1);
+        QTest::keyClick(staff, Qt::Key_Return);
+        if (auto *add = w->findChild<QAbstractButton *>(QStringLiteral("Button3")))
+            add->click();
+        loadedRows(w, "DBGridEh2", 1);
+        pickFirstRow(w, "DBGridEh2");
+        seam::answer(false);
+        const qsizetype before = seam::shown().size();
+        return std::function<QString()>([w, before] {
+            bool asked = false;
+            for (qsizetype i = before; i < seam::shown().size(); ++i)
+                asked = asked || (seam::shown()[i].kind == ui::Shown::Question &&
+                                  seam::shown()[i].text == QStringLiteral("是否要删除该员工提成?"));
+            const int rows = loadedRows(w, "DBGridEh2", 0);
+            if (!asked)
+                return QStringLiteral("no question before the commission line goes");
+            return rows == 1 ? QString() : QStringLiteral("after No the list holds %1 lines").arg(rows);
+        });
+    };
+}
+
 // The window of `w` active, so its shortcuts answer: under a window manager, and on a busy
 // machine, a window shown or left by a dialog is given the focus some time later.
 void makeActive(QWidget *w)
@@ -564,6 +634,9 @@ protected:
                 "insert into ProvideBasic (Provide_id, Provide_Name, Provide_NameShort) values ('001', '华南汽配', '华南')",
                 "insert into Staff_LB (Staff_LB) values ('洗车工')",
                 "insert into Staff (Staff_ID, Staff_Name, Staff_Name_Code, Staff_LB) values ('00001', '小王', 'XW', '洗车工')",
+                // The washer earns a tenth of a wash.
+                "insert into Deduct_Program (zt, T_ID, Staff_LB, Deduct_Type, Deduct_Proportion, Deduct_Money) values "
+                "(1, '00001', '洗车工', 1, 10, 0)",
                 "insert into Member_Account (Member_ID, Date_Time, DJ_ID, U_Name, YS, SS, YH, XJ, Consumption_ZT, NR) values "
                 "('0000001', '" + today + " 09:30:00', '20260101093000', 'admin', 300, 200, 0, 200, 2, '普洗')",
                 "insert into Member_Consumption (Member_ID, Date_Time, Consumption_id, U_name, T_ID, T_Name, zt, sl, dj, tcyg) "
@@ -851,7 +924,31 @@ protected:
               {KeyRule::FocusTo, "AdvEdit3", Qt::Key_Return, "AdvEdit4"}, {KeyRule::FocusTo, "AdvEdit16", Qt::Key_Return, "AdvEdit5"},
               {KeyRule::FocusTo, "AdvEdit5", Qt::Key_Return, "AdvEdit13"}, {KeyRule::FocusTo, "AdvEdit13", Qt::Key_Return, "AdvEdit6"},
               {KeyRule::FocusTo, "AdvEdit6", Qt::Key_Return, "AdvEdit7"}, {KeyRule::FocusTo, "AdvEdit7", Qt::Key_Return, "AdvEdit14"},
-              {KeyRule::FocusTo, "AdvEdit15", Qt::Key_Return, "AdvEdit16"}, {KeyRule::FocusTo, "AdvEdit9", Qt::Key_Return, "AdvEdit8"}}},
+              {KeyRule::FocusTo, "AdvEdit15", Qt::Key_Return, "AdvEdit16"}, {KeyRule::FocusTo, "AdvEdit9", Qt::Key_Return, "AdvEdit8"},
+              {KeyRule::Does, "AdvEdit14", Qt::Key_Down, "", "", {}, introducerMoves(1)},
+              {KeyRule::Does, "AdvEdit14", Qt::Key_Up, "", "", {}, introducerMoves(-1)},
+              {KeyRule::Does, "AdvEdit14", Qt::Key_Return, "", "", {}, introducerEnter("查无此人", "AdvEdit14")},
+              {KeyRule::Does, "AdvEdit14", Qt::Key_Return, "", "", {}, introducerEnter("张", "DBGridEh2")},
+              {KeyRule::Does, "DBGridEh2", Qt::Key_Return, "", "", {},
+               [](QWidget *w) {
+                   // Enter in the candidates' list picks its current row.
+                   w->findChild<QLineEdit *>(QStringLiteral("AdvEdit14"))->setText(QStringLiteral("张"));
+                   loadedRows(w, "DBGridEh2", 2);
+                   pickRow(w, "DBGridEh2", 1);
+                   auto *g = w->findChild<widgets::DataGrid *>(QStringLiteral("DBGridEh2"));
+                   const QString name = g->currentText(QStringLiteral("Member_Name"));
+                   g->view()->setFocus();
+                   return std::function<QString()>([w, name] {
+                       const QString now = w->findChild<QLineEdit *>(QStringLiteral("AdvEdit14"))->text();
+                       QWidget *focus = QApplication::focusWidget();
+                       if (now != name)
+                           return QStringLiteral("the introducer field reads \"%1\", not %2").arg(now, name);
+                       return focus && focus->objectName() == QStringLiteral("AdvEdit15")
+                                  ? QString()
+                                  : QStringLiteral("the focus is in %1").arg(focus ? focus->objectName() : QString());
+                   });
+               }},
+              {KeyRule::Does, "AdvEdit14", Qt::Key_Return, "", "", {}, introducerEnter("王五", "AdvEdit15", "王五")}}},
             {"TF_Member_Basic_Add", "修改会员", "TF_Member_Basic", Via::Key, "", Qt::Key_F3},
             {"TF_M_Change", "会员换卡", "TF_Member_Basic", Via::Context, "会员换卡", Qt::Key_unknown, {}, true,
              {{KeyRule::FocusTo, "Edit2", Qt::Key_Return, "Edit1"}, {KeyRule::Saves, "Edit1", Qt::Key_Return, ""}}},
@@ -914,7 +1011,8 @@ protected:
                  typeEnter(w, "AdvEdit1", "");
                  pickFirstRow(w, "DBGridEh3");
              },
-             true, {{KeyRule::Saves, "AdvEdit4", Qt::Key_Return, ""}}},
+             true, {{KeyRule::Saves, "AdvEdit4", Qt::Key_Return, ""},
+                    {KeyRule::Does, "DBGridEh2", Qt::Key_Delete, "", "", {}, asksBeforeCommissionGoes()}}},
             // Enter in a picker chooses its row.
             {"TF_Consumption_xfhl", "添加服务消费", "TF_Consumption_Hyxf", Via::Key, "", Qt::Key_Return,
              [](QWidget *w) {
