@@ -17,6 +17,7 @@
 #include "data/Session.h"
 #include "util/AppPaths.h"
 #include "util/Dialogs.h"
+#include "util/IniFile.h"
 #include "util/Settings.h"
 #include "widgets/DataGrid.h"
 #include "widgets/TF_ReportDesign.h"
@@ -98,6 +99,7 @@ struct KeyRule {
         FocusTo, Accepts, Prints, Exports, Saves, AsksFirst, OpensDrawer,
         Queries, // the key reruns the list query of the grid named as target
         Does,    // what `arm` checks
+        EntersTo, // a click into the widget, from the one named in `text`, leaves the focus in target
     } effect;
     const char *in;     // the widget that has the focus ("" the window)
     Qt::Key key;
@@ -120,6 +122,7 @@ struct Row {
     bool escCloses = true;
     std::vector<KeyRule> rules {};
     bool endsParent = false; // the entry saves, and the parent window closes after it
+    bool screenHigh = false; // a long list: the window takes the screen's height
 };
 
 QString t(const char *s) { return QString::fromUtf8(s); }
@@ -403,6 +406,94 @@ Arm asksBeforeCommissionGoes()
     };
 }
 
+// The card the simulated reader holds: the first member's.
+const char CardNumber[] = "0000001";
+
+// F12 reads the card into the edit, with the reader switched on for this key alone (the
+// walk's other windows see the shop as it starts, without one). Then either the focus is
+// in `focus`, or the member list lists the card's member.
+Arm readsCard(const char *edit, const char *focus)
+{
+    return [=](QWidget *w) {
+        settings::write(settings::IC_ICzt, true);
+        w->findChild<QLineEdit *>(t(edit))->clear();
+        return std::function<QString()>([=] {
+            settings::write(settings::IC_ICzt, false); // the key has read by now
+            const QString read = w->findChild<QLineEdit *>(t(edit))->text();
+            if (read != QLatin1String(CardNumber))
+                return QStringLiteral("%1 reads \"%2\", not the card's number").arg(t(edit), read);
+            if (focus) {
+                QWidget *now = QApplication::focusWidget();
+                return now && now->objectName() == t(focus)
+                           ? QString()
+                           : QStringLiteral("the focus is in %1, not %2").arg(now ? now->objectName() : QString(), t(focus));
+            }
+            auto *g = w->findChild<widgets::DataGrid *>(QStringLiteral("DBGridEh1"));
+            const int rows = g && g->model() ? g->model()->rowCount() : -1;
+            const QString shown = rows > 0 ? g->currentText(QStringLiteral("Member_ID")) : QString();
+            return rows == 1 && shown == QLatin1String(CardNumber)
+                       ? QString()
+                       : QStringLiteral("the list holds %1 rows, the current one \"%2\"").arg(rows).arg(shown);
+        });
+    };
+}
+
+// The package line picker's pages: the search field, its list button, the list, the code
+// column, the label that shows the code taken, and the count the focus goes to.
+struct PickerPage {
+    int page;
+    const char *search, *listButton, *list, *codeColumn, *codeLabel, *count;
+};
+const PickerPage ServicePage {0, "Edit1", "TransparentButton3", "DBGridEh1", "S_ID", "Labelbh", "dxCurrencyEdit1"};
+const PickerPage ProductPage {1, "AdvEdit2", "SpeedButton1", "DBGridEh2", "P_ID", "Label20", "AdvEdit3"};
+
+// The picker's list of every item opened by its button, with at least `rows` rows.
+void openPickerList(QWidget *w, const PickerPage &p, int rows)
+{
+    showTab(w, "PageControl1", p.page);
+    w->findChild<QAbstractButton *>(t(p.listButton))->click();
+    loadedRows(w, p.list, rows);
+}
+
+// Enter in the picker's search field takes an item: with the list closed the first match of
+// `text`, with it open its current row (`row`); the code shows and the count has the focus.
+Arm picksItem(const PickerPage &p, const char *text, const char *code, int row = -1)
+{
+    return [=](QWidget *w) {
+        showTab(w, "PageControl1", p.page);
+        w->findChild<QLabel *>(t(p.codeLabel))->clear();
+        QString want = t(code);
+        if (row >= 0) {
+            openPickerList(w, p, row + 1);
+            pickRow(w, p.list, row);
+            want = w->findChild<widgets::DataGrid *>(t(p.list))->currentText(t(p.codeColumn));
+        }
+        auto *e = w->findChild<QLineEdit *>(t(p.search));
+        e->setText(t(text));
+        e->setFocus();
+        return std::function<QString()>([=] {
+            const QString shown = w->findChild<QLabel *>(t(p.codeLabel))->text();
+            QWidget *now = QApplication::focusWidget();
+            if (shown != want)
+                return QStringLiteral("the item taken is \"%1\", not %2").arg(shown, want);
+            return now && now->objectName() == t(p.count)
+                       ? QString()
+                       : QStringLiteral("the focus is in %1, not %2").arg(now ? now->objectName() : QString(), t(p.count));
+        });
+    };
+}
+
+// Up and Down in the picker's search field move the current row of its open list.
+Arm pickerMoves(const PickerPage &p, int by)
+{
+    return [=](QWidget *w) {
+        openPickerList(w, p, 2);
+        const std::function<QString()> check = movesRow(p.list, by)(w);
+        w->findChild<QLineEdit *>(t(p.search))->setFocus();
+        return check;
+    };
+}
+
 // The window of `w` active, so its shortcuts answer: under a window manager, and on a busy
 // machine, a window shown or left by a dialog is given the focus some time later.
 void makeActive(QWidget *w)
@@ -530,6 +621,10 @@ protected:
         settings::write(settings::Print58_Printer, printerFile());
         // Messages go to the simulated gateway; nothing leaves the machine.
         settings::write(settings::SMS_Backend, QStringLiteral("simulator"));
+        // The card reader is the simulated one, holding the first member's card.
+        settings::write(settings::IC_Backend, QStringLiteral("simulator"));
+        IniFile sysSetup = settings::open(settings::Ini::Sys_Setup);
+        sysSetup.writeString(QStringLiteral("IC_Simulator"), QStringLiteral("Number"), QLatin1String(CardNumber));
     }
     void TearDown() override
     {
@@ -736,7 +831,8 @@ protected:
              {{KeyRule::Queries, "AdvComboBox1", Qt::Key_Return, "DBGridEh1"}}},
             {"TF_jbjl", "历史交班记录", "TF_Report", Via::Button, "AdvShapeButton5", Qt::Key_unknown, {}, true,
              {{KeyRule::Does, "AdvComboBox1", Qt::Key_Return, "", "", {}, listsWith("AdvComboBox1", "bob", "DBGridEh1", false)},
-              {KeyRule::Does, "AdvComboBox1", Qt::Key_Return, "", "", {}, listsWith("AdvComboBox1", "所有操作员", "DBGridEh1", true)}}},
+              {KeyRule::Does, "AdvComboBox1", Qt::Key_Return, "", "", {}, listsWith("AdvComboBox1", "所有操作员", "DBGridEh1", true)}},
+             false, true},
             {"TF_R_Zhtj", "综合统计", "TF_Report", Via::Button, "AdvShapeButton6", Qt::Key_unknown, {}, true,
              {{KeyRule::Does, "AdvEdit1", Qt::Key_Return, "", "", {},
                [](QWidget *w) {
@@ -817,7 +913,27 @@ protected:
               {KeyRule::FocusTo, "AdvEdit4", Qt::Key_Return, "AdvEdit5"}, {KeyRule::FocusTo, "AdvEdit5", Qt::Key_Return, "AdvEdit6"},
               {KeyRule::Saves, "AdvEdit6", Qt::Key_Return, ""}}},
             {"TF_B_Package_Add", "修改套餐信息", "TF_B_Package", Via::Key, "", Qt::Key_F3},
-            {"TFtcfwAdd", "添加套餐包含服务项目或产品", "TF_B_Package_Add", Via::Button, "Button3"},
+            {"TFtcfwAdd", "添加套餐包含服务项目或产品", "TF_B_Package_Add", Via::Button, "Button3", Qt::Key_unknown, {}, true,
+             {{KeyRule::Does, "Edit1", Qt::Key_Return, "", "", {}, picksItem(ServicePage, "DL", "00002")},
+              {KeyRule::Does, "Edit1", Qt::Key_Down, "", "", {}, pickerMoves(ServicePage, 1)},
+              {KeyRule::Does, "Edit1", Qt::Key_Up, "", "", {}, pickerMoves(ServicePage, -1)},
+              {KeyRule::Does, "Edit1", Qt::Key_Return, "", "", {}, picksItem(ServicePage, "DL", "", 0)},
+              {KeyRule::Does, "AdvEdit2", Qt::Key_Return, "", "", {}, picksItem(ProductPage, "CL", "00002")},
+              {KeyRule::Does, "AdvEdit2", Qt::Key_Down, "", "", {}, pickerMoves(ProductPage, 1)},
+              {KeyRule::Does, "AdvEdit2", Qt::Key_Up, "", "", {}, pickerMoves(ProductPage, -1)},
+              {KeyRule::Does, "AdvEdit2", Qt::Key_Return, "", "", {}, picksItem(ProductPage, "CL", "", 0)},
+              {KeyRule::Does, "DBGridEh2", Qt::Key_Return, "", "", {},
+               [](QWidget *w) {
+                   // Enter in the open list takes its current row.
+                   openPickerList(w, ProductPage, 2);
+                   w->findChild<QLabel *>(QStringLiteral("Label20"))->clear();
+                   pickRow(w, "DBGridEh2", 1);
+                   const QString want = w->findChild<widgets::DataGrid *>(QStringLiteral("DBGridEh2"))->currentText(QStringLiteral("P_ID"));
+                   return std::function<QString()>([w, want] {
+                       const QString shown = w->findChild<QLabel *>(QStringLiteral("Label20"))->text();
+                       return shown == want ? QString() : QStringLiteral("the item taken is \"%1\", not %2").arg(shown, want);
+                   });
+               }}}},
             {"TF_B_Member_Type", "会员卡类型", "TF_Basic_Settings", Via::Button, "AdvShapeButton4", Qt::Key_unknown, {}, true,
              {{KeyRule::AsksFirst, "", Qt::Key_F4, ""}, {KeyRule::Queries, "AdvEdit1", Qt::Key_Return, "DBGridEh1"}}},
             {"TF_B_Member_Type_Add", "添加会员卡类型", "TF_B_Member_Type", Via::Key, "", Qt::Key_F2, {}, true,
@@ -917,9 +1033,11 @@ protected:
             // The member panel.
             {"TF_Member_Basic", "会员信息", "TF_Member", Via::Button, "AdvShapeButton1", Qt::Key_unknown, {}, true,
              {{KeyRule::AsksFirst, "", Qt::Key_F4, ""}, {KeyRule::Prints, "", Qt::Key_F5, ""}, {KeyRule::Exports, "", Qt::Key_F6, ""},
-              {KeyRule::Queries, "AdvEdit2", Qt::Key_Return, "DBGridEh1"}}},
+              {KeyRule::Queries, "AdvEdit2", Qt::Key_Return, "DBGridEh1"},
+              {KeyRule::Does, "", Qt::Key_F12, "", "", {}, readsCard("AdvEdit2", nullptr)}}},
             {"TF_Member_Basic_Add", "添加会员", "TF_Member_Basic", Via::Key, "", Qt::Key_F2, {}, true,
-             {{KeyRule::Saves, "", Qt::Key_F5, ""}, {KeyRule::FocusTo, "AdvEdit1", Qt::Key_Return, "AdvEdit2"},
+             {{KeyRule::Saves, "", Qt::Key_F5, ""}, {KeyRule::Does, "AdvEdit5", Qt::Key_F12, "", "", {}, readsCard("AdvEdit1", "AdvEdit2")},
+              {KeyRule::FocusTo, "AdvEdit1", Qt::Key_Return, "AdvEdit2"},
               {KeyRule::Does, "AdvEdit2", Qt::Key_Return, "", "", {}, focusToOpen("AdvEdit10", "AdvEdit5")},
               {KeyRule::FocusTo, "AdvEdit3", Qt::Key_Return, "AdvEdit4"}, {KeyRule::FocusTo, "AdvEdit16", Qt::Key_Return, "AdvEdit5"},
               {KeyRule::FocusTo, "AdvEdit5", Qt::Key_Return, "AdvEdit13"}, {KeyRule::FocusTo, "AdvEdit13", Qt::Key_Return, "AdvEdit6"},
@@ -967,7 +1085,13 @@ protected:
              true,
              {{KeyRule::FocusTo, "AdvEdit10", Qt::Key_F3, "AdvEdit9"}, {KeyRule::FocusTo, "AdvEdit9", Qt::Key_F4, "AdvEdit1"},
               {KeyRule::FocusTo, "AdvEdit1", Qt::Key_F5, "AdvEdit2"}, {KeyRule::FocusTo, "AdvEdit2", Qt::Key_F2, "AdvEdit10"},
-              {KeyRule::FocusTo, "AdvEdit7", Qt::Key_Return, "Button1"}, {KeyRule::Accepts, "AdvEdit10", Qt::Key_Equal, "Button1"}}},
+              {KeyRule::FocusTo, "AdvEdit7", Qt::Key_Return, "Button1"},
+              {KeyRule::EntersTo, "AdvEdit3", Qt::Key_unknown, "AdvEdit10", "AdvEdit7"},
+              {KeyRule::EntersTo, "AdvEdit4", Qt::Key_unknown, "AdvEdit10", "AdvEdit7"},
+              {KeyRule::EntersTo, "AdvEdit5", Qt::Key_unknown, "AdvEdit10", "AdvEdit7"},
+              {KeyRule::EntersTo, "AdvEdit6", Qt::Key_unknown, "AdvEdit10", "AdvEdit7"},
+              {KeyRule::EntersTo, "AdvEdit8", Qt::Key_unknown, "AdvEdit10", "AdvEdit7"},
+              {KeyRule::Accepts, "AdvEdit10", Qt::Key_Equal, "Button1"}}},
             {"TF_Member_Card_Money", "会员储值交费", "TF_Member_Money", Via::Button, "SpeedButton6"},
             {"TF_sf", "收费窗口", "TF_Member_Card_Money", Via::Key, "", Qt::Key_F5,
              [](QWidget *w) {
@@ -980,6 +1104,11 @@ protected:
              {{KeyRule::FocusTo, "AdvEdit10", Qt::Key_F3, "AdvEdit1"}, {KeyRule::FocusTo, "AdvEdit1", Qt::Key_F4, "AdvEdit2"},
               {KeyRule::FocusTo, "AdvEdit2", Qt::Key_F2, "AdvEdit10"}, {KeyRule::FocusTo, "AdvEdit10", Qt::Key_Return, "AdvEdit1"},
               {KeyRule::FocusTo, "AdvEdit1", Qt::Key_Return, "AdvEdit2"}, {KeyRule::FocusTo, "AdvEdit2", Qt::Key_Return, "AdvEdit7"},
+              {KeyRule::EntersTo, "AdvEdit8", Qt::Key_unknown, "AdvEdit10", "AdvEdit7"},
+              {KeyRule::EntersTo, "AdvEdit3", Qt::Key_unknown, "AdvEdit10", "AdvEdit7"},
+              {KeyRule::EntersTo, "AdvEdit4", Qt::Key_unknown, "AdvEdit10", "AdvEdit7"},
+              {KeyRule::EntersTo, "AdvEdit5", Qt::Key_unknown, "AdvEdit10", "AdvEdit7"},
+              {KeyRule::EntersTo, "AdvEdit6", Qt::Key_unknown, "AdvEdit10", "AdvEdit7"},
               {KeyRule::Accepts, "AdvEdit7", Qt::Key_Return, "Button1"}, {KeyRule::Accepts, "AdvEdit10", Qt::Key_F5, "Button1"}}},
             {"TF_Member_Card_Money_TF", "会员储值退费", "TF_Member_Money", Via::Button, "SpeedButton7", Qt::Key_unknown, {},
              true, {{KeyRule::Saves, "AdvEdit3", Qt::Key_Return, ""}, {KeyRule::Saves, "AdvEdit3", Qt::Key_F5, ""}}},
@@ -1039,7 +1168,9 @@ protected:
                  tender(w, "RadioButton1");
              },
              true,
-             {{KeyRule::Accepts, "AdvEdit10", Qt::Key_Return, "Button1"}, {KeyRule::Accepts, "AdvEdit1", Qt::Key_Return, "Button1"},
+             {{KeyRule::EntersTo, "AdvEdit3", Qt::Key_unknown, "AdvEdit10", "AdvEdit1"},
+              {KeyRule::EntersTo, "AdvEdit8", Qt::Key_unknown, "AdvEdit10", "AdvEdit1"},
+              {KeyRule::Accepts, "AdvEdit10", Qt::Key_Return, "Button1"}, {KeyRule::Accepts, "AdvEdit1", Qt::Key_Return, "Button1"},
               {KeyRule::Accepts, "AdvEdit10", Qt::Key_F5, "Button1"}}},
             {"TF_xfsf", "收费窗口", "TF_Consumption_Hyxf", Via::Key, "", Qt::Key_F5,
              [](QWidget *w) { tender(w, "RadioButton5"); }},
@@ -1580,6 +1711,9 @@ protected:
         const QRect screen = window->screen()->availableGeometry();
         if (window->width() > screen.width() || window->height() > screen.height())
             fail(row, QStringLiteral("%1x%2 does not fit the screen").arg(window->width()).arg(window->height()));
+        // Under a window manager the frame takes its part of the screen.
+        if (row.screenHigh && window->frameGeometry().height() * 10 < screen.height() * 9)
+            fail(row, QStringLiteral("%1 px high of the screen's %2 px").arg(window->frameGeometry().height()).arg(screen.height()));
         const QRect inside = window->rect().adjusted(-1, -1, 1, 1);
         QStringList outside;
         for (QWidget *c : part->findChildren<QWidget *>()) {
@@ -1647,7 +1781,8 @@ protected:
             fail(row, QStringLiteral("narrower than their size hint: %1").arg(narrow.join(QStringLiteral(", "))));
     }
 
-    // The widest grid takes at least 90 % of what the widgets beside it leave.
+    // The widest grid takes at least 90 % of what the widgets beside it leave, and down its
+    // window (or panel) no blank stretch is left that it could take.
     void checkGrid(const Row &row, QWidget *window, QWidget *part)
     {
         QWidget *grid = nullptr;
@@ -1691,6 +1826,42 @@ protected:
         if (g.width() * 10 < room * 9)
             fail(row, QStringLiteral("grid %1 is %2 px wide of %3 px left beside its panels")
                           .arg(grid->objectName()).arg(g.width()).arg(room));
+        if (const int blank = blankBelowAndAbove(part, grid); blank * 10 > grid->height())
+            fail(row, QStringLiteral("grid %1 is %2 px high with %3 px left blank above and below it")
+                          .arg(grid->objectName()).arg(grid->height()).arg(blank));
+    }
+
+    // Down the grid's window (or panel), across the grid's width: the stretches no widget
+    // covers. The gaps that layouts leave between rows (up to 24 px each), and the frames,
+    // titles and margins of the boxes the grid is in, are no room the grid could take.
+    static int blankBelowAndAbove(QWidget *part, QWidget *grid)
+    {
+        const QRect g(grid->mapTo(part, QPoint(0, 0)), grid->size());
+        QList<QPair<int, int>> covered {{g.top(), g.bottom() + 1}};
+        for (QWidget *c : part->findChildren<QWidget *>()) {
+            if (!c->isVisibleTo(part) || grid->isAncestorOf(c))
+                continue;
+            if (c->isAncestorOf(grid)) {
+                if (c->layout()) {
+                    const QRect r(c->mapTo(part, QPoint(0, 0)), c->size());
+                    const QRect inner = c->layout()->contentsRect().translated(r.topLeft());
+                    covered << qMakePair(r.top(), inner.top()) << qMakePair(inner.bottom() + 1, r.bottom() + 1);
+                }
+                continue;
+            }
+            const QRect r(c->mapTo(part, QPoint(0, 0)), c->size());
+            if (qMin(r.right(), g.right()) > qMax(r.left(), g.left()))
+                covered << qMakePair(r.top(), r.bottom() + 1);
+        }
+        covered << qMakePair(part->height(), part->height());
+        std::sort(covered.begin(), covered.end());
+        int blank = 0, end = 0;
+        for (auto [a, b] : covered) {
+            if (a - end > 24)
+                blank += a - end;
+            end = qMax(end, b);
+        }
+        return blank;
     }
 
     QStringList visibleTexts(QWidget *w)
@@ -1763,6 +1934,26 @@ protected:
                 continue;
             }
             makeActive(w);
+            if (k.effect == KeyRule::EntersTo) {
+                QWidget *from = w->findChild<QWidget *>(t(k.text));
+                if (!from) {
+                    fail(row, QStringLiteral("no %1").arg(t(k.text)));
+                    continue;
+                }
+                from->setFocus();
+                settle();
+                if (QApplication::focusWidget() != from) {
+                    fail(row, QStringLiteral("%1 does not take the focus").arg(t(k.text)));
+                    continue;
+                }
+                QTest::mouseClick(in, Qt::LeftButton, {}, in->rect().center());
+                test::waitUntilServing([&] { return QApplication::focusWidget() == target; });
+                QWidget *now = QApplication::focusWidget();
+                if (now != target)
+                    fail(row, QStringLiteral("a click in %1 leaves the focus in %2, not %3")
+                                  .arg(t(k.in), now ? now->objectName() : QString(), t(k.target)));
+                continue;
+            }
             in->setFocus();
             settle();
             if (k.effect == KeyRule::Does) {
