@@ -377,15 +377,33 @@ Arm introducerMoves(int by)
     };
 }
 
+// Typed into the sale line's staff edit, its picker listing at least `rows` staff.
+QLineEdit *typeStaff(QWidget *w, const char *text, int rows)
+{
+    auto *staff = w->findChild<QLineEdit *>(QStringLiteral("AdvEditBtn1"));
+    staff->setFocus();
+    staff->clear();
+    QTest::keyClicks(staff, t(text));
+    loadedRows(w, "DBGridEh1", rows);
+    return staff;
+}
+
+// Up and Down in the staff edit move the picker's row (both staff codes begin "0000").
+Arm staffMoves(int by)
+{
+    return [by](QWidget *w) {
+        QLineEdit *staff = typeStaff(w, "0000", 2);
+        const std::function<QString()> check = movesRow("DBGridEh1", by)(w);
+        staff->setFocus();
+        return check;
+    };
+}
+
 // Delete in the line's commission list asks first; No keeps the line.
 Arm asksBeforeCommissionGoes()
 {
     return [](QWidget *w) {
-        auto *staff = w->findChild<QLineEdit *>(QStringLiteral("AdvEditBtn1"));
-        staff->setFocus();
-        staff->clear();
-        QTest::keyClicks(staff, QStringLiteral("XW"));
-        loadedRows(w, "DBGridEh1", 1);
+        QLineEdit *staff = typeStaff(w, "XW", 1);
         QTest::keyClick(staff, Qt::Key_Return);
         if (auto *add = w->findChild<QAbstractButton *>(QStringLiteral("Button3")))
             add->click();
@@ -760,6 +778,10 @@ protected:
                 "'admin', '')",
                 "insert into StockChange (id, zt, Ztsm, P_ID, Dj, sl, cb, KC_sl, Date_Time, U_Name, Chain_ID) values "
                 "('1', 6, '销售', '00001', 10, -1, 6, 20, '" + today + " 09:30:00', 'admin', '')",
+                // The morning's delivery from a second supplier (the first stays free to delete).
+                "insert into ProvideBasic (Provide_id, Provide_Name, Provide_NameShort) values ('002', '东方汽配', '东方')",
+                "insert into StockChange (id, zt, Ztsm, P_ID, Dj, sl, cb, KC_sl, Date_Time, U_Name, Chain_ID, DW_ID) values "
+                "('2', 2, '进货', '00001', 6, 21, 6, 21, '" + today + " 08:30:00', 'admin', '', '002')",
                 "insert into Tel_Record (Date_Time, M_id, M_Name, Tel_HM, cp_hm) values ('" + today +
                     " 09:00:00', '0000001', '张三', '13800000001', '粤A12345')",
                 "insert into Member_Temp (Member_Name, Member_Tel, Member_JoinDate) values ('李四', '13900000003', '" + today + "')",
@@ -812,7 +834,8 @@ protected:
                      tw->setCurrentIndex(tw->count() - 1);
                  if (auto *b = w->findChild<QAbstractButton *>(QStringLiteral("Button20")))
                      b->click();
-             }},
+             },
+             true, {{KeyRule::Saves, "", Qt::Key_F5, ""}}},
 
             // The reports panel.
             {"TF_R_Hyxftj", "会员消费统计", "TF_Report", Via::Button, "AdvShapeButton1", Qt::Key_unknown, {}, true,
@@ -963,7 +986,8 @@ protected:
             {"TF_B_Bed_Add", "修改品牌车型", "TF_B_Bed", Via::Key, "", Qt::Key_F3},
             {"TF_B_Deduct_Program", "提成方案", "TF_Basic_Settings", Via::Button, "AdvShapeButton9"},
             {"TF_B_Deduct_Program_Add", "提成方案设置", "TF_B_Deduct_Program", Via::Key, "", Qt::Key_F2,
-             [](QWidget *w) { pickFirstRow(w, "DBGridEh1"); }, true, {{KeyRule::Saves, "Edit4", Qt::Key_Return, ""}}},
+             [](QWidget *w) { pickFirstRow(w, "DBGridEh1"); }, true,
+             {{KeyRule::Saves, "Edit4", Qt::Key_Return, ""}, {KeyRule::Saves, "", Qt::Key_F5, ""}}},
             {"TF_tcsz", "提成设置", "TF_B_Deduct_Program_Add", Via::Button, "Button3",  Qt::Key_unknown,
              [](QWidget *w) {
                  w->findChild<QAbstractButton *>(QStringLiteral("RadioButton2"))->click();
@@ -973,7 +997,8 @@ protected:
                     {KeyRule::Saves, "", Qt::Key_F5, ""}}},
             {"TF_B_Promotions", "促销方案", "TF_Basic_Settings", Via::Button, "AdvShapeButton10"},
             {"TF_B_Promotions_Add", "促销方案设置", "TF_B_Promotions", Via::Key, "", Qt::Key_F2,
-             [](QWidget *w) { pickFirstRow(w, "DBGridEh1"); }, true, {{KeyRule::Saves, "Edit4", Qt::Key_Return, ""}}},
+             [](QWidget *w) { pickFirstRow(w, "DBGridEh1"); }, true,
+             {{KeyRule::Saves, "Edit4", Qt::Key_Return, ""}, {KeyRule::Saves, "", Qt::Key_F5, ""}}},
             {"TF_yhsz", "优惠设置", "TF_B_Promotions_Add", Via::Button, "Button3",  Qt::Key_unknown,
              [](QWidget *w) {
                  w->findChild<QAbstractButton *>(QStringLiteral("RadioButton2"))->click();
@@ -1028,7 +1053,8 @@ protected:
             {"TF_ChangeCB", "调整均价", "TF_Stock_Select", Via::Context, "修改成本价",  Qt::Key_unknown,
              [](QWidget *w) { pickFirstRow(w, "DBGridEh1"); }, true,
              {{KeyRule::Accepts, "AdvEdit1", Qt::Key_Return, "Button1"}}},
-            {"TF_cgjhtj", "采购进货统计", "TF_Stock", Via::Button, "AdvShapeButton9"},
+            {"TF_cgjhtj", "采购进货统计", "TF_Stock", Via::Button, "AdvShapeButton9", Qt::Key_unknown, {}, true,
+             {{KeyRule::Queries, "ComboBox1", Qt::Key_Return, "DBGridEh1"}, {KeyRule::Queries, "Edit1", Qt::Key_Return, "DBGridEh2"}}},
 
             // The member panel.
             {"TF_Member_Basic", "会员信息", "TF_Member", Via::Button, "AdvShapeButton1", Qt::Key_unknown, {}, true,
@@ -1112,9 +1138,12 @@ protected:
               {KeyRule::Accepts, "AdvEdit7", Qt::Key_Return, "Button1"}, {KeyRule::Accepts, "AdvEdit10", Qt::Key_F5, "Button1"}}},
             {"TF_Member_Card_Money_TF", "会员储值退费", "TF_Member_Money", Via::Button, "SpeedButton7", Qt::Key_unknown, {},
              true, {{KeyRule::Saves, "AdvEdit3", Qt::Key_Return, ""}, {KeyRule::Saves, "AdvEdit3", Qt::Key_F5, ""}}},
-            {"TF_Member_Package_Money", "会员套餐交费", "TF_Member_Money", Via::Button, "SpeedButton8"},
-            {"TF_Member_Package_MoneyTF", "会员套餐退费", "TF_Member_Money", Via::Button, "SpeedButton9"},
-            {"TF_Member_Package_MoneyTFCS", "输入退回次数", "TF_Member_Package_MoneyTF", Via::Tick, "DBGridEh1"},
+            {"TF_Member_Package_Money", "会员套餐交费", "TF_Member_Money", Via::Button, "SpeedButton8", Qt::Key_unknown, {},
+             true, {{KeyRule::Saves, "", Qt::Key_F5, ""}}},
+            {"TF_Member_Package_MoneyTF", "会员套餐退费", "TF_Member_Money", Via::Button, "SpeedButton9", Qt::Key_unknown, {},
+             true, {{KeyRule::Saves, "", Qt::Key_F5, ""}}},
+            {"TF_Member_Package_MoneyTFCS", "输入退回次数", "TF_Member_Package_MoneyTF", Via::Tick, "DBGridEh1", Qt::Key_unknown,
+             {}, true, {{KeyRule::Accepts, "AdvEdit12", Qt::Key_F5, "Button1"}}},
             {"TF_Member_Remind", "会员提醒", "TF_Member", Via::Button, "AdvShapeButton3"},
             {"TF_M_RemindSet", "提醒设置", "TF_Member_Remind", Via::Button, "Button6",  Qt::Key_unknown,
              [](QWidget *w) {
@@ -1141,6 +1170,22 @@ protected:
                  pickFirstRow(w, "DBGridEh3");
              },
              true, {{KeyRule::Saves, "AdvEdit4", Qt::Key_Return, ""},
+                    {KeyRule::Does, "AdvEditBtn1", Qt::Key_Down, "", "", {}, staffMoves(1)},
+                    {KeyRule::Does, "AdvEditBtn1", Qt::Key_Up, "", "", {}, staffMoves(-1)},
+                    {KeyRule::Does, "AdvEditBtn1", Qt::Key_Return, "", "", {},
+                     [](QWidget *w) {
+                         // Enter picks the staff member listed: the name in the edit, the focus on the value.
+                         typeStaff(w, "XW", 1);
+                         return std::function<QString()>([w] {
+                             const QString name = w->findChild<QLineEdit *>(QStringLiteral("AdvEditBtn1"))->text();
+                             QWidget *now = QApplication::focusWidget();
+                             if (name != QStringLiteral("小王"))
+                                 return QStringLiteral("the staff edit reads \"%1\"").arg(name);
+                             return now && now->objectName() == QStringLiteral("AdvEdit4")
+                                        ? QString()
+                                        : QStringLiteral("the focus is in %1").arg(now ? now->objectName() : QString());
+                         });
+                     }},
                     {KeyRule::Does, "DBGridEh2", Qt::Key_Delete, "", "", {}, asksBeforeCommissionGoes()}}},
             // Enter in a picker chooses its row.
             {"TF_Consumption_xfhl", "添加服务消费", "TF_Consumption_Hyxf", Via::Key, "", Qt::Key_Return,
@@ -2049,7 +2094,7 @@ protected:
             QTest::keyClick(in, k.key, k.mods);
             test::waitUntilServing([&] { return !d || !d->isVisible(); });
             if (!d || d->isVisible() || d->result() != QDialog::Accepted)
-                fail(row, QStringLiteral("Enter in %1 does not do what %2 does").arg(t(k.in), t(k.target)));
+                fail(row, QStringLiteral("%1 in %2 does not do what %3 does").arg(keyName(k.key, k.mods), t(k.in), t(k.target)));
             if (d && !d->isVisible()) {
                 d->setResult(QDialog::Rejected);
                 showAgain(d);
