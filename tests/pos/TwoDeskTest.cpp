@@ -5,6 +5,7 @@
 #include "Patience.h"
 #include "data/ConnectionString.h"
 #include <QSqlError>
+#include <QSqlQuery>
 #include <future>
 #include <stdexcept>
 #include <thread>
@@ -32,16 +33,29 @@ protected:
             exec("insert into Stock (P_ID, Chain_ID, P_SL, P_CBJ) values (:v0, '', 1000, 6)", {p});
         }
     }
-    // The deadlocks the server has broken in this database. A backend reports them at the
-    // latest when it ends, so the desks are ended and their backends gone first.
-    qint64 deadlocks(int ownConnections)
+    // The server's ids of the test's own backends: the shared connection's and the others'.
+    QString ownBackends(const QList<QSqlDatabase> &others)
     {
-        test::waitUntil([&] { return count("pg_stat_activity", "datname = current_database()") <= ownConnections; });
-        EXPECT_EQ(count("pg_stat_activity", "datname = current_database()"), ownConnections);
+        QStringList pids {scalar("select pg_backend_pid()").toString()};
+        for (const QSqlDatabase &db : others) {
+            QSqlQuery q(db);
+            EXPECT_TRUE(q.exec("select pg_backend_pid()") && q.next()) << q.lastError().text().toStdString();
+            pids << q.value(0).toString();
+        }
+        return pids.join(u',');
+    }
+    // The deadlocks the server has broken in this database. A backend reports them at the
+    // latest when it ends, so every backend but the test's own is gone first: the desks',
+    // and one that the setup left on its way out (counting them instead would take it for
+    // one of the test's own).
+    qint64 deadlocks(const QString &own)
+    {
+        const QString others = QString("datname = current_database() and pid not in (%1)").arg(own);
+        test::waitUntil([&] { return count("pg_stat_activity", others) == 0; });
+        EXPECT_EQ(count("pg_stat_activity", others), 0);
         scalar("select pg_stat_clear_snapshot()");
         return scalar("select deadlocks from pg_stat_database where datname = current_database()").toLongLong();
     }
-    int connections() { return count("pg_stat_activity", "datname = current_database()"); }
     // Statements of this database that wait for a lock.
     int lockWaiters() { return count("pg_stat_activity", "datname = current_database() and wait_event_type = 'Lock'"); }
     // Whether another connection can take the row at once.
@@ -103,7 +117,7 @@ TEST_F(TwoDeskTest, AVoidAndARepaymentOfOneDebtEndWithOneSaveAndOneRefusal)
 {
     QSqlDatabase gate = openSecond("gate");
     QSqlDatabase holder = openSecond("holder");
-    const int own = connections();
+    const QString own = ownBackends({gate, holder});
     const qint64 before = deadlocks(own);
     const struct {
         const char *name;
@@ -159,7 +173,7 @@ TEST_F(TwoDeskTest, StockRowsAreTakenInProductCodeOrderByEverySave)
              {p});
     QSqlDatabase gate = openSecond("gate");
     QSqlDatabase holder = openSecond("holder");
-    const int own = connections();
+    const QString own = ownBackends({gate, holder});
     const qint64 before = deadlocks(own);
     const struct {
         const char *name;
@@ -209,7 +223,7 @@ TEST_F(TwoDeskTest, AProvokedDeadlockIsRetriedToSuccess)
     } cases[] = {{3, "saved", 1}, {0, ConflictText, 0}};
     QSqlDatabase gate = openSecond("gate");
     QSqlDatabase sharer = openSecond("sharer");
-    const int own = connections();
+    const QString own = ownBackends({gate, sharer});
     const QString shareSecond = QString("select 1 from Stock where P_ID = '%1' for share").arg(Products[1]);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.retries);

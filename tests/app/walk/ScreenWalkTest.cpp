@@ -903,7 +903,8 @@ protected:
                      c->setCurrentIndex(0);
              },
              true, designerKeys()},
-            {"TF_Log", "查看日志", "TF_System", Via::Button, "AdvShapeButton7"},
+            {"TF_Log", "查看日志", "TF_System", Via::Button, "AdvShapeButton7", Qt::Key_unknown, {}, true,
+             {{KeyRule::AsksFirst, "", Qt::Key_F2, ""}}},
             {"TF_Set_Initialization", "系统初始化", "TF_System", Via::Button, "AdvShapeButton8"},
 
             // The basic-settings panel.
@@ -1259,7 +1260,7 @@ protected:
                                   return d->result();
                               }}};
              },
-             true, {{KeyRule::FocusTo, "AdvEdit1", Qt::Key_Return, "Memo1"}}, true},
+             true, {{KeyRule::FocusTo, "AdvEdit1", Qt::Key_Return, "Memo1"}, {KeyRule::Saves, "Memo1", Qt::Key_F5, ""}}, true},
             {"TF_M_RemindSet", "提醒设置", "TF_Consumption", Via::Button, "Button14",  Qt::Key_unknown,
              [](QWidget *w) { showTab(w, "PageControl1", 5); }},
             {"TF_Consumption_xftc", "添加套餐消费", "TF_Consumption", Via::Button, "Button3",  Qt::Key_unknown,
