@@ -59,6 +59,14 @@ private:
     QAction *m_action;
 };
 
+template <typename Key, typename Value>
+void mirror(const Key &key, const Value &value)
+{
+    if (!settings::open(key.ini).valueExists(QString::fromLatin1(key.section), QString::fromLatin1(key.key))
+        || settings::read(key) != value)
+        settings::write(key, value);
+}
+
 struct MenuLink {
     const char *entry;
     TForm1::Frame frame;
@@ -140,12 +148,13 @@ bool LoadShopSettings(TForm1 &w)
         ui::message(QStringLiteral("程序在运行中出现异常，将退出系统！"), ui::InfoCaption, ui::Icon::Critical, &w);
         return false;
     }
-    // This desk's copy of the card-reader settings.
+    // This desk's copy of the card-reader settings, written where it differs: each write
+    // saves and syncs the whole file, and the copy changes only with the shop's settings.
     settings::writeOrWarn(&w, [&ic] {
-        settings::write(settings::IC_ICzt, ic.IC);
-        settings::write(settings::IC_IClx, ic.IC_LX);
-        settings::write(settings::IC_ICdk, ic.IC_DK);
-        settings::write(settings::IC_ICPWD, ic.IC_MM);
+        mirror(settings::IC_ICzt, ic.IC);
+        mirror(settings::IC_IClx, ic.IC_LX);
+        mirror(settings::IC_ICdk, ic.IC_DK);
+        mirror(settings::IC_ICPWD, ic.IC_MM);
     });
     // Status hints.
     if (admin::cashDrawerKey(admin::readPrintChoices()))

@@ -425,8 +425,14 @@ namespace {
 // restore builds them once. A failure costs speed, not data: it is logged.
 // The indexes the scripts create or drop as the catalogue has them now, with the scripts'
 // own text: equal to what was kept when the scripts last ran whole, running them again
-// would change nothing.
-QString indexState(QSqlDatabase db, const QStringList &scripts)
+// would change nothing. Read in one statement with what was kept, from the catalogue rows
+// themselves: printing the definitions would make a new connection build the description
+// of every one of these tables and indexes, most of a login's time on the server.
+struct IndexState {
+    QString kept;
+    QString now;
+};
+IndexState indexState(QSqlDatabase db, const QStringList &scripts)
 {
     static const QRegularExpression named(
         QStringLiteral("(?:create\\s+index\\s+if\\s+not\\s+exists|drop\\s+index\\s+if\\s+exists)\\s+(\\w+)"),
@@ -437,15 +443,18 @@ QString indexState(QSqlDatabase db, const QStringList &scripts)
             names << m.captured(1).toLower();
     TMyADOQuery q(db);
     q.setSql(QStringLiteral(
-        "select coalesce((select string_agg(indexname || ' ' || indexdef, ';' order by indexname) from pg_indexes "
-        "where schemaname = current_schema() and indexname = any(string_to_array(:v0, ','))), '') || ';' || "
+        "select coalesce(obj_description('data_ver'::regclass, 'pg_class'), ''), coalesce((select string_agg("
+        "c.relname || ' ' || c.oid || ' ' || i.indrelid || ' ' || i.indkey::text || ' ' || i.indclass::text || ' ' || "
+        "coalesce(i.indexprs::text, '') || ' ' || coalesce(i.indpred::text, ''), ';' order by c.relname) "
+        "from pg_class c join pg_index i on i.indexrelid = c.oid where c.relnamespace = current_schema()::regnamespace "
+        "and c.relname = any(string_to_array(:v0, ','))), '') || ';' || "
         "(select count(*) from pg_extension where extname = 'pg_trgm')"));
     q.setParams({names.join(u',')});
     q.Open();
     QCryptographicHash h(QCryptographicHash::Sha256);
     h.addData(scripts.join(u'\n').toUtf8());
-    h.addData(q.Fields(0).AsString().toUtf8());
-    return QString::fromLatin1(h.result().toHex());
+    h.addData(q.Fields(1).AsString().toUtf8());
+    return {q.Fields(0).AsString(), QString::fromLatin1(h.result().toHex())};
 }
 
 // The search, report, reminder and list indexes a database may lack (an old backup
@@ -464,10 +473,8 @@ void ensureSearchIndexes(QSqlDatabase db)
         scripts << QString::fromUtf8(f.readAll());
     }
     try {
-        TMyADOQuery kept(db);
-        kept.setSql(QStringLiteral("select coalesce(obj_description('data_ver'::regclass, 'pg_class'), '')"));
-        kept.Open();
-        if (kept.Fields(0).AsString() == indexState(db, scripts))
+        const IndexState state = indexState(db, scripts);
+        if (state.kept == state.now)
             return;
     } catch (const std::exception &e) {
         qCWarning(kvSql) << "the indexes' state could not be read:" << e.what();
@@ -486,7 +493,7 @@ void ensureSearchIndexes(QSqlDatabase db)
         return;
     try {
         // A hexadecimal digest: nothing in it needs quoting.
-        execScript(db, QStringLiteral("COMMENT ON TABLE Data_ver IS '%1'").arg(indexState(db, scripts)));
+        execScript(db, QStringLiteral("COMMENT ON TABLE Data_ver IS '%1'").arg(indexState(db, scripts).now));
     } catch (const std::exception &e) {
         qCWarning(kvSql) << "the indexes' state could not be kept:" << e.what();
     }

@@ -45,8 +45,15 @@ void setCurrentProc(TF_Proc *proc) { g_current = proc; }
 TF_Proc::TF_Proc(QSqlDatabase db, QObject *parent) : QObject(parent), m_db(db)
 {
     setObjectName(QStringLiteral("F_Proc"));
-    for (int n = 1; n <= MemoCount; ++n)
+}
+
+QString &TF_Proc::memo(int n) const
+{
+    if (!m_made[n - 1]) {
         m_memo[n - 1] = composeMemo(n);
+        m_made[n - 1] = true;
+    }
+    return m_memo[n - 1];
 }
 
 TF_Proc::~TF_Proc()
@@ -77,13 +84,15 @@ QString TF_Proc::composeMemo(int n)
 
 QString TF_Proc::Memo(int n) const
 {
-    return validMemo(n) ? m_memo[n - 1] : QString();
+    return validMemo(n) ? memo(n) : QString();
 }
 
 void TF_Proc::setMemo(int n, const QString &text)
 {
-    if (validMemo(n))
+    if (validMemo(n)) {
         m_memo[n - 1] = text;
+        m_made[n - 1] = true;
+    }
 }
 
 int TF_Proc::runCount(int n) const
@@ -113,8 +122,8 @@ bool TF_Proc::RunMemoScript(int n)
 {
     if (!validMemo(n))
         return true;
-    if (m_memo[n - 1].trimmed().isEmpty()) {
-        m_memo[n - 1].clear();
+    if (memo(n).trimmed().isEmpty()) {
+        memo(n).clear();
         m_lastError.clear();
         return true;
     }
@@ -130,7 +139,7 @@ bool TF_Proc::RunMemoScript(int n)
     } catch (const std::exception &e) {
         m_lastError = QString::fromUtf8(e.what());
     }
-    m_memo[n - 1].clear();
+    memo(n).clear();
     return false;
 }
 
@@ -138,8 +147,8 @@ void TF_Proc::runMemoBatches(data::Tx &, int n)
 {
     if (!validMemo(n))
         return;
-    const QString script = m_memo[n - 1];
-    m_memo[n - 1].clear();
+    const QString script = memo(n);
+    memo(n).clear();
     m_lastError.clear();
     if (script.trimmed().isEmpty())
         return;

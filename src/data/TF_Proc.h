@@ -8,8 +8,9 @@
 namespace kv::data {
 
 // The holder of the fifteen function install scripts (Memo1 .. Memo15) that the upgrade
-// steps run. Each script is made at construction from the per-function files of the
-// resources; a script is emptied once it has run, so within one login each runs once.
+// steps run. Each script is made from the per-function files of the resources when first
+// wanted (a login whose steps have all run wants none); a script is emptied once it has
+// run, so within one login each runs once.
 class TF_Proc : public QObject {
     Q_OBJECT
 public:
@@ -44,8 +45,11 @@ public:
     static QStringList memoBatches(const QString &script);
 
 private:
+    // Memo n, made from the resources the first time.
+    QString &memo(int n) const;
     QSqlDatabase m_db;
-    std::array<QString, MemoCount> m_memo;
+    mutable std::array<QString, MemoCount> m_memo;
+    mutable std::array<bool, MemoCount> m_made{};
     std::array<int, MemoCount> m_runs{};
     QString m_lastError;
 };

@@ -20,12 +20,28 @@ PMyBaseDebug::PMyBaseDebug() : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopH
     setObjectName(QStringLiteral("MyBaseDebug"));
     setWindowTitle(QStringLiteral("调试信息"));
     resize(430, 300);
+    setWindowOpacity(200 / 255.0);
+    if (QScreen *s = QGuiApplication::primaryScreen())
+        move(s->geometry().center() - rect().center());
+
+    log(QStringLiteral("程序启动..."));
+    log(QStringLiteral("程序标题(%1)").arg(applicationTitle()));
+    log(QStringLiteral("程序名(%1)").arg(QCoreApplication::applicationFilePath()));
+}
+
+// Made when first shown: most starts never show the console, and a text box laid out at
+// start costs the start its fonts.
+void PMyBaseDebug::buildContents()
+{
+    if (m_memo)
+        return;
     auto *layout = new QVBoxLayout(this);
     m_memo = new QPlainTextEdit(this);
     m_memo->setObjectName(QStringLiteral("Memo1"));
     m_memo->setReadOnly(true);
     m_memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_memo->setPlainText(m_lines.join(u'\n'));
     layout->addWidget(m_memo);
     auto *group = new QGroupBox(QStringLiteral("透明度"), this);
     auto *gl = new QVBoxLayout(group);
@@ -35,14 +51,7 @@ PMyBaseDebug::PMyBaseDebug() : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopH
     m_alpha->setValue(200);
     gl->addWidget(m_alpha);
     layout->addWidget(group);
-    setWindowOpacity(200 / 255.0);
     connect(m_alpha, &QSlider::valueChanged, this, [this](int v) { setWindowOpacity(v / 255.0); });
-    if (QScreen *s = QGuiApplication::primaryScreen())
-        move(s->geometry().center() - rect().center());
-
-    log(QStringLiteral("程序启动..."));
-    log(QStringLiteral("程序标题(%1)").arg(applicationTitle()));
-    log(QStringLiteral("程序名(%1)").arg(QCoreApplication::applicationFilePath()));
 }
 
 PMyBaseDebug::~PMyBaseDebug()
@@ -71,15 +80,19 @@ void PMyBaseDebug::log(const QString &line)
 {
     if (m_lines.size() >= MaxLines) {
         m_lines.clear();
-        m_memo->clear();
+        if (m_memo)
+            m_memo->clear();
     }
     const QString text = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + u' ' + line;
     m_lines << text;
-    m_memo->appendPlainText(text);
+    if (m_memo)
+        m_memo->appendPlainText(text);
 }
 
 void PMyBaseDebug::toggleVisible()
 {
+    if (!isVisible())
+        buildContents();
     setVisible(!isVisible());
     if (m_main)
         m_main->activateWindow();

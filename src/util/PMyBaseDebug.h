@@ -30,8 +30,9 @@ public slots:
     void toggleSave();
 
 private:
-    QPlainTextEdit *m_memo;
-    QSlider *m_alpha;
+    void buildContents();
+    QPlainTextEdit *m_memo = nullptr;
+    QSlider *m_alpha = nullptr;
     QStringList m_lines;
     bool m_saveAtExit = false;
     bool m_shutDown = false;
