@@ -33,6 +33,9 @@ fi
 build="${BUILD_DIR:-$here/build}"
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# Paths under the checkout are hashed relative to it, so another clone of the same sources
+# (a second work tree, a CI run in a fresh folder) reuses what this one compiled.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$here}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 # KV_WERROR=ON makes compiler warnings errors; an existing build folder takes it too.
 options=()
 [ -z "${KV_WERROR:-}" ] || options=(-DKV_WERROR="$KV_WERROR")
