@@ -28,7 +28,9 @@ namespace {
 constexpr char FigureGap[] = "    ";
 
 // The footer's figures on one line while they fit, else wrapped between figures and never
-// inside one: a long footer never makes its window wider than the screen.
+// inside one: a long footer never makes its window wider than the screen. Its text is
+// measured once per text and width: a new count lays the window out again, which asks
+// the footer's sizes many times over.
 class FooterLabel : public QLabel {
 public:
     using QLabel::QLabel;
@@ -39,14 +41,11 @@ public:
     }
     QSize sizeHint() const override
     {
-        return QSize(fontMetrics().horizontalAdvance(text()) + horizontalRoom(), fontMetrics().height() + verticalRoom());
+        return QSize(measured().whole + horizontalRoom(), fontMetrics().height() + verticalRoom());
     }
     QSize minimumSizeHint() const override
     {
-        int widest = 0;
-        for (const QString &f : figures())
-            widest = std::max(widest, fontMetrics().horizontalAdvance(f));
-        return QSize(widest + horizontalRoom(), fontMetrics().height() + verticalRoom());
+        return QSize(measured().widest + horizontalRoom(), fontMetrics().height() + verticalRoom());
     }
 
 protected:
@@ -60,25 +59,62 @@ protected:
             p.drawText(QRect(r.left(), r.top() + i * fontMetrics().height(), r.width(), fontMetrics().height()),
                        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown[i]);
     }
+    void changeEvent(QEvent *e) override
+    {
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange)
+            m_measured = {};
+        QLabel::changeEvent(e);
+    }
 
 private:
+    struct Measures {
+        QString text;
+        bool valid = false;
+        int whole = 0;  // the text on one line
+        int widest = 0; // its widest figure
+        int width = -1; // the lines below are for this width
+        QStringList lines;
+    };
+    const Measures &measured() const
+    {
+        if (!m_measured.valid || m_measured.text != text()) {
+            m_measured = {};
+            m_measured.text = text();
+            m_measured.valid = true;
+            m_measured.whole = fontMetrics().horizontalAdvance(m_measured.text);
+            for (const QString &f : figures())
+                m_measured.widest = std::max(m_measured.widest, fontMetrics().horizontalAdvance(f));
+        }
+        return m_measured;
+    }
     int horizontalRoom() const { return contentsMargins().left() + contentsMargins().right(); }
     int verticalRoom() const { return contentsMargins().top() + contentsMargins().bottom(); }
     QStringList figures() const { return text().split(QLatin1String(FigureGap), Qt::SkipEmptyParts); }
     QStringList lines(int width) const
     {
+        const Measures &m = measured();
+        if (m.width == width)
+            return m.lines;
         QStringList out;
-        for (const QString &f : figures()) {
-            const QString joined = out.isEmpty() ? f : out.last() + QLatin1String(FigureGap) + f;
-            if (!out.isEmpty() && fontMetrics().horizontalAdvance(joined) <= width)
-                out.last() = joined;
-            else
-                out << f;
+        const QStringList parts = figures();
+        if (m.whole <= width && parts.join(QLatin1String(FigureGap)) == m.text) {
+            out << m.text; // all on one line, as the figures joined one by one would be
+        } else {
+            for (const QString &f : parts) {
+                const QString joined = out.isEmpty() ? f : out.last() + QLatin1String(FigureGap) + f;
+                if (!out.isEmpty() && fontMetrics().horizontalAdvance(joined) <= width)
+                    out.last() = joined;
+                else
+                    out << f;
+            }
         }
         if (out.isEmpty())
             out << QString();
+        m_measured.width = width;
+        m_measured.lines = out;
         return out;
     }
+    mutable Measures m_measured;
 };
 
 // The cells of a grid, painted as the style paints an item (background, selection, check
@@ -369,23 +405,21 @@ void DataGrid::keepWindowAhead()
     });
 }
 
-// The model's reset has selected the first row (see the constructor).
+// The model's reset has selected the first row and its totalsChanged has written the
+// footer (see the constructor).
 void DataGrid::open(const data::ListQuery &query)
 {
     m_model->open(query);
-    updateFooter();
 }
 
 void DataGrid::reopen()
 {
     m_model->reopen();
-    updateFooter();
 }
 
 void DataGrid::close()
 {
     m_model->close();
-    updateFooter();
 }
 
 void DataGrid::updateFooter()
