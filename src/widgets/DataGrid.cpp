@@ -11,6 +11,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmap>
+#include <QStyleOptionHeaderV2>
 #include <QCache>
 #include <QScrollBar>
 #include <QStaticText>
@@ -192,6 +194,9 @@ private:
 
 // The column titles' height, measured from their captions once and kept while they stand:
 // the header measures every caption again after each new list, which a search paid for.
+// Each title is also kept as the style drew it, in its state (selection, order arrow,
+// hover, size): a new list repaints the whole header, and the style lays every caption
+// out again and draws it anew, which cost a search as much as its rows.
 class GridHeader : public QHeaderView {
 public:
     explicit GridHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
@@ -225,9 +230,77 @@ protected:
         return QHeaderView::event(e);
     }
 
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
+    {
+        if (!rect.isValid())
+            return;
+        QStyleOptionHeaderV2 opt;
+        initStyleOption(&opt);
+        const QBrush button = opt.palette.brush(QPalette::Button);
+        const QBrush window = opt.palette.brush(QPalette::Window);
+        initStyleOptionForIndex(&opt, logicalIndex);
+        const QBrush background = viewport()->palette().brush(viewport()->backgroundRole());
+        // Drawn as the base draws it where a kept picture could differ: a title of its own
+        // colours or icon, or a background the picture would not carry.
+        if (!opt.icon.isNull() || opt.palette.brush(QPalette::Button) != button
+            || opt.palette.brush(QPalette::Window) != window || !viewport()->autoFillBackground()
+            || background.style() != Qt::SolidPattern) {
+            QHeaderView::paintSection(painter, rect, logicalIndex);
+            return;
+        }
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : devicePixelRatioF();
+        const QString key = QStringLiteral("%1|%2x%3|%4|%5|%6|%7|%8|%9|%10|%11|%12|%13|%14|%15|%16")
+                                .arg(opt.text)
+                                .arg(rect.width())
+                                .arg(rect.height())
+                                .arg(opt.state.toInt())
+                                .arg(int(opt.position))
+                                .arg(int(opt.selectedPosition))
+                                .arg(int(opt.sortIndicator))
+                                .arg(opt.textAlignment.toInt())
+                                .arg(int(opt.textElideMode))
+                                .arg(int(opt.isSectionDragTarget))
+                                .arg(int(opt.direction))
+                                .arg(opt.palette.cacheKey())
+                                .arg(opt.fontMetrics.height())
+                                .arg(painter->font().key())
+                                .arg(background.color().rgba())
+                                .arg(ratio);
+        if (style() != m_style) {
+            m_style = style();
+            m_sections.clear();
+        }
+        QPixmap *kept = m_sections.object(key);
+        if (!kept) {
+            // On the viewport's own background, as the title is drawn on the header: the
+            // picture is opaque and its text smoothed as on the header itself.
+            auto *pm = new QPixmap(rect.size() * ratio);
+            pm->setDevicePixelRatio(ratio);
+            pm->fill(background.color());
+            {
+                QPainter p(pm);
+                p.setFont(painter->font());
+                opt.rect = QRect(QPoint(0, 0), rect.size());
+                style()->drawControl(QStyle::CE_Header, &opt, &p, this);
+            }
+            const int bytes = int(pm->width()) * int(pm->height()) * 4;
+            kept = pm;
+            if (!m_sections.insert(key, pm, bytes))
+                kept = nullptr; // larger than the whole store: drawn below and dropped
+            if (!kept) {
+                opt.rect = rect;
+                style()->drawControl(QStyle::CE_Header, &opt, painter, this);
+                return;
+            }
+        }
+        painter->drawPixmap(rect.topLeft(), *kept);
+    }
+
 private:
     mutable QSize m_hint;
     mutable int m_count = 0;
+    mutable const QStyle *m_style = nullptr;
+    mutable QCache<QString, QPixmap> m_sections{4 << 20}; // bytes
 };
 
 } // namespace
