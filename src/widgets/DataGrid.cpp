@@ -249,23 +249,20 @@ protected:
             return;
         }
         const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : devicePixelRatioF();
-        const QString key = QStringLiteral("%1|%2x%3|%4|%5|%6|%7|%8|%9|%10|%11|%12|%13|%14|%15|%16")
-                                .arg(opt.text)
-                                .arg(rect.width())
-                                .arg(rect.height())
-                                .arg(opt.state.toInt())
-                                .arg(int(opt.position))
-                                .arg(int(opt.selectedPosition))
-                                .arg(int(opt.sortIndicator))
-                                .arg(opt.textAlignment.toInt())
-                                .arg(int(opt.textElideMode))
-                                .arg(int(opt.isSectionDragTarget))
-                                .arg(int(opt.direction))
-                                .arg(opt.palette.cacheKey())
-                                .arg(opt.fontMetrics.height())
-                                .arg(painter->font().key())
-                                .arg(background.color().rgba())
-                                .arg(ratio);
+        const SectionKey key{opt.text,
+                             rect.size(),
+                             opt.state.toInt(),
+                             int(opt.position),
+                             int(opt.selectedPosition),
+                             int(opt.sortIndicator),
+                             opt.textAlignment.toInt(),
+                             int(opt.textElideMode),
+                             opt.isSectionDragTarget,
+                             int(opt.direction),
+                             opt.palette.cacheKey(),
+                             painter->font(),
+                             background.color().rgba(),
+                             ratio};
         if (style() != m_style) {
             m_style = style();
             m_sections.clear();
@@ -297,10 +294,38 @@ protected:
     }
 
 private:
+    // What the style's drawing of a title depends on.
+    struct SectionKey {
+        QString text;
+        QSize size;
+        uint state;
+        int position, selectedPosition, sortIndicator;
+        uint alignment;
+        int elide;
+        bool dragTarget;
+        int direction;
+        qint64 palette;
+        QFont font;
+        QRgb background;
+        qreal ratio;
+        bool operator==(const SectionKey &o) const
+        {
+            return text == o.text && size == o.size && state == o.state && position == o.position
+                   && selectedPosition == o.selectedPosition && sortIndicator == o.sortIndicator
+                   && alignment == o.alignment && elide == o.elide && dragTarget == o.dragTarget
+                   && direction == o.direction && palette == o.palette && background == o.background
+                   && ratio == o.ratio && font == o.font;
+        }
+        friend size_t qHash(const SectionKey &k, size_t seed = 0)
+        {
+            return qHashMulti(seed, k.text, k.size.width(), k.size.height(), k.state, k.position, k.selectedPosition,
+                              k.sortIndicator, k.palette);
+        }
+    };
     mutable QSize m_hint;
     mutable int m_count = 0;
     mutable const QStyle *m_style = nullptr;
-    mutable QCache<QString, QPixmap> m_sections{4 << 20}; // bytes
+    mutable QCache<SectionKey, QPixmap> m_sections{4 << 20}; // bytes
 };
 
 } // namespace
