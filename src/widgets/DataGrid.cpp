@@ -11,6 +11,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmap>
+#include <QStyleOptionHeaderV2>
 #include <QCache>
 #include <QScrollBar>
 #include <QStaticText>
@@ -28,7 +30,9 @@ namespace {
 constexpr char FigureGap[] = "    ";
 
 // The footer's figures on one line while they fit, else wrapped between figures and never
-// inside one: a long footer never makes its window wider than the screen.
+// inside one: a long footer never makes its window wider than the screen. Its text is
+// measured once per text and width: a new count lays the window out again, which asks
+// the footer's sizes many times over.
 class FooterLabel : public QLabel {
 public:
     using QLabel::QLabel;
@@ -39,14 +43,11 @@ public:
     }
     QSize sizeHint() const override
     {
-        return QSize(fontMetrics().horizontalAdvance(text()) + horizontalRoom(), fontMetrics().height() + verticalRoom());
+        return QSize(measured().whole + horizontalRoom(), fontMetrics().height() + verticalRoom());
     }
     QSize minimumSizeHint() const override
     {
-        int widest = 0;
-        for (const QString &f : figures())
-            widest = std::max(widest, fontMetrics().horizontalAdvance(f));
-        return QSize(widest + horizontalRoom(), fontMetrics().height() + verticalRoom());
+        return QSize(measured().widest + horizontalRoom(), fontMetrics().height() + verticalRoom());
     }
 
 protected:
@@ -60,25 +61,62 @@ protected:
             p.drawText(QRect(r.left(), r.top() + i * fontMetrics().height(), r.width(), fontMetrics().height()),
                        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown[i]);
     }
+    void changeEvent(QEvent *e) override
+    {
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange)
+            m_measured = {};
+        QLabel::changeEvent(e);
+    }
 
 private:
+    struct Measures {
+        QString text;
+        bool valid = false;
+        int whole = 0;  // the text on one line
+        int widest = 0; // its widest figure
+        int width = -1; // the lines below are for this width
+        QStringList lines;
+    };
+    const Measures &measured() const
+    {
+        if (!m_measured.valid || m_measured.text != text()) {
+            m_measured = {};
+            m_measured.text = text();
+            m_measured.valid = true;
+            m_measured.whole = fontMetrics().horizontalAdvance(m_measured.text);
+            for (const QString &f : figures())
+                m_measured.widest = std::max(m_measured.widest, fontMetrics().horizontalAdvance(f));
+        }
+        return m_measured;
+    }
     int horizontalRoom() const { return contentsMargins().left() + contentsMargins().right(); }
     int verticalRoom() const { return contentsMargins().top() + contentsMargins().bottom(); }
     QStringList figures() const { return text().split(QLatin1String(FigureGap), Qt::SkipEmptyParts); }
     QStringList lines(int width) const
     {
+        const Measures &m = measured();
+        if (m.width == width)
+            return m.lines;
         QStringList out;
-        for (const QString &f : figures()) {
-            const QString joined = out.isEmpty() ? f : out.last() + QLatin1String(FigureGap) + f;
-            if (!out.isEmpty() && fontMetrics().horizontalAdvance(joined) <= width)
-                out.last() = joined;
-            else
-                out << f;
+        const QStringList parts = figures();
+        if (m.whole <= width && parts.join(QLatin1String(FigureGap)) == m.text) {
+            out << m.text; // all on one line, as the figures joined one by one would be
+        } else {
+            for (const QString &f : parts) {
+                const QString joined = out.isEmpty() ? f : out.last() + QLatin1String(FigureGap) + f;
+                if (!out.isEmpty() && fontMetrics().horizontalAdvance(joined) <= width)
+                    out.last() = joined;
+                else
+                    out << f;
+            }
         }
         if (out.isEmpty())
             out << QString();
+        m_measured.width = width;
+        m_measured.lines = out;
         return out;
     }
+    mutable Measures m_measured;
 };
 
 // The cells of a grid, painted as the style paints an item (background, selection, check
@@ -156,6 +194,9 @@ private:
 
 // The column titles' height, measured from their captions once and kept while they stand:
 // the header measures every caption again after each new list, which a search paid for.
+// Each title is also kept as the style drew it, in its state (selection, order arrow,
+// hover, size): a new list repaints the whole header, and the style lays every caption
+// out again and draws it anew, which cost a search as much as its rows.
 class GridHeader : public QHeaderView {
 public:
     explicit GridHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
@@ -189,9 +230,102 @@ protected:
         return QHeaderView::event(e);
     }
 
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
+    {
+        if (!rect.isValid())
+            return;
+        QStyleOptionHeaderV2 opt;
+        initStyleOption(&opt);
+        const QBrush button = opt.palette.brush(QPalette::Button);
+        const QBrush window = opt.palette.brush(QPalette::Window);
+        initStyleOptionForIndex(&opt, logicalIndex);
+        const QBrush background = viewport()->palette().brush(viewport()->backgroundRole());
+        // Drawn as the base draws it where a kept picture could differ: a title of its own
+        // colours or icon, or a background the picture would not carry.
+        if (!opt.icon.isNull() || opt.palette.brush(QPalette::Button) != button
+            || opt.palette.brush(QPalette::Window) != window || !viewport()->autoFillBackground()
+            || background.style() != Qt::SolidPattern) {
+            QHeaderView::paintSection(painter, rect, logicalIndex);
+            return;
+        }
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : devicePixelRatioF();
+        const SectionKey key{opt.text,
+                             rect.size(),
+                             opt.state.toInt(),
+                             int(opt.position),
+                             int(opt.selectedPosition),
+                             int(opt.sortIndicator),
+                             opt.textAlignment.toInt(),
+                             int(opt.textElideMode),
+                             opt.isSectionDragTarget,
+                             int(opt.direction),
+                             opt.palette.cacheKey(),
+                             painter->font(),
+                             background.color().rgba(),
+                             ratio};
+        if (style() != m_style) {
+            m_style = style();
+            m_sections.clear();
+        }
+        QPixmap *kept = m_sections.object(key);
+        if (!kept) {
+            // On the viewport's own background, as the title is drawn on the header: the
+            // picture is opaque and its text smoothed as on the header itself.
+            auto *pm = new QPixmap(rect.size() * ratio);
+            pm->setDevicePixelRatio(ratio);
+            pm->fill(background.color());
+            {
+                QPainter p(pm);
+                p.setFont(painter->font());
+                opt.rect = QRect(QPoint(0, 0), rect.size());
+                style()->drawControl(QStyle::CE_Header, &opt, &p, this);
+            }
+            const int bytes = int(pm->width()) * int(pm->height()) * 4;
+            kept = pm;
+            if (!m_sections.insert(key, pm, bytes))
+                kept = nullptr; // larger than the whole store: drawn below and dropped
+            if (!kept) {
+                opt.rect = rect;
+                style()->drawControl(QStyle::CE_Header, &opt, painter, this);
+                return;
+            }
+        }
+        painter->drawPixmap(rect.topLeft(), *kept);
+    }
+
 private:
+    // What the style's drawing of a title depends on.
+    struct SectionKey {
+        QString text;
+        QSize size;
+        uint state;
+        int position, selectedPosition, sortIndicator;
+        uint alignment;
+        int elide;
+        bool dragTarget;
+        int direction;
+        qint64 palette;
+        QFont font;
+        QRgb background;
+        qreal ratio;
+        bool operator==(const SectionKey &o) const
+        {
+            return text == o.text && size == o.size && state == o.state && position == o.position
+                   && selectedPosition == o.selectedPosition && sortIndicator == o.sortIndicator
+                   && alignment == o.alignment && elide == o.elide && dragTarget == o.dragTarget
+                   && direction == o.direction && palette == o.palette && background == o.background
+                   && ratio == o.ratio && font == o.font;
+        }
+        friend size_t qHash(const SectionKey &k, size_t seed = 0)
+        {
+            return qHashMulti(seed, k.text, k.size.width(), k.size.height(), k.state, k.position, k.selectedPosition,
+                              k.sortIndicator, k.palette);
+        }
+    };
     mutable QSize m_hint;
     mutable int m_count = 0;
+    mutable const QStyle *m_style = nullptr;
+    mutable QCache<SectionKey, QPixmap> m_sections{4 << 20}; // bytes
 };
 
 } // namespace
@@ -369,23 +503,21 @@ void DataGrid::keepWindowAhead()
     });
 }
 
-// The model's reset has selected the first row (see the constructor).
+// The model's reset has selected the first row and its totalsChanged has written the
+// footer (see the constructor).
 void DataGrid::open(const data::ListQuery &query)
 {
     m_model->open(query);
-    updateFooter();
 }
 
 void DataGrid::reopen()
 {
     m_model->reopen();
-    updateFooter();
 }
 
 void DataGrid::close()
 {
     m_model->close();
-    updateFooter();
 }
 
 void DataGrid::updateFooter()

@@ -21,6 +21,7 @@
 #include <QTableView>
 #include <QLabel>
 #include <QTest>
+#include <QVBoxLayout>
 #include <tuple>
 
 using namespace kv;
@@ -484,6 +485,57 @@ TEST_F(GridTest, ABarHiddenByAShortListKeepsItsPlaceAndCellsShowTheirTexts)
     EXPECT_TRUE(inked(codeCell.adjusted(2, 2, -2, -2)));
     EXPECT_TRUE(inked(nameCell.adjusted(2, 2, -2, -2)));
     EXPECT_FALSE(inked(QRect(nameCell.right() + 2, nameCell.top() + 2, 40, nameCell.height() - 4)));
+}
+
+// The column titles are kept as pictures of the style's drawing: in every state a list
+// leaves them (a row selected, the only row selected, none, an order arrow, a title
+// narrowed) they look as a plain header over the same rows and selection draws them.
+TEST_F(GridTest, TheTitlesLookAsAPlainHeaderDrawsThemInEveryState)
+{
+    QWidget window;
+    auto *lay = new QVBoxLayout(&window);
+    grid.setParent(&window);
+    lay->addWidget(&grid);
+    QTableView plain(&window);
+    lay->addWidget(&plain);
+    window.resize(500, 400);
+    openItems();
+    plain.setModel(grid.view()->model());
+    plain.setSelectionModel(grid.view()->selectionModel());
+    window.show();
+    grid.show();
+    QHeaderView *mine = grid.view()->horizontalHeader();
+    QHeaderView *theirs = plain.horizontalHeader();
+    theirs->setHighlightSections(mine->highlightSections());
+    theirs->setSectionsClickable(true);
+    theirs->setSortIndicatorShown(true);
+    auto same = [&](const char *state) {
+        for (int c = 0; c < mine->count(); ++c)
+            theirs->resizeSection(c, mine->sectionSize(c));
+        theirs->setSortIndicator(mine->sortIndicatorSection(), mine->sortIndicatorOrder());
+        theirs->resize(mine->size());
+        QApplication::processEvents();
+        // The titles themselves; the two views give their headers widths of their own.
+        ASSERT_EQ(mine->length(), theirs->length()) << state;
+        const QRect titles(0, 0, std::min({mine->length(), mine->viewport()->width(), theirs->viewport()->width()}),
+                           mine->viewport()->height());
+        ASSERT_EQ(theirs->viewport()->height(), titles.height()) << state;
+        const QImage a = mine->viewport()->grab(titles).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage b = theirs->viewport()->grab(titles).toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_TRUE(a == b) << state;
+    };
+    same("the first of three rows selected");
+    grid.open(items(" where code = '00002'"));
+    same("the only row selected");
+    grid.open(items(" where code = 'none'"));
+    same("no row");
+    openItems();
+    same("the first of three again");
+    grid.view()->sortByColumn(1, Qt::DescendingOrder);
+    same("ordered by the name");
+    grid.view()->setColumnWidth(1, 40);
+    same("the name's title narrowed");
+    grid.setParent(nullptr);
 }
 
 TEST_F(GridTest, AListLongerThanTheViewsWindowIsWalkedWholeByKeysAndByTheBar)
