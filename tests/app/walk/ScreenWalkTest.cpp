@@ -1145,7 +1145,21 @@ protected:
              true, {{KeyRule::Saves, "", Qt::Key_F5, ""}}},
             {"TF_Member_Package_MoneyTFCS", "输入退回次数", "TF_Member_Package_MoneyTF", Via::Tick, "DBGridEh1", Qt::Key_unknown,
              {}, true, {{KeyRule::Accepts, "AdvEdit12", Qt::Key_F5, "Button1"}}},
-            {"TF_Member_Remind", "会员提醒", "TF_Member", Via::Button, "AdvShapeButton3"},
+            {"TF_Member_Remind", "会员提醒", "TF_Member", Via::Button, "AdvShapeButton3",  Qt::Key_unknown, {}, true,
+             {{KeyRule::FocusTo, "AdvEdit1", Qt::Key_Return, "Button1"},
+              {KeyRule::Does, "Button1", Qt::Key_Space, "", "", {},
+               [](QWidget *w) {
+                   // The custom reminders hold today's oil change (and print and export below).
+                   showTab(w, "PageControl1", 0);
+                   w->findChild<QAbstractButton *>(QStringLiteral("RadioButton5"))->click();
+                   w->findChild<QAbstractButton *>(QStringLiteral("Button1"))->setFocus();
+                   return std::function<QString()>([w] {
+                       auto *g = w->findChild<widgets::DataGrid *>(QStringLiteral("DBGridEh5"));
+                       return g->isVisibleTo(w) && !g->isEmpty() ? QString() : QStringLiteral("the custom reminders list nothing");
+                   });
+               }},
+              {KeyRule::Prints, "", Qt::Key_F5, ""},
+              {KeyRule::Exports, "", Qt::Key_F6, ""}, {KeyRule::Queries, "AdvEdit7", Qt::Key_Return, "DBGridEh8"}}},
             {"TF_M_RemindSet", "提醒设置", "TF_Member_Remind", Via::Button, "Button6",  Qt::Key_unknown,
              [](QWidget *w) {
                  if (auto *tw = w->findChild<QTabWidget *>())
