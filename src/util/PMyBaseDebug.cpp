@@ -89,10 +89,16 @@ void PMyBaseDebug::log(const QString &line)
         m_memo->appendPlainText(text);
 }
 
+void PMyBaseDebug::setVisible(bool visible)
+{
+    // Before the window shows, so its contents show with it.
+    if (visible)
+        buildContents();
+    QWidget::setVisible(visible);
+}
+
 void PMyBaseDebug::toggleVisible()
 {
-    if (!isVisible())
-        buildContents();
     setVisible(!isVisible());
     if (m_main)
         m_main->activateWindow();

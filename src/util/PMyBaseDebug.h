@@ -24,6 +24,8 @@ public:
     // Logs the end, and writes DebugLog/<yyyyMMddhhmmss>LogFile.log when saving is on.
     // Returns the file written, or an empty text; throws "保存Debug日志失败" on failure.
     QString shutdown();
+    // Shown for the first time, it makes its text box and slider.
+    void setVisible(bool visible) override;
 
 public slots:
     void toggleVisible();

@@ -946,18 +946,8 @@ protected:
               {KeyRule::Does, "AdvEdit2", Qt::Key_Down, "", "", {}, pickerMoves(ProductPage, 1)},
               {KeyRule::Does, "AdvEdit2", Qt::Key_Up, "", "", {}, pickerMoves(ProductPage, -1)},
               {KeyRule::Does, "AdvEdit2", Qt::Key_Return, "", "", {}, picksItem(ProductPage, "CL", "", 0)},
-              {KeyRule::Does, "DBGridEh2", Qt::Key_Return, "", "", {},
-               [](QWidget *w) {
-                   // Enter in the open list takes its current row.
-                   openPickerList(w, ProductPage, 2);
-                   w->findChild<QLabel *>(QStringLiteral("Label20"))->clear();
-                   pickRow(w, "DBGridEh2", 1);
-                   const QString want = w->findChild<widgets::DataGrid *>(QStringLiteral("DBGridEh2"))->currentText(QStringLiteral("P_ID"));
-                   return std::function<QString()>([w, want] {
-                       const QString shown = w->findChild<QLabel *>(QStringLiteral("Label20"))->text();
-                       return shown == want ? QString() : QStringLiteral("the item taken is \"%1\", not %2").arg(shown, want);
-                   });
-               }}}},
+              // Enter in the open list takes its current row.
+              {KeyRule::Does, "DBGridEh2", Qt::Key_Return, "", "", {}, picksItem(ProductPage, "", "", 1)}}},
             {"TF_B_Member_Type", "会员卡类型", "TF_Basic_Settings", Via::Button, "AdvShapeButton4", Qt::Key_unknown, {}, true,
              {{KeyRule::AsksFirst, "", Qt::Key_F4, ""}, {KeyRule::Queries, "AdvEdit1", Qt::Key_Return, "DBGridEh1"}}},
             {"TF_B_Member_Type_Add", "添加会员卡类型", "TF_B_Member_Type", Via::Key, "", Qt::Key_F2, {}, true,
