@@ -105,6 +105,10 @@ TEST_F(CallerIdTest, ModemOverAPseudoTerminal)
 
     // The modem goes away: the line answers 0 until it sees the loss; once the modem is
     // back it is opened again and given its commands. Polled meanwhile, as the desk does.
+    // Its device path goes with it, as an unplugged modem's does: left pointing at the
+    // freed pseudo-terminal, the box's reopen could take whatever terminal another
+    // process is handed that number next, and read that process's bytes.
+    ASSERT_TRUE(QFile::remove(link));
     modem.close();
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(box.SW_ReceiveCID(0, buffer), 0);
