@@ -108,7 +108,13 @@ int main(int argc, char **argv)
             auto timedSearch = [&](const char *what, const std::function<void()> &typeIt, const std::function<void()> &run,
                                    const ListQuery &query) {
                 const QString bareSql = bareOf(query);
-                const auto [shown, bareShown] = bench::byTurns(runs, [&] { showAll(); typeIt(); }, [&] {
+                // The typed text is on screen before the Enter, as an operator's keys
+                // echo one by one: only the search itself is timed.
+                const auto [shown, bareShown] = bench::byTurns(runs, [&] {
+                    showAll();
+                    typeIt();
+                    app.processEvents();
+                }, [&] {
                     run();
                     app.processEvents();
                 }, [&] { bare(db, bareSql); });

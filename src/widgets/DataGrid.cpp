@@ -20,6 +20,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace kv::widgets {
 
@@ -57,6 +58,14 @@ protected:
         const QRect r = contentsRect();
         const QStringList shown = lines(r.width());
         p.setPen(palette().color(foregroundRole()));
+        if (shown.size() == 1 && shown.first() == m_measured.text) {
+            // On one line: drawn from the layout that measured it.
+            const QSizeF size = m_measured.laid.size();
+            p.setFont(font());
+            p.setClipRect(r);
+            p.drawStaticText(QPointF(r.left(), r.top() + (fontMetrics().height() - size.height()) / 2), m_measured.laid);
+            return;
+        }
         for (int i = 0; i < shown.size(); ++i)
             p.drawText(QRect(r.left(), r.top() + i * fontMetrics().height(), r.width(), fontMetrics().height()),
                        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown[i]);
@@ -76,6 +85,7 @@ private:
         int widest = 0; // its widest figure
         int width = -1; // the lines below are for this width
         QStringList lines;
+        QStaticText laid; // the text on one line, shaped once: measured and drawn from here
     };
     const Measures &measured() const
     {
@@ -83,9 +93,18 @@ private:
             m_measured = {};
             m_measured.text = text();
             m_measured.valid = true;
-            m_measured.whole = fontMetrics().horizontalAdvance(m_measured.text);
-            for (const QString &f : figures())
-                m_measured.widest = std::max(m_measured.widest, fontMetrics().horizontalAdvance(f));
+            // Shaping the text is most of a new count's cost (its Chinese from a fallback
+            // font): once for the whole line, and per figure only where there are several.
+            m_measured.laid.setTextFormat(Qt::PlainText);
+            m_measured.laid.setText(m_measured.text);
+            m_measured.laid.prepare(QTransform(), font());
+            m_measured.whole = int(std::ceil(m_measured.laid.size().width()));
+            const QStringList parts = figures();
+            if (parts.size() == 1 && parts.first() == m_measured.text)
+                m_measured.widest = m_measured.whole;
+            else
+                for (const QString &f : parts)
+                    m_measured.widest = std::max(m_measured.widest, fontMetrics().horizontalAdvance(f));
         }
         return m_measured;
     }
