@@ -72,8 +72,10 @@ protected:
     }
     void changeEvent(QEvent *e) override
     {
-        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange)
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) {
             m_measured = {};
+            m_kept.clear();
+        }
         QLabel::changeEvent(e);
     }
 
@@ -89,7 +91,15 @@ private:
     };
     const Measures &measured() const
     {
-        if (!m_measured.valid || m_measured.text != text()) {
+        if (m_measured.valid && m_measured.text == text())
+            return m_measured;
+        // A list's footer comes back to the same few texts ("…" while it counts, then its
+        // count): each is shaped once and kept.
+        if (m_measured.valid)
+            m_kept.insert(m_measured.text, new Measures(m_measured));
+        if (const Measures *kept = m_kept.object(text())) {
+            m_measured = *kept;
+        } else {
             m_measured = {};
             m_measured.text = text();
             m_measured.valid = true;
@@ -136,6 +146,7 @@ private:
         return out;
     }
     mutable Measures m_measured;
+    mutable QCache<QString, Measures> m_kept{16};
 };
 
 // The cells of a grid, painted as the style paints an item (background, selection, check
@@ -176,13 +187,26 @@ public:
         else if (opt.displayAlignment & Qt::AlignHCenter)
             x = r.left() + (r.width() - size.width()) / 2;
         const qreal y = r.top() + (r.height() - size.height()) / 2;
-        painter->save();
+        const QPen pen(opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                                   : QPalette::Text));
+        // The painter's state is saved and the text clipped only where it could leave its
+        // cell: the two were about a third of a cell's cost.
+        const bool spills = !r.contains(QRectF(QPointF(x, y), size).toAlignedRect());
+        const QFont font = painter->font();
+        const QPen before = painter->pen();
+        if (spills) {
+            painter->save();
+            painter->setClipRect(opt.rect, Qt::IntersectClip);
+        }
         painter->setFont(opt.font);
-        painter->setPen(opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText
-                                                                                    : QPalette::Text));
-        painter->setClipRect(opt.rect, Qt::IntersectClip);
+        painter->setPen(pen);
         painter->drawStaticText(QPointF(x, y), laid);
-        painter->restore();
+        if (spills) {
+            painter->restore();
+        } else {
+            painter->setFont(font);
+            painter->setPen(before);
+        }
     }
 
 private:

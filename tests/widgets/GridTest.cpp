@@ -485,6 +485,29 @@ TEST_F(GridTest, ABarHiddenByAShortListKeepsItsPlaceAndCellsShowTheirTexts)
     EXPECT_TRUE(inked(codeCell.adjusted(2, 2, -2, -2)));
     EXPECT_TRUE(inked(nameCell.adjusted(2, 2, -2, -2)));
     EXPECT_FALSE(inked(QRect(nameCell.right() + 2, nameCell.top() + 2, 40, nameCell.height() - 4)));
+
+    // Rows too low for their font: a text is cut at its row, not spilled past it (below
+    // the last row, where nothing is drawn after it).
+    QFont big = grid.view()->font();
+    big.setPixelSize(24);
+    grid.view()->setFont(big);
+    grid.view()->verticalHeader()->setMinimumSectionSize(1);
+    grid.view()->verticalHeader()->setDefaultSectionSize(10);
+    grid.open({"select '00001' as code, '' as name union all select '00002', '名称'", {}, "code", {}});
+    QApplication::processEvents();
+    const QImage low = grid.view()->viewport()->grab().toImage();
+    const QRect last = grid.view()->visualRect(grid.view()->model()->index(1, 1));
+    ASSERT_EQ(last.height(), 9); // the row less its grid line
+    auto inkedIn = [&](const QRect &r) {
+        const QRgb back = low.pixel(r.topLeft());
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (low.pixel(x, y) != back)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(inkedIn(last.adjusted(2, 0, -2, 0)));
+    EXPECT_FALSE(inkedIn(QRect(last.left() + 2, last.bottom() + 2, last.width() - 4, 12)));
 }
 
 // The column titles are kept as pictures of the style's drawing: in every state a list
@@ -960,4 +983,36 @@ TEST(GridFooter, WrapsBetweenFiguresAndNeverWidensItsWindow)
     ASSERT_TRUE(footer->hasHeightForWidth());
     EXPECT_EQ(footer->heightForWidth(fm.horizontalAdvance(footer->text()) + 10), fm.height());
     EXPECT_GE(footer->heightForWidth(widest + 4), 4 * fm.height());
+}
+
+// A footer that comes back to a text it showed before measures it as it did then, at
+// whatever width it now has, and measures every text anew in a new font.
+TEST(GridFooter, ATextShownAgainMeasuresAsBeforeAndANewFontMeasuresAnew)
+{
+    DataGrid grid;
+    QLabel *footer = grid.footer();
+    const QString many = QStringLiteral("记录数：12    应收金额：128888.00    实收金额：128888.00    优惠金额：0.00");
+    const QString one = QStringLiteral("记录数：…");
+    footer->setText(many);
+    const QSize manyHint = footer->sizeHint();
+    const int narrow = footer->minimumSizeHint().width() + 2;
+    const int manyLines = footer->heightForWidth(narrow);
+    const int wide = manyHint.width() + 10;
+    footer->setText(one);
+    const QSize oneHint = footer->sizeHint();
+    EXPECT_LT(oneHint.width(), manyHint.width());
+    EXPECT_EQ(footer->heightForWidth(narrow), footer->fontMetrics().height());
+    footer->setText(many);
+    EXPECT_EQ(footer->sizeHint(), manyHint);
+    EXPECT_EQ(footer->heightForWidth(wide), footer->fontMetrics().height()); // a width it had not had
+    EXPECT_EQ(footer->heightForWidth(narrow), manyLines);
+    footer->setText(one);
+    EXPECT_EQ(footer->sizeHint(), oneHint);
+
+    QFont big = footer->font();
+    big.setPixelSize(big.pixelSize() > 0 ? big.pixelSize() * 2 : 30);
+    footer->setFont(big);
+    EXPECT_GT(footer->sizeHint().width(), oneHint.width());
+    footer->setText(many);
+    EXPECT_GT(footer->sizeHint().width(), manyHint.width());
 }
