@@ -474,17 +474,17 @@ TEST_F(GridTest, ABarHiddenByAShortListKeepsItsPlaceAndCellsShowTheirTexts)
     const QRect nameCell = grid.view()->visualRect(grid.view()->model()->index(0, 1));
     const QRect codeCell = grid.view()->visualRect(grid.view()->model()->index(0, 0));
     // Ink in both cells, none past the name's cell (the text is cut, not spilled).
-    auto inked = [&](const QRect &r) {
-        const QRgb back = shot.pixel(r.topLeft());
+    auto inked = [](const QImage &img, const QRect &r) {
+        const QRgb back = img.pixel(r.topLeft());
         for (int y = r.top(); y <= r.bottom(); ++y)
             for (int x = r.left(); x <= r.right(); ++x)
-                if (shot.pixel(x, y) != back)
+                if (img.pixel(x, y) != back)
                     return true;
         return false;
     };
-    EXPECT_TRUE(inked(codeCell.adjusted(2, 2, -2, -2)));
-    EXPECT_TRUE(inked(nameCell.adjusted(2, 2, -2, -2)));
-    EXPECT_FALSE(inked(QRect(nameCell.right() + 2, nameCell.top() + 2, 40, nameCell.height() - 4)));
+    EXPECT_TRUE(inked(shot, codeCell.adjusted(2, 2, -2, -2)));
+    EXPECT_TRUE(inked(shot, nameCell.adjusted(2, 2, -2, -2)));
+    EXPECT_FALSE(inked(shot, QRect(nameCell.right() + 2, nameCell.top() + 2, 40, nameCell.height() - 4)));
 
     // Rows too low for their font: a text is cut at its row, not spilled past it (below
     // the last row, where nothing is drawn after it).
@@ -498,16 +498,8 @@ TEST_F(GridTest, ABarHiddenByAShortListKeepsItsPlaceAndCellsShowTheirTexts)
     const QImage low = grid.view()->viewport()->grab().toImage();
     const QRect last = grid.view()->visualRect(grid.view()->model()->index(1, 1));
     ASSERT_EQ(last.height(), 9); // the row less its grid line
-    auto inkedIn = [&](const QRect &r) {
-        const QRgb back = low.pixel(r.topLeft());
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            for (int x = r.left(); x <= r.right(); ++x)
-                if (low.pixel(x, y) != back)
-                    return true;
-        return false;
-    };
-    EXPECT_TRUE(inkedIn(last.adjusted(2, 0, -2, 0)));
-    EXPECT_FALSE(inkedIn(QRect(last.left() + 2, last.bottom() + 2, last.width() - 4, 12)));
+    EXPECT_TRUE(inked(low, last.adjusted(2, 0, -2, 0)));
+    EXPECT_FALSE(inked(low, QRect(last.left() + 2, last.bottom() + 2, last.width() - 4, 12)));
 }
 
 // The column titles are kept as pictures of the style's drawing: in every state a list
