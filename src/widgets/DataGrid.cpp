@@ -170,7 +170,14 @@ public:
             return;
         }
         opt.text.clear();
-        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        if (opt.state & QStyle::State_HasFocus) {
+            style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget); // with its focus frame
+        } else {
+            // A text cell with no focus frame is only its background under the text: the
+            // item control around it saved, clipped and laid out a check box, an icon and
+            // a text it does not have, about a third of a cell's cost.
+            style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+        }
 
         const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
         const QRect r = opt.rect.adjusted(margin, 0, -margin, 0);
@@ -192,21 +199,26 @@ public:
         // The painter's state is saved and the text clipped only where it could leave its
         // cell: the two were about a third of a cell's cost.
         const bool spills = !r.contains(QRectF(QPointF(x, y), size).toAlignedRect());
-        const QFont font = painter->font();
-        const QPen before = painter->pen();
         if (spills) {
             painter->save();
             painter->setClipRect(opt.rect, Qt::IntersectClip);
+            painter->setFont(opt.font);
+            painter->setPen(pen);
+            painter->drawStaticText(QPointF(x, y), laid);
+            painter->restore();
+            return;
         }
-        painter->setFont(opt.font);
+        // The painter mostly has the view's font already, which most cells use.
+        const bool ownFont = painter->font() != opt.font;
+        const QFont font = ownFont ? painter->font() : QFont();
+        const QPen before = painter->pen();
+        if (ownFont)
+            painter->setFont(opt.font);
         painter->setPen(pen);
         painter->drawStaticText(QPointF(x, y), laid);
-        if (spills) {
-            painter->restore();
-        } else {
+        if (ownFont)
             painter->setFont(font);
-            painter->setPen(before);
-        }
+        painter->setPen(before);
     }
 
 private:
@@ -217,22 +229,27 @@ private:
             m_font = font;
             m_texts.clear();
         }
-        const QFontMetrics fm(font);
-        const QString key = QString::number(width) + u'\x1f' + text;
+        const TextKey key{text, width};
         if (QStaticText *kept = m_texts.object(key))
             return *kept;
         auto *laid = new QStaticText(text);
         laid->setTextFormat(Qt::PlainText);
         laid->prepare(QTransform(), font);
         if (laid->size().width() > width) {
-            laid->setText(fm.elidedText(text, mode, width));
+            laid->setText(QFontMetrics(font).elidedText(text, mode, width));
             laid->prepare(QTransform(), font);
         }
         m_texts.insert(key, laid);
         return *laid;
     }
+    struct TextKey {
+        QString text;
+        int width = 0;
+        bool operator==(const TextKey &o) const { return width == o.width && text == o.text; }
+        friend size_t qHash(const TextKey &k, size_t seed = 0) { return qHashMulti(seed, k.text, k.width); }
+    };
     mutable QFont m_font;
-    mutable QCache<QString, QStaticText> m_texts{4096};
+    mutable QCache<TextKey, QStaticText> m_texts{4096};
 };
 
 // The column titles' height, measured from their captions once and kept while they stand:
