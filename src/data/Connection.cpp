@@ -18,14 +18,6 @@ QHash<QString, quint64> &generations()
     return g;
 }
 
-PGconn *pgHandle(const QSqlDatabase &db)
-{
-    if (!db.isValid() || !db.isOpen() || !db.driver())
-        return nullptr;
-    const QVariant h = db.driver()->handle();
-    return h.isValid() ? *static_cast<PGconn *const *>(h.data()) : nullptr;
-}
-
 struct Kept {
     ConnectionKeeper::Reopen reopen;
     ConnectionKeeper::InTransaction inTransaction;
@@ -44,6 +36,14 @@ ConnectionKeeper::Notify &notifier()
     return n;
 }
 } // namespace
+
+PGconn *pgHandle(const QSqlDatabase &db)
+{
+    if (!db.isValid() || !db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant h = db.driver()->handle();
+    return h.isValid() ? *static_cast<PGconn *const *>(h.data()) : nullptr;
+}
 
 ConnectionIdentity connectionIdentity(const QSqlDatabase &db)
 {

@@ -4,6 +4,8 @@
 #include <QString>
 #include <functional>
 
+struct pg_conn;
+
 namespace kv::data {
 
 // What the operator is told when the database has gone away; the server's own words go
@@ -19,6 +21,8 @@ struct ConnectionIdentity {
     bool operator==(const ConnectionIdentity &) const = default;
 };
 ConnectionIdentity connectionIdentity(const QSqlDatabase &db);
+// The connection's libpq handle; null when it is not open.
+pg_conn *pgHandle(const QSqlDatabase &db);
 // Opens the connection as a new generation; false with the error in db.lastError().
 bool openConnection(QSqlDatabase &db);
 

@@ -1,6 +1,7 @@
 #include "data/CursorModel.h"
 #include "data/Connection.h"
 #include "data/DbError.h"
+#include "data/PreparedStatements.h"
 #include "data/SqlText.h"
 #include "data/TMyADOQuery.h"
 #include "util/Money.h"
@@ -86,29 +87,66 @@ struct ResultDeleter {
 };
 using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
-Result run(PGconn *conn, const Statement &st)
+// The values as libpq takes them: a null pointer for NULL.
+QVector<const char *> valuesOf(const Statement &st)
 {
-    if (!conn)
-        throw DbError(QStringLiteral("connection is not open"), st.text);
     QVector<const char *> pointers(st.values.size(), nullptr);
     for (int i = 0; i < st.values.size(); ++i)
         if (!st.nulls[i])
             pointers[i] = st.values[i].constData();
-    Result res(PQexecParams(conn, st.text.toUtf8().constData(), int(st.values.size()), nullptr, pointers.constData(),
-                            nullptr, nullptr, 0));
+    return pointers;
+}
+
+bool failed(const Result &res)
+{
     const ExecStatusType status = PQresultStatus(res.get());
-    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
-        const QString error = serverText(QString::fromUtf8(PQresultErrorMessage(res.get())));
-        const QString state = QString::fromLatin1(PQresultErrorField(res.get(), PG_DIAG_SQLSTATE));
-        throw DbError(error.isEmpty() ? QString::fromUtf8(PQerrorMessage(conn)) : error, st.text, state);
-    }
+    return status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK;
+}
+
+DbError errorOf(PGconn *conn, const Result &res, const QString &text)
+{
+    const QString error = serverText(QString::fromUtf8(PQresultErrorMessage(res.get())));
+    const QString state = QString::fromLatin1(PQresultErrorField(res.get(), PG_DIAG_SQLSTATE));
+    return DbError(error.isEmpty() ? QString::fromUtf8(PQerrorMessage(conn)) : error, text, state);
+}
+
+// Once, on a connection of its own (a count's).
+Result run(PGconn *conn, const Statement &st)
+{
+    if (!conn)
+        throw DbError(QStringLiteral("connection is not open"), st.text);
+    const QVector<const char *> values = valuesOf(st);
+    Result res(PQexecParams(conn, st.text.toUtf8().constData(), int(st.values.size()), nullptr, values.constData(),
+                            nullptr, nullptr, 0));
+    if (failed(res))
+        throw errorOf(conn, res, st.text);
     return res;
 }
 
-PGconn *handleOf(const QSqlDatabase &db)
+// On the list's connection, kept prepared: a list runs its few statements again and again
+// (every search, every page), and the server's parsing of a list's whole select was a
+// fifth of a search. Each run is still planned for its values, as a statement sent whole.
+Result runKept(const QSqlDatabase &db, const Statement &st)
 {
-    const QVariant h = db.isOpen() ? db.driver()->handle() : QVariant();
-    return h.isValid() ? *static_cast<PGconn *const *>(h.data()) : nullptr;
+    PGconn *conn = pgHandle(db);
+    if (!conn)
+        throw DbError(QStringLiteral("connection is not open"), st.text);
+    const QVector<const char *> values = valuesOf(st);
+    auto execute = [&](const PreparedStatement &p) {
+        return Result(PQexecPrepared(conn, p.name.toUtf8().constData(), int(st.values.size()), values.constData(),
+                                     nullptr, nullptr, 0));
+    };
+    const PreparedStatement p = preparedStatement(db, st.text, st.text, Planning::ForItsValues);
+    Result res = execute(p);
+    if (!failed(res))
+        return res;
+    const DbError e = errorOf(conn, res, st.text);
+    if (!prepareAgainAfter(db, st.text, p, e.sqlState()))
+        throw e;
+    res = execute(preparedStatement(db, st.text, st.text, Planning::ForItsValues));
+    if (failed(res))
+        throw errorOf(conn, res, st.text);
+    return res;
 }
 
 // On the list's connection, which is opened again first when it was lost.
@@ -117,7 +155,7 @@ Result runOn(const QSqlDatabase &db, const Statement &st)
     QSqlDatabase d = db;
     ConnectionKeeper::ensureOpen(d);
     try {
-        return run(handleOf(d), st);
+        return runKept(d, st);
     } catch (const DbError &e) {
         throw ConnectionKeeper::translate(d, e);
     }

@@ -6,8 +6,6 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <QDateTime>
-#include <QMutex>
-#include <QHash>
 #include <QRegularExpression>
 #include <libpq-fe.h>
 
@@ -94,95 +92,20 @@ void beforeStatement(QSqlDatabase &db)
     ConnectionKeeper::ensureOpen(db);
 }
 
-PGconn *pgConn(const QSqlDatabase &db)
-{
-    if (!db.isValid() || !db.isOpen() || !db.driver())
-        return nullptr;
-    const QVariant h = db.driver()->handle();
-    return h.isValid() ? *static_cast<PGconn *const *>(h.data()) : nullptr;
-}
-
-bool idle(const QSqlDatabase &db)
-{
-    PGconn *c = pgConn(db);
-    return c && PQstatus(c) == CONNECTION_OK && PQtransactionStatus(c) == PQTRANS_IDLE;
-}
-
-// The statements prepared on each connection, by text. They live on the server as long
-// as the connection does, so a text is prepared once per opening and every later run is
-// a single EXECUTE. Another opening (a reconnect) starts with none: its server knows none.
-struct StatementCache {
-    ConnectionIdentity on;
-    QHash<QString, QString> names; // text -> server-side name
-    QStringList stale;             // names still on the server but no longer used
-};
-QMutex cacheMutex;
-QHash<QString, StatementCache> &caches()
-{
-    static QHash<QString, StatementCache> c;
-    return c;
-}
-quint64 nextStatement = 0;
-// Texts built from the operator's choices could pile up; past this many the cache starts
-// again at the next idle moment.
-constexpr int MaxStatements = 2000;
-
-StatementCache &cacheOf(const QSqlDatabase &db)
-{
-    StatementCache &c = caches()[db.connectionName()];
-    const ConnectionIdentity on = connectionIdentity(db);
-    if (!(c.on == on)) {
-        c.on = on;
-        c.names.clear();
-        c.stale.clear();
-    }
-    return c;
-}
-
-// Frees the names on the server in one round trip; only outside a transaction, where a
-// failing DEALLOCATE cannot abort anything. Errors are ignored: the names are unused.
-void freeOnServer(const QSqlDatabase &db, QStringList &names)
-{
-    if (names.isEmpty() || !idle(db))
-        return;
-    QString sql;
-    for (const QString &n : names)
-        sql += QStringLiteral("DEALLOCATE %1;").arg(n);
-    names.clear();
-    PQclear(PQexec(pgConn(db), sql.toUtf8().constData()));
-}
-
-struct Prepared {
-    QString name;
-    bool fresh = false; // prepared by this call
-    bool once = false;  // for this run only: freed after it
-};
-
-// A pattern search (LIKE, ILIKE) is planned for its pattern on every run. Kept prepared,
-// the server would settle after five runs on one plan for any pattern, and for a search
-// under a limit that plan reads the whole table (a member search of 0.5 ms took 50 ms
-// at 100,000 members).
-bool plannedForItsValues(const QString &text)
+// A pattern search (LIKE, ILIKE) is planned for its pattern on every run: on one plan
+// for any pattern, a search under a limit reads the whole table (a member search of
+// 0.5 ms took 50 ms at 100,000 members).
+Planning planningOf(const QString &text)
 {
     static const QRegularExpression like(QStringLiteral("\\bi?like\\b"), QRegularExpression::CaseInsensitiveOption);
-    return like.match(text).hasMatch();
+    return like.match(text).hasMatch() ? Planning::ForItsValues : Planning::Settled;
 }
 
-// The server-side statement for text, prepared now when this opening has none. Each
-// ":name" occurrence becomes a positional parameter of its own, as the driver's own
-// prepare does, so every occurrence takes its type from where it stands.
-Prepared preparedStatement(const QSqlDatabase &db, const QString &text, const QVector<sqltext::ParamRef> &refs)
+// The statement's body for the server: each ":name" occurrence becomes a positional
+// parameter of its own, as the driver's own prepare does, so every occurrence takes its
+// type from where it stands.
+QString numberedBody(const QString &text, const QVector<sqltext::ParamRef> &refs)
 {
-    QMutexLocker lock(&cacheMutex);
-    StatementCache &c = cacheOf(db);
-    if (const auto it = c.names.constFind(text); it != c.names.constEnd())
-        return {*it, false};
-    const bool once = plannedForItsValues(text); // never kept, so asked only here
-    if (c.names.size() >= MaxStatements && idle(db)) {
-        c.stale += c.names.values();
-        c.names.clear();
-    }
-    freeOnServer(db, c.stale);
     QString body;
     int from = 0;
     for (int i = 0; i < refs.size(); ++i) {
@@ -191,38 +114,7 @@ Prepared preparedStatement(const QSqlDatabase &db, const QString &text, const QV
         from = refs[i].pos + refs[i].length;
     }
     body += QStringView(text).mid(from);
-    const QString name = QStringLiteral("kv_s%1").arg(++nextStatement);
-    try {
-        execScript(db, QStringLiteral("PREPARE %1 AS ").arg(name) + body);
-    } catch (const DbError &e) {
-        throw DbError(e.message(), text, e.sqlState());
-    }
-    if (once)
-        return {name, true, true};
-    c.names.insert(text, name);
-    return {name, true};
-}
-
-// A statement prepared for one run is freed with the next statement prepared while the
-// connection is idle.
-void releaseOnce(const QSqlDatabase &db, const Prepared &p)
-{
-    if (!p.once)
-        return;
-    QMutexLocker lock(&cacheMutex);
-    cacheOf(db).stale << p.name;
-}
-
-// A prepared statement whose result columns changed under it (the schema changed since):
-// its name is dropped, and freed on the server once that is safe.
-void dropStatement(const QSqlDatabase &db, const QString &text)
-{
-    QMutexLocker lock(&cacheMutex);
-    StatementCache &c = cacheOf(db);
-    const QString name = c.names.take(text);
-    if (!name.isEmpty())
-        c.stale << name;
-    freeOnServer(db, c.stale);
+    return body;
 }
 
 // Which bound values the driver sends as NULL.
@@ -246,23 +138,7 @@ bool boundNull(const QVariant &v)
     }
 }
 
-constexpr char ResultTypeChanged[] = "0A000"; // cached plan must not change result type
 } // namespace
-
-void forgetPreparedStatements(const QSqlDatabase &db)
-{
-    QMutexLocker lock(&cacheMutex);
-    StatementCache &c = cacheOf(db);
-    c.stale += c.names.values();
-    c.names.clear();
-    freeOnServer(db, c.stale);
-}
-
-int preparedStatementCount(const QSqlDatabase &db)
-{
-    QMutexLocker lock(&cacheMutex);
-    return int(cacheOf(db).names.size());
-}
 
 void TMyADOQuery::followConnection()
 {
@@ -308,29 +184,24 @@ void TMyADOQuery::run()
             throw ConnectionKeeper::translate(m_db, DbError::from(m_query.lastError(), text));
         return;
     }
+    const QString body = numberedBody(text, refs);
+    const Planning planning = planningOf(text);
     auto prepare = [&] {
         try {
-            return preparedStatement(m_db, text, refs);
+            return preparedStatement(m_db, text, body, planning);
         } catch (const DbError &e) {
             throw ConnectionKeeper::translate(m_db, e);
         }
     };
-    const Prepared p = prepare();
-    const bool ran = m_query.exec(executeText(p.name, refs));
-    releaseOnce(m_db, p);
-    if (ran)
+    const PreparedStatement p = prepare();
+    if (m_query.exec(executeText(p.name, refs)))
         return;
     DbError e = DbError::from(m_query.lastError(), text);
-    if (!p.fresh && e.sqlState() == QLatin1String(ResultTypeChanged)) {
-        dropStatement(m_db, text);
-        // Outside a transaction nothing was aborted: prepare it again, once. Inside one the
-        // save has failed already; the next run prepares afresh.
-        if (idle(m_db)) {
-            const Prepared again = prepare();
-            if (m_query.exec(executeText(again.name, refs)))
-                return;
-            e = DbError::from(m_query.lastError(), text);
-        }
+    if (prepareAgainAfter(m_db, text, p, e.sqlState())) {
+        const PreparedStatement again = prepare();
+        if (m_query.exec(executeText(again.name, refs)))
+            return;
+        e = DbError::from(m_query.lastError(), text);
     }
     throw ConnectionKeeper::translate(m_db, e);
 }
@@ -478,8 +349,7 @@ void execScript(QSqlDatabase db, const QString &sql)
 {
     if (!db.isOpen())
         throw DbError(QStringLiteral("connection is not open"), sql);
-    const QVariant h = db.driver()->handle();
-    auto *conn = h.isValid() ? *static_cast<PGconn *const *>(h.data()) : nullptr;
+    PGconn *conn = pgHandle(db);
     if (!conn)
         throw DbError(QStringLiteral("connection is not open"), sql);
     PGresult *res = PQexec(conn, sql.toUtf8().constData());

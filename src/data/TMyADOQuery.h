@@ -1,6 +1,7 @@
 #pragma once
 #include "data/Connection.h"
 #include "data/DbError.h"
+#include "data/PreparedStatements.h"
 #include "data/SqlText.h"
 #include "util/Money.h"
 #include <QSqlDatabase>
@@ -107,12 +108,6 @@ private:
     std::shared_ptr<MemoryResult> m_memory;
     friend class TRmoHelper;
 };
-
-// Forgets the statements prepared on db (freed on the server when it is outside a
-// transaction): after the schema changed under them (a restore, an upgrade step).
-void forgetPreparedStatements(const QSqlDatabase &db);
-// How many statements are prepared on db's current opening.
-int preparedStatementCount(const QSqlDatabase &db);
 
 // Runs a whole script on the connection in one round trip (libpq's simple protocol):
 // the statements run in one implicit transaction unless the script holds its own, and

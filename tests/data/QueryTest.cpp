@@ -1,3 +1,4 @@
+#include "data/CursorModel.h"
 #include "data/DbError.h"
 #include "util/Dialogs.h"
 #include "data/SqlText.h"
@@ -124,14 +125,33 @@ TEST_F(QueryTest, OneTextIsPreparedOncePerConnectionWhicheverQueryRunsIt)
 
 // A pattern search is planned for its pattern on every run: a statement kept prepared
 // settles on one generic plan after five runs, which for "contains" under a limit reads
-// the whole table instead of its trigram index. Other statements stay prepared and go
-// generic as before.
-TEST_F(QueryTest, APatternSearchIsPlannedForItsPatternOnEveryRun)
+// the whole table instead of its trigram index. It is kept for five runs and prepared
+// anew; other statements stay prepared and go generic as before.
+class PatternSearchTest : public QueryTest {
+protected:
+    void SetUp() override
+    {
+        QueryTest::SetUp();
+        exec("create table q_codes (code text primary key)");
+        exec("insert into q_codes select lpad(g::text, 7, '0') from generate_series(1, 20000) g");
+        exec("create index q_codes_search on q_codes using gin (code gin_trgm_ops)");
+        exec("analyze q_codes");
+    }
+    static QString code(int i) { return QStringLiteral("%1").arg(10000 + i * 7, 7, 10, QLatin1Char('0')); }
+    // The plans the server made for the statements of one text on this connection.
+    static std::pair<int, int> plansOf(const QString &like)
+    {
+        TMyADOQuery plans;
+        plans.setSql("select coalesce(sum(generic_plans), 0), count(*) from pg_prepared_statements "
+                     "where statement like :v0 and statement not like '%pg_prepared_statements%'");
+        plans.setParams({like});
+        plans.Open();
+        return {plans.Fields(0).AsInteger(), plans.Fields(1).AsInteger()};
+    }
+};
+
+TEST_F(PatternSearchTest, ASearchIsPlannedForItsPatternOnEveryRunAndTheRestSettle)
 {
-    exec("create table q_codes (code text primary key)");
-    exec("insert into q_codes select lpad(g::text, 7, '0') from generate_series(1, 20000) g");
-    exec("create index q_codes_search on q_codes using gin (code gin_trgm_ops)");
-    exec("analyze q_codes");
     for (int i = 0; i < 8; ++i) {
         TMyADOQuery q;
         q.setSql("insert into q_t (name, amount) values (:v0, :v1)");
@@ -139,22 +159,41 @@ TEST_F(QueryTest, APatternSearchIsPlannedForItsPatternOnEveryRun)
         q.ExecSQL();
     }
     const int kept = preparedStatementCount(sharedConnection());
-    for (int i = 0; i < 8; ++i) {
-        const QString code = QStringLiteral("%1").arg(10000 + i * 7, 7, 10, QLatin1Char('0'));
+    for (int i = 0; i < 12; ++i) {
         TMyADOQuery q;
         q.setSql("select code from q_codes where code ILIKE :v0 limit 2");
-        q.setParams({QStringLiteral("%") + code + QStringLiteral("%")});
+        q.setParams({QStringLiteral("%") + code(i) + QStringLiteral("%")});
         q.Open();
-        EXPECT_EQ(q.FieldByName("code").AsString(), code);
+        EXPECT_EQ(q.FieldByName("code").AsString(), code(i));
     }
-    EXPECT_EQ(preparedStatementCount(sharedConnection()), kept);
-    TMyADOQuery plans;
-    plans.setSql("select coalesce(sum(generic_plans) filter (where statement ilike '%q_codes%'), -1), "
-                 "sum(generic_plans) filter (where statement like '%insert into q_t%') from pg_prepared_statements");
-    plans.Open();
-    EXPECT_LE(plans.Fields(0).AsInteger(), 0) << "the search kept a plan for any pattern";
-    EXPECT_GT(plans.Fields(1).AsInteger(), 0) << "the insert should run on its generic plan";
-    EXPECT_LE(serverStatements(), kept + 1); // at most the last search's, freed with the next prepare
+    EXPECT_EQ(preparedStatementCount(sharedConnection()), kept + 1);
+    EXPECT_EQ(serverStatements(), kept + 1); // the earlier runs' statements are freed
+    const auto [searchGeneric, searches] = plansOf("%q_codes%");
+    EXPECT_EQ(searchGeneric, 0) << "the search kept a plan for any pattern";
+    EXPECT_EQ(searches, 1);
+    EXPECT_GT(plansOf("%insert into q_t%").first, 0) << "the insert should run on its generic plan";
+}
+
+// A list reads with the same statements search after search: kept prepared, each run
+// planned for its values, the earlier statements of a text freed, and no more kept than
+// a bound however many different lists are read.
+TEST_F(PatternSearchTest, AListsStatementsAreKeptPlannedForTheirValuesAndBounded)
+{
+    CursorModel list;
+    list.setColumns({{"code", "编号", GridColumn::Text, 80}});
+    for (int i = 0; i < 12; ++i) {
+        list.open({"select code from q_codes where code ilike :v0", {QStringLiteral("%") + code(i) + QStringLiteral("%")},
+                   "code", {}});
+        ASSERT_EQ(list.rowCount(), 1);
+        EXPECT_EQ(list.text(0, "code"), code(i));
+    }
+    const auto [generic, statements] = plansOf("%from q_codes where code ilike%");
+    EXPECT_EQ(generic, 0) << "the list kept a plan for any pattern";
+    EXPECT_EQ(statements, 1);
+
+    for (int i = 0; i < 80; ++i)
+        list.open({QStringLiteral("select code from q_codes where code > '%1'").arg(code(i)), {}, "code", {}});
+    EXPECT_LE(serverStatements(), 64 + 1);
 }
 
 TEST_F(QueryTest, AfterAReconnectSavesPrepareAgainWithoutAbortingTheirTransaction)
@@ -207,6 +246,36 @@ TEST_F(QueryTest, AResultTypeChangedUnderAPreparedTextIsPreparedAgainOutsideATra
     other.Open();
     EXPECT_EQ(other.FieldCount(), 4);
     EXPECT_EQ(other.RecordCount(), 1);
+}
+
+TEST_F(QueryTest, AListWhoseColumnsChangedUnderItsKeptStatementReadsThemAgain)
+{
+    exec("insert into q_t (name) values ('x')");
+    CursorModel list;
+    list.setColumns({{"name", "名称", GridColumn::Text, 80}, {"extra", "附加", GridColumn::Text, 80}});
+    const ListQuery all{"select * from q_t where id > :v0", {0}, "id", {}};
+    list.open(all);
+    ASSERT_EQ(list.rowCount(), 1);
+    EXPECT_EQ(list.text(0, "extra"), "");
+    exec("alter table q_t add column extra integer default 7");
+    list.open(all);
+    ASSERT_EQ(list.rowCount(), 1);
+    EXPECT_EQ(list.text(0, "extra"), "7");
+}
+
+// A text is prepared as one statement: a second one in it is refused with it, never run.
+TEST_F(QueryTest, ASecondStatementInAPreparedTextIsRefusedAndNeverRuns)
+{
+    exec("insert into q_t (name) values ('kept')");
+    const QString text = "select name from q_t where name = :v0; delete from q_t";
+    TMyADOQuery q;
+    q.setSql(text);
+    q.setParams({QStringLiteral("kept")});
+    EXPECT_THROW(q.Open(), DbError);
+    CursorModel list;
+    list.setColumns({{"name", "名称", GridColumn::Text, 80}});
+    EXPECT_THROW(list.open({text, {QStringLiteral("kept")}, "name", {}}), DbError);
+    EXPECT_EQ(count("q_t"), 1);
 }
 
 TEST_F(QueryTest, BoundValuesKeepTheirMeaning)
