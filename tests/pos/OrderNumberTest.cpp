@@ -81,12 +81,9 @@ TEST_F(OrderNumberTest, AnOpenSaleHoldsUpNoOtherDesksOrderNumber)
     execScript(gate, "select pg_advisory_lock(32345, 1)");
     test::FrontDesks desks(clusterServer(), databaseName(), {"desk1", "desk2"}, gate);
     desks.send(0, "sale 无 1 credit 10");
-    auto held = [&] {
-        return scalar("select count(*) from pg_locks where locktype = 'advisory' and classid = 32345 "
-                      "and not granted")
-            .toInt();
-    };
-    ASSERT_TRUE(test::waitUntil([&] { return held() == 1; }));
+    // Desk 1 at the gate of this test's database: other tests' desks wait at gates of the
+    // same number in theirs meanwhile.
+    ASSERT_TRUE(test::waitUntil([&] { return test::desksAtGate(gate, 32345) == 1; }));
     EXPECT_EQ(desks.run(1, "sale 无 1 credit 10"), "saved");
     execScript(gate, "select pg_advisory_unlock(32345, 1)");
     EXPECT_EQ(desks.answer(0), "saved");
