@@ -45,6 +45,13 @@ PGconn *pgHandle(const QSqlDatabase &db)
     return h.isValid() ? *static_cast<PGconn *const *>(h.data()) : nullptr;
 }
 
+DbError resultError(PGconn *conn, const PGresult *res, const QString &statement)
+{
+    const QString error = serverText(QString::fromUtf8(res ? PQresultErrorMessage(res) : PQerrorMessage(conn)));
+    const QString state = res ? QString::fromLatin1(PQresultErrorField(res, PG_DIAG_SQLSTATE)) : QString();
+    return DbError(error.isEmpty() ? QString::fromUtf8(PQerrorMessage(conn)) : error, statement, state);
+}
+
 ConnectionIdentity connectionIdentity(const QSqlDatabase &db)
 {
     ConnectionIdentity id;

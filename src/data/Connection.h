@@ -5,6 +5,7 @@
 #include <functional>
 
 struct pg_conn;
+struct pg_result;
 
 namespace kv::data {
 
@@ -23,6 +24,9 @@ struct ConnectionIdentity {
 ConnectionIdentity connectionIdentity(const QSqlDatabase &db);
 // The connection's libpq handle; null when it is not open.
 pg_conn *pgHandle(const QSqlDatabase &db);
+// The server's refusal in res (a failed result, or none) as thrown for statement, in the
+// server's words, else the connection's.
+DbError resultError(pg_conn *conn, const pg_result *res, const QString &statement);
 // Opens the connection as a new generation; false with the error in db.lastError().
 bool openConnection(QSqlDatabase &db);
 

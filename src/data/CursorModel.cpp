@@ -103,13 +103,6 @@ bool failed(const Result &res)
     return status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK;
 }
 
-DbError errorOf(PGconn *conn, const Result &res, const QString &text)
-{
-    const QString error = serverText(QString::fromUtf8(PQresultErrorMessage(res.get())));
-    const QString state = QString::fromLatin1(PQresultErrorField(res.get(), PG_DIAG_SQLSTATE));
-    return DbError(error.isEmpty() ? QString::fromUtf8(PQerrorMessage(conn)) : error, text, state);
-}
-
 // Once, on a connection of its own (a count's).
 Result run(PGconn *conn, const Statement &st)
 {
@@ -119,7 +112,7 @@ Result run(PGconn *conn, const Statement &st)
     Result res(PQexecParams(conn, st.text.toUtf8().constData(), int(st.values.size()), nullptr, values.constData(),
                             nullptr, nullptr, 0));
     if (failed(res))
-        throw errorOf(conn, res, st.text);
+        throw resultError(conn, res.get(), st.text);
     return res;
 }
 
@@ -140,12 +133,12 @@ Result runKept(const QSqlDatabase &db, const Statement &st)
     Result res = execute(p);
     if (!failed(res))
         return res;
-    const DbError e = errorOf(conn, res, st.text);
+    const DbError e = resultError(conn, res.get(), st.text);
     if (!prepareAgainAfter(db, st.text, p, e.sqlState()))
         throw e;
     res = execute(preparedStatement(db, st.text, st.text, Planning::ForItsValues));
     if (failed(res))
-        throw errorOf(conn, res, st.text);
+        throw resultError(conn, res.get(), st.text);
     return res;
 }
 

@@ -122,10 +122,9 @@ PreparedStatement preparedStatement(const QSqlDatabase &db, const QString &text,
     // statement is refused whole instead of having that statement run.
     PGresult *res = PQprepare(conn, name.toUtf8().constData(), body.toUtf8().constData(), 0, nullptr);
     if (PQresultStatus(res) != PGRES_COMMAND_OK) {
-        const QString error = serverText(QString::fromUtf8(res ? PQresultErrorMessage(res) : PQerrorMessage(conn)));
-        const QString state = res ? QString::fromLatin1(PQresultErrorField(res, PG_DIAG_SQLSTATE)) : QString();
+        const DbError e = resultError(conn, res, text);
         PQclear(res);
-        throw DbError(error.isEmpty() ? QString::fromUtf8(PQerrorMessage(conn)) : error, text, state);
+        throw e;
     }
     PQclear(res);
     // This call is its first run.
