@@ -32,8 +32,8 @@ constexpr char FigureGap[] = "    ";
 
 // The footer's figures on one line while they fit, else wrapped between figures and never
 // inside one: a long footer never makes its window wider than the screen. Its text is
-// measured once per text and width: a new count lays the window out again, which asks
-// the footer's sizes many times over.
+// shaped once per text, the whole line and each figure: a new count lays the window out
+// again, which asks the footer's sizes at many widths, and each is then only arithmetic.
 class FooterLabel : public QLabel {
 public:
     using QLabel::QLabel;
@@ -85,6 +85,10 @@ private:
         bool valid = false;
         int whole = 0;  // the text on one line
         int widest = 0; // its widest figure
+        QStringList parts; // its figures, and their advances with the gap's
+        QList<qreal> advances;
+        qreal gap = 0;
+        bool onePerGap = false; // the text is its figures joined by one gap each
         int width = -1; // the lines below are for this width
         QStringList lines;
         QStaticText laid; // the text on one line, shaped once: measured and drawn from here
@@ -109,34 +113,46 @@ private:
             m_measured.laid.setText(m_measured.text);
             m_measured.laid.prepare(QTransform(), font());
             m_measured.whole = int(std::ceil(m_measured.laid.size().width()));
-            const QStringList parts = figures();
-            if (parts.size() == 1 && parts.first() == m_measured.text)
+            m_measured.parts = m_measured.text.split(QLatin1String(FigureGap), Qt::SkipEmptyParts);
+            m_measured.onePerGap = m_measured.parts.join(QLatin1String(FigureGap)) == m_measured.text;
+            if (m_measured.parts.size() == 1 && m_measured.onePerGap) {
                 m_measured.widest = m_measured.whole;
-            else
-                for (const QString &f : parts)
-                    m_measured.widest = std::max(m_measured.widest, fontMetrics().horizontalAdvance(f));
+            } else {
+                const QFontMetricsF fm(font());
+                m_measured.gap = fm.horizontalAdvance(QLatin1String(FigureGap));
+                for (const QString &f : std::as_const(m_measured.parts)) {
+                    m_measured.advances << fm.horizontalAdvance(f);
+                    m_measured.widest = std::max(m_measured.widest, int(std::ceil(m_measured.advances.last())));
+                }
+            }
         }
         return m_measured;
     }
     int horizontalRoom() const { return contentsMargins().left() + contentsMargins().right(); }
     int verticalRoom() const { return contentsMargins().top() + contentsMargins().bottom(); }
-    QStringList figures() const { return text().split(QLatin1String(FigureGap), Qt::SkipEmptyParts); }
     QStringList lines(int width) const
     {
         const Measures &m = measured();
         if (m.width == width)
             return m.lines;
         QStringList out;
-        const QStringList parts = figures();
-        if (m.whole <= width && parts.join(QLatin1String(FigureGap)) == m.text) {
+        if (m.whole <= width && m.onePerGap) {
             out << m.text; // all on one line, as the figures joined one by one would be
+        } else if (m.parts.size() == 1) {
+            out << m.parts.first();
         } else {
-            for (const QString &f : parts) {
-                const QString joined = out.isEmpty() ? f : out.last() + QLatin1String(FigureGap) + f;
-                if (!out.isEmpty() && fontMetrics().horizontalAdvance(joined) <= width)
-                    out.last() = joined;
-                else
-                    out << f;
+            // Greedy, as the joined figures would measure: a figure goes on the line while
+            // the line with it still fits.
+            qreal used = 0;
+            for (qsizetype i = 0; i < m.parts.size(); ++i) {
+                const qreal joined = used + m.gap + m.advances[i];
+                if (!out.isEmpty() && std::ceil(joined) <= width) {
+                    out.last() += QLatin1String(FigureGap) + m.parts[i];
+                    used = joined;
+                } else {
+                    out << m.parts[i];
+                    used = m.advances[i];
+                }
             }
         }
         if (out.isEmpty())
