@@ -19,7 +19,9 @@
 #include "util/Settings.h"
 #include "widgets/DataGrid.h"
 #include "widgets/ErrorBox.h"
+#include "widgets/FloatingPanel.h"
 #include "widgets/KeyPreview.h"
+#include "widgets/QuietTabs.h"
 #include "widgets/RunSave.h"
 #include <QGuiApplication>
 #include <QIntValidator>
@@ -89,6 +91,11 @@ TF_Consumption_Hyxf::TF_Consumption_Hyxf(QWidget *parent)
                                 true, true},
                                {QStringLiteral("Package_XFCS"), QStringLiteral("消费次数"), GridColumn::Number, 70,
                                 true, true}});
+    // The pickers are placed over the top of their lines, and a picker shown or a count
+    // arriving repaints only itself, not the whole page.
+    widgets::floatOver(ui->Panel2, ui->DBGridEh2);
+    widgets::floatOver(ui->Panel4, ui->DBGridEh1);
+    widgets::quietTabs(ui->PageControl1);
     ui->Panel2->hide();
     ui->Panel4->hide();
     ui->PageControl1->setCurrentIndex(0);

@@ -306,6 +306,46 @@ TEST_F(SaleEntryTest, ThePrintBoxStartsTickedWhenReceiptsAreOn)
     }
 }
 
+// A search's picker shows over the top of its lines, as wide as they are, and leaves them
+// where they were; closed, or after its pick, it is gone and the lines are whole again.
+TEST_F(SaleEntryTest, ThePickersShowOverTheirLinesAndMoveThemNot)
+{
+    auto s = open();
+    s->resize(1024, 768);
+    s->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(s.get()));
+    const struct {
+        int tab;
+        const char *search, *button, *panel, *lines, *close, *text;
+    } pickers[] = {{0, "AdvEdit1", "SpeedButton1", "Panel2", "DBGridEh2", "Button6", "洗车"},
+                   {1, "AdvEdit2", "SpeedButton2", "Panel4", "DBGridEh1", "Button10", "玻璃水"}};
+    for (const auto &p : pickers) {
+        SCOPED_TRACE(p.panel);
+        w<QTabWidget>(s.get(), "PageControl1")->setCurrentIndex(p.tab);
+        QCoreApplication::processEvents();
+        QWidget *lines = w<QWidget>(s.get(), p.lines);
+        QWidget *panel = w<QWidget>(s.get(), p.panel);
+        const QRect before(lines->mapTo(s.get(), QPoint(0, 0)), lines->size());
+        edit(s.get(), p.search)->setText(QString::fromUtf8(p.text));
+        click(s.get(), p.button);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(panel->isVisible());
+        const QRect placed(panel->mapTo(s.get(), QPoint(0, 0)), panel->size());
+        EXPECT_EQ(QRect(lines->mapTo(s.get(), QPoint(0, 0)), lines->size()), before);
+        EXPECT_EQ(placed.topLeft(), before.topLeft());
+        EXPECT_EQ(placed.width(), before.width());
+        EXPECT_LT(placed.height(), before.height());
+        EXPECT_TRUE(s->childAt(placed.center())  && panel->isAncestorOf(s->childAt(placed.center())));
+        click(s.get(), p.close);
+        EXPECT_FALSE(panel->isVisible());
+        EXPECT_EQ(QRect(lines->mapTo(s.get(), QPoint(0, 0)), lines->size()), before);
+    }
+    add(s.get(), true, "洗车", "35", "1");
+    EXPECT_FALSE(w<QWidget>(s.get(), "Panel2")->isVisible());
+    EXPECT_EQ(w<DataGrid>(s.get(), "DBGridEh2")->model()->rowCount(), 1);
+    s->reject();
+}
+
 TEST_F(SaleEntryTest, PointsOfTheBillOnAPlainDayADoubleDayAndTheBirthday)
 {
     exec("update Services set s_jfzt = 1, s_jf = 5 where S_ID = '00002'");
