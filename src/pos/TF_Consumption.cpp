@@ -19,6 +19,7 @@
 #include "widgets/GridOutput.h"
 #include "widgets/MemberOpeners.h"
 #include "widgets/Openers.h"
+#include "widgets/QuietTabs.h"
 #include "widgets/RunSave.h"
 #include "widgets/TF_Popedom.h"
 #include "widgets/DatePresetMenu.h"
@@ -55,6 +56,8 @@ TF_Consumption::TF_Consumption(QWidget *parent) : QFrame(parent), ui(std::make_u
                                                   m_timer(new QTimer(this))
 {
     ui->setupUi(this);
+    // A tab's list count arriving repaints that list's footer, not the whole page.
+    widgets::quietTabs(ui->PageControl1);
     ui->MSNPopUp1->hide();
     // A member's long address or car model wraps in its place: as one line it would widen
     // the panel, and with it the main window, past the screen.

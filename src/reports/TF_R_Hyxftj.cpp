@@ -5,6 +5,7 @@
 #include "reports/ReportGrids.h"
 #include "reports/ReportStore.h"
 #include "widgets/ErrorBox.h"
+#include "widgets/QuietTabs.h"
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QTableView>
@@ -20,6 +21,7 @@ const char *const Headings[3] = {"会员消费汇总表", "会员消费明细表
 TF_R_Hyxftj::TF_R_Hyxftj(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TF_R_Hyxftj>())
 {
     ui->setupUi(this);
+    widgets::quietTabs(ui->RzPageControl1); // the lists' counts arrive one by one
     ui->DBGridEh1->setColumns(ReportStore::billColumns(false));
     ui->DBGridEh2->setColumns(ReportStore::billLineColumns());
     ui->DBGridEh3->setColumns(ReportStore::itemColumns());

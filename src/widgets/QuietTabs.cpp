@@ -16,23 +16,25 @@ protected:
     {
         if (watched != m_tabs || e->type() != QEvent::LayoutRequest)
             return false;
-        const QSize bar = m_tabs->tabBar()->sizeHint();
-        if (m_laidOut && bar == m_bar && m_tabs->size() == m_size) {
+        // What the tab widget places itself: its tab bar and corner widgets, in its size.
+        QList<QSize> placed{m_tabs->size(), m_tabs->tabBar()->sizeHint()};
+        for (Qt::Corner c : {Qt::TopLeftCorner, Qt::TopRightCorner, Qt::BottomLeftCorner, Qt::BottomRightCorner})
+            if (const QWidget *w = m_tabs->cornerWidget(c); w && w->isVisibleTo(m_tabs))
+                placed << w->sizeHint();
+        if (m_laidOut && placed == m_placed) {
             m_tabs->updateGeometry();
             return true;
         }
         // Laid out as the tab widget lays itself out.
         m_laidOut = true;
-        m_bar = bar;
-        m_size = m_tabs->size();
+        m_placed = placed;
         return false;
     }
 
 private:
     QTabWidget *m_tabs;
     bool m_laidOut = false;
-    QSize m_bar;
-    QSize m_size;
+    QList<QSize> m_placed;
 };
 
 } // namespace
