@@ -297,6 +297,7 @@ int main(int argc, char **argv)
                     waiting = "at line 281"; waitUntil([&] { return d->isVisible() && itemSearch->hasFocus(); });
                     opened = ms(t);
                     child<QRadioButton>(d, "RadioButton1")->setChecked(true);
+                    QCoreApplication::processEvents(); // the tender's repaint is not the line's
                     // The service: its code typed, Enter, the picker's Enter, the editor saved.
                     DataGrid *lines = child<DataGrid>(d, "DBGridEh2");
                     ui::seam::modal([&](QDialog *e) {
@@ -343,18 +344,24 @@ int main(int argc, char **argv)
                 saveInTransaction([&](Tx &tx) { pos::held::takeUp(tx, Op, id); });
                 readList(pos::sale::packages(id), {}, true);
                 const double openDb = ms(b);
-                // A line: the find, the line's price, its save and the lines with their sums.
+                // A line: the find, the line's price, its editor's commission lines (left
+                // over ones dropped, the list read) and its save, the editor's leftovers
+                // dropped again as it closes, and the lines with their sums.
                 b.restart();
                 readList(pos::sale::findServices(QStringLiteral("00003")), {}, false);
                 pos::sale::lineOf(Op, pos::sale::Service, QStringLiteral("00003"));
                 const pos::sale::ItemPrice price = pos::sale::priceOf(pos::sale::Service, QStringLiteral("金卡"), QStringLiteral("00003"),
                                                             QDate::currentDate());
+                const pos::sale::LineOwner owner{Op, pos::sale::Service, QStringLiteral("00003"), 0};
+                pos::sale::dropPending(owner);
+                readList(pos::sale::pendingCommission(owner), {}, true);
                 pos::sale::LineInput in;
                 in.itemId = QStringLiteral("00003");
                 in.name = QStringLiteral("服务3");
                 in.price = price.price;
                 in.count = Money::fromInt(1);
-                saveInTransaction([&](Tx &) { pos::sale::saveLine({Op, pos::sale::Service, in.itemId}, in, false); });
+                saveInTransaction([&](Tx &) { pos::sale::saveLine(owner, in, false); });
+                pos::sale::dropPending(owner);
                 readList(pos::sale::lines(Op, pos::sale::Service), {}, true);
                 pos::sale::sums(Op, pos::sale::Service);
                 pos::sale::sums(Op, pos::sale::Product);
