@@ -125,20 +125,14 @@ Result runKept(const QSqlDatabase &db, const Statement &st)
     if (!conn)
         throw DbError(QStringLiteral("connection is not open"), st.text);
     const QVector<const char *> values = valuesOf(st);
-    auto execute = [&](const PreparedStatement &p) {
-        return Result(PQexecPrepared(conn, p.name.toUtf8().constData(), int(st.values.size()), values.constData(),
-                                     nullptr, nullptr, 0));
-    };
-    const PreparedStatement p = preparedStatement(db, st.text, st.text, Planning::ForItsValues);
-    Result res = execute(p);
-    if (!failed(res))
-        return res;
-    const DbError e = resultError(conn, res.get(), st.text);
-    if (!prepareAgainAfter(db, st.text, p, e.sqlState()))
-        throw e;
-    res = execute(preparedStatement(db, st.text, st.text, Planning::ForItsValues));
-    if (failed(res))
-        throw resultError(conn, res.get(), st.text);
+    Result res;
+    runPrepared(db, st.text, st.text, Planning::ForItsValues, [&](const PreparedStatement &p) -> std::optional<DbError> {
+        res.reset(PQexecPrepared(conn, p.name.toUtf8().constData(), int(st.values.size()), values.constData(), nullptr,
+                                 nullptr, 0));
+        if (!failed(res))
+            return std::nullopt;
+        return resultError(conn, res.get(), st.text);
+    });
     return res;
 }
 

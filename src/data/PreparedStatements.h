@@ -1,6 +1,8 @@
 #pragma once
+#include "data/DbError.h"
 #include <QSqlDatabase>
 #include <QString>
+#include <optional>
 
 namespace kv::data {
 
@@ -33,6 +35,20 @@ PreparedStatement preparedStatement(const QSqlDatabase &db, const QString &text,
 // more. Its name is dropped either way and freed on the server once that is safe.
 bool prepareAgainAfter(const QSqlDatabase &db, const QString &text, const PreparedStatement &p,
                        const QString &sqlState);
+
+// Runs text's kept statement through execute(const PreparedStatement &), which runs it by
+// its name and gives back its failure, if any; one whose result columns changed under it
+// is prepared again and run once more (see prepareAgainAfter). Throws the failure.
+template <class Execute>
+void runPrepared(const QSqlDatabase &db, const QString &text, const QString &body, Planning planning, Execute execute)
+{
+    const PreparedStatement p = preparedStatement(db, text, body, planning);
+    std::optional<DbError> failure = execute(p);
+    if (failure && prepareAgainAfter(db, text, p, failure->sqlState()))
+        failure = execute(preparedStatement(db, text, body, planning));
+    if (failure)
+        throw *failure;
+}
 
 // Forgets the statements prepared on db (freed on the server when it is outside a
 // transaction): after the schema changed under them (a restore, an upgrade step).

@@ -184,26 +184,16 @@ void TMyADOQuery::run()
             throw ConnectionKeeper::translate(m_db, DbError::from(m_query.lastError(), text));
         return;
     }
-    const QString body = numberedBody(text, refs);
-    const Planning planning = planningOf(text);
-    auto prepare = [&] {
-        try {
-            return preparedStatement(m_db, text, body, planning);
-        } catch (const DbError &e) {
-            throw ConnectionKeeper::translate(m_db, e);
-        }
-    };
-    const PreparedStatement p = prepare();
-    if (m_query.exec(executeText(p.name, refs)))
-        return;
-    DbError e = DbError::from(m_query.lastError(), text);
-    if (prepareAgainAfter(m_db, text, p, e.sqlState())) {
-        const PreparedStatement again = prepare();
-        if (m_query.exec(executeText(again.name, refs)))
-            return;
-        e = DbError::from(m_query.lastError(), text);
+    try {
+        runPrepared(m_db, text, numberedBody(text, refs), planningOf(text),
+                    [&](const PreparedStatement &p) -> std::optional<DbError> {
+                        if (m_query.exec(executeText(p.name, refs)))
+                            return std::nullopt;
+                        return DbError::from(m_query.lastError(), text);
+                    });
+    } catch (const DbError &e) {
+        throw ConnectionKeeper::translate(m_db, e);
     }
-    throw ConnectionKeeper::translate(m_db, e);
 }
 
 void TMyADOQuery::Open()
