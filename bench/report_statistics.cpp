@@ -143,7 +143,7 @@ int main(int argc, char **argv)
         line("service ranking",
              timed(runs, [&] { openList(app, grid, ReportStore::itemRanking(all, QString(), QString(), false), false); }),
              timed(runs, [&] {
-                 bare(db, "select T_ID, T_Name, sum(sl), sum(sl * dj) s from Member_Consumption where " +
+                 bare(db, "select T_ID, T_Name, sum(sl), sum(sl * dj) s from Member_Consumption c where " +
                               whereOf(ReportStore::itemRanking(all, QString(), QString(), false)) +
                               " group by T_ID, T_Name order by s desc");
              }));
@@ -151,7 +151,7 @@ int main(int argc, char **argv)
         line("product ranking",
              timed(runs, [&] { openList(app, grid, ReportStore::itemRanking(all, QString(), QString(), true), false); }),
              timed(runs, [&] {
-                 bare(db, "select T_ID, T_Name, sum(sl), sum(sl * dj) s from Member_Consumption where " +
+                 bare(db, "select T_ID, T_Name, sum(sl), sum(sl * dj) s from Member_Consumption c where " +
                               whereOf(ReportStore::itemRanking(all, QString(), QString(), true)) +
                               " group by T_ID, T_Name order by s desc");
              }));

@@ -275,13 +275,11 @@ ListQuery ReportStore::itemRanking(const Period &p, const QString &chainName, co
 {
     Sql s;
     s.add(QStringLiteral("select T_ID || chr(1) || T_Name as kid, -sum(sl * dj) as rk, T_ID, T_Name, trim_scale(sum(sl)) as zsl, "
-                         "sum(sl * dj) as zje from Member_Consumption where "));
-    if (products) {
+                         "sum(sl * dj) as zje from Member_Consumption c where "));
+    if (products)
         s.add(QStringLiteral("zt = ") + s.bind(data::kindCode(data::ItemKind::Product)));
-    } else {
-        const QString service = s.bind(data::kindCode(data::ItemKind::Service));
-        s.add(QStringLiteral("zt in (%1, %2)").arg(service, s.bind(data::kindCode(data::ItemKind::PackageUse))));
-    }
+    else
+        s.add(data::serviceItems(QStringLiteral("c"), s));
     period(s, QStringLiteral("Date_Time"), p);
     s.add(QStringLiteral(" and Chain_Name = ") + s.bind(chainName));
     s.contains(search, {"T_ID", "T_Name"});
