@@ -217,11 +217,15 @@ void MemberMoneyStore::commissionRow(const QString &staff, const QString &itemId
 
 // ---- Top-up --------------------------------------------------------------------------
 
-int MemberMoneyStore::topUp(data::Tx &tx, const TopUp &t)
+int MemberMoneyStore::topUp(data::Tx &tx, const TopUp &t, Money *balanceAfter)
 {
     checkTopUp(t.stored, t.charged);
     const QString id = t.memberId.trimmed();
-    lockMember(id);
+    // Another desk may have spent from the card since the window opened.
+    Money before;
+    lockMember(id, &before);
+    if (balanceAfter)
+        *balanceAfter = before + t.stored;
     data::ledger::Row l = ledgerRow(id);
     l.amounts.due = t.pay.due;
     l.amounts.received = t.pay.received;
