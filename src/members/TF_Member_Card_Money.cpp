@@ -64,7 +64,7 @@ void TF_Member_Card_Money::Button1Click()
         t.pay = *p;
     }
     Money balance;
-    if (!save([&](data::Tx &tx) { MemberMoneyStore().topUp(tx, t, &balance); }))
+    if (!save([&](data::Tx &tx) { balance = MemberMoneyStore().topUp(tx, t).balance; }))
         return;
 
     widgets::WaitCursor wait;
