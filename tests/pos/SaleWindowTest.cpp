@@ -1012,6 +1012,34 @@ TEST_F(PanelTest, APackageUseFromThePanelSavesAtOnceAndPrints)
     EXPECT_TRUE(receipt.contains("卡内余额:100.00元"));
 }
 
+// Another desk tops up the card behind the panel: the receipt of a package use from the
+// panel prints the balance as it stands after the use's save.
+TEST_F(PanelTest, APackageUseReceiptPrintsTheBalanceAsItStands)
+{
+    const QString printer = saleReceiptsTo();
+    const int wash = package("00001", 10);
+    TF_Consumption p;
+    search(p, "0000001");
+    ASSERT_EQ(label(p, "Label12"), "100.00元");
+    QSqlDatabase other = openSecond("other_desk");
+    data::execScript(other, "update Member set Member_Money = Member_Money + 50, Member_Integral = Member_Integral + 5");
+    w<QTabWidget>(&p, "PageControl1")->setCurrentIndex(2);
+    ASSERT_TRUE(w<DataGrid>(&p, "DBGridEh4")->locate("id", QString::number(wash)));
+    ui::seam::modal([this](QDialog *d) {
+        click(d, "Button1");
+        return d->result();
+    });
+    ui::seam::answer(true); // "确定要保存消费吗?"
+    click(&p, "Button3");
+    EXPECT_EQ(label(p, "Label12"), "150.00元");
+    EXPECT_EQ(label(p, "Label10"), "15分");
+    QFile f(printer);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString receipt = gbk::decode(f.readAll());
+    EXPECT_TRUE(receipt.contains("卡内余额:150.00元")) << receipt.toStdString();
+    EXPECT_TRUE(receipt.contains("会员积分:15分")) << receipt.toStdString();
+}
+
 // A product package used from the panel keeps to the stock rule of a sale: 4 of a
 // product with 3 in stock are refused without zero-stock sales, and saved with them.
 TEST_F(PanelTest, AProductPackageFromThePanelKeepsToTheStockRule)
