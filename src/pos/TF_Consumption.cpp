@@ -606,7 +606,8 @@ void TF_Consumption::SaleClick()
     bool ready = guarded(this, [&] {
         w.start();
         balance = data::dm()->GetMemberKnje(member);
-        w.setMember(member, ui->Label4->text(), ui->Label8->text(), ui->Label12->text(), ui->Label18->text(), balance,
+        // The balance as it stands now, not the panel's figure of some time ago.
+        w.setMember(member, ui->Label4->text(), ui->Label8->text(), yuan(balance), ui->Label18->text(), balance,
                     ui->AdvComboBox2->currentText());
         w.BirthdayKind = BirthdayKind;
         w.BirthdayText = BirthdayText;
@@ -624,13 +625,22 @@ void TF_Consumption::SaleClick()
         return;
     }
     reloadLists();
-    if (!w.settled())
+    if (w.settled())
+        guarded(this, [&] { readFigures(); });
+}
+
+void TF_Consumption::readFigures()
+{
+    // Read, not worked out from what this desk did: another desk may have sold to or topped
+    // up the same card since the panel last read it.
+    const std::optional<panel::MemberRow> m = panel::member(cardNo());
+    if (!m)
         return;
-    MemberSpent += w.AmountDue - w.Discount;
-    MemberPoints += w.points();
-    ui->Label10->setText(fen(MemberPoints));
-    ui->Label12->setText(yuan(balance - w.CardPaid));
-    ui->Label14->setText(yuan(MemberSpent));
+    MemberSpent = m->spent;
+    MemberPoints = m->points;
+    ui->Label10->setText(fen(m->points));
+    ui->Label12->setText(yuan(m->balance));
+    ui->Label14->setText(yuan(m->spent));
 }
 
 void TF_Consumption::pointsClick(bool add)
@@ -648,9 +658,10 @@ void TF_Consumption::pointsClick(bool add)
     const std::optional<qint64> entered = widgets::openPointsWindow(r, this);
     if (!entered)
         return;
-    MemberPoints += add ? *entered : -*entered;
-    ui->Label10->setText(fen(MemberPoints));
-    guarded(this, [&] { Open_hyjf(); });
+    guarded(this, [&] {
+        readFigures();
+        Open_hyjf();
+    });
 }
 
 void TF_Consumption::moneyClick(int action)
@@ -699,16 +710,11 @@ void TF_Consumption::openMoney(widgets::MoneyAction action, Money debt)
     r.birthdayText = BirthdayText;
     if (!guarded(this, [&] { r.balance = data::dm()->GetMemberKnje(r.cardNo); }))
         return;
-    const std::optional<qint64> points = widgets::openMoneyWindow(r, this);
-    if (!points)
+    if (!widgets::openMoneyWindow(r, this))
         return;
-    if (action == MoneyAction::PackagePurchase || action == MoneyAction::PackageRefund) {
-        MemberPoints += action == MoneyAction::PackagePurchase ? *points : -*points;
-        ui->Label10->setText(fen(MemberPoints));
-    }
-    // The lists and the balance as the window's save left them.
+    // The lists and the figures as the window's save left them.
     guarded(this, [&] {
-        ui->Label12->setText(yuan(data::dm()->GetMemberKnje(r.cardNo)));
+        readFigures();
         if (action == MoneyAction::Repayment)
             Open_hyxf();
         if (action == MoneyAction::PackagePurchase || action == MoneyAction::PackageRefund)
@@ -869,6 +875,7 @@ void TF_Consumption::PackageSaveClick()
         return;
     m_packagePicks.clear();
     guarded(this, [&] {
+        readFigures(); // the receipt prints them
         sale::resetPicks(cardNo());
         if (!ui->DBGridEh1->isEmpty())
             Open_hyxf();
@@ -951,18 +958,11 @@ void TF_Consumption::VoidClick()
     }
     if (!ui::ask(QStringLiteral("确定要作废本单据吗?"), kHint, false, this))
         return;
-    Money balance;
-    if (!guarded(this, [&] { balance = data::dm()->GetMemberKnje(cardNo()); }))
-        return;
     voids::Reversal r;
     if (!saveVoid(id, false, r))
         return;
     // The figures change once the void is committed.
-    ui->Label12->setText(yuan(balance + r.card));
-    MemberSpent -= r.spent;
-    ui->Label14->setText(yuan(MemberSpent));
-    MemberPoints -= r.points;
-    ui->Label10->setText(fen(MemberPoints));
+    guarded(this, [&] { readFigures(); });
     reloadLists();
 }
 

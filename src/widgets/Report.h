@@ -73,6 +73,9 @@ struct ReportTemplate {
     bool operator==(const ReportTemplate &) const = default;
 };
 
+// The smallest size (points) a one-line figure shrinks to so that it fits its box.
+constexpr double SmallestFigureSize = 6;
+
 // Whether a text without its own mark wraps: one that prints a dataset field or the remark.
 bool wrapsByDefault(const QString &text);
 // nullopt when the text is not a template of ours or holds a value out of range.
@@ -92,6 +95,9 @@ struct ReportText {
     // A wrapped text: its lines, each lineHeight tall from the top of rect.
     QStringList lines;
     double lineHeight = 0;
+    // A one-line figure too long for its box even at the smallest size: drawn past the box
+    // rather than cut.
+    bool whole = false;
 };
 struct ReportLine {
     QPointF from, to;

@@ -46,8 +46,7 @@ TEST_F(MemberReceiptsTest, TopUpReceipt)
     r.pointsText = "120分";
     r.charged = "500.00";
     r.stored = "600.00";
-    r.balanceBefore = Money::fromInt(50);
-    r.storedAmount = Money::fromInt(600);
+    r.balance = Money::fromInt(650);
     r.cash = Money::fromInt(300);
     r.credit = Money::fromInt(200);
     r.remark = "充五百送一百";

@@ -767,7 +767,7 @@ TEST_F(PanelTest, OnlyAUsableMemberBuysWhateverThePanelShowedBefore)
 
 // A cash sale of 100.00 with 10.00 off, on a member with 50.00 spent: 140.00 spent after
 // it, the balance untouched; the member's password is asked first.
-TEST_F(PanelTest, ACashSaleUpdatesTheFiguresWithoutReadingTheMemberAgain)
+TEST_F(PanelTest, ACashSaleShowsTheFiguresItLeft)
 {
     exec("update Member set Member_Pass = 'x'");
     TF_Consumption p;
@@ -927,6 +927,53 @@ TEST_F(PanelTest, TheReceiptPrintsTheBalanceTheSaleLeft)
     EXPECT_TRUE(receipt.contains("储值卡交费:100.00元")) << receipt.toStdString();
 }
 
+// Another desk sells from the card before the sale window opens and tops it up while it is
+// open: the sale window shows the balance as it opens, and after a card sale the panel's
+// figures and a reprint of the bill are the member's as they stand.
+TEST_F(PanelTest, AfterASaleThePanelShowsTheMembersFiguresAsTheyStand)
+{
+    const QString printer = saleReceiptsTo();
+    settings::write(settings::printAfter(6), false);
+    TF_Consumption p;
+    search(p, "0000001");
+    ASSERT_EQ(label(p, "Label12"), "100.00元");
+    QSqlDatabase other = openSecond("other_desk");
+    data::execScript(other, "update Member set Member_Money = Member_Money - 30, Member_xfje = Member_xfje + 30, "
+                            "Member_Integral = Member_Integral + 3");
+    ui::seam::modal([&](QDialog *d) {
+        auto *s = qobject_cast<TF_Consumption_Hyxf *>(d);
+        EXPECT_NE(s, nullptr);
+        EXPECT_EQ(w<QLabel>(s, "Label8")->text(), "70.00元");
+        add(s, true, "洗车", "50", "1");
+        EXPECT_TRUE(w<QRadioButton>(s, "RadioButton2")->isChecked());
+        data::execScript(other, "update Member set Member_Money = Member_Money + 50");
+        click(s, "Button1");
+        return s->result();
+    });
+    click(&p, "Button1");
+    const QStringList stored =
+        scalar("select trim_scale(Member_Money)::text || '|' || trim_scale(Member_xfje)::text || '|' || Member_Integral "
+               "from Member")
+            .toString()
+            .split(u'|');
+    ASSERT_EQ(stored.size(), 3);
+    EXPECT_EQ(stored[0], "70");
+    EXPECT_EQ(label(p, "Label12"), Money::fromText(stored[0]).toString(2) + "元");
+    EXPECT_EQ(label(p, "Label14"), Money::fromText(stored[1]).toString(2) + "元");
+    EXPECT_EQ(label(p, "Label10"), stored[2] + "分");
+    EXPECT_EQ(p.MemberSpent, Money::fromText(stored[1]));
+    EXPECT_EQ(p.MemberPoints, stored[2].toLongLong());
+
+    DataGrid *orders = w<DataGrid>(&p, "DBGridEh1");
+    ASSERT_TRUE(orders->locate("id", scalar("select id from Member_Account").toString()));
+    click(&p, "Button23");
+    QFile f(printer);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString receipt = gbk::decode(f.readAll());
+    EXPECT_TRUE(receipt.contains("卡内余额:70.00元")) << receipt.toStdString();
+    EXPECT_TRUE(receipt.contains("会员积分:" + stored[2] + "分")) << receipt.toStdString();
+}
+
 // Two washes of a package used from the panel, with the receipt of the use.
 TEST_F(PanelTest, APackageUseFromThePanelSavesAtOnceAndPrints)
 {
@@ -963,6 +1010,34 @@ TEST_F(PanelTest, APackageUseFromThePanelSavesAtOnceAndPrints)
     const QString receipt = gbk::decode(f.readAll());
     EXPECT_TRUE(receipt.contains("消费合计:2")) << receipt.toStdString();
     EXPECT_TRUE(receipt.contains("卡内余额:100.00元"));
+}
+
+// Another desk tops up the card behind the panel: the receipt of a package use from the
+// panel prints the balance as it stands after the use's save.
+TEST_F(PanelTest, APackageUseReceiptPrintsTheBalanceAsItStands)
+{
+    const QString printer = saleReceiptsTo();
+    const int wash = package("00001", 10);
+    TF_Consumption p;
+    search(p, "0000001");
+    ASSERT_EQ(label(p, "Label12"), "100.00元");
+    QSqlDatabase other = openSecond("other_desk");
+    data::execScript(other, "update Member set Member_Money = Member_Money + 50, Member_Integral = Member_Integral + 5");
+    w<QTabWidget>(&p, "PageControl1")->setCurrentIndex(2);
+    ASSERT_TRUE(w<DataGrid>(&p, "DBGridEh4")->locate("id", QString::number(wash)));
+    ui::seam::modal([this](QDialog *d) {
+        click(d, "Button1");
+        return d->result();
+    });
+    ui::seam::answer(true); // "确定要保存消费吗?"
+    click(&p, "Button3");
+    EXPECT_EQ(label(p, "Label12"), "150.00元");
+    EXPECT_EQ(label(p, "Label10"), "15分");
+    QFile f(printer);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString receipt = gbk::decode(f.readAll());
+    EXPECT_TRUE(receipt.contains("卡内余额:150.00元")) << receipt.toStdString();
+    EXPECT_TRUE(receipt.contains("会员积分:15分")) << receipt.toStdString();
 }
 
 // A product package used from the panel keeps to the stock rule of a sale: 4 of a
@@ -1146,8 +1221,11 @@ TEST_F(PanelTest, MoneyWindowsOpenFromThePanelAndItsFiguresFollow)
     QList<widgets::MoneyRequest> opened;
     widgets::setMoneyWindow([&](const widgets::MoneyRequest &r, QWidget *) -> std::optional<qint64> {
         opened << r;
+        // What each window's save writes; the panel reads it back.
         if (r.action == widgets::MoneyAction::TopUp)
             exec("update Member set Member_Money = Member_Money + 50");
+        if (r.action == widgets::MoneyAction::PackagePurchase)
+            exec("update Member set Member_Integral = Member_Integral + 7");
         return r.action == widgets::MoneyAction::PackagePurchase ? 7 : 0;
     });
     TF_Consumption p;
