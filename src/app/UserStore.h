@@ -27,8 +27,8 @@ const QList<RightsModule> &RightsModules();
 
 // One check node per function under a node per module, all unchecked.
 void BuildRightsTree(QTreeWidget *tree);
-// A function is checked unless its character is '0' (a position past the string's end
-// is granted, as the right test grants it); characters past the functions are ignored.
+// A function is checked only where its character is '1' (a position past the string's
+// end is unchecked, as the right test denies it); characters past the functions are ignored.
 void FillRightsTree(QTreeWidget *tree, const QStringList &rights);
 // One '1'/'0' per function, one string per module.
 QStringList RightsFromTree(const QTreeWidget *tree);
