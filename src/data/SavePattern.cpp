@@ -28,7 +28,8 @@ bool shopCanAct(const QString &c)
 SaveOutcome failed(const DbError &e)
 {
     SaveOutcome o = failed(e.message(), e.statement());
-    if (shopCanAct(e.sqlState())) {
+    // A lost connection already reads as our sentence; nothing to put in front of it.
+    if (shopCanAct(e.sqlState()) && e.userText() != e.message()) {
         e.log();
         o.lead = e.userText();
     }
