@@ -35,6 +35,10 @@ private:
     QString m_userText;
 };
 
+// The server could not write: the disk of the database is full (SQLSTATE 53100).
+inline const QString DiskFullText =
+    QStringLiteral("数据库所在的磁盘已满，数据没有保存。请清理该磁盘，腾出空间后再试！");
+
 // Database errors that reached the operator, with their statement and SQLSTATE.
 Q_DECLARE_LOGGING_CATEGORY(kvSql)
 

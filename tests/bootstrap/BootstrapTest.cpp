@@ -461,6 +461,53 @@ TEST_F(Bootstrap, BrokenPasswordSettingSaysWhyAndOffersTheServerDialog)
     }
 }
 
+// A settings file the program will not read names itself and what to do, and the start
+// ends there: no refused login, no server dialog asking for a password nobody was shown.
+TEST_F(Bootstrap, ARefusedSettingsFileNamesItselfAndWhatToDo)
+{
+    startServer();
+    const QString ini = paths::configFile("SysSetup.ini");
+    const QString kept = programDir() + "/SysSetup.kept";
+    ASSERT_TRUE(QFile::copy(ini, kept));
+    const QString tail = QStringLiteral("，程序不能读取其中的数据库设置和密码。请把它换成本程序原来的设置文件"
+                                        "（一个不超过 1 MB 的普通文件，不能是链接或文件夹），然后重新启动本程序。");
+    struct Case {
+        const char *name;
+        std::function<void()> spoil;
+        QString why;
+    };
+    const Case cases[] = {
+        {"a link to the file", [&] { ASSERT_TRUE(QFile::remove(ini)); ASSERT_TRUE(QFile::link(kept, ini)); },
+         QStringLiteral("不是普通文件")},
+        {"a folder", [&] { ASSERT_TRUE(QFile::remove(ini)); ASSERT_TRUE(QDir().mkpath(ini)); }, QStringLiteral("不是普通文件")},
+        {"a file over 1 MB", [&] {
+             QFile f(ini);
+             ASSERT_TRUE(f.open(QIODevice::Append));
+             f.write(QByteArray(IniFile::MaxBytes, ';'));
+         }, QStringLiteral("文件过大")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::seam::clear();
+        c.spoil();
+        const QString text = QStringLiteral("设置文件“%1”%2").arg(ini, c.why) + tail;
+        ui::seam::expectMessage(text);
+        EXPECT_FALSE(create());
+        delete m_dm;
+        m_dm = nullptr;
+        EXPECT_TRUE(modalsShown().isEmpty()) << modalsShown().join(',').toStdString();
+        EXPECT_EQ(ui::seam::messages(), QStringList{text});
+        // Put back as it was, the start goes through.
+        QFileInfo(ini).isDir() ? QDir(ini).removeRecursively() : QFile::remove(ini);
+        ASSERT_TRUE(QFile::copy(kept, ini));
+        ui::seam::clear();
+        EXPECT_TRUE(create()) << ui::seam::messages().join('|').toStdString();
+        delete m_dm;
+        m_dm = nullptr;
+        QSqlDatabase::database(QString::fromLatin1(SharedConnection), false).close();
+    }
+}
+
 TEST_F(Bootstrap, PortTakenByAnotherProgramSaysSoAndOffersTheServerDialog)
 {
     // Another program holds the port the server is to listen on.
@@ -1148,7 +1195,9 @@ TEST_F(FirstStart, InstallThatCannotBeDoneSaysWhatIsMissingAndOffersTheServerDia
     const QString noPrograms = programDir() + "/no-server-programs";
     const Case cases[] = {
         {"no server programs", [&] { QDir().mkpath(noPrograms); qputenv("KV_PG_BINDIR", QFile::encodeName(noPrograms)); },
-         QStringLiteral("安装数据服务失败：本机没有安装数据库服务器程序。"), noPrograms + "/initdb"},
+         QStringLiteral("安装数据服务失败：本机没有安装数据库服务器程序。请先安装 PostgreSQL 15 服务器程序"
+                       "（软件包 postgresql-15：以管理员身份运行 apt-get install postgresql-15，"
+                       "或运行本程序源代码中的 scripts/setup.sh），然后重新启动本程序。"), noPrograms + "/initdb"},
         {"a port file that cannot be written", [&] { QDir().mkpath(programDir() + "/MSDE/VeskSQLServer.ini"); },
          QStringLiteral("安装数据服务失败：不能写入“%1”。").arg(programDir() + "/MSDE/VeskSQLServer.ini"), "cannot write"},
         {"a small disk", [&] { m_mount = std::make_unique<SmallDisk>(programDir() + "/MSDE", m_server, false); },

@@ -50,7 +50,9 @@ TEST(PrivateServer, InstallFailureNamesWhatIsMissing)
     struct Case { int code; QString output; QString text; };
     const Case cases[] = {
         {ie::NoServerPrograms, "VeskSQLServer: the database server's program is missing: /usr/lib/x/initdb",
-         QStringLiteral("安装数据服务失败：本机没有安装数据库服务器程序。")},
+         QStringLiteral("安装数据服务失败：本机没有安装数据库服务器程序。请先安装 PostgreSQL 15 服务器程序"
+                       "（软件包 postgresql-15：以管理员身份运行 apt-get install postgresql-15，"
+                       "或运行本程序源代码中的 scripts/setup.sh），然后重新启动本程序。")},
         {ie::NoSpace, "VeskSQLServer: not enough free disk space in /shop/MSDE",
          QStringLiteral("安装数据服务失败：磁盘空间不足，数据服务至少需要 64 MB 可用空间。")},
         {ie::NotWritable, "VeskSQLServer: cannot write /shop/MSDE/VeskSQLServer.ini",

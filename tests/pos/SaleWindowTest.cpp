@@ -1,3 +1,4 @@
+#include "data/DbError.h"
 #include "data/SavePattern.h"
 #include "data/Session.h"
 #include "data/TDM.h"
@@ -388,6 +389,27 @@ TEST_F(SaleEntryTest, TheCardTenderIsRefusedBelowTheBalanceBeforeAnyWindow)
     click(z.get(), "Button1");
     EXPECT_EQ(z->result(), QDialog::Accepted);
     EXPECT_EQ(scalar("select YS + SS + YH + XJ + CZK from Member_Account").toInt(), 0);
+}
+
+// A full disk fails the sale under "保存失败" with our sentence first and the server's words
+// behind it; nothing is saved and the window keeps the bill.
+TEST_F(SaleEntryTest, AFullDiskSaysSoFirstAndKeepsTheServersWordsBehind)
+{
+    exec("create function disk_full() returns trigger language plpgsql as $$ begin raise exception "
+         "'could not extend file \"base/1/2\": No space left on device' using errcode = '53100'; end $$");
+    exec("create trigger disk_full before insert on Member_Account for each row execute function disk_full()");
+    auto s = open();
+    add(s.get(), true, "洗车", "30", "1");
+    ui::seam::expectMessage(data::DiskFullText);
+    click(s.get(), "Button1"); // by card
+    ASSERT_FALSE(ui::seam::shown().isEmpty());
+    const ui::Shown &box = ui::seam::shown().back();
+    EXPECT_EQ(box.caption, QStringLiteral("保存失败"));
+    EXPECT_TRUE(box.detail.contains("No space left on device")) << box.detail.toStdString();
+    EXPECT_NE(s->result(), QDialog::Accepted);
+    EXPECT_EQ(count("Member_Account"), 0);
+    EXPECT_EQ(count("T_Consumption"), 1);
+    EXPECT_EQ(scalar("select Member_Money::int from Member").toInt(), 100);
 }
 
 // The bill's points take whole numbers from 0: a minus sign or a point typed is dropped,
