@@ -1827,6 +1827,19 @@ TEST_F(Desk, NobodyOnTheNetworkCanUseUpTheSharedServersConnections)
             QSqlDatabase::database(QStringLiteral("holding_%1").arg(i), false).close();
         return in;
     };
+    // The desk login's sessions on the server, as the holding desk sees them.
+    const auto deskSessions = [&] {
+        QSqlDatabase look = makeConnection("look", own);
+        if (!look.open())
+            return -1;
+        TMyADOQuery q(look);
+        q.setSql("select count(*) from pg_stat_activity where usename = 'desk'");
+        q.Open();
+        const int n = q.Fields(0).AsInteger();
+        q.Close();
+        look.close();
+        return n;
+    };
     // A second desk as the program makes it: its own folder with the certificate.
     QTemporaryDir b;
     QDir().mkpath(b.path() + "/MSDE");
@@ -1851,18 +1864,6 @@ TEST_F(Desk, NobodyOnTheNetworkCanUseUpTheSharedServersConnections)
     };
 
     {
-        Held silent;
-        int sent = 0;
-        {
-            test::InNamespace client(net.clientNamespace());
-            for (int i = 0; i < 300; ++i)
-                sent += silentStartup(conninfo, silent) ? 1 : 0;
-        }
-        EXPECT_GE(sent, 250); // they did reach the server's port
-        EXPECT_EQ(holdingDeskLogins(), 8);
-        EXPECT_TRUE(secondDeskLogsIn());
-    }
-    {
         Held desks;
         int in = 0;
         {
@@ -1879,13 +1880,24 @@ TEST_F(Desk, NobodyOnTheNetworkCanUseUpTheSharedServersConnections)
         EXPECT_GE(in, 250);
         EXPECT_EQ(holdingDeskLogins(), 8);
         EXPECT_TRUE(secondDeskLogsIn());
-        QSqlDatabase look = makeConnection("look", own);
-        ASSERT_TRUE(look.open());
-        TMyADOQuery q(look);
-        q.setSql("select count(*) from pg_stat_activity where usename = 'desk'");
-        q.Open();
-        EXPECT_LE(q.Fields(0).AsInteger(), pg::DeskConnectionLimit);
-        q.Close();
-        look.close();
+        const int sessions = deskSessions();
+        EXPECT_TRUE(sessions >= 0 && sessions <= pg::DeskConnectionLimit) << sessions;
+    }
+    // The desks' sessions on the server are back within what the front keeps.
+    EXPECT_TRUE(test::waitUntil([&] {
+        const int n = deskSessions();
+        return n >= 0 && n <= pg::DeskConnectionLimit;
+    }));
+    {
+        Held silent;
+        int sent = 0;
+        {
+            test::InNamespace client(net.clientNamespace());
+            for (int i = 0; i < 300; ++i)
+                sent += silentStartup(conninfo, silent) ? 1 : 0;
+        }
+        EXPECT_GE(sent, 250); // they did reach the server's port
+        EXPECT_EQ(holdingDeskLogins(), 8);
+        EXPECT_TRUE(secondDeskLogsIn());
     }
 }
