@@ -1,14 +1,11 @@
 #include "server/Front.h"
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QThread>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace kv::pg::front {
@@ -41,20 +38,6 @@ bool configured(const QString &dataDir)
 
 namespace {
 QString pidFile(const QString &dataDir) { return folder(dataDir) + QStringLiteral("/pgbouncer.pid"); }
-
-// A file of the server's account alone.
-bool writeOwned(const QString &path, const QByteArray &text, const Account &owner)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return false;
-    const bool ok = ::write(fd, text.constData(), size_t(text.size())) == text.size();
-    ::fchmod(fd, 0600);
-    if (::getuid() == 0)
-        (void)!::fchown(fd, owner.uid, owner.gid);
-    ::close(fd);
-    return ok;
-}
 
 // A path the front's settings can carry: its values run to the end of their line.
 bool plainPath(const QString &path)
@@ -130,9 +113,9 @@ bool write(const Settings &s, QString *error)
         "tcp_user_timeout = 25000\n")
         .arg(socket, QString::number(s.port), pool, dir, QString::number(ClientLimit),
              QString::number(LoginTimeoutSeconds), s.dataDir);
-    if (!writeOwned(dir + QStringLiteral("/hba.conf"), hba.toUtf8(), owner)
-        || !writeOwned(dir + QStringLiteral("/users.txt"), users.toUtf8(), owner)
-        || !writeOwned(configFile(s.dataDir), ini.toUtf8(), owner))
+    if (!writeOwnedFile(dir + QStringLiteral("/hba.conf"), hba.toUtf8(), owner)
+        || !writeOwnedFile(dir + QStringLiteral("/users.txt"), users.toUtf8(), owner)
+        || !writeOwnedFile(configFile(s.dataDir), ini.toUtf8(), owner))
         return failed(QStringLiteral("cannot write ") + dir);
     return true;
 }
@@ -169,22 +152,8 @@ pid_t start(const QString &dataDir, const Account &as, const QString &logFile)
 
 bool stop(const QString &dataDir, int waitMs)
 {
-    const pid_t pid = runningPid(dataDir);
-    if (pid == 0)
-        return true;
-    ::kill(pid, SIGTERM); // immediate: the desks' sessions end with the server's
-    QElapsedTimer t;
-    t.start();
-    while (::kill(pid, 0) == 0) {
-        ::waitpid(pid, nullptr, WNOHANG);
-        if (t.elapsed() > waitMs) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, WNOHANG);
-            return false;
-        }
-        QThread::msleep(20);
-    }
-    return true;
+    // Immediate: the desks' sessions end with the server's.
+    return endProcess(runningPid(dataDir), SIGTERM, waitMs, SIGKILL);
 }
 
 } // namespace kv::pg::front

@@ -141,8 +141,13 @@ int clusterPort(const QString &dataDir);
 // postgresql.conf), so a lost port file can be written again from the cluster itself.
 bool writeClusterPort(const QString &dataDir, int port);
 
+// Writes a file of the account alone (mode 0600), never through a link.
+bool writeOwnedFile(const QString &path, const QByteArray &text, const Account &owner);
+
 // The postmaster's pid from postmaster.pid when that process is alive, else 0.
 pid_t runningPid(const QString &dataDir);
+// Sends the signal and waits for the process to end, then lastSignal; true when it ended.
+bool endProcess(pid_t pid, int signal, int waitMs, int lastSignal);
 // Fast shutdown, then immediate after a while; true when it ended.
 bool stopCluster(const QString &dataDir, int waitMs = 15000);
 // True once the server accepts connections on that host (or socket folder) and port.
