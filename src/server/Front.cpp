@@ -83,8 +83,12 @@ bool write(const Settings &s, QString *error)
         "pidfile = %4/pgbouncer.pid\n"
         "logfile =\n"
         "syslog = 0\n"
+        // Nothing a client sends reaches the server's log (which the desks read for a
+        // failed start), and a stranger's tries do not fill it.
         "log_connections = 0\n"
         "log_disconnections = 0\n"
+        "log_pooler_errors = 0\n"
+        "log_stats = 0\n"
         "admin_users =\n"
         "stats_users =\n"
         // Session pooling: one server connection per desk connection for its whole life,

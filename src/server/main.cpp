@@ -547,7 +547,9 @@ int serve()
         kv::pg::front::stop(dir); // one left by a launcher that was killed
         g_front = kv::pg::front::start(dir, owner, logFile());
         if (g_front < 0)
-            std::fprintf(stderr, "VeskSQLServer: the connection front for other desks did not start\n");
+            // Not a failed start of the server (the desks read "VeskSQLServer:" lines as one):
+            // this machine's desk works on, the others wait for the front.
+            std::fprintf(stderr, "the connection front for other desks did not start\n");
     }
     int status = 0;
     for (;;) {
@@ -564,7 +566,7 @@ int serve()
         }
         if (ended == g_front && !g_stopping) {
             // The front ended on its own: other desks are cut off until it is back.
-            std::fprintf(stderr, "VeskSQLServer: the connection front for other desks ended; starting it again\n");
+            std::fprintf(stderr, "the connection front for other desks ended; starting it again\n");
             std::fflush(stderr);
             g_front = 0;
             ::sleep(2);

@@ -1901,3 +1901,16 @@ TEST_F(Desk, NobodyOnTheNetworkCanUseUpTheSharedServersConnections)
         EXPECT_TRUE(secondDeskLogsIn());
     }
 }
+
+// A front that cannot take its port (another program holds it) leaves the holding desk as
+// it was: its server starts on the socket and its operator logs in.
+TEST_F(Desk, AFrontThatCannotListenLeavesTheHoldingDeskWorking)
+{
+    const QString password = "Shop-shared-2026";
+    ASSERT_EQ(runWithInput(m_server, ShareHere, (password + "\n" + password + "\n").toUtf8()), 0);
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::Any, quint16(port())));
+    start();
+    EXPECT_TRUE(saveLogLine("the front is down"));
+    EXPECT_FALSE(answersOnTcp(port()) && tcpLogin(port(), password, "verify-ca", programDir() + "/MSDE/share.crt").isEmpty());
+}
