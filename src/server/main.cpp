@@ -526,6 +526,9 @@ int serve()
                      QStringLiteral("-c"), QStringLiteral("unix_socket_directories=") + socket,
                      QStringLiteral("-c"), QStringLiteral("listen_addresses=")};
     const bool shared = sharedCluster(dir) && kv::pg::front::configured(dir);
+    if (sharedCluster(dir) && !shared)
+        std::fprintf(stderr, "the server was shared without its connection front: other desks get in again "
+                             "once VeskSQLServer --share has run\n");
     if (shared)
         args << QStringLiteral("-c") << QStringLiteral("max_connections=%1").arg(kv::pg::front::ServerConnections);
     const pid_t pid = kv::pg::spawn(kv::pg::tool(QStringLiteral("postgres")), args, owner, logFile());
