@@ -1567,7 +1567,7 @@ TEST_F(Desk, TheDeskLoginDoesTheShopsWorkAndNothingMore)
     const QString deskA = programDir();
     const QString password = "k7Rm2qXp9sLt";
     // Easy passwords are refused and nothing changes; a random one is offered instead.
-    for (const char *easy : {"12345678", "abcdefghij", "aaaaaaaaaaaa", "888888"}) {
+    for (const char *easy : {"12345678", "abcdefghij", "aaaaaaaaaaaa", "888888", "1234512345", "qwertyuiop"}) {
         QString output;
         EXPECT_NE(runWithInput(m_server, ShareHere, QByteArray(easy) + "\n" + easy + "\nn\n", &output), 0) << easy;
         EXPECT_TRUE(output.contains("A random one: ")) << output.toStdString();
