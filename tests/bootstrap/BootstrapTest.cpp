@@ -15,6 +15,7 @@
 #include "data/PrivateServer.h"
 #include "data/SchemaUpgrade.h"
 #include "data/TDM.h"
+#include "server/Front.h"
 #include "server/PgTools.h"
 #include "util/AppPaths.h"
 #include "util/Dialogs.h"
@@ -25,9 +26,11 @@
 #include "util/StringCipher.h"
 #include "app/MainTimers.h"
 #include "EnvValue.h"
+#include "NetNamespace.h"
 #include "TestDb.h"
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -50,6 +53,7 @@
 #include <poll.h>
 #include <pwd.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -1407,15 +1411,16 @@ TEST_F(Desk, ASharedServerTakesASecondDeskOverTlsOnly)
     ASSERT_TRUE(a.open());
     ASSERT_EQ(test::claimSessionLock(a, "admin"), 0);
 
-    // Without TLS, or with another certificate, nobody gets in; sa never over TCP.
-    EXPECT_TRUE(tcpLogin(shared, password, "disable").contains("no encryption")) << tcpLogin(shared, password, "disable").toStdString();
+    // Without TLS, or with another certificate, nobody gets in; sa never over TCP. The
+    // connection front answers there, the server itself is on its socket only.
+    EXPECT_TRUE(tcpLogin(shared, password, "disable").contains("SSL required")) << tcpLogin(shared, password, "disable").toStdString();
     QTemporaryDir other;
     const QString otherCert = other.path() + "/other.crt";
     ASSERT_EQ(QProcess::execute("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=other",
                                             "-keyout", other.path() + "/other.key", "-out", otherCert}), 0);
     EXPECT_FALSE(tcpLogin(shared, password, "verify-ca", otherCert).isEmpty());
     EXPECT_TRUE(tcpLogin(shared, password, "verify-ca", deskA + "/MSDE/share.crt").isEmpty());
-    EXPECT_TRUE(tcpLogin(shared, saPassword, "verify-ca", deskA + "/MSDE/share.crt", "sa").contains("no pg_hba.conf entry"));
+    EXPECT_TRUE(tcpLogin(shared, saPassword, "verify-ca", deskA + "/MSDE/share.crt", "sa").contains("login rejected"));
 
     // Desk B: a fresh program folder, its server program but no cluster.
     QTemporaryDir b;
@@ -1503,9 +1508,13 @@ TEST_F(Desk, ASharedServerTakesASecondDeskOverTlsOnly)
     EXPECT_TRUE(ui::seam::messages().contains(missingStepsText({31}))) << ui::seam::messages().join('\n').toStdString();
     EXPECT_TRUE(missingStepsText({31}).contains(QStringLiteral("第31步")));
     {
+        // Desk B's own link is TLS 1.3; the front hands it to the server on its socket.
+        PGconn *link = pgHandle(sharedConnection());
+        ASSERT_TRUE(link);
+        EXPECT_TRUE(PQsslInUse(link));
+        EXPECT_STREQ(PQsslAttribute(link, "protocol"), "TLSv1.3");
         TMyADOQuery q;
-        q.setSql("select ssl, current_user = 'desk', (select count(*) from Data_ver where D_VER = 31) "
-                 "from pg_stat_ssl where pid = pg_backend_pid()");
+        q.setSql("select inet_client_addr() is null, current_user = 'desk', (select count(*) from Data_ver where D_VER = 31)");
         q.Open();
         EXPECT_TRUE(q.Fields(0).AsBoolean());
         EXPECT_TRUE(q.Fields(1).AsBoolean());
@@ -1607,7 +1616,7 @@ TEST_F(Desk, TheDeskLoginDoesTheShopsWorkAndNothingMore)
     const QString deskA = programDir();
     const QString password = "k7Rm2qXp9sLt";
     // Easy passwords are refused and nothing changes; a random one is offered instead.
-    for (const char *easy : {"12345678", "abcdefghij", "aaaaaaaaaaaa", "888888"}) {
+    for (const char *easy : {"12345678", "abcdefghij", "aaaaaaaaaaaa", "888888", "1234512345", "qwertyuiop"}) {
         QString output;
         EXPECT_NE(runWithInput(m_server, ShareHere, QByteArray(easy) + "\n" + easy + "\nn\n", &output), 0) << easy;
         EXPECT_TRUE(output.contains("A random one: ")) << output.toStdString();
@@ -1623,12 +1632,20 @@ TEST_F(Desk, TheDeskLoginDoesTheShopsWorkAndNothingMore)
     QString output;
     ASSERT_EQ(runWithInput(m_server, ShareHere, (password + "\n" + password + "\n").toUtf8(), &output), 0) << output.toStdString();
     EXPECT_TRUE(output.contains("127.0.0.1/32")) << output.toStdString();
-    const QString hba = [&] {
-        QFile f(QFileInfo(deskA + "/MSDE/Data").canonicalFilePath() + "/pg_hba.conf");
+    // What the launcher did, in its own words: none of the server's notices.
+    EXPECT_FALSE(output.contains("WARNING")) << output.toStdString();
+    EXPECT_FALSE(output.contains("pg_signal_backend")) << output.toStdString();
+    const auto text = [](const QString &path) {
+        QFile f(path);
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    }();
-    EXPECT_TRUE(hba.contains("hostssl \"Drassel_Car_Beauty\"   desk   127.0.0.1/32   scram-sha-256")) << hba.toStdString();
-    EXPECT_FALSE(hba.contains(" sa ")) << hba.toStdString();
+    };
+    const QString cluster = QFileInfo(deskA + "/MSDE/Data").canonicalFilePath();
+    const QString hba = text(pg::front::folder(cluster) + "/hba.conf");
+    EXPECT_EQ(hba, "hostssl Drassel_Car_Beauty desk 127.0.0.1/32 scram-sha-256\n");
+    EXPECT_FALSE(text(cluster + "/pg_hba.conf").contains("host")) << text(cluster + "/pg_hba.conf").toStdString();
+    // The front keeps the password's scram verifier only.
+    EXPECT_FALSE(text(pg::front::folder(cluster) + "/users.txt").contains(password));
+    EXPECT_TRUE(text(pg::front::folder(cluster) + "/users.txt").startsWith("\"desk\" \"SCRAM-SHA-256$"));
     start(); // desk A makes the shop's database and grants the desk login its rights
     const int shared = port();
     const QString cert = deskA + "/MSDE/share.crt";
@@ -1678,15 +1695,16 @@ TEST_F(Desk, TheDeskLoginDoesTheShopsWorkAndNothingMore)
         EXPECT_NO_THROW(q.Open());
     }
 
-    // A refused login waits: the shared server holds each refused try half a second, so
-    // guessing goes a couple of tries a second per connection.
-    EXPECT_TRUE(tcpLogin(shared, "Wrong-guess-2026", "verify-ca", cert).contains("password authentication failed"));
+    // A wrong password is refused by the front; the desks together hold at most their share
+    // of the server's connections, which the desk login cannot raise.
+    EXPECT_TRUE(tcpLogin(shared, "Wrong-guess-2026", "verify-ca", cert).contains("SASL authentication failed"));
+    EXPECT_EQ(desk.value("select rolconnlimit from pg_roles where rolname = 'desk'"), QByteArray::number(pg::DeskConnectionLimit));
+    EXPECT_FALSE(desk.run("alter role desk connection limit -1").isEmpty());
     {
         TMyADOQuery q(a);
-        // The setting exists only where the module is loaded.
-        q.setSql("select current_setting('auth_delay.milliseconds')");
+        q.setSql("select current_setting('max_connections')::int - current_setting('superuser_reserved_connections')::int");
         q.Open();
-        EXPECT_EQ(q.Fields(0).AsString(), "500ms");
+        EXPECT_GT(q.Fields(0).AsInteger(), pg::DeskConnectionLimit); // the holding desk keeps the rest
     }
 
     // The program's own statements as the desk login: a top-up, a sale on the card, a read.
@@ -1725,4 +1743,223 @@ TEST_F(Desk, TheDeskLoginDoesTheShopsWorkAndNothingMore)
     QSqlDatabase::database(QString::fromLatin1(SharedConnection), false).close();
     paths::setProgramDir(deskA);
     a.close();
+}
+
+// "--share" of a running server starts it again with the log as its streams: a pipe behind
+// the command ends with the command, not with the server.
+TEST_F(Bootstrap, ShareInAPipeEndsWhileTheServerItStartedRuns)
+{
+    startServer();
+    const QString password = "Shop-shared-2026";
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start("sh", {"-c", "printf '%s\\n%s\\n' \"$1\" \"$1\" | \"$0\" --share --subnet 127.0.0.1/32 | cat", m_server, password});
+    ASSERT_TRUE(p.waitForFinished(kv::test::PatienceMs)) << "the pipe is still held";
+    const QString output = QString::fromLocal8Bit(p.readAll());
+    EXPECT_TRUE(output.contains("shared on port")) << output.toStdString();
+    const QString cluster = QFileInfo(programDir() + "/MSDE/Data").canonicalFilePath();
+    EXPECT_TRUE(pg::waitReady(pg::socketFolder(cluster), port(), kv::test::PatienceMs));
+    EXPECT_TRUE(test::waitUntil([&] { return pg::front::runningPid(cluster) != 0; }));
+    // The same for "--unshare".
+    p.start("sh", {"-c", "\"$0\" --unshare | cat", m_server});
+    ASSERT_TRUE(p.waitForFinished(kv::test::PatienceMs)) << "the pipe is still held";
+    EXPECT_TRUE(pg::waitReady(pg::socketFolder(cluster), port(), kv::test::PatienceMs));
+    EXPECT_EQ(pg::front::runningPid(cluster), 0);
+}
+
+namespace {
+// A client of the shared server from the other machine's address: TLS, the holding desk's
+// certificate, as the desk login.
+QByteArray deskConnInfo(int port, const QString &password, const QString &rootCert)
+{
+    const auto quoted = [](QByteArray v) { return "'" + v.replace('\\', "\\\\").replace('\'', "\\'") + "'"; };
+    return "host=" + test::NetPair::serverAddress().toLatin1() + " port=" + QByteArray::number(port)
+        + " dbname=Drassel_Car_Beauty user=desk sslmode=verify-ca connect_timeout=10 password=" + quoted(password.toUtf8())
+        + " sslrootcert=" + quoted(QFile::encodeName(rootCert));
+}
+
+// Connections held by the test, closed by the destructor.
+struct Held {
+    std::vector<PGconn *> conns;
+    ~Held()
+    {
+        for (PGconn *c : conns)
+            PQfinish(c);
+    }
+};
+
+// Opens a connection that goes through TLS and sends its startup packet, then says nothing
+// (it never answers the password request); true once the packet is sent.
+bool silentStartup(const QByteArray &conninfo, Held &held)
+{
+    PGconn *c = PQconnectStart(conninfo.constData());
+    held.conns.push_back(c);
+    if (!c || PQstatus(c) == CONNECTION_BAD)
+        return false;
+    PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+    const QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired()) {
+        if (PQstatus(c) == CONNECTION_AWAITING_RESPONSE && PQsslInUse(c))
+            return true; // the startup packet is out, inside TLS: stop here
+        if (state == PGRES_POLLING_FAILED || state == PGRES_POLLING_OK)
+            return false;
+        pollfd fd{PQsocket(c), short(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        if (::poll(&fd, 1, 1000) < 0)
+            return false;
+        state = PQconnectPoll(c);
+    }
+    return false;
+}
+
+// The process may hold that many descriptors (a connection each).
+void allowDescriptors(rlim_t n)
+{
+    rlimit r{};
+    ::getrlimit(RLIMIT_NOFILE, &r);
+    if (r.rlim_cur < n) {
+        r.rlim_cur = std::min(n, r.rlim_max);
+        ::setrlimit(RLIMIT_NOFILE, &r);
+    }
+}
+} // namespace
+
+// The holding desk shares; another machine of the network (a namespace of its own) opens
+// 300 connections that send a startup packet and say nothing, and then 300 that log in as
+// the desk login and sit. Neither takes the holding desk's connections (it logs in 8 of 8
+// on its socket), and a second desk that behaves logs in too.
+TEST_F(Desk, NobodyOnTheNetworkCanUseUpTheSharedServersConnections)
+{
+    test::NetPair net;
+    ASSERT_TRUE(net.error().isEmpty()) << net.error().toStdString();
+    allowDescriptors(4096);
+    const QString deskA = programDir();
+    const QString password = "Shop-shared-2026";
+    start(); // the holding desk makes the shop's database and logs in once
+    m_window.reset();
+    QSqlDatabase::database(QString::fromLatin1(SharedConnection), false).close();
+    stopServer();
+    QString output;
+    ASSERT_EQ(runWithInput(m_server, {"--share", "--subnet", test::NetPair::subnet()}, (password + "\n" + password + "\n").toUtf8(), &output), 0)
+        << output.toStdString();
+    // The holding desk's server, on the machine of the server's namespace. Stopped before the
+    // namespaces go, whatever happens below.
+    const QString cluster = QFileInfo(deskA + "/MSDE/Data").canonicalFilePath();
+    struct Stop {
+        QString server;
+        ~Stop() { runServerTool(server, {"--stop"}); }
+    } stopAtEnd{m_server};
+    ASSERT_TRUE(QProcess::startDetached("ip", test::NetPair::inside(net.serverNamespace(), m_server)));
+    const int shared = port();
+    ASSERT_TRUE(pg::waitReady(pg::socketFolder(cluster), shared, kv::test::PatienceMs));
+    const QString cert = deskA + "/MSDE/share.crt";
+    const QByteArray conninfo = deskConnInfo(shared, password, cert);
+    {
+        test::InNamespace client(net.clientNamespace());
+        ASSERT_TRUE(client.ok());
+        ASSERT_TRUE(test::waitUntil([&] {
+            PGconn *c = PQconnectdb(conninfo.constData());
+            const bool in = PQstatus(c) == CONNECTION_OK;
+            PQfinish(c);
+            return in;
+        })) << "the shared server does not answer the other machine";
+    }
+    ConnectionSettings own = master();
+    own.database = "Drassel_Car_Beauty";
+    // The holding desk logs in 8 times on its socket, each login kept open.
+    const auto holdingDeskLogins = [&] {
+        int in = 0;
+        for (int i = 0; i < 8; ++i) {
+            QSqlDatabase db = makeConnection(QStringLiteral("holding_%1").arg(i), own);
+            in += db.open() ? 1 : 0;
+        }
+        for (int i = 0; i < 8; ++i)
+            QSqlDatabase::database(QStringLiteral("holding_%1").arg(i), false).close();
+        return in;
+    };
+    // The desk login's sessions on the server, as the holding desk sees them.
+    const auto deskSessions = [&] {
+        QSqlDatabase look = makeConnection("look", own);
+        if (!look.open())
+            return -1;
+        TMyADOQuery q(look);
+        q.setSql("select count(*) from pg_stat_activity where usename = 'desk'");
+        q.Open();
+        const int n = q.Fields(0).AsInteger();
+        q.Close();
+        look.close();
+        return n;
+    };
+    // A second desk as the program makes it: its own folder with the certificate.
+    QTemporaryDir b;
+    QDir().mkpath(b.path() + "/MSDE");
+    ASSERT_TRUE(QFile::copy(cert, b.path() + "/MSDE/share.crt"));
+    const QString remote = test::NetPair::serverAddress() + "," + QString::number(shared);
+    const auto secondDeskLogsIn = [&] {
+        test::InNamespace client(net.clientNamespace());
+        paths::setProgramDir(b.path());
+        bool in = false;
+        {
+            TDM other;
+            in = other.OpenShopDirect(remote, password);
+            if (in) {
+                TMyADOQuery q;
+                q.setSql("select count(*) from Users");
+                EXPECT_NO_THROW(q.Open());
+            }
+        }
+        QSqlDatabase::database(QString::fromLatin1(SharedConnection), false).close();
+        paths::setProgramDir(deskA);
+        return in;
+    };
+
+    {
+        Held desks;
+        int in = 0;
+        {
+            test::InNamespace client(net.clientNamespace());
+            for (int i = 0; i < 300; ++i) {
+                desks.conns.push_back(PQconnectdb(conninfo.constData()));
+                const bool open = PQstatus(desks.conns.back()) == CONNECTION_OK;
+                in += open ? 1 : 0;
+                // Some of them at work, each holding a server connection of its own.
+                if (open && i < 40)
+                    PQclear(PQexec(desks.conns.back(), "select 1"));
+            }
+        }
+        EXPECT_GE(in, 250);
+        EXPECT_EQ(holdingDeskLogins(), 8);
+        EXPECT_TRUE(secondDeskLogsIn());
+        const int sessions = deskSessions();
+        EXPECT_TRUE(sessions >= 0 && sessions <= pg::DeskConnectionLimit) << sessions;
+    }
+    // The desks' sessions on the server are back within what the front keeps.
+    EXPECT_TRUE(test::waitUntil([&] {
+        const int n = deskSessions();
+        return n >= 0 && n <= pg::DeskConnectionLimit;
+    }));
+    {
+        Held silent;
+        int sent = 0;
+        {
+            test::InNamespace client(net.clientNamespace());
+            for (int i = 0; i < 300; ++i)
+                sent += silentStartup(conninfo, silent) ? 1 : 0;
+        }
+        EXPECT_GE(sent, 250); // they did reach the server's port
+        EXPECT_EQ(holdingDeskLogins(), 8);
+        EXPECT_TRUE(secondDeskLogsIn());
+    }
+}
+
+// A front that cannot take its port (another program holds it) leaves the holding desk as
+// it was: its server starts on the socket and its operator logs in.
+TEST_F(Desk, AFrontThatCannotListenLeavesTheHoldingDeskWorking)
+{
+    const QString password = "Shop-shared-2026";
+    ASSERT_EQ(runWithInput(m_server, ShareHere, (password + "\n" + password + "\n").toUtf8()), 0);
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::Any, quint16(port())));
+    start();
+    EXPECT_TRUE(saveLogLine("the front is down"));
+    EXPECT_FALSE(answersOnTcp(port()) && tcpLogin(port(), password, "verify-ca", programDir() + "/MSDE/share.crt").isEmpty());
 }
