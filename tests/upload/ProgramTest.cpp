@@ -161,16 +161,19 @@ protected:
         EXPECT_TRUE(waitUntil([] { return ownFernhops().isEmpty(); }));
         UploadTest::TearDown();
     }
+    // Starts the staged program hidden through Kelvorin's link; true once it listens.
+    bool startListening(app::FernhopLink &link)
+    {
+        link.setProgram(Program);
+        return link.start(conStr(), true) && waitUntil([] { return ask("show") > 0; });
+    }
 };
 
 TEST_F(FernhopLinkTest, KelvorinStartsItHiddenBringsItForwardAndClosesIt)
 {
     ASSERT_EQ(ask("show"), 0) << "another Fernhop is running";
     app::FernhopLink link;
-    link.setProgram(Program);
-    ASSERT_TRUE(link.start(conStr(), true));
-
-    ASSERT_TRUE(waitUntil([] { return ask("show") > 0; }));
+    ASSERT_TRUE(startListening(link));
     EXPECT_TRUE(link.showRunning());
     const qint64 pid = ask("show");
     ASSERT_GT(pid, 0);
@@ -187,9 +190,7 @@ TEST_F(FernhopLinkTest, TheCommandSocketIsOnlyTheUsersOwn)
 {
     ASSERT_EQ(ask("show"), 0) << "another Fernhop is running";
     app::FernhopLink link;
-    link.setProgram(Program);
-    ASSERT_TRUE(link.start(conStr(), true));
-    ASSERT_TRUE(waitUntil([] { return ask("show") > 0; }));
+    ASSERT_TRUE(startListening(link));
 
     const QByteArray path = QFile::encodeName(fernhop::socketName());
     struct stat socketStat {}, folderStat {};
@@ -243,9 +244,7 @@ TEST_F(FernhopLinkTest, ASecondStartBringsTheFirstForwardAndEnds)
 {
     ASSERT_EQ(ask("show"), 0) << "another Fernhop is running";
     app::FernhopLink link;
-    link.setProgram(Program);
-    ASSERT_TRUE(link.start(conStr(), true));
-    ASSERT_TRUE(waitUntil([] { return ask("show") > 0; }));
+    ASSERT_TRUE(startListening(link));
     const qint64 first = ask("show");
 
     QProcess second;
