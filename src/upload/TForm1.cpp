@@ -179,7 +179,7 @@ bool TForm1::openCommandSocket(CommandServer &commands, const QString &name)
     case CommandServer::Listen::Failed:
         break;
     }
-    // Uploads still run; only Kelvorin can neither bring this window forward nor close it.
+    // Uploads go on; Kelvorin just cannot bring this window forward or close it.
     const QString text = QStringLiteral("无法建立与主程序的通信端口，主程序无法显示或关闭本程序：") + commands.failure();
     Update_Memo(text);
     std::fprintf(stderr, "%s\n", text.toUtf8().constData());
