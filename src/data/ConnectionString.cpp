@@ -207,8 +207,7 @@ void ConnectionSettings::applyTo(QSqlDatabase &db) const
     db.setUserName(user);
     db.setPassword(password);
     db.setDatabaseName(database);
-    // Short: an address that accepts and never answers must not hold a window long.
-    QString options = QStringLiteral("connect_timeout=2");
+    QString options = QStringLiteral("connect_timeout=%1").arg(connectTimeout);
     for (const auto &[key, value] : tlsParameters()) {
         QString v = QFile::decodeName(value);
         v.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("\\'"));

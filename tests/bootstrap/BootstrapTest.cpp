@@ -294,23 +294,31 @@ TEST_F(Bootstrap, AStartWithTheDatabaseInPlaceLogsInOnceIntoIt)
         q.Open();
         return q.Fields(0).AsInteger();
     };
-    int before = logins();
-    for (int i = 0; i < 20; ++i) { // the earlier logins' counts may still be on their way
-        QThread::msleep(100);
-        const int now = logins();
-        if (now == before && i >= 5)
-            break;
-        before = now;
-    }
+    const auto connected = [&] {
+        TMyADOQuery q(look);
+        q.setSql("select count(*) from pg_stat_activity where datname = 'postgres'");
+        q.Open();
+        return q.Fields(0).AsInteger();
+    };
+    // Once every login before it has ended, one known login of our own: when its count is
+    // in, so are theirs.
+    const auto countedAfterAKnownLogin = [&](int seen) {
+        EXPECT_TRUE(kv::test::waitUntil([&] { return connected() == 0; }));
+        {
+            QSqlDatabase known = makeConnection("known login", master());
+            EXPECT_TRUE(known.open());
+            known.close();
+        }
+        QSqlDatabase::removeDatabase("known login");
+        EXPECT_TRUE(kv::test::waitUntil([&] { return logins() > seen; }));
+        return logins();
+    };
+    const int before = countedAfterAKnownLogin(logins());
     ASSERT_TRUE(create());
     EXPECT_EQ(sharedConnection().databaseName(), "Drassel_Car_Beauty");
     EXPECT_TRUE(ui::seam::messages().isEmpty());
-    int after = before;
-    for (int i = 0; i < 15 && after == before; ++i) {
-        QThread::msleep(100);
-        after = logins();
-    }
-    EXPECT_EQ(after, before);
+    // The known login is the only one since.
+    EXPECT_EQ(countedAfterAKnownLogin(before), before + 1);
     look.close();
 }
 

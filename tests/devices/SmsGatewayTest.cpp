@@ -425,7 +425,13 @@ TEST_F(Smpp, TheLoginStatusLineSaysWhenTheCentreEndsTheSessionAndWhenASendSignsI
 
         // Our own unbind, when the gateway is replaced, is no session the centre ended.
         installSmsGateway(std::make_unique<SmsSimulator>(SmsSimulator::Config()));
-        QTest::qWait(50);
+        // The old session has ended (the centre has its unbind) and its thread is gone, so
+        // whatever it reported is queued already: a call queued after it runs after it.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return centre->commands().contains(smpp::Unbind); }, test::PatienceMs))
+            << c.name;
+        bool delivered = false;
+        QMetaObject::invokeMethod(&statusBar, [&] { delivered = true; }, Qt::QueuedConnection);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return delivered; }, test::PatienceMs)) << c.name;
         EXPECT_EQ(shown.last(), "短信用户登录成功") << c.name;
         data::smsSession() = data::SmsSession{};
         centre.reset();

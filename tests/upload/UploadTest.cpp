@@ -329,11 +329,25 @@ TEST_F(UploadTest, TheTimerRunsOnlyOnAPositiveNumberOfMinutesThatFits)
         SCOPED_TRACE(c.time);
         settings::write(settings::Android_Time, QString::fromLatin1(c.time));
         auto f = makeForm();
+        // The form arms the timer only once the shop database has opened.
+        ASSERT_TRUE(log(*f).contains(QStringLiteral("打开本地数据库成功！"))) << log(*f).join(u'\n').toStdString();
         EXPECT_EQ(f->timer()->isActive(), c.interval > 0);
         if (c.interval > 0) {
             EXPECT_EQ(f->timer()->interval(), c.interval);
         }
     }
+}
+
+TEST_F(UploadTest, TheShopDatabaseIsGivenTimeToAnswerAfterBoot)
+{
+    // One failed open at the start costs the day's timed uploads: a server still busy with
+    // a machine's start gets far longer than a window's two seconds.
+    {
+        QSqlDatabase db = upload::shopConnection(QStringLiteral("slow start"), conStr());
+        EXPECT_TRUE(db.connectOptions().split(u';').contains(QStringLiteral("connect_timeout=30")))
+            << db.connectOptions().toStdString();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("slow start"));
 }
 
 TEST_F(UploadTest, SavingTheTimeChecksItAndArmsTheTimer)
@@ -381,6 +395,78 @@ TEST_F(UploadTest, UntickedUploadConnectsToNothing)
     child<QCheckBox>(*f, "CheckBox1")->click();
     EXPECT_TRUE(settings::read(settings::Android_Run));
     EXPECT_TRUE(child<QPushButton>(*f, "Button1")->isEnabled());
+}
+
+TEST_F(UploadTest, WithTheUploadSwitchedOffNoTimerRunsAndNoTickReachesTheServer)
+{
+    struct Case {
+        const char *name;
+        bool runAtStart;
+    };
+    for (const Case c : {Case{"unticked at start", false}, Case{"unticked while running", true}}) {
+        SCOPED_TRACE(c.name);
+        ui::seam::clear();
+        fake.clear();
+        settings::write(settings::Android_Run, c.runAtStart);
+        auto f = makeForm();
+        auto *box = child<QCheckBox>(*f, "CheckBox1");
+        if (c.runAtStart) {
+            ASSERT_TRUE(f->timer()->isActive());
+            box->click();
+            EXPECT_FALSE(settings::read(settings::Android_Run));
+            EXPECT_FALSE(f->timer()->isActive()); // at once, not at the next start
+        }
+        ASSERT_FALSE(box->isChecked());
+        fake.clear();
+        // Saving the time writes it but arms nothing.
+        child<QLineEdit>(*f, "Edit3")->setText(QStringLiteral("1"));
+        child<QPushButton>(*f, "Button4")->click();
+        EXPECT_EQ(ui::seam::messages().value(0), QStringLiteral("保存完成！"));
+        EXPECT_EQ(settings::read(settings::Android_Time), u"1");
+        EXPECT_FALSE(f->timer()->isActive());
+        // A tick that comes all the same connects to nothing and sends nothing.
+        f->Timer1Timer();
+        EXPECT_FALSE(f->uploading());
+        EXPECT_TRUE(fake.calls().isEmpty()) << fake.methods().join(u' ').toStdString();
+    }
+}
+
+TEST_F(UploadTest, ABillBookedDuringAnUploadReachesNoneOfTheRunsPackets)
+{
+    const QString day = QStringLiteral("2024-05-06");
+    auto bill = [&](const char *member, const char *bill) {
+        exec("insert into Member (Member_ID, Member_Name, Member_Tel, Member_Card_Type, Member_JoinDate) "
+             "values (:v0, :v1, '', '', :v2)",
+             {member, member, day + " 09:00"});
+        exec("insert into Member_Account (Member_ID, Date_Time, YS, DJ_ID) values (:v0, :v1, 10, :v2)",
+             {member, day + " 09:30", bill});
+        exec("insert into Member_Consumption (Member_ID, Date_Time, T_ID, T_Name, zt, dj, sl) "
+             "values (:v0, :v1, '00001', 'x', 1, 10, 1)",
+             {member, day + " 09:30"});
+        exec("insert into Member_Account_FKJL (Member_ID, Date_Time, SS, DJ_ID) values (:v0, :v1, 10, :v2)",
+             {member, day + " 09:30", bill});
+    };
+    bill("0000001", "20240506093000");
+    // The shop books the next bill while the upload sends its second kind.
+    fake.beforeAnswer("Update_Account", [&] { bill("0000002", "20240506093100"); });
+    auto f = makeForm();
+    ASSERT_TRUE(uploadDay(*f, QDate(2024, 5, 6)));
+    ASSERT_EQ(uploadCalls(), uploadMethods());
+
+    struct Kind {
+        const char *method, *memberColumn;
+    };
+    for (const Kind k : {Kind{"Update_member", "m_id"}, Kind{"Update_Account", "Member_ID"},
+                         Kind{"Update_Consumption", "Member_ID"}, Kind{"Update_Account_FKJL", "Member_ID"}}) {
+        SCOPED_TRACE(k.method);
+        const auto calls = fake.callsOf(k.method);
+        ASSERT_EQ(calls.size(), 1);
+        const upload::DataPacket p = upload::XmlPacketEncoder().decode(calls[0].parameters[0].toString());
+        QStringList members;
+        for (int row = 0; row < p.rowCount(); ++row)
+            members << p.value(row, QString::fromLatin1(k.memberColumn)).toString();
+        EXPECT_EQ(members, QStringList{"0000001"});
+    }
 }
 
 TEST_F(UploadTest, TheMobileLoginIsReadFromTheServerAtStart)
