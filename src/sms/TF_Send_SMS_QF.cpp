@@ -69,13 +69,10 @@ void TF_Send_SMS_QF::Button1Click()
         }
         devices::recordSms(chunk, text, QString(), zt, QStringLiteral("会员群发"));
     }
-    if (stopped)
-        ui::message(devices::sendCodeText(devices::smscode::SessionsClosed)
-                        + QStringLiteral("请查看发送记录，稍后重发发送失败的手机号。"),
-                    ui::InfoCaption, ui::Icon::Information, this);
-    else
-        ui::message(QStringLiteral("发送完成，请查看发送记录是否在发送中出现问题！"), ui::InfoCaption, ui::Icon::Information,
-                    this);
+    const QString done = stopped ? devices::sendCodeText(devices::smscode::SessionsClosed)
+                                       + QStringLiteral("请查看发送记录，稍后重发发送失败的手机号。")
+                                 : QStringLiteral("发送完成，请查看发送记录是否在发送中出现问题！");
+    ui::message(done, ui::InfoCaption, ui::Icon::Information, this);
 }
 
 } // namespace kv::sms
