@@ -70,9 +70,10 @@ public:
         SmsSendOutcome out;
         int sent = 0;
         int lostBeforeSending = 0; // of the current number
-        // A send after one that gave up on the centre tries it afresh.
+        // A send after one that gave up on the centre tries it once more: one bind, not a
+        // bind per number nor three per send while the centre still ends every session.
         if (m_barrenBinds >= MaxBarrenBinds)
-            m_barrenBinds = 0;
+            m_barrenBinds = MaxBarrenBinds - 1;
         for (int i = 0; i < numbers.size();) {
             // Within a send the centre has just ended the session: give it the throttle's pause.
             if (const int halt = readyToSubmit(i > 0 || lostBeforeSending > 0)) {

@@ -684,14 +684,24 @@ TEST_F(Smpp, ACentreThatEndsEverySessionAfterItsBindStopsTheSendAfterAFewBinds)
         EXPECT_EQ(unknown + failed, numbers); // each number once, the one in doubt being the first
         EXPECT_TRUE(centre->accepted().isEmpty());
 
-        // Sent again later, the failed numbers get a new try of their own, as few binds again.
+        // Sent again later, the failed numbers get one new bind, and stop again when the
+        // centre still ends the session.
         const int before = int(centre->binds().size());
         QStringList again, againUnknown;
         EXPECT_EQ(gateway->SkMultiSend(failed.join(u';'), "会员您好", again, &againUnknown), smscode::SessionsClosed);
-        EXPECT_GE(centre->binds().size(), before + 1);
-        EXPECT_LE(centre->binds().size(), before + 3);
+        EXPECT_EQ(centre->binds().size(), before + 1);
         EXPECT_LE(againUnknown.size(), 1);
         EXPECT_EQ(againUnknown + again, failed);
+
+        // Once the centre keeps the session again, the failed numbers all go.
+        centre->setAfterBind(AfterBind::Stay);
+        QStringList last, lastUnknown;
+        EXPECT_EQ(gateway->SkMultiSend(again.join(u';'), "会员您好", last, &lastUnknown), 0);
+        EXPECT_TRUE(last.isEmpty() && lastUnknown.isEmpty());
+        QStringList accepted;
+        for (const QByteArray &d : centre->accepted())
+            accepted << QString::fromLatin1(d);
+        EXPECT_EQ(accepted, again);
         TearDown();
     }
 }

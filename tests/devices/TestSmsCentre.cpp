@@ -199,6 +199,11 @@ int TestSmsCentre::enquireLinkAnswers() const
     return m_worker->enquireAnswers;
 }
 
+void TestSmsCentre::setAfterBind(Script::AfterBind end)
+{
+    QMetaObject::invokeMethod(m_worker, [w = m_worker, end] { w->script.afterBind = end; }, Qt::BlockingQueuedConnection);
+}
+
 void TestSmsCentre::sendEnquireLink()
 {
     QMetaObject::invokeMethod(m_worker, [w = m_worker] {

@@ -39,6 +39,8 @@ public:
     QList<devices::smpp::Submit> submits() const; // the submits the centre read
     QList<uint32_t> commands() const; // every command id received, in order
     int enquireLinkAnswers() const;   // answers to the centre's own enquire_link
+    // From the next bind on, sessions end after their bind as `end` says.
+    void setAfterBind(Script::AfterBind end);
     // Sends an enquire_link to every connected client.
     void sendEnquireLink();
     // Destinations of the submits answered with success, in order.
