@@ -201,7 +201,8 @@ int TestSmsCentre::enquireLinkAnswers() const
 
 void TestSmsCentre::setAfterBind(Script::AfterBind end)
 {
-    QMetaObject::invokeMethod(m_worker, [w = m_worker, end] { w->script.afterBind = end; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [w = m_worker, end] { w->script.afterBind = end; }, Qt::BlockingQueuedConnection);
 }
 
 void TestSmsCentre::sendEnquireLink()
