@@ -399,6 +399,32 @@ TEST_F(SmsWindow, GroupSendsChunksOfAHundredEachNumberOnce)
     EXPECT_EQ(count("SMS_Record", "bz='会员群发' and nr='周末%20特惠'"), 3);
 }
 
+TEST_F(SmsWindow, AGroupSendStopsWhenTheCentreEndsEverySessionAndLogsTheRestFailed)
+{
+    data::smsSession().SmsUser = "shop";
+    data::smsSession().SmsPassword = "secret";
+    ASSERT_EQ(devices::smsGateway().SkInit("sim:1", "shop", "secret"), 0);
+    sim->setSendCode(devices::smscode::SessionsClosed);
+    QStringList all;
+    for (int i = 0; i < 250; ++i)
+        all.append(QString::number(13800000000LL + i));
+    TF_Send_SMS_QF q;
+    q.setMessage(all.join(u';'), "周末特惠");
+    click(q, "Button1");
+    EXPECT_EQ(sends().size(), 1); // the later chunks never went to the centre
+    const QString stop = devices::sendCodeText(devices::smscode::SessionsClosed);
+    EXPECT_TRUE(stop.contains("断开连接"));
+    EXPECT_EQ(seam::messages().last(), stop + "请查看发送记录，稍后重发发送失败的手机号。");
+    // One row per chunk, each naming all its numbers failed, so the log can send them again.
+    for (int chunk = 0; chunk < 3; ++chunk) {
+        const QString numbers = all.mid(chunk * 100, 100).join(u';');
+        EXPECT_EQ(count("SMS_Record", "bz='会员群发' and Tel=:v0 and zt=:v1",
+                        {numbers, stop + ";发送失败的手机号：" + numbers}),
+                  1)
+            << chunk;
+    }
+}
+
 TEST_F(SmsWindow, GroupSendNeedsTheAccountAndTheContentRule)
 {
     TF_Send_SMS_QF q;
