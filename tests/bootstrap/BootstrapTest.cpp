@@ -33,6 +33,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
@@ -1119,13 +1120,16 @@ protected:
         m_dm = new TDM;
         return app::DataModuleCreate(*m_dm, nullptr);
     }
-    // A small file system over a folder, holding a copy of the server's program; read-only
-    // when asked. Taken away again with the object.
+    // A small file system over a folder, holding a copy of the server's program with 2 MB
+    // to spare (a build with debug information makes the program a few MB); read-only when
+    // asked. Taken away again with the object.
     class SmallDisk {
     public:
         SmallDisk(const QString &dir, const QString &program, bool readOnly) : m_dir(QFile::encodeName(dir))
         {
-            if (::mount("tmpfs", m_dir.constData(), "tmpfs", 0, "size=4m,mode=0755") != 0)
+            const qint64 room = QFileInfo(QStringLiteral(KV_SERVER_EXE)).size() + 2 * 1024 * 1024;
+            const QByteArray options = "size=" + QByteArray::number(room) + ",mode=0755";
+            if (::mount("tmpfs", m_dir.constData(), "tmpfs", 0, options.constData()) != 0)
                 return;
             m_mounted = true;
             QFile::copy(KV_SERVER_EXE, program);
