@@ -358,7 +358,7 @@ void lockPackageMember(int rowId)
 }
 } // namespace
 
-PackagePick savePackageUse(const LineOwner &o, int count, int remaining)
+PackagePick savePackageUse(data::Tx &, const LineOwner &o, int count, int remaining)
 {
     if (count > remaining)
         throw SaveRefused(QStringLiteral("消费次数大于剩余次数，请重新输入！"), kHint, field::Count);
@@ -371,7 +371,7 @@ PackagePick savePackageUse(const LineOwner &o, int count, int remaining)
     return pick;
 }
 
-PackagePick saveProductPackage(int rowId, int count, int remaining)
+PackagePick saveProductPackage(data::Tx &, int rowId, int count, int remaining)
 {
     if (remaining < count)
         throw SaveRefused(QStringLiteral("消费数量大于剩余数量！"), kHint, field::Count);

@@ -1,6 +1,7 @@
 #pragma once
 #include "data/Kinds.h"
 #include "data/ListSql.h"
+#include "data/Tx.h"
 #include "pos/CheckoutStore.h"
 #include "pos/SaleReceipt.h"
 #include "pos/SaleTotals.h"
@@ -105,8 +106,9 @@ struct LineInput {
 // refused unless selling below stock is allowed.
 void saveLine(const LineOwner &o, const LineInput &line, bool allowBelowStock);
 // A package use picked on the row, with the staff of its pending commission, which
-// replaces the row's kept lines.
-PackagePick savePackageUse(const LineOwner &o, int count, int remaining);
-PackagePick saveProductPackage(int rowId, int count, int remaining);
+// replaces the row's kept lines. Both lock the member's rows and write more than once, so
+// they run inside a save.
+PackagePick savePackageUse(data::Tx &, const LineOwner &o, int count, int remaining);
+PackagePick saveProductPackage(data::Tx &, int rowId, int count, int remaining);
 
 } // namespace kv::pos::sale
