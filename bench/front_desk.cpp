@@ -241,7 +241,6 @@ int main(int argc, char **argv)
                 const auto m = pos::panel::member(id);
                 const QStringList plates = pos::panel::plates(id);
                 pos::panel::car(id, plates.value(0));
-                pos::sale::resetPicks(id);
                 readOrders(id, orders->model()->columns());
                 if (i > 0)
                     record(std::string("panel search by ") + kind + ", to figures and orders", window, ms(t));
@@ -340,7 +339,6 @@ int main(int argc, char **argv)
                 }
                 data::dm()->GetMemberKnje(id);
                 pos::panel::car(id, pos::panel::plates(id).value(0));
-                pos::sale::resetPicks(id);
                 saveInTransaction([&](Tx &tx) { pos::held::takeUp(tx, Op, id); });
                 readList(pos::sale::packages(id), {}, true);
                 const double openDb = ms(b);
@@ -379,7 +377,6 @@ int main(int argc, char **argv)
                 pos::sale::receiptLines(Op, pos::sale::Service);
                 pos::sale::receiptLines(Op, pos::sale::Product);
                 pos::sale::clearWork(Op);
-                pos::sale::resetPicks(id);
                 readOrders(id, orders->model()->columns());
                 const double checkoutDb = ms(b);
                 if (i > 0) {

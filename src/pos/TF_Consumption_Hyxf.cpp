@@ -211,7 +211,7 @@ void TF_Consumption_Hyxf::setWalkIn()
 
 void TF_Consumption_Hyxf::loadPackages()
 {
-    ui->DBGridEh4->open(sale::packages(ui->Label2->text()));
+    ui->DBGridEh4->open(sale::packages(ui->Label2->text(), picks()));
 }
 
 bool TF_Consumption_Hyxf::restoreHeldBill()
@@ -402,7 +402,6 @@ void TF_Consumption_Hyxf::packageTicked(int row, bool checked)
     const int id = ui->DBGridEh4->currentText(QStringLiteral("id")).toInt();
     if (!checked) {
         m_picks.remove(id);
-        guarded(this, [&] { sale::showPick(id, PackagePick{id, 0, QString()}); });
         reloadPackages(id);
         return;
     }
@@ -611,8 +610,6 @@ void TF_Consumption_Hyxf::done(int r)
         devices::PoleDisplayClear();
     try {
         sale::clearWork(op());
-        if (!m_walkIn)
-            sale::resetPicks(ui->Label2->text());
     } catch (const data::DbError &) {
         // The next window clears them again.
     }

@@ -35,8 +35,10 @@ public:
     void setMember(const QString &cardNo, const QString &name, const QString &cardType, const QString &balanceText,
                    const QString &phone, Money balance, const QString &plate);
     void setWalkIn();
-    // The member's packages, and a held bill copied back with its picks. Errors throw.
+    // The member's packages with this window's picks. Errors throw.
     void loadPackages();
+    // A held bill copied back, its package picks into this window. False when refused or
+    // failed (shown).
     bool restoreHeldBill();
 
     qint64 points() const;
