@@ -212,6 +212,13 @@ HeldBill takeUp(data::Tx &, const QString &op, const QString &memberId)
     return held;
 }
 
+HeldBill openSale(data::Tx &tx, const QString &op, const QString &memberId)
+{
+    exec(QStringLiteral("select set_config('synchronous_commit', 'off', true)"));
+    sale::clearWork(op);
+    return memberId.isEmpty() ? HeldBill{} : takeUp(tx, op, memberId);
+}
+
 void hold(data::Tx &tx, const QString &op, const QString &memberId, const QVector<PackagePick> &picks, const QString &dateTime,
           const QVector<int> &claimed)
 {

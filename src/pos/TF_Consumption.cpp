@@ -603,7 +603,7 @@ void TF_Consumption::SaleClick()
     TF_Consumption_Hyxf w(this);
     Money balance;
     bool ready = guarded(this, [&] {
-        w.start();
+        w.start(false);
         balance = data::dm()->GetMemberKnje(member);
         w.setMember(member, ui->Label4->text(), ui->Label8->text(), ui->Label12->text(), ui->Label18->text(), balance,
                     ui->AdvComboBox2->currentText());

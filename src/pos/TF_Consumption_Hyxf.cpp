@@ -160,9 +160,13 @@ void TF_Consumption_Hyxf::releaseClaim()
     m_heldIds.clear();
 }
 
-void TF_Consumption_Hyxf::start()
+void TF_Consumption_Hyxf::start(bool clear)
 {
-    sale::clearWork(op());
+    if (clear) {
+        const data::SaveOutcome o = data::saveInTransaction([&](data::Tx &tx) { held::openSale(tx, op(), QString()); });
+        if (!o.saved())
+            throw data::DbError(o.text, o.statement);
+    }
     reloadLines(sale::Service);
     reloadLines(sale::Product);
     m_printOffered = settings::read(settings::printAfter(6));
@@ -218,7 +222,7 @@ bool TF_Consumption_Hyxf::restoreHeldBill()
 {
     held::HeldBill bill;
     const QString member = ui->Label2->text();
-    if (!widgets::runSave([&](data::Tx &tx) { bill = held::takeUp(tx, op(), member); }, this))
+    if (!widgets::runSave([&](data::Tx &tx) { bill = held::openSale(tx, op(), member); }, this))
         return false;
     m_heldIds = bill.ids;
     for (const PackagePick &p : bill.picks)
