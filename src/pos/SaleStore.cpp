@@ -161,7 +161,12 @@ Money stockOf(const QString &productId)
     return q.Fields(0).AsMoney();
 }
 
-ListQuery packages(const QString &memberId, const QVector<PackagePick> &picks)
+namespace {
+// The picks as three array parameters: rows, counts, staff texts.
+struct PickArrays {
+    QString ids, used, staff;
+};
+PickArrays pickArrays(const QVector<PackagePick> &picks)
 {
     QVector<int> ids, used;
     QStringList staff;
@@ -170,6 +175,13 @@ ListQuery packages(const QString &memberId, const QVector<PackagePick> &picks)
         used << p.used;
         staff << p.staff;
     }
+    return {data::sql::intArray(ids), data::sql::intArray(used), data::sql::textArray(staff)};
+}
+} // namespace
+
+ListQuery packages(const QString &memberId, const QVector<PackagePick> &picks)
+{
+    const PickArrays k = pickArrays(picks);
     const QString own = QStringLiteral(
         "left join unnest(cast(:v0 as integer[]), cast(:v1 as integer[]), cast(:v2 as text[])) as k(id, used, staff) "
         "on k.id = p.id ");
@@ -188,8 +200,7 @@ ListQuery packages(const QString &memberId, const QVector<PackagePick> &picks)
                 "where p.Package_LX = :v5 and p.Package_SYCS <> 0 and p.Member_ID = :v4) x")
                 .arg(picked.arg(QStringLiteral("s.Services_Lb")), picked.arg(QStringLiteral("r.Product_Lb")), own);
     // Bound in the order the text first names them.
-    q.params = {data::sql::intArray(ids), data::sql::intArray(used), data::sql::textArray(staff),
-                data::kindCode(data::PackageLineKind::Service), memberId,
+    q.params = {k.ids, k.used, k.staff, data::kindCode(data::PackageLineKind::Service), memberId,
                 data::kindCode(data::PackageLineKind::Product)};
     q.key = QStringLiteral("id");
     return q;
@@ -197,13 +208,7 @@ ListQuery packages(const QString &memberId, const QVector<PackagePick> &picks)
 
 void stagePicks(data::Tx &, const QString &memberId, const QVector<PackagePick> &picks)
 {
-    QVector<int> ids, used;
-    QStringList staff;
-    for (const PackagePick &p : picks) {
-        ids << p.id;
-        used << p.used;
-        staff << p.staff;
-    }
+    const PickArrays k = pickArrays(picks);
     // Rows neither picked nor staged are left alone; one staged by a save that never
     // cleared it (before picks stayed in their window) is cleared here too.
     TMyADOQuery q;
@@ -214,9 +219,9 @@ void stagePicks(data::Tx &, const QString &memberId, const QVector<PackagePick> 
                             "where m.Member_ID = :v0 and p.id = m.id and (k.id is not null or m.xzzt <> 0 "
                             "or m.Package_XFCS <> 0 or coalesce(m.ygtc, '') <> '')"));
     q.setParam(QStringLiteral("v0"), memberId);
-    q.setParam(QStringLiteral("v1"), data::sql::intArray(ids));
-    q.setParam(QStringLiteral("v2"), data::sql::intArray(used));
-    q.setParam(QStringLiteral("v3"), data::sql::textArray(staff));
+    q.setParam(QStringLiteral("v1"), k.ids);
+    q.setParam(QStringLiteral("v2"), k.used);
+    q.setParam(QStringLiteral("v3"), k.staff);
     q.ExecSQL();
 }
 

@@ -97,6 +97,17 @@ protected:
         });
         click(s, service ? "Button5" : "Button9");
     }
+    // The next package picker takes that count, with a staff member when one is given.
+    void answerPicker(const char *count, const char *staff)
+    {
+        ui::seam::modal([=, this](QDialog *d) {
+            edit(d, "AdvEdit2")->setText(QString::fromLatin1(count));
+            if (staff)
+                addStaff(d, staff);
+            click(d, "Button1");
+            return d->result();
+        });
+    }
     // The picks a package grid shows, "row:count" by row.
     static QString shownPicks(DataGrid *g)
     {
@@ -578,13 +589,7 @@ TEST_F(SaleEntryTest, TheWindowShowsAndSavesOnlyItsOwnPackagePicks)
     DataGrid *g = w<DataGrid>(s.get(), "DBGridEh4");
     auto tick = [&](int row, const char *count, const char *staff) {
         ASSERT_TRUE(g->locate("id", QString::number(row)));
-        ui::seam::modal([=, this](QDialog *d) {
-            edit(d, "AdvEdit2")->setText(QString::fromLatin1(count));
-            if (staff)
-                addStaff(d, staff);
-            click(d, "Button1");
-            return d->result();
-        });
+        answerPicker(count, staff);
         emit g->checkClicked(g->currentRow(), true);
     };
     tick(wash, "2", "XW");
@@ -1038,13 +1043,7 @@ TEST_F(PanelTest, ThePackageTabShowsAndSavesOnlyItsOwnPicks)
     DataGrid *g = w<DataGrid>(&p, "DBGridEh4");
     auto pick = [&](int row, const char *count, const char *staff) {
         ASSERT_TRUE(g->locate("id", QString::number(row)));
-        ui::seam::modal([=, this](QDialog *d) {
-            edit(d, "AdvEdit2")->setText(QString::fromLatin1(count));
-            if (staff)
-                addStaff(d, staff);
-            click(d, "Button1");
-            return d->result();
-        });
+        answerPicker(count, staff);
         ui::seam::answer(false); // "确定要保存消费吗?": not yet
         click(&p, "Button3");
     };
