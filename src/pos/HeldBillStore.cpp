@@ -219,8 +219,8 @@ HeldBill openSale(data::Tx &tx, const QString &op, const QString &memberId)
     return memberId.isEmpty() ? HeldBill{} : takeUp(tx, op, memberId);
 }
 
-void hold(data::Tx &tx, const QString &op, const QString &memberId, const QVector<PackagePick> &picks, const QString &dateTime,
-          const QVector<int> &claimed)
+void hold(data::Tx &tx, const QString &op, const QString &memberId, const QVector<PackagePick> &picks,
+          const QString &dateTime, const QVector<int> &claimed)
 {
     lockMember(memberId);
     // The function replaces the operator's own held rows of the member; none of those, nor

@@ -200,8 +200,9 @@ ListQuery packages(const QString &memberId, const QVector<PackagePick> &picks)
                 "where p.Package_LX = :v5 and p.Package_SYCS <> 0 and p.Member_ID = :v4) x")
                 .arg(picked.arg(QStringLiteral("s.Services_Lb")), picked.arg(QStringLiteral("r.Product_Lb")), own);
     // Bound in the order the text first names them.
-    q.params = {k.ids, k.used, k.staff, data::kindCode(data::PackageLineKind::Service), memberId,
-                data::kindCode(data::PackageLineKind::Product)};
+    const int service = data::kindCode(data::PackageLineKind::Service);
+    const int product = data::kindCode(data::PackageLineKind::Product);
+    q.params = {k.ids, k.used, k.staff, service, memberId, product};
     q.key = QStringLiteral("id");
     return q;
 }

@@ -77,7 +77,8 @@ const StoreCall Calls[] = {
      "请先选择商品后再保存！"},
     {"operation log cleared", [](data::Tx &tx) { admin::ClearLog(tx); }},
     {"SMS log cleared", [](data::Tx &tx) { sms::SmsStore::clearLog(tx); }},
-    {"card change", [](data::Tx &tx) { members::cards::changeCard(tx, QStringLiteral("000001"), QStringLiteral("000002")); },
+    {"card change",
+     [](data::Tx &tx) { members::cards::changeCard(tx, QStringLiteral("000001"), QStringLiteral("000002")); },
      "原会员卡号不存在，请重新选择会员！"},
     {"card type change",
      [](data::Tx &tx) { members::cards::changeType(tx, QStringLiteral("000001"), QStringLiteral("金卡"), QString()); },
@@ -86,11 +87,13 @@ const StoreCall Calls[] = {
      "该产品没有库存记录，不能修改成本价！"},
     {"package use picked",
      [](data::Tx &tx) {
-         pos::sale::savePackageUse(tx, {QStringLiteral("admin"), pos::sale::PackageUse, QStringLiteral("S01"), 1}, 1, 5);
+         pos::sale::savePackageUse(tx, {QStringLiteral("admin"), pos::sale::PackageUse, QStringLiteral("S01"), 1}, 1,
+                                   5);
      }},
     {"package use beyond its uses",
      [](data::Tx &tx) {
-         pos::sale::savePackageUse(tx, {QStringLiteral("admin"), pos::sale::PackageUse, QStringLiteral("S01"), 1}, 6, 5);
+         pos::sale::savePackageUse(tx, {QStringLiteral("admin"), pos::sale::PackageUse, QStringLiteral("S01"), 1}, 6,
+                                   5);
      },
      "消费次数大于剩余次数，请重新输入！"},
     {"product package picked", [](data::Tx &tx) { pos::sale::saveProductPackage(tx, 1, 1, 5); }},
@@ -120,7 +123,8 @@ static_assert(std::is_invocable_v<decltype(&members::MemberMoneyStore::topUp), m
                                   const members::TopUp &>);
 static_assert(!std::is_invocable_v<decltype(&catalogue::suppliers::save), const catalogue::SupplierRecord &, Mode>);
 static_assert(!std::is_invocable_v<decltype(&pos::sale::savePackageUse), const pos::sale::LineOwner &, int, int>);
-static_assert(std::is_invocable_v<decltype(&pos::sale::savePackageUse), data::Tx &, const pos::sale::LineOwner &, int, int>);
+static_assert(
+    std::is_invocable_v<decltype(&pos::sale::savePackageUse), data::Tx &, const pos::sale::LineOwner &, int, int>);
 static_assert(!std::is_invocable_v<decltype(&pos::sale::saveProductPackage), int, int, int>);
 static_assert(std::is_invocable_v<decltype(&pos::sale::saveProductPackage), data::Tx &, int, int, int>);
 // A save's body is handed the token; a body that cannot take one is no save.

@@ -278,7 +278,8 @@ TEST_F(HeldBillTest, AHeldUseIsNeverMovedToAnotherPackage)
     const int older = package("00001", 1);
     const int newer = package("00001", 5);
     const PackagePick pick{newer, 2, QString()};
-    ASSERT_TRUE(save([&](data::Tx &tx) { held::hold(tx, "cashier", "0000001", {pick}, "2026-12-16 10:00", {}); }).saved());
+    ASSERT_TRUE(
+        save([&](data::Tx &tx) { held::hold(tx, "cashier", "0000001", {pick}, "2026-12-16 10:00", {}); }).saved());
     held::HeldBill bill;
     ASSERT_TRUE(save([&](data::Tx &tx) { bill = held::takeUp(tx, "cashier", "0000001"); }).saved());
     ASSERT_EQ(bill.picks.size(), 1);

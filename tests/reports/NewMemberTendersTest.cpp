@@ -10,7 +10,10 @@ using namespace kv::reports;
 
 namespace {
 
-Money m(const char *text) { return Money::fromText(QString::fromLatin1(text)); }
+Money m(const char *text)
+{
+    return Money::fromText(QString::fromLatin1(text));
+}
 
 class NewMemberTenders : public test::ReportsTest {};
 
@@ -73,8 +76,8 @@ TEST_F(NewMemberTenders, EachRecordCarriesItsOwnShareOfTheTenders)
                       .arg(QString::fromLatin1(c.received), QString::fromLatin1(c.cash), QString::fromLatin1(c.credit),
                            QString::fromLatin1(c.voucher)));
 
-        const Figures f = computeFigures(StatisticsFilter::overall(QDate::currentDate(), QDate::currentDate(),
-                                                                   data::session().CurrentChainID));
+        const Figures f = computeFigures(
+            StatisticsFilter::overall(QDate::currentDate(), QDate::currentDate(), data::session().CurrentChainID));
         EXPECT_EQ(f.value(TotalCash), m(c.cash));
         EXPECT_EQ(f.value(NewCash), m(c.cash));
         EXPECT_EQ(f.value(TotalCredit), m(c.credit));

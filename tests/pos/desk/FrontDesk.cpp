@@ -200,9 +200,8 @@ int main(int argc, char **argv)
                 const sale::LineOwner owner{op, sale::PackageUse, q.Fields(0).AsString(), row};
                 const int left = q.Fields(1).AsInteger();
                 PackagePick pick;
-                const SaveOutcome o = saveInTransaction(helper, [&](data::Tx &tx) {
-                    pick = sale::savePackageUse(tx, owner, c.value(3).toInt(), left);
-                });
+                const SaveOutcome o = saveInTransaction(
+                    helper, [&](data::Tx &tx) { pick = sale::savePackageUse(tx, owner, c.value(3).toInt(), left); });
                 if (o.saved())
                     picks.insert(row, pick);
                 std::printf("%s\n", (o.saved() ? shownPicks(c.value(1)) : o.text).toUtf8().constData());
