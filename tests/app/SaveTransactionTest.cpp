@@ -96,6 +96,15 @@ const StoreCall Calls[] = {
                                    5);
      },
      "消费次数大于剩余次数，请重新输入！"},
+    // The window showed nine uses left; the row has five now.
+    {"package use beyond the row's uses now",
+     [](data::Tx &tx) {
+         pos::sale::savePackageUse(tx, {QStringLiteral("admin"), pos::sale::PackageUse, QStringLiteral("S01"), 1}, 6,
+                                   9);
+     },
+     "消费次数大于剩余次数，请重新输入！"},
+    {"product package beyond the row's count now", [](data::Tx &tx) { pos::sale::saveProductPackage(tx, 1, 6, 9); },
+     "消费数量大于剩余数量！"},
     {"product package picked", [](data::Tx &tx) { pos::sale::saveProductPackage(tx, 1, 1, 5); }},
     {"product package beyond its count", [](data::Tx &tx) { pos::sale::saveProductPackage(tx, 1, 6, 5); },
      "消费数量大于剩余数量！"},

@@ -605,6 +605,35 @@ TEST_F(SaleEntryTest, TheWindowShowsAndSavesOnlyItsOwnPackagePicks)
     EXPECT_EQ(count("Member_Package", "xzzt <> 0 or Package_XFCS <> 0 or ygtc <> ''"), 0);
 }
 
+// The opening's writes are one transaction: the leftovers cleared and the held bill
+// taken up commit or fail together, and the commits that wait for no disk end with it.
+TEST_F(SaleEntryTest, TheOpeningClearsAndTakesUpInOneTransaction)
+{
+    exec("insert into T_Consumption (T_ID, zt, dj, sl, U_Name) values ('00001', 1, 100, 1, 'cashier')");
+    exec("insert into TempSave_Consumption (T_ID, T_Name, zt, dj, sl, U_name, Member_ID, Claim_ID) values "
+         "('00002', '打蜡', 1, 80, 1, 'other', '0000001', 999)");
+    QSqlDatabase otherDesk = openSecond("other_desk");
+    data::execScript(otherDesk, "select pg_advisory_lock(19288, 999)"); // taken up there
+    exec("set synchronous_commit = on"); // as a shop's server has it
+    auto opening = [&] {
+        auto s = std::make_unique<TF_Consumption_Hyxf>();
+        s->start(false);
+        s->setMember("0000001", "张三", "金卡", "100.00元", "13800000001", m("100"), "粤A12345");
+        return s;
+    };
+    {
+        auto s = opening();
+        ui::seam::expectMessage(held::InUse);
+        EXPECT_FALSE(s->restoreHeldBill());
+        EXPECT_EQ(count("T_Consumption", "U_Name = 'cashier' and T_ID = '00001'"), 1); // rolled back with it
+    }
+    data::execScript(otherDesk, "select pg_advisory_unlock(19288, 999)");
+    auto s = opening();
+    ASSERT_TRUE(s->restoreHeldBill());
+    EXPECT_EQ(scalar("select string_agg(T_ID, ',') from T_Consumption where U_Name = 'cashier'").toString(), "00002");
+    EXPECT_EQ(scalar("show synchronous_commit").toString(), "on");
+}
+
 // A held bill taken up in a sale window is this desk's: another desk is refused until the
 // window closes without settling it.
 TEST_F(SaleEntryTest, ClosingTheSaleWindowUnsettledFreesTheHeldBill)
