@@ -614,7 +614,8 @@ TEST_F(SaleEntryTest, TheOpeningClearsAndTakesUpInOneTransaction)
          "('00002', '打蜡', 1, 80, 1, 'other', '0000001', 999)");
     QSqlDatabase otherDesk = openSecond("other_desk");
     data::execScript(otherDesk, "select pg_advisory_lock(19288, 999)"); // taken up there
-    exec("set synchronous_commit = on");                                // as a shop's server has it
+    // Durable commits, as a shop's server has them.
+    exec("set synchronous_commit = on");
     auto opening = [&] {
         auto s = std::make_unique<TF_Consumption_Hyxf>();
         s->start(false);
