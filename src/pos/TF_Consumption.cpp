@@ -439,7 +439,6 @@ void TF_Consumption::OpenMember(const QString &memberId)
         ui->AdvComboBox2->setCurrentIndex(ui->AdvComboBox2->count() > 0 ? 0 : -1);
     }
     showCar();
-    sale::resetPicks(m->id);
     m_packagePicks.clear();
 
     const int active = ui->PageControl1->currentIndex();
@@ -521,7 +520,7 @@ void TF_Consumption::orderChanged()
 void TF_Consumption::Open_hytc()
 {
     if (!cardNo().isEmpty())
-        ui->DBGridEh4->open(sale::packages(cardNo()));
+        ui->DBGridEh4->open(sale::packages(cardNo(), m_packagePicks.values().toVector()));
 }
 
 void TF_Consumption::Open_hyqk()
@@ -604,7 +603,7 @@ void TF_Consumption::SaleClick()
     TF_Consumption_Hyxf w(this);
     Money balance;
     bool ready = guarded(this, [&] {
-        w.start();
+        w.start(false);
         balance = data::dm()->GetMemberKnje(member);
         // The balance as it stands now, not the panel's figure of some time ago.
         w.setMember(member, ui->Label4->text(), ui->Label8->text(), yuan(balance), ui->Label18->text(), balance,
@@ -612,10 +611,8 @@ void TF_Consumption::SaleClick()
         w.BirthdayKind = BirthdayKind;
         w.BirthdayText = BirthdayText;
         w.Car = panel::car(member, ui->AdvComboBox2->currentText());
-        sale::resetPicks(member);
     });
     ready = ready && w.restoreHeldBill();
-    ready = ready && guarded(this, [&] { w.loadPackages(); });
     if (!ready)
         return;
     if (ui::execModal(&w) != QDialog::Accepted)
@@ -876,7 +873,6 @@ void TF_Consumption::PackageSaveClick()
     m_packagePicks.clear();
     guarded(this, [&] {
         readFigures(); // the receipt prints them
-        sale::resetPicks(cardNo());
         if (!ui->DBGridEh1->isEmpty())
             Open_hyxf();
         Open_hytc();

@@ -526,7 +526,7 @@ TEST_F(FreshInstallTest, ADatabaseAtStepThirtyGetsTheHeldBillStep)
     EXPECT_EQ(typeOf("TempSave_Consumption", "Claim_ID"), "missing");
     TF_Proc proc;
     const UpgradeResult r = login(proc);
-    EXPECT_EQ(r.applied, (QList<int>{31, 32, 33}));
+    EXPECT_EQ(r.applied, (QList<int>{31, 32, 33, 34}));
     EXPECT_EQ(typeOf("TempSave_Consumption", "Claim_ID"), "integer");
     EXPECT_EQ(typeOf("TempSave_StaffTC", "TempSave_id"), "integer");
     exec("insert into T_Consumption (T_ID, zt, tcbz, U_Name) values ('00001', 1, '老张;', 'admin')");

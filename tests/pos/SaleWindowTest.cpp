@@ -23,6 +23,7 @@
 #include "widgets/Openers.h"
 #include "widgets/MoneyEdit.h"
 #include "DeskRace.h"
+#include "FrontDesks.h"
 #include "WindowTest.h"
 #include <QCheckBox>
 #include <QFile>
@@ -96,6 +97,37 @@ protected:
             return d->result();
         });
         click(s, service ? "Button5" : "Button9");
+    }
+    // The next package picker takes that count, with a staff member when one is given.
+    void answerPicker(const char *count, const char *staff)
+    {
+        ui::seam::modal([=, this](QDialog *d) {
+            edit(d, "AdvEdit2")->setText(QString::fromLatin1(count));
+            if (staff)
+                addStaff(d, staff);
+            click(d, "Button1");
+            return d->result();
+        });
+    }
+    // The picks a package grid shows, "row:count" by row.
+    static QString shownPicks(DataGrid *g)
+    {
+        QMap<int, QString> picked;
+        for (int r = 0; r < g->model()->rowCount(); ++r)
+            if (g->model()->text(r, "xzzt") == "1")
+                picked.insert(g->model()->text(r, "id").toInt(), g->model()->text(r, "Package_XFCS"));
+        QStringList out;
+        for (auto it = picked.cbegin(); it != picked.cend(); ++it)
+            out << QString::number(it.key()) + ':' + it.value();
+        return out.join(' ');
+    }
+    // The package uses the member's bills took, "row:count" by row, and their commission.
+    QString packageUses()
+    {
+        return scalar("select string_agg(Member_Package_id || ':' || sl::integer, ' ' order by Member_Package_id) "
+                      "from Member_Consumption where zt = 3")
+                   .toString() +
+               " # " + scalar("select string_agg(Staff_name || '/' || tcje, ',') from StaffTC where zt = 3").toString();
     }
     // Picks a staff member in an editor's commission group and adds the line.
     void addStaff(QDialog *d, const char *prefix)
@@ -487,7 +519,12 @@ TEST_F(SaleEntryTest, AHeldBillReturnsWithItsPicksAndIsGoneOnceSettled)
     EXPECT_EQ(count("T_Consumption", "U_Name = 'cashier'"), 1);
     ASSERT_EQ(s->picks().size(), 1);
     EXPECT_EQ(s->picks()[0].id, newer); // the package it was picked from, not the oldest
-    EXPECT_EQ(scalar("select xzzt from Member_Package where id = :v0", {newer}).toInt(), 1);
+    // The window shows the pick; the member's rows, which every desk reads, carry none.
+    DataGrid *g = w<DataGrid>(s.get(), "DBGridEh4");
+    ASSERT_TRUE(g->locate("id", QString::number(newer)));
+    EXPECT_EQ(g->currentText("Package_XFCS"), "1");
+    EXPECT_EQ(g->currentText("xzzt"), "1");
+    EXPECT_EQ(count("Member_Package", "xzzt <> 0 or Package_XFCS <> 0 or ygtc <> ''"), 0);
     exec("insert into TempSave_Consumption (T_ID, zt, dj, sl, U_name, Member_ID) "
          "values ('00002', 1, 80, 1, 'other', '0000001')");
     click(s.get(), "Button1"); // by card
@@ -560,6 +597,64 @@ TEST_F(SaleEntryTest, AReopenedPackageUseKeepsItsCommissionUntilOkReplacesIt)
     click(s.get(), "Button1");
     EXPECT_EQ(scalar("select string_agg(Staff_name || '/' || tcje, ',') from StaffTC").toString(), "小赵/10.0000");
     EXPECT_EQ(scalar("select tcyg from Member_Consumption where zt = 3").toString(), "小赵;");
+}
+
+// Two desks pick on one member's packages: the sale window shows and saves its own
+// picks, whatever the other desk's member choice and pick meanwhile; the other desk sees
+// none of them; the use's commission is paid as always.
+TEST_F(SaleEntryTest, TheWindowShowsAndSavesOnlyItsOwnPackagePicks)
+{
+    const int wash = package("00001", 10), waxB = package("00002", 10), waxA = package("00002", 5);
+    test::FrontDesks desks(clusterServer(), databaseName(), {"desk2"}, openSecond("gate"));
+    auto s = open();
+    w<QTabWidget>(s.get(), "PageControl1")->setCurrentIndex(2);
+    DataGrid *g = w<DataGrid>(s.get(), "DBGridEh4");
+    auto tick = [&](int row, const char *count, const char *staff) {
+        ASSERT_TRUE(g->locate("id", QString::number(row)));
+        answerPicker(count, staff);
+        emit g->checkClicked(g->currentRow(), true);
+    };
+    tick(wash, "2", "XW");
+    EXPECT_EQ(desks.run(0, "choose 0000001"), "saved");
+    EXPECT_EQ(desks.run(0, QString("pick 0000001 %1 1").arg(waxB)), QString("%1:1").arg(waxB));
+    tick(waxA, "1", nullptr);
+    EXPECT_EQ(shownPicks(g), QString("%1:2 %2:1").arg(wash).arg(waxA));
+    w<QRadioButton>(s.get(), "RadioButton3")->setChecked(true);
+    ui::seam::answer(true); // a bill of 0
+    click(s.get(), "Button1");
+    EXPECT_EQ(s->result(), QDialog::Accepted);
+    EXPECT_EQ(packageUses(), QString("%1:2 %2:1 # 小王/20.0000").arg(wash).arg(waxA));
+    EXPECT_EQ(count("Member_Package", "xzzt <> 0 or Package_XFCS <> 0 or ygtc <> ''"), 0);
+}
+
+// The opening's writes are one transaction: the leftovers cleared and the held bill
+// taken up commit or fail together, and the commits that wait for no disk end with it.
+TEST_F(SaleEntryTest, TheOpeningClearsAndTakesUpInOneTransaction)
+{
+    exec("insert into T_Consumption (T_ID, zt, dj, sl, U_Name) values ('00001', 1, 100, 1, 'cashier')");
+    exec("insert into TempSave_Consumption (T_ID, T_Name, zt, dj, sl, U_name, Member_ID, Claim_ID) values "
+         "('00002', '打蜡', 1, 80, 1, 'other', '0000001', 999)");
+    QSqlDatabase otherDesk = openSecond("other_desk");
+    data::execScript(otherDesk, "select pg_advisory_lock(19288, 999)"); // taken up there
+    // Durable commits, as a shop's server has them.
+    exec("set synchronous_commit = on");
+    auto opening = [&] {
+        auto s = std::make_unique<TF_Consumption_Hyxf>();
+        s->start(false);
+        s->setMember("0000001", "张三", "金卡", "100.00元", "13800000001", m("100"), "粤A12345");
+        return s;
+    };
+    {
+        auto s = opening();
+        ui::seam::expectMessage(held::InUse);
+        EXPECT_FALSE(s->restoreHeldBill());
+        EXPECT_EQ(count("T_Consumption", "U_Name = 'cashier' and T_ID = '00001'"), 1); // rolled back with it
+    }
+    data::execScript(otherDesk, "select pg_advisory_unlock(19288, 999)");
+    auto s = opening();
+    ASSERT_TRUE(s->restoreHeldBill());
+    EXPECT_EQ(scalar("select string_agg(T_ID, ',') from T_Consumption where U_Name = 'cashier'").toString(), "00002");
+    EXPECT_EQ(scalar("show synchronous_commit").toString(), "on");
 }
 
 // A held bill taken up in a sale window is this desk's: another desk is refused until the
@@ -1060,6 +1155,36 @@ TEST_F(PanelTest, APackageUseReceiptPrintsTheBalanceAsItStands)
     const QString receipt = gbk::decode(f.readAll());
     EXPECT_TRUE(receipt.contains("卡内余额:150.00元")) << receipt.toStdString();
     EXPECT_TRUE(receipt.contains("会员积分:15分")) << receipt.toStdString();
+}
+
+// Two desks pick on one member's packages: the panel's package tab shows and saves its
+// own picks, whatever the other desk's member choice and pick meanwhile; the other desk
+// sees none of them; the use's commission is paid as always.
+TEST_F(PanelTest, ThePackageTabShowsAndSavesOnlyItsOwnPicks)
+{
+    const int wash = package("00001", 10), waxB = package("00002", 10), waxA = package("00002", 5);
+    test::FrontDesks desks(clusterServer(), databaseName(), {"desk2"}, openSecond("gate"));
+    TF_Consumption p;
+    search(p, "0000001");
+    w<QTabWidget>(&p, "PageControl1")->setCurrentIndex(2);
+    DataGrid *g = w<DataGrid>(&p, "DBGridEh4");
+    auto pick = [&](int row, const char *count, const char *staff) {
+        ASSERT_TRUE(g->locate("id", QString::number(row)));
+        answerPicker(count, staff);
+        ui::seam::answer(false); // "确定要保存消费吗?": not yet
+        click(&p, "Button3");
+    };
+    pick(wash, "2", "XW");
+    EXPECT_EQ(desks.run(0, "choose 0000001"), "saved");
+    EXPECT_EQ(desks.run(0, QString("pick 0000001 %1 1").arg(waxB)), QString("%1:1").arg(waxB));
+    pick(waxA, "1", nullptr);
+    EXPECT_EQ(shownPicks(g), QString("%1:2 %2:1").arg(wash).arg(waxA));
+    ui::seam::answer(true);
+    click(&p, "Button4");
+    EXPECT_EQ(ui::seam::messages().last(), "确定要保存消费吗?");
+    EXPECT_EQ(packageUses(), QString("%1:2 %2:1 # 小王/20.0000").arg(wash).arg(waxA));
+    EXPECT_EQ(count("Member_Package", "xzzt <> 0 or Package_XFCS <> 0 or ygtc <> ''"), 0);
+    EXPECT_EQ(shownPicks(g), "");
 }
 
 // A product package used from the panel keeps to the stock rule of a sale: 4 of a
