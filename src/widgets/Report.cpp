@@ -2,6 +2,8 @@
 #include "util/AppPaths.h"
 #include "util/Dialogs.h"
 #include "util/Money.h"
+#include "util/RawPrinter.h"
+#include <QBuffer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -703,6 +705,10 @@ void paintPages(QPagedPaintDevice &device, const QList<ReportPage> &pages)
         return QPageSize(QSizeF(p.width, std::max(p.height, 10.0)), QPageSize::Millimeter, QString(),
                          QPageSize::ExactMatch);
     };
+    // Drawn from the paper's edge: in its default mode a printer puts the origin at its
+    // driver's printable area, moving everything by the driver's margins.
+    if (auto *printer = dynamic_cast<QPrinter *>(&device))
+        printer->setFullPage(true);
     device.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     device.setPageSize(pageSize(pages.first()));
     QPainter p(&device);
@@ -743,7 +749,7 @@ void paintPages(QPagedPaintDevice &device, const QList<ReportPage> &pages)
 
 void Report::paint(QPagedPaintDevice &device) const { paintPages(device, pages()); }
 
-void Report::print()
+void Report::print(QWidget *parent)
 {
     Q_ASSERT(m_t);
     QString printer = m_t->printer;
@@ -758,12 +764,21 @@ void Report::print()
     }
     if (printer.isEmpty())
         throw ReportError(QStringLiteral("没有找到打印机，不能打印：") + m_name);
-    QPrinter dev(QPrinter::HighResolution);
-    dev.setPrinterName(printer);
-    if (!dev.isValid())
-        throw ReportError(QStringLiteral("打印机不能使用：") + printer);
-    dev.setDocName(QFileInfo(m_name).completeBaseName());
-    paint(dev);
+    // Rendered here and handed to the scheduler as a PDF job, as the raw receipts are: the
+    // queue is checked first and the job followed, so a receipt that does not print is told
+    // (and cancelled) rather than counted printed.
+    QByteArray pdf;
+    {
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setTitle(QFileInfo(m_name).completeBaseName());
+        paint(writer);
+    }
+    const raw::PrintOutcome sent = raw::printPdf(printer, pdf, QFileInfo(m_name).completeBaseName(),
+                                                 ui::laterMessage(parent, ui::InfoCaption, ui::Icon::Warning));
+    if (!sent)
+        throw ReportError(sent.refusal.isEmpty() ? QStringLiteral("打印机不能使用：") + printer : sent.refusal);
 }
 
 void Report::preview(QWidget *parent)

@@ -134,8 +134,10 @@ public:
     void paint(QPagedPaintDevice &device) const;
 
     // Prints at once on the template's printer, else the default printer; a named printer
-    // that is not installed is refused ("打印机不能使用："), never replaced. Throws ReportError.
-    void print();
+    // that is not installed is refused ("打印机不能使用："), never replaced. The job is a PDF
+    // job of the print scheduler, checked and followed as a raw receipt is; a job that then
+    // does not print is told over parent later. Throws ReportError.
+    void print(QWidget *parent = nullptr);
     // The print preview, a modal window through the dialog seam; the operator prints from it.
     void preview(QWidget *parent = nullptr);
     // The pages as a PDF file. Throws ReportError when it cannot be written.
