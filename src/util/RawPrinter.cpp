@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <mutex>
 #include <thread>
+#include <vector>
 #include <cstring>
 #include <cups/cups.h>
 #include <fcntl.h>
@@ -192,11 +193,15 @@ public:
     }
 
     int submit(const QString &queue, const QString &jobName, const QByteArray &data, const char *format,
-               QString *error) override
+               const JobOptions &options, QString *error) override
     {
         const QByteArray name = queue.toUtf8();
         const QByteArray title = jobName.toUtf8();
-        const int job = CUPS(cupsCreateJob)(CUPS_HTTP_DEFAULT, name.constData(), title.constData(), 0, nullptr);
+        std::vector<cups_option_t> list;
+        for (const auto &[key, value] : options)
+            list.push_back({const_cast<char *>(key.constData()), const_cast<char *>(value.constData())});
+        const int job = CUPS(cupsCreateJob)(CUPS_HTTP_DEFAULT, name.constData(), title.constData(), int(list.size()),
+                                            list.empty() ? nullptr : list.data());
         if (job <= 0) {
             *error = QString::fromUtf8(CUPS(cupsLastErrorString)());
             return 0;
@@ -387,7 +392,7 @@ void follow(std::shared_ptr<Scheduler> s, QString queue, int id, NotPrinted notP
 }
 
 PrintOutcome printToQueue(const QString &queue, const QByteArray &data, const QString &jobName, const char *format,
-                          NotPrinted notPrinted)
+                          const JobOptions &options, NotPrinted notPrinted)
 {
     QString missing;
     const std::shared_ptr<Scheduler> s = scheduler();
@@ -407,7 +412,7 @@ PrintOutcome printToQueue(const QString &queue, const QByteArray &data, const QS
         return {false, QStringLiteral("打印机不能使用：") + shown(queue) + QStringLiteral("（") + why + QStringLiteral("）")};
     }
     QString error;
-    const int job = s->submit(queue, jobName, data, format, &error);
+    const int job = s->submit(queue, jobName, data, format, options, &error);
     if (job <= 0)
         return {failed(queue, "did not take the job:", qPrintable(shown(error))), {}};
     if (notPrinted) {
@@ -432,15 +437,16 @@ PrintOutcome print(const QString &printer, const QByteArray &data, const QString
         return {failed(name, "is no printer name", ""), {}};
     if (isPath(name))
         return {printToPath(name, data), {}};
-    return printToQueue(name, data, jobName, CUPS_FORMAT_RAW, std::move(notPrinted));
+    return printToQueue(name, data, jobName, CUPS_FORMAT_RAW, {}, std::move(notPrinted));
 }
 
-PrintOutcome printPdf(const QString &queue, const QByteArray &pdf, const QString &jobName, NotPrinted notPrinted)
+PrintOutcome printPdf(const QString &queue, const QByteArray &pdf, const QString &jobName, NotPrinted notPrinted,
+                      const JobOptions &options)
 {
     const QString name = queue.trimmed();
     if (name.isEmpty() || isPath(name) || name.contains(QChar(0)) || name.size() > 4096)
         return {failed(queue, "is no print queue", ""), {}};
-    return printToQueue(name, pdf, jobName, CUPS_FORMAT_PDF, std::move(notPrinted));
+    return printToQueue(name, pdf, jobName, CUPS_FORMAT_PDF, options, std::move(notPrinted));
 }
 
 void setScheduler(std::shared_ptr<Scheduler> s)

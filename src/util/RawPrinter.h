@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -30,11 +31,13 @@ using NotPrinted = std::function<void(const QString &text)>;
 // afterwards without holding the caller up; notPrinted hears when it did not print.
 PrintOutcome print(const QString &printer, const QByteArray &data, const QString &jobName,
                    NotPrinted notPrinted = {});
+// Options of a job as the scheduler takes them ("PageSize", "Custom.76x120mm").
+using JobOptions = QList<std::pair<QByteArray, QByteArray>>;
 // A PDF document (a template receipt or a statement) to a queue, whose filters turn it into
 // what the printer reads: the same check before the job and the same follow after it as a
 // raw receipt, the follow allowing for the filters' time. Paths are refused.
 PrintOutcome printPdf(const QString &queue, const QByteArray &pdf, const QString &jobName,
-                      NotPrinted notPrinted = {});
+                      NotPrinted notPrinted = {}, const JobOptions &options = {});
 
 // The print scheduler's side of a queue, as the job needs it (libcups; tests put a
 // stand-in here).
@@ -54,7 +57,7 @@ public:
     virtual Queue queue(const QString &name) = 0;
     // The job id, or 0 with the scheduler's text. format is the document's MIME type.
     virtual int submit(const QString &name, const QString &title, const QByteArray &data, const char *format,
-                       QString *error) = 0;
+                       const JobOptions &options, QString *error) = 0;
     virtual Job job(const QString &name, int id) = 0;
     // True when the scheduler took the cancel.
     virtual bool cancel(const QString &name, int id) = 0;

@@ -697,14 +697,16 @@ QList<ReportPage> Report::pages() const
 }
 
 namespace {
+QPageSize pageSizeOf(const ReportPage &p)
+{
+    return QPageSize(QSizeF(p.width, std::max(p.height, 10.0)), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+}
+
 void paintPages(QPagedPaintDevice &device, const QList<ReportPage> &pages)
 {
     if (pages.isEmpty())
         return;
-    auto pageSize = [](const ReportPage &p) {
-        return QPageSize(QSizeF(p.width, std::max(p.height, 10.0)), QPageSize::Millimeter, QString(),
-                         QPageSize::ExactMatch);
-    };
+    const auto pageSize = pageSizeOf;
     // Drawn from the paper's edge: in its default mode a printer puts the origin at its
     // driver's printable area, moving everything by the driver's margins.
     if (auto *printer = dynamic_cast<QPrinter *>(&device))
@@ -767,16 +769,24 @@ void Report::print(QWidget *parent)
     // Rendered here and handed to the scheduler as a PDF job, as the raw receipts are: the
     // queue is checked first and the job followed, so a receipt that does not print is told
     // (and cancelled) rather than counted printed.
+    const QList<ReportPage> laid = pages();
     QByteArray pdf;
     {
         QBuffer buffer(&pdf);
         buffer.open(QIODevice::WriteOnly);
         QPdfWriter writer(&buffer);
         writer.setTitle(QFileInfo(m_name).completeBaseName());
-        paint(writer);
+        paintPages(writer, laid);
     }
+    // The paper the job is on, so the driver neither centres it on its own default paper
+    // nor scales it: a size the driver knows by name, else one of the job's own.
+    const QSizeF size = laid.isEmpty() ? QSizeF(m_t->width, m_t->height) : pageSizeOf(laid.first()).size(QPageSize::Millimeter);
+    const QPageSize::PageSizeId id = QPageSize::id(size, QPageSize::Millimeter, QPageSize::ExactMatch);
+    const QByteArray paper = id != QPageSize::Custom ? QPageSize::key(id).toLatin1()
+                                                      : QStringLiteral("Custom.%1x%2mm").arg(size.width()).arg(size.height()).toLatin1();
     const raw::PrintOutcome sent = raw::printPdf(printer, pdf, QFileInfo(m_name).completeBaseName(),
-                                                 ui::laterMessage(parent, ui::InfoCaption, ui::Icon::Warning));
+                                                 ui::laterMessage(parent, ui::InfoCaption, ui::Icon::Warning),
+                                                 {{"PageSize", paper}});
     if (!sent)
         throw ReportError(sent.refusal.isEmpty() ? QStringLiteral("打印机不能使用：") + printer : sent.refusal);
 }

@@ -314,7 +314,8 @@ public:
         std::lock_guard l(mutex);
         return name == u"kv-desk" ? q : Queue{};
     }
-    int submit(const QString &, const QString &, const QByteArray &data, const char *, QString *) override
+    int submit(const QString &, const QString &, const QByteArray &data, const char *, const kv::raw::JobOptions &,
+               QString *) override
     {
         std::lock_guard l(mutex);
         submitted << data;
