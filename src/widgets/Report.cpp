@@ -18,6 +18,9 @@
 #include <numeric>
 #include <QPdfWriter>
 #include <QGuiApplication>
+#include <QAction>
+#include <QCoreApplication>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QScreen>
@@ -760,6 +763,11 @@ void Report::print(QWidget *parent)
         throw ReportError(QStringLiteral("打印机不能使用：") + printer);
     if (printer.isEmpty())
         printer = QPrinterInfo::defaultPrinterName();
+    printTo(printer, 1, parent);
+}
+
+void Report::printTo(const QString &printer, int copies, QWidget *parent) const
+{
     if (seamState().on) {
         record(m_name, false, printer, pages(), m_vars, *this);
         return;
@@ -786,7 +794,7 @@ void Report::print(QWidget *parent)
                                                       : QStringLiteral("Custom.%1x%2mm").arg(size.width()).arg(size.height()).toLatin1();
     const raw::PrintOutcome sent = raw::printPdf(printer, pdf, QFileInfo(m_name).completeBaseName(),
                                                  ui::laterMessage(parent, ui::InfoCaption, ui::Icon::Warning),
-                                                 {{"PageSize", paper}});
+                                                 {{"PageSize", paper}, {"copies", QByteArray::number(std::max(1, copies))}});
     if (!sent)
         throw ReportError(sent.refusal.isEmpty() ? QStringLiteral("打印机不能使用：") + printer : sent.refusal);
 }
@@ -803,6 +811,24 @@ void Report::preview(QWidget *parent)
     dlg.setObjectName(QStringLiteral("PrintPreview"));
     dlg.setWindowTitle(QStringLiteral("打印预览"));
     QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [this](QPrinter *pr) { paint(*pr); });
+    // Printing from the preview goes the way "print" goes (the queue checked, the job
+    // followed), on the printer and copies the operator picks.
+    for (QAction *a : dlg.findChildren<QAction *>())
+        if (a->text() == QCoreApplication::translate("QPrintPreviewDialog", "Print")) {
+            QObject::disconnect(a, &QAction::triggered, &dlg, nullptr);
+            QObject::connect(a, &QAction::triggered, &dlg, [this, &dlg, &dev, parent] {
+                QPrintDialog choose(&dev, &dlg);
+                choose.setObjectName(QStringLiteral("PrintDialog"));
+                if (ui::execModal(&choose) != QDialog::Accepted)
+                    return;
+                try {
+                    printTo(dev.printerName(), dev.copyCount(), parent);
+                    dlg.accept();
+                } catch (const ReportError &e) {
+                    ui::message(e.text(), ui::InfoCaption, ui::Icon::Information, &dlg);
+                }
+            });
+        }
     // Most of the screen, the page as wide as the window: a roll would otherwise open as a
     // strip at a few per cent.
     if (auto *view = dlg.findChild<QPrintPreviewWidget *>())

@@ -138,12 +138,15 @@ public:
     // job of the print scheduler, checked and followed as a raw receipt is; a job that then
     // does not print is told over parent later. Throws ReportError.
     void print(QWidget *parent = nullptr);
-    // The print preview, a modal window through the dialog seam; the operator prints from it.
+    // The print preview, a modal window through the dialog seam; the operator prints from it
+    // (the print dialog "PrintDialog" through the seam too), as print() does.
     void preview(QWidget *parent = nullptr);
     // The pages as a PDF file. Throws ReportError when it cannot be written.
     void toPdf(const QString &path) const;
 
 private:
+    void printTo(const QString &printer, int copies, QWidget *parent) const;
+
     std::unique_ptr<ReportTemplate> m_t;
     QString m_name;
     QMap<QString, QString> m_vars;

@@ -8,6 +8,9 @@
 #include "TestDb.h"
 #include "util/Dialogs.h"
 #include "util/RawPrinter.h"
+#include <QAction>
+#include <QCoreApplication>
+#include <QDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -333,5 +336,46 @@ TEST_F(ReportOnScheduler, AReceiptIsDrawnFromThePapersEdgeWhateverTheDriversMarg
             }
             EXPECT_EQ(texts, laid[i].textList());
         }
+    }
+}
+
+TEST_F(ReportOnScheduler, PrintingFromThePreviewIsCheckedAndFollowedAsPrintingIs)
+{
+    SocketPrinter paused, good;
+    QString error;
+    ASSERT_TRUE(cups->addRawQueue(QStringLiteral("kv-paused"), paused.port(), &error)) << error.toStdString();
+    ASSERT_TRUE(cups->pause(QStringLiteral("kv-paused"), &error)) << error.toStdString();
+    ASSERT_TRUE(cups->addRawQueue(QStringLiteral("kv-good"), good.port(), &error)) << error.toStdString();
+    raw::setJobWatch(5000, 20, test::PatienceMs);
+    // The operator presses the preview's print and takes the printer its dialog offers.
+    const auto pressPrint = [](QDialog *preview) {
+        ui::seam::modal([](QDialog *) { return int(QDialog::Accepted); });
+        for (QAction *a : preview->findChildren<QAction *>())
+            if (a->text() == QCoreApplication::translate("QPrintPreviewDialog", "Print"))
+                a->trigger();
+        return preview->result();
+    };
+    {
+        SCOPED_TRACE("paused");
+        ui::seam::modal(pressPrint);
+        Report r;
+        r.loadFromText(roll(QStringLiteral("kv-paused")), QStringLiteral("report/Package_T0.rmf"));
+        r.preview();
+        EXPECT_EQ(ui::seam::messages(), QStringList{QStringLiteral("打印机不能使用：kv-paused（打印队列已暂停）")});
+        EXPECT_TRUE(jobStates(QStringLiteral("kv-paused")).isEmpty());
+        EXPECT_FALSE(paused.called());
+    }
+    {
+        SCOPED_TRACE("good");
+        ui::seam::clear();
+        good.readOneJob();
+        ui::seam::modal(pressPrint);
+        Report r;
+        r.loadFromText(roll(QStringLiteral("kv-good")), QStringLiteral("report/Package_T0.rmf"));
+        r.preview();
+        ASSERT_TRUE(waitUntil([&] { return good.done(); })) << cups->log().right(3000).toStdString();
+        EXPECT_TRUE(good.received().startsWith("%PDF"));
+        EXPECT_TRUE(ui::seam::messages().isEmpty()) << ui::seam::messages().join(u'\n').toStdString();
+        EXPECT_EQ(ui::seam::pending(), 0);
     }
 }
