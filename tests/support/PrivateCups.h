@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
+#include <cups/cups.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -140,6 +141,29 @@ public:
     bool reject(const QString &name, QString *error)
     {
         return run(m_reject, {QStringLiteral("-h"), m_socket, name}, error);
+    }
+    // The state of a queue's jobs and its printer-state-reasons, as the scheduler tells
+    // them to anyone (this thread's scheduler: cupsSetServer or CUPS_SERVER).
+    static QList<ipp_jstate_t> jobStates(const QString &queue)
+    {
+        QList<ipp_jstate_t> out;
+        cups_job_t *jobs = nullptr;
+        const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
+        for (int i = 0; i < n; ++i)
+            out << jobs[i].state;
+        if (n > 0)
+            cupsFreeJobs(n, jobs);
+        return out;
+    }
+    static QString reasons(const QString &queue)
+    {
+        cups_dest_t *dests = nullptr;
+        const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+        QString out;
+        if (cups_dest_t *d = cupsGetDest(queue.toUtf8().constData(), nullptr, n, dests))
+            out = QString::fromUtf8(cupsGetOption("printer-state-reasons", d->num_options, d->options));
+        cupsFreeDests(n, dests);
+        return out;
     }
     QString log() const
     {

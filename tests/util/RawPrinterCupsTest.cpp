@@ -23,6 +23,7 @@ namespace {
 
 using kv::test::PatienceMs;
 using kv::test::waitUntil;
+using kv::test::PrivateCups;
 
 using kv::test::SocketPrinter;
 
@@ -89,29 +90,6 @@ protected:
         ASSERT_NE(printer.port(), 0);
         ASSERT_TRUE(cups->addRawQueue(name, printer.port(), &error)) << error.toStdString();
     }
-    // The state of a queue's jobs, as the scheduler tells them to anyone.
-    static QList<ipp_jstate_t> jobStates(const QString &queue)
-    {
-        QList<ipp_jstate_t> out;
-        cups_job_t *jobs = nullptr;
-        const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
-        for (int i = 0; i < n; ++i)
-            out << jobs[i].state;
-        if (n > 0)
-            cupsFreeJobs(n, jobs);
-        return out;
-    }
-    // The queue's printer-state-reasons, as the scheduler tells them to anyone.
-    static QString reasons(const QString &queue)
-    {
-        cups_dest_t *dests = nullptr;
-        const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-        QString out;
-        if (cups_dest_t *d = cupsGetDest(queue.toUtf8().constData(), nullptr, n, dests))
-            out = QString::fromUtf8(cupsGetOption("printer-state-reasons", d->num_options, d->options));
-        cupsFreeDests(n, dests);
-        return out;
-    }
     std::unique_ptr<kv::test::PrivateCups> cups;
 };
 
@@ -129,7 +107,7 @@ TEST_F(PrivateScheduler, APausedQueueRefusesTheReceiptWithItsReason)
     EXPECT_FALSE(r);
     EXPECT_EQ(r.refusal.toStdString(), "打印机不能使用：kv-paused（打印队列已暂停）");
     // Nothing waits in the queue to come out (with its drawer pulse) when it is resumed.
-    EXPECT_TRUE(jobStates(QStringLiteral("kv-paused")).isEmpty());
+    EXPECT_TRUE(PrivateCups::jobStates(QStringLiteral("kv-paused")).isEmpty());
     EXPECT_FALSE(printer.called());
 }
 
@@ -166,7 +144,7 @@ TEST_F(PrivateScheduler, AGoodPrintReachesThePrinterWholeAndIsNotToldAsFailed)
     ASSERT_TRUE(r) << r.refusal.toStdString();
     ASSERT_TRUE(waitUntil([&] { return printer.done(); })) << cups->log().right(3000).toStdString();
     EXPECT_EQ(printer.received().toHex(' ').toStdString(), job.toHex(' ').toStdString());
-    EXPECT_TRUE(waitUntil([&] { return jobStates(QStringLiteral("kv-good")) == QList<ipp_jstate_t>{IPP_JSTATE_COMPLETED}; }))
+    EXPECT_TRUE(waitUntil([&] { return PrivateCups::jobStates(QStringLiteral("kv-good")) == QList<ipp_jstate_t>{IPP_JSTATE_COMPLETED}; }))
         << cups->log().right(3000).toStdString();
     EXPECT_TRUE(heard->now().isEmpty()) << heard->now().join(u'\n').toStdString();
 }
@@ -181,7 +159,7 @@ TEST_F(PrivateScheduler, AReceiptToldUnprintedDoesNotPrintWhenThePrinterComesBac
     const QStringList texts = heard->waitForOne();
     ASSERT_EQ(texts.size(), 1) << cups->log().right(3000).toStdString();
     EXPECT_TRUE(texts.first().startsWith(QStringLiteral("小票没有打印出来："))) << texts.first().toStdString();
-    EXPECT_EQ(jobStates(QStringLiteral("kv-off")), QList<ipp_jstate_t>{IPP_JSTATE_CANCELED});
+    EXPECT_EQ(PrivateCups::jobStates(QStringLiteral("kv-off")), QList<ipp_jstate_t>{IPP_JSTATE_CANCELED});
     // The printer is switched on and the operator prints again: the printer gets that
     // receipt alone. A told job still queued would come out first.
     ASSERT_TRUE(printer.switchOn());
@@ -232,7 +210,7 @@ TEST_F(PrivateScheduler, ThePrintersReasonsAreToldInTheShopsWords)
         // The follower reads the reasons once the printer has said them all.
         kv::raw::setFollowOver([queue, want = c.reasons] {
             waitUntil([&] {
-                const QString now = reasons(queue);
+                const QString now = PrivateCups::reasons(queue);
                 return std::all_of(want.cbegin(), want.cend(), [&](const QString &r) { return now.contains(r); });
             });
         });
@@ -244,6 +222,6 @@ TEST_F(PrivateScheduler, ThePrintersReasonsAreToldInTheShopsWords)
         if (c.reasons.first().startsWith(u"kv-unheard-of")) {
             EXPECT_TRUE(log.text().contains(QStringLiteral("kv-unheard-of"))) << log.text().toStdString();
         }
-        EXPECT_TRUE(waitUntil([&] { return jobStates(queue) == QList<ipp_jstate_t>{IPP_JSTATE_CANCELED}; }));
+        EXPECT_TRUE(waitUntil([&] { return PrivateCups::jobStates(queue) == QList<ipp_jstate_t>{IPP_JSTATE_CANCELED}; }));
     }
 }

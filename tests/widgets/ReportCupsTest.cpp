@@ -20,6 +20,7 @@
 
 using namespace kv;
 using namespace kv::widgets;
+using kv::test::PrivateCups;
 using kv::test::SocketPrinter;
 using kv::test::waitUntil;
 using kv::test::waitUntilServing;
@@ -145,8 +146,8 @@ QList<PdfPage> wordsOf(const QByteArray &pdf, QString *error)
     html.open(QIODevice::ReadOnly);
     const QString text = QString::fromUtf8(html.readAll());
     QList<PdfPage> pages;
-    static const QRegularExpression tag(
-        QStringLiteral(R"re(<page width="([\d.]+)" height="([\d.]+)">|<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    static const QRegularExpression tag(QStringLiteral(
+        R"re(<page width="([\d.]+)" height="([\d.]+)">|<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
     for (auto it = tag.globalMatch(text); it.hasNext();) {
         const auto m = it.next();
         if (!m.captured(1).isEmpty())
@@ -154,7 +155,8 @@ QList<PdfPage> wordsOf(const QByteArray &pdf, QString *error)
         else if (!pages.isEmpty())
             // The font's own map may give a radical's code for a character (⽬ for 目).
             pages.last().words << Word{m.captured(3).toDouble(), m.captured(4).toDouble(), m.captured(5).toDouble(),
-                                       m.captured(6).toDouble(), m.captured(7).normalized(QString::NormalizationForm_KC)};
+                                       m.captured(6).toDouble(),
+                                       m.captured(7).normalized(QString::NormalizationForm_KC)};
     }
     if (pages.isEmpty())
         *error = QStringLiteral("no pages in ") + text.left(2000);
@@ -184,27 +186,6 @@ protected:
         cups.reset();
         UiTest::TearDown();
     }
-    static QList<ipp_jstate_t> jobStates(const QString &queue)
-    {
-        QList<ipp_jstate_t> out;
-        cups_job_t *jobs = nullptr;
-        const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
-        for (int i = 0; i < n; ++i)
-            out << jobs[i].state;
-        if (n > 0)
-            cupsFreeJobs(n, jobs);
-        return out;
-    }
-    static QString reasons(const QString &queue)
-    {
-        cups_dest_t *dests = nullptr;
-        const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-        QString out;
-        if (cups_dest_t *d = cupsGetDest(queue.toUtf8().constData(), nullptr, n, dests))
-            out = QString::fromUtf8(cupsGetOption("printer-state-reasons", d->num_options, d->options));
-        cupsFreeDests(n, dests);
-        return out;
-    }
     static QString printError(Report &r)
     {
         try {
@@ -221,8 +202,9 @@ protected:
         const QString error = printError(r);
         EXPECT_TRUE(error.isEmpty()) << error.toStdString();
         EXPECT_TRUE(waitUntil([&] { return printer.done(); })) << cups->log().right(20000).toStdString();
-        EXPECT_TRUE(waitUntil([&] { return jobStates(queue) == QList<ipp_jstate_t>{IPP_JSTATE_COMPLETED}; }))
-            << cups->log().right(3000).toStdString();
+        EXPECT_TRUE(waitUntil([&] {
+            return PrivateCups::jobStates(queue) == QList<ipp_jstate_t>{IPP_JSTATE_COMPLETED};
+        })) << cups->log().right(3000).toStdString();
         return printer.received();
     }
     std::unique_ptr<test::PrivateCups> cups;
@@ -238,7 +220,8 @@ TEST_F(ReportOnScheduler, ATemplateReceiptToAPausedOrRejectingQueueIsRefusedAndL
         QString text;
     };
     const Case cases[] = {
-        {QStringLiteral("kv-paused"), &test::PrivateCups::pause, QStringLiteral("打印机不能使用：kv-paused（打印队列已暂停）")},
+        {QStringLiteral("kv-paused"), &test::PrivateCups::pause,
+         QStringLiteral("打印机不能使用：kv-paused（打印队列已暂停）")},
         {QStringLiteral("kv-rejecting"), &test::PrivateCups::reject,
          QStringLiteral("打印机不能使用：kv-rejecting（打印队列不接受任务）")},
     };
@@ -251,7 +234,7 @@ TEST_F(ReportOnScheduler, ATemplateReceiptToAPausedOrRejectingQueueIsRefusedAndL
         Report r;
         r.loadFromText(roll(c.queue), QStringLiteral("report/Consumption0.rmf"));
         EXPECT_EQ(printError(r).toStdString(), c.text.toStdString());
-        EXPECT_TRUE(jobStates(c.queue).isEmpty());
+        EXPECT_TRUE(PrivateCups::jobStates(c.queue).isEmpty());
         EXPECT_FALSE(printer.called());
     }
 }
@@ -261,13 +244,15 @@ TEST_F(ReportOnScheduler, ATemplateReceiptThatDoesNotPrintIsToldAndCancelled)
     QString error;
     ASSERT_TRUE(cups->addReasonsQueue(QStringLiteral("kv-nopaper"), {QStringLiteral("media-empty-error")}, &error))
         << error.toStdString();
-    raw::setFollowOver([] { waitUntil([] { return reasons(QStringLiteral("kv-nopaper")).contains(u"media-empty"); }); });
+    raw::setFollowOver(
+        [] { waitUntil([] { return PrivateCups::reasons(QStringLiteral("kv-nopaper")).contains(u"media-empty"); }); });
     Report r;
     r.loadFromText(roll(QStringLiteral("kv-nopaper")), QStringLiteral("report/Consumption0.rmf"));
     EXPECT_TRUE(printError(r).isEmpty()); // handed over; the operator hears later
-    EXPECT_TRUE(waitUntilServing([] { return !ui::seam::messages().isEmpty(); })) << cups->log().right(3000).toStdString();
+    EXPECT_TRUE(waitUntilServing([] { return !ui::seam::messages().isEmpty(); }))
+        << cups->log().right(3000).toStdString();
     EXPECT_EQ(ui::seam::messages(), QStringList{QStringLiteral("小票没有打印出来：打印机缺纸")});
-    EXPECT_EQ(jobStates(QStringLiteral("kv-nopaper")), QList<ipp_jstate_t>{IPP_JSTATE_CANCELED});
+    EXPECT_EQ(PrivateCups::jobStates(QStringLiteral("kv-nopaper")), QList<ipp_jstate_t>{IPP_JSTATE_CANCELED});
 }
 
 TEST_F(ReportOnScheduler, AReceiptIsDrawnFromThePapersEdgeWhateverTheDriversMargins)
@@ -275,7 +260,8 @@ TEST_F(ReportOnScheduler, AReceiptIsDrawnFromThePapersEdgeWhateverTheDriversMarg
     raw::setJobWatch(5000, 20, test::PatienceMs); // the filters take what they take
     SocketPrinter printer;
     QString error;
-    ASSERT_TRUE(cups->addPpdQueue(QStringLiteral("kv-margins"), printer.port(), QString::fromLatin1(MarginsPpd), &error))
+    ASSERT_TRUE(
+        cups->addPpdQueue(QStringLiteral("kv-margins"), printer.port(), QString::fromLatin1(MarginsPpd), &error))
         << error.toStdString();
     {
         SCOPED_TRACE("76 mm roll");
@@ -313,7 +299,8 @@ TEST_F(ReportOnScheduler, AReceiptIsDrawnFromThePapersEdgeWhateverTheDriversMarg
     {
         SCOPED_TRACE("A4");
         SocketPrinter sheets;
-        ASSERT_TRUE(cups->addPpdQueue(QStringLiteral("kv-margins-a4"), sheets.port(), QString::fromLatin1(MarginsPpd), &error))
+        ASSERT_TRUE(
+            cups->addPpdQueue(QStringLiteral("kv-margins-a4"), sheets.port(), QString::fromLatin1(MarginsPpd), &error))
             << error.toStdString();
         Report r;
         r.loadFromText(a4(QStringLiteral("kv-margins-a4")), QStringLiteral("report/Consumption2.rmf"));
@@ -362,7 +349,7 @@ TEST_F(ReportOnScheduler, PrintingFromThePreviewIsCheckedAndFollowedAsPrintingIs
         r.loadFromText(roll(QStringLiteral("kv-paused")), QStringLiteral("report/Package_T0.rmf"));
         r.preview();
         EXPECT_EQ(ui::seam::messages(), QStringList{QStringLiteral("打印机不能使用：kv-paused（打印队列已暂停）")});
-        EXPECT_TRUE(jobStates(QStringLiteral("kv-paused")).isEmpty());
+        EXPECT_TRUE(PrivateCups::jobStates(QStringLiteral("kv-paused")).isEmpty());
         EXPECT_FALSE(paused.called());
     }
     {
