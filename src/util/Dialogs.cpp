@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QMessageBox>
 #include <QFile>
+#include <QPointer>
 #include <QQueue>
 
 namespace kv::ui {
@@ -92,6 +93,15 @@ void message(const QString &text, const QString &detail, const QString &caption,
     if (!detail.isEmpty())
         box.setDetailedText(detail);
     box.exec();
+}
+
+std::function<void(const QString &)> laterMessage(QWidget *parent, const QString &caption, Icon icon)
+{
+    QPointer<QWidget> owner(parent);
+    return [owner, caption, icon](const QString &text) {
+        QMetaObject::invokeMethod(qApp, [owner, caption, icon, text] { message(text, caption, icon, owner.data()); },
+                                  Qt::QueuedConnection);
+    };
 }
 
 bool ask(const QString &text, const QString &caption, bool defaultYes, QWidget *parent)

@@ -2,6 +2,8 @@
 #include "util/AppPaths.h"
 #include "util/Dialogs.h"
 #include "util/Money.h"
+#include "util/RawPrinter.h"
+#include <QBuffer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -18,6 +20,9 @@
 #include <numeric>
 #include <QPdfWriter>
 #include <QGuiApplication>
+#include <QAction>
+#include <QCoreApplication>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QScreen>
@@ -771,14 +776,20 @@ QList<ReportPage> Report::pages() const
 }
 
 namespace {
+QPageSize pageSizeOf(const ReportPage &p)
+{
+    return QPageSize(QSizeF(p.width, std::max(p.height, 10.0)), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+}
+
 void paintPages(QPagedPaintDevice &device, const QList<ReportPage> &pages)
 {
     if (pages.isEmpty())
         return;
-    auto pageSize = [](const ReportPage &p) {
-        return QPageSize(QSizeF(p.width, std::max(p.height, 10.0)), QPageSize::Millimeter, QString(),
-                         QPageSize::ExactMatch);
-    };
+    const auto pageSize = pageSizeOf;
+    // Drawn from the paper's edge: in its default mode a printer puts the origin at its
+    // driver's printable area, moving everything by the driver's margins.
+    if (auto *printer = dynamic_cast<QPrinter *>(&device))
+        printer->setFullPage(true);
     device.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     device.setPageSize(pageSize(pages.first()));
     QPainter p(&device);
@@ -821,7 +832,7 @@ void paintPages(QPagedPaintDevice &device, const QList<ReportPage> &pages)
 
 void Report::paint(QPagedPaintDevice &device) const { paintPages(device, pages()); }
 
-void Report::print()
+void Report::print(QWidget *parent)
 {
     Q_ASSERT(m_t);
     QString printer = m_t->printer;
@@ -830,18 +841,40 @@ void Report::print()
         throw ReportError(QStringLiteral("打印机不能使用：") + printer);
     if (printer.isEmpty())
         printer = QPrinterInfo::defaultPrinterName();
+    printTo(printer, 1, parent);
+}
+
+void Report::printTo(const QString &printer, int copies, QWidget *parent) const
+{
     if (seamState().on) {
         record(m_name, false, printer, pages(), m_vars, *this);
         return;
     }
     if (printer.isEmpty())
         throw ReportError(QStringLiteral("没有找到打印机，不能打印：") + m_name);
-    QPrinter dev(QPrinter::HighResolution);
-    dev.setPrinterName(printer);
-    if (!dev.isValid())
-        throw ReportError(QStringLiteral("打印机不能使用：") + printer);
-    dev.setDocName(QFileInfo(m_name).completeBaseName());
-    paint(dev);
+    // Rendered here and handed to the scheduler as a PDF job, as the raw receipts are: the
+    // queue is checked first and the job followed, so a receipt that does not print is told
+    // (and cancelled) rather than counted printed.
+    const QList<ReportPage> laid = pages();
+    QByteArray pdf;
+    {
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setTitle(QFileInfo(m_name).completeBaseName());
+        paintPages(writer, laid);
+    }
+    // The paper the job is on, so the driver neither centres it on its own default paper
+    // nor scales it: a size the driver knows by name, else one of the job's own.
+    const QSizeF size = laid.isEmpty() ? QSizeF(m_t->width, m_t->height) : pageSizeOf(laid.first()).size(QPageSize::Millimeter);
+    const QPageSize::PageSizeId id = QPageSize::id(size, QPageSize::Millimeter, QPageSize::ExactMatch);
+    const QByteArray paper = id != QPageSize::Custom ? QPageSize::key(id).toLatin1()
+                                                      : QStringLiteral("Custom.%1x%2mm").arg(size.width()).arg(size.height()).toLatin1();
+    const raw::PrintOutcome sent = raw::printPdf(printer, pdf, QFileInfo(m_name).completeBaseName(),
+                                                 ui::laterMessage(parent, ui::InfoCaption, ui::Icon::Warning),
+                                                 {{"PageSize", paper}, {"copies", QByteArray::number(std::max(1, copies))}});
+    if (!sent)
+        throw ReportError(sent.refusal.isEmpty() ? QStringLiteral("打印机不能使用：") + printer : sent.refusal);
 }
 
 void Report::preview(QWidget *parent)
@@ -856,6 +889,24 @@ void Report::preview(QWidget *parent)
     dlg.setObjectName(QStringLiteral("PrintPreview"));
     dlg.setWindowTitle(QStringLiteral("打印预览"));
     QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [this](QPrinter *pr) { paint(*pr); });
+    // Printing from the preview goes the way "print" goes (the queue checked, the job
+    // followed), on the printer and copies the operator picks.
+    for (QAction *a : dlg.findChildren<QAction *>())
+        if (a->text() == QCoreApplication::translate("QPrintPreviewDialog", "Print")) {
+            QObject::disconnect(a, &QAction::triggered, &dlg, nullptr);
+            QObject::connect(a, &QAction::triggered, &dlg, [this, &dlg, &dev, parent] {
+                QPrintDialog choose(&dev, &dlg);
+                choose.setObjectName(QStringLiteral("PrintDialog"));
+                if (ui::execModal(&choose) != QDialog::Accepted)
+                    return;
+                try {
+                    printTo(dev.printerName(), dev.copyCount(), parent);
+                    dlg.accept();
+                } catch (const ReportError &e) {
+                    ui::message(e.text(), ui::InfoCaption, ui::Icon::Information, &dlg);
+                }
+            });
+        }
     // Most of the screen, the page as wide as the window: a roll would otherwise open as a
     // strip at a few per cent.
     if (auto *view = dlg.findChild<QPrintPreviewWidget *>())

@@ -140,14 +140,19 @@ public:
     void paint(QPagedPaintDevice &device) const;
 
     // Prints at once on the template's printer, else the default printer; a named printer
-    // that is not installed is refused ("打印机不能使用："), never replaced. Throws ReportError.
-    void print();
-    // The print preview, a modal window through the dialog seam; the operator prints from it.
+    // that is not installed is refused ("打印机不能使用："), never replaced. The job is a PDF
+    // job of the print scheduler, checked and followed as a raw receipt is; a job that then
+    // does not print is told over parent later. Throws ReportError.
+    void print(QWidget *parent = nullptr);
+    // The print preview, a modal window through the dialog seam; the operator prints from it
+    // (the print dialog "PrintDialog" through the seam too), as print() does.
     void preview(QWidget *parent = nullptr);
     // The pages as a PDF file. Throws ReportError when it cannot be written.
     void toPdf(const QString &path) const;
 
 private:
+    void printTo(const QString &printer, int copies, QWidget *parent) const;
+
     std::unique_ptr<ReportTemplate> m_t;
     QString m_name;
     QMap<QString, QString> m_vars;
