@@ -316,12 +316,16 @@ TEST_F(ReportOnScheduler, AReceiptIsDrawnFromThePapersEdgeWhateverTheDriversMarg
             EXPECT_NEAR(pages[i].height, 297 * PtPerMm, 1);
             EXPECT_NEAR(pages[i].words.first().xMin, 5.5 * PtPerMm, 1.5) << pages[i].words.first().text.toStdString();
             // Every line of the sheet is on it, none below the page's height less its margin.
-            QStringList texts;
+            // Compared in their compatibility form: the PDF's text layer may give a full-width
+            // bracket ("（续）") as the plain one.
+            QStringList texts, expected;
             for (const Word &w : pages[i].words) {
-                texts << w.text;
+                texts << w.text.normalized(QString::NormalizationForm_KC);
                 EXPECT_LE(w.yMax, (297 - 5) * PtPerMm) << w.text.toStdString();
             }
-            EXPECT_EQ(texts, laid[i].textList());
+            for (const QString &t : laid[i].textList())
+                expected << t.normalized(QString::NormalizationForm_KC);
+            EXPECT_EQ(texts, expected);
         }
     }
 }
