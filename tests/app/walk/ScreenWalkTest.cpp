@@ -738,17 +738,19 @@ protected:
         struct Paid {
             const char *member;
             QString at;
-            const char *ss, *yh, *xj, *czk, *xyk, *djq;
+            const char *ys, *ss, *yh, *xj, *czk, *xyk, *djq; // the bill's due, then its payment
         };
-        const Paid paid[] = {{"0000001", wash, "200", "0", "200", "0", "0", "0"},
-                             {"0000002", wax, "12888", "0", "10000", "0", "1888", "1000"},
-                             {"0000003", coating, "120000", "888.88", "60000", "30000", "25000", "5000"}};
+        const Paid paid[] = {{"0000001", wash, "300", "200", "0", "200", "0", "0", "0"},
+                             {"0000002", wax, "12888", "12888", "0", "10000", "0", "1888", "1000"},
+                             {"0000003", coating, "128888.88", "120000", "888.88", "60000", "30000", "25000", "5000"}};
         m_received = Money();
+        m_due = Money();
         QStringList payments;
         for (const Paid &p : paid) {
             payments << payment.arg(QLatin1String(p.member), p.at, orderNo(p.at), QLatin1String(p.ss), QLatin1String(p.yh),
                                     QLatin1String(p.xj), QLatin1String(p.czk), QLatin1String(p.xyk), QLatin1String(p.djq));
             m_received += Money::fromText(QLatin1String(p.ss));
+            m_due += Money::fromText(QLatin1String(p.ys));
         }
         {
             QSqlDatabase db = shopConnection(QStringLiteral("walk_shop"), QString::fromLatin1(data::DatabaseName));
@@ -790,7 +792,7 @@ protected:
                 "insert into Deduct_Program (zt, T_ID, Staff_LB, Deduct_Type, Deduct_Proportion, Deduct_Money) values "
                 "(1, '00001', '洗车工', 1, 10, 0)",
                 "insert into Member_Account (Member_ID, Date_Time, DJ_ID, U_Name, YS, SS, YH, XJ, Consumption_ZT, NR) values "
-                "('0000001', '" + wash + "', '" + orderNo(wash) + "', 'admin', 300, 200, 0, 200, 2, '普洗')",
+                "('0000001', '" + wash + "', '" + orderNo(wash) + "', 'admin', " + paid[0].ys + ", 200, 0, 200, 2, '普洗')",
                 "insert into Member_Consumption (Member_ID, Date_Time, Consumption_id, U_name, T_ID, T_Name, zt, sl, dj, tcyg) "
                 "values ('0000001', '" + wash + "', '" + orderNo(wash) + "', 'admin', '00001', '普洗', 1, 1, 30, '小王;')",
                 payments[0],
@@ -799,14 +801,14 @@ protected:
                 // staff member whose name is four characters long.
                 "insert into Staff (Staff_ID, Staff_Name, Staff_Name_Code, Staff_LB) values ('00002', '欧阳小明', 'OYXM', '洗车工')",
                 "insert into Member_Account (Member_ID, Date_Time, DJ_ID, U_Name, YS, SS, YH, XJ, Consumption_ZT, NR) values "
-                "('0000002', '" + wax + "', '" + orderNo(wax) + "', 'admin', 12888, 12888, 0, 12888, 2, '车蜡')",
+                "('0000002', '" + wax + "', '" + orderNo(wax) + "', 'admin', " + paid[1].ys + ", 12888, 0, 12888, 2, '车蜡')",
                 "insert into Member_Consumption (Member_ID, Date_Time, Consumption_id, U_name, T_ID, T_Name, zt, sl, dj, tcyg) "
                 "values ('0000002', '" + wax + "', '" + orderNo(wax) + "', 'admin', '00002', '车蜡', 2, 2, 6444, '欧阳小明;')",
                 payments[1],
                 // A big bill of the day, split over every tender, with a discount and a debt.
                 "insert into Member_Account (Member_ID, Date_Time, DJ_ID, U_Name, YS, SS, YH, XJ, CZK, XYK, DJQ, "
                 "Consumption_Integral, Consumption_ZT, NR) values ('0000003', '" + coating + "', '" + orderNo(coating) + "', "
-                "'admin', 128888.88, 120000, 888.88, 60000, 30000, 25000, 5000, 128888, 2, '全车镀晶')",
+                "'admin', " + paid[2].ys + ", 120000, 888.88, 60000, 30000, 25000, 5000, 128888, 2, '全车镀晶')",
                 payments[2],
                 "insert into TempSave_Consumption (T_ID, zt, dj, sl, U_name, Member_ID) values ('00001', 1, 30, 1, 'admin', '0000002')",
                 "insert into StaffTC (Staff_name, T_ID, T_Name, tcje, tcbz, zt, Date_Time, Member_ID, DJ_ID, dj, sl, U_Name, Chain_ID) "
@@ -2377,8 +2379,9 @@ protected:
     // the walk's shop was given.
     struct Figure {
         std::function<void(QWidget *)> period; // sets the window's period before its query
-        QString label;                         // the label that shows it
+        QString label;                         // the label that shows it, or the grid whose footer does
         std::function<Money()> expected;
+        QString caption = {};                  // in a footer: the caption before the figure
     };
     // The shift starts at the operator's login, which comes after the morning's bills: the
     // walk moves its start back to the start of the shop day.
@@ -2394,12 +2397,21 @@ protected:
               w->findChild<QDateTimeEdit *>(QStringLiteral("DateTimePicker1"))->setDateTime(m_shopDay.date().startOfDay());
           },
           QStringLiteral("实收金额"), [this] { return m_received; }}},
+        {QStringLiteral("TF_R_Hyxftj"),
+         {[](QWidget *) {}, QStringLiteral("DBGridEh1"), [this] { return m_due; }, QStringLiteral("消费金额")}},
     };
 
     void checkFigure(const Row &row, QWidget *w, const Figure &figure)
     {
-        auto *label = w->findChild<QLabel *>(figure.label);
         const QString want = figure.expected().toString(2);
+        if (!figure.caption.isEmpty()) {
+            auto *grid = w->findChild<widgets::DataGrid *>(figure.label);
+            const QString footer = grid ? grid->footer()->text() : QString();
+            if (!footer.split(QStringLiteral("    ")).contains(figure.caption + QStringLiteral("：") + want))
+                fail(row, QStringLiteral("%1's footer reads \"%2\" where the shop day's rows sum to %3").arg(figure.label, footer, want));
+            return;
+        }
+        auto *label = w->findChild<QLabel *>(figure.label);
         if (!label)
             fail(row, QStringLiteral("no figure %1").arg(figure.label));
         else if (label->text() != want)
@@ -2409,6 +2421,7 @@ protected:
     QTemporaryDir m_runtime;
     QDateTime m_shopDay; // when the walk's shop was made
     Money m_received;    // the sales' payment records' sum
+    Money m_due;         // the sales' bills' sum
     std::vector<Row> m_rows;
     TForm1 *m_main = nullptr;
     QString m_mainCaption;
