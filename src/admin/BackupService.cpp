@@ -179,15 +179,14 @@ void RestoreDatabase(const QSqlDatabase &db, const QString &file)
             QStringLiteral("不是有效的备份文件"));
 
     // Other desks first (as a rollback immediate would), this connection stays.
-    QSqlDatabase conn = db;
-    QSqlQuery self(conn);
+    QSqlQuery self(db);
     if (!self.exec(QStringLiteral("select pg_backend_pid()")) || !self.next())
         throw data::DbError::from(self.lastError(), self.lastQuery());
     const qint64 keep = self.value(0).toLongLong();
     const QString endOthers = QStringLiteral("select count(pg_terminate_backend(pid)) from pg_stat_activity "
                                              "where datname = current_database() and pid <> pg_backend_pid() and pid <> %1")
                                   .arg(keep);
-    QSqlQuery end(conn);
+    QSqlQuery end(db);
     if (!end.exec(endOthers))
         throw data::DbError::from(end.lastError(), endOthers);
 

@@ -17,7 +17,7 @@ FernhopLink::~FernhopLink()
         // Destroying a running QProcess would kill it, so it is left alone; one that has
         // ended is freed.
         m_process->setParent(nullptr);
-        m_process.release();
+        (void)m_process.release();
     }
 }
 
@@ -32,7 +32,7 @@ bool FernhopLink::start(const QString &connectionString, bool hidden)
     if (!QFile::exists(exe))
         return false;
     if (m_process && m_process->state() != QProcess::NotRunning)
-        m_process.release(); // an earlier copy keeps running on its own
+        (void)m_process.release(); // an earlier copy keeps running on its own
     m_process = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (hidden)

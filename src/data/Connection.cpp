@@ -75,7 +75,7 @@ bool isConnectionLost(const QSqlDatabase &db, const DbError &e)
     PGconn *c = pgHandle(db);
     if (c && PQstatus(c) == CONNECTION_BAD)
         return true;
-    const QString st = e.sqlState();
+    const QString &st = e.sqlState();
     return st.startsWith(QLatin1String("08")) || st == u"57P01" || st == u"57P02" || st == u"57P03";
 }
 

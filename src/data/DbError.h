@@ -3,6 +3,7 @@
 #include <QSqlError>
 #include <QString>
 #include <stdexcept>
+#include <utility>
 
 namespace kv::data {
 
@@ -18,11 +19,12 @@ public:
     // What the operator reads: a Chinese sentence for the kind of failure; the server's
     // text goes behind it as the detail.
     QString userText() const;
-    // A sentence of the caller's own in place of the one the SQLSTATE gives.
-    DbError &withUserText(const QString &text)
+    // The error with a sentence of the caller's own in place of the one the SQLSTATE
+    // gives; a new value, so it can be thrown as it stands.
+    DbError withUserText(const QString &text) &&
     {
         m_userText = text;
-        return *this;
+        return std::move(*this);
     }
     // One kv.sql log line with the statement and the SQLSTATE; called wherever the
     // error is shown.

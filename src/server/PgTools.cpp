@@ -90,10 +90,12 @@ pid_t forkExec(const QString &program, const QStringList &args, const Account &a
 {
     const QByteArray prog = QFile::encodeName(program);
     std::vector<QByteArray> store;
+    store.reserve(args.size() + 1);
     store.push_back(prog);
     for (const QString &a : args)
         store.push_back(a.toUtf8());
     std::vector<char *> argv;
+    argv.reserve(store.size() + 1);
     for (auto &s : store)
         argv.push_back(s.data());
     argv.push_back(nullptr);

@@ -64,6 +64,8 @@ void file(const QString &name);
 void modal(std::function<int(QDialog *)> handler);
 // The next message shown reads this text (strict mode checks it).
 void expectMessage(const QString &text);
+// The next message shown holds this text, among words the test cannot know (a server's).
+void expectMessageContaining(const QString &part);
 // messagesToo false: questions and file dialogs stay strict; messages and modal windows
 // are only recorded for the test to read back (seam::shown, seam::messages).
 void setStrict(std::function<void(const QString &complaint)> onFailure, bool messagesToo = true);

@@ -347,6 +347,7 @@ TEST_F(Bootstrap, MissingTemplateGivesTheErrorAndLeavesNoDatabase)
 {
     startServer();
     QFile::remove(programDir() + "/Drassel_Car_Beauty");
+    ui::seam::expectMessageContaining(QStringLiteral("连接数据库或创建数据库错误："));
     EXPECT_FALSE(create());
     ASSERT_EQ(ui::seam::messages().size(), 1);
     EXPECT_TRUE(ui::seam::messages()[0].startsWith(QStringLiteral("连接数据库或创建数据库错误："))) << ui::seam::messages()[0].toStdString();
@@ -366,6 +367,7 @@ TEST_F(Bootstrap, TemplatesThatHoldNoShopAreRefusedAndLeaveNoDatabase)
     for (const Case &c : cases) {
         ui::seam::clear();
         writeTemplate(c.sql);
+        ui::seam::expectMessageContaining(c.shown);
         EXPECT_FALSE(create()) << c.name;
         delete m_dm;
         m_dm = nullptr;
@@ -462,6 +464,7 @@ TEST_F(Bootstrap, BrokenPasswordSettingSaysWhyAndOffersTheServerDialog)
             EXPECT_TRUE(QTest::qWaitFor([d] { return d->result() == QDialog::Accepted; }, kv::test::PatienceMs));
             return d->result();
         });
+        ui::seam::expectMessage(QStringLiteral("数据库拒绝了登录。"));
         EXPECT_TRUE(create()) << c.name;
         delete m_dm;
         m_dm = nullptr;
@@ -534,6 +537,9 @@ TEST_F(Bootstrap, PortTakenByAnotherProgramSaysSoAndOffersTheServerDialog)
         QTest::mouseClick(d->findChild<QPushButton *>("Button2"), Qt::LeftButton);
         return d->result();
     });
+    ui::seam::expectMessage(QStringLiteral("数据服务的端口已被其他程序占用。"));
+    // and the dialog's own attempt
+    ui::seam::expectMessage(QStringLiteral("无法连接到数据库服务器，请检查数据服务是否已经启动。"));
     EXPECT_FALSE(create());
     EXPECT_EQ(modalsShown(), (QStringList{"F_DataServer", "F_SelectSQL"}));
     const QStringList shown = ui::seam::messages();
@@ -632,6 +638,7 @@ TEST_F(Desk, ServerStoppedBetweenTwoSavesCostsOneMessageAndTheNextSaveSucceeds)
         stopServer();
         if (c.startedAgainByHand)
             startServer();
+        ui::seam::expectMessage(QString::fromUtf8(ConnectionLostText));
         ASSERT_TRUE(saveLogLine(QStringLiteral("after ") + c.name)) << c.name << ui::seam::messages().join('\n').toStdString();
         EXPECT_EQ(ui::seam::messages(), QStringList{QString::fromUtf8(ConnectionLostText)}) << c.name;
         EXPECT_EQ(logLines(QStringLiteral("after ") + c.name), 1) << c.name;
@@ -672,6 +679,8 @@ TEST_F(Desk, ReadOnlySettingsFileIsReportedAndTheProgramGoesOn)
         const QString path = paths::configFile("Sys_Setup.ini");
         c.spoil(path);
         ui::seam::clear();
+        const QString warning = QStringLiteral("设置文件“Sys_Setup.ini”不能写入，这次的设置没有保存。请检查该文件是否只读。");
+        ui::seam::expectMessage(warning);
         start();
         auto warnings = [] {
             int n = 0;
@@ -686,6 +695,7 @@ TEST_F(Desk, ReadOnlySettingsFileIsReportedAndTheProgramGoesOn)
         // second box. What the operator then does in it warns again.
         m_window->show();
         ASSERT_TRUE(m_window->timers().Timer1->isActive()) << c.name;
+        ui::seam::expectMessage(warning);
         ui::seam::modal([&](QDialog *d) {
             EXPECT_EQ(d->objectName(), "F_Everyday");
             EXPECT_EQ(warnings(), 1) << c.name;
@@ -697,6 +707,7 @@ TEST_F(Desk, ReadOnlySettingsFileIsReportedAndTheProgramGoesOn)
         m_window->timers().Timer1Timer();
         EXPECT_EQ(ui::seam::pending(), 0);
         // And so does every later save.
+        ui::seam::expectMessage(warning);
         EXPECT_FALSE(settings::writeOrWarn(m_window.get(), [] { settings::write(settings::printAfter(6), true); }));
         EXPECT_EQ(warnings(), 3) << c.name;
         m_window.reset();
@@ -713,6 +724,7 @@ TEST_F(Desk, LinkWindowStartsTheStoppedServerAndConnects)
     stopServer();
     ui::seam::clear();
     app::TF_LinkData link(&dm());
+    ui::seam::expectMessage(QStringLiteral("连接数据库成功！"));
     QTest::mouseClick(link.findChild<QPushButton *>("Button1"), Qt::LeftButton);
     EXPECT_EQ(ui::seam::messages(), QStringList{QStringLiteral("连接数据库成功！")});
     EXPECT_TRUE(FindProcess(m_server));
@@ -730,6 +742,7 @@ TEST_F(Desk, LinkWindowSaysWhyTheServerWouldNotStart)
     EnvValue bin("KV_PG_BINDIR", QFile::encodeName(portTakenServerPrograms(programDir() + "/taken")));
     ui::seam::clear();
     app::TF_LinkData link(&dm());
+    ui::seam::expectMessage(QStringLiteral("连接数据库失败：数据服务的端口已被其他程序占用。"));
     QTest::mouseClick(link.findChild<QPushButton *>("Button1"), Qt::LeftButton);
     ASSERT_EQ(ui::seam::messages().size(), 1);
     EXPECT_EQ(ui::seam::messages()[0], QStringLiteral("连接数据库失败：数据服务的端口已被其他程序占用。"));
@@ -1063,6 +1076,7 @@ TEST_F(Bootstrap, WaitGivesUpAtOnceWhenTheServerReportsAFailedStart)
         QTest::mouseClick(d->findChild<QPushButton *>("Button2"), Qt::LeftButton);
         return d->result();
     });
+    ui::seam::expectMessage(QStringLiteral("数据服务没有启动。"));
     EXPECT_FALSE(create());
     EXPECT_EQ(modalsShown(), (QStringList{"F_DataServer", "F_SelectSQL"}));
     ASSERT_GE(ui::seam::messages().size(), 1);
@@ -1079,6 +1093,7 @@ TEST_F(Desk, ServerThatStartsSlowlyIsWaitedForAndTheNextSaveSucceeds)
     ASSERT_TRUE(saveLogLine("before the slow start"));
     stopServer();
     ui::seam::clear();
+    ui::seam::expectMessage(QString::fromUtf8(ConnectionLostText));
     bool saved = false;
     {
         EnvValue bin("KV_PG_BINDIR", QFile::encodeName(slowServerPrograms(programDir() + "/slow", 16)));
@@ -1251,6 +1266,8 @@ TEST_F(FirstStart, InstallThatCannotBeDoneSaysWhatIsMissingAndOffersTheServerDia
             QTest::mouseClick(d->findChild<QPushButton *>("Button2"), Qt::LeftButton);
             return d->result();
         });
+        ui::seam::expectMessage(c.text);
+        ui::seam::expectMessage(QStringLiteral("无法连接到数据库服务器，请检查数据服务是否已经启动。"));
         EXPECT_FALSE(create()) << c.name;
         delete m_dm;
         m_dm = nullptr;
@@ -1422,6 +1439,13 @@ TEST_F(Desk, ASharedServerTakesASecondDeskOverTlsOnly)
     QSqlDatabase a = makeConnection("desk_a", own);
     ASSERT_TRUE(a.open());
     ASSERT_EQ(test::claimSessionLock(a, "admin"), 0);
+    int deskAPid = 0;
+    {
+        TMyADOQuery q(a);
+        q.setSql("select pg_backend_pid()");
+        q.Open();
+        deskAPid = q.Fields(0).AsInteger();
+    }
 
     // Without TLS, or with another certificate, nobody gets in; sa never over TCP. The
     // connection front answers there, the server itself is on its socket only.
@@ -1446,6 +1470,7 @@ TEST_F(Desk, ASharedServerTakesASecondDeskOverTlsOnly)
         TF_SelectSQL d(false, QString::number(shared), nullptr);
         d.findChild<QComboBox *>("AdvComboBox3")->setCurrentText(remote);
         d.findChild<QLineEdit *>("AdvEdit1")->setText(password);
+        ui::seam::expectMessageContaining("share.crt");
         QTest::mouseClick(d.findChild<QPushButton *>("Button1"), Qt::LeftButton);
         EXPECT_FALSE(d.connecting());
         ASSERT_EQ(ui::seam::messages().size(), 1);
@@ -1468,6 +1493,7 @@ TEST_F(Desk, ASharedServerTakesASecondDeskOverTlsOnly)
         TF_SelectSQL d(false, QString::number(shared), nullptr);
         d.findChild<QComboBox *>("AdvComboBox3")->setCurrentText(remote);
         d.findChild<QLineEdit *>("AdvEdit1")->setText(password);
+        ui::seam::expectMessageContaining(QStringLiteral("服务器的证书与本机"));
         QTest::mouseClick(d.findChild<QPushButton *>("Button1"), Qt::LeftButton);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !d.connecting(); }, kv::test::PatienceMs));
         ASSERT_EQ(ui::seam::messages().size(), 1);
@@ -1500,11 +1526,22 @@ TEST_F(Desk, ASharedServerTakesASecondDeskOverTlsOnly)
         EXPECT_EQ(d->objectName(), "F_Login") << ui::seam::messages().join('\n').toStdString();
         if (d->objectName() != "F_Login")
             return int(QDialog::Rejected);
+        ui::seam::expectMessage(QStringLiteral("请选择其它用户，该用户已经登录！"));
         QTest::mouseClick(d->findChild<QPushButton *>("RzBmpButton1"), Qt::LeftButton);
         EXPECT_EQ(ui::seam::messages(), QStringList{QStringLiteral("请选择其它用户，该用户已经登录！")});
         a.close(); // desk A's program ends
-        EXPECT_TRUE(QTest::qWaitFor([&] { QTest::mouseClick(d->findChild<QPushButton *>("RzBmpButton1"), Qt::LeftButton);
-                                          return d->result() == QDialog::Accepted; }, 5000));
+        // Its lock goes with its server process, before the process leaves the activity list.
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            TMyADOQuery q;
+            q.setSql("select count(*) from pg_stat_activity where pid = :v0");
+            q.setParams({deskAPid});
+            q.Open();
+            return q.Fields(0).AsInteger() == 0;
+        }, kv::test::PatienceMs));
+        // Signed in, the desk says the server's database lacks a step.
+        ui::seam::expectMessage(missingStepsText({31}));
+        QTest::mouseClick(d->findChild<QPushButton *>("RzBmpButton1"), Qt::LeftButton);
+        EXPECT_EQ(d->result(), QDialog::Accepted);
         return d->result();
     });
     m_window = std::make_unique<app::TForm1>();
@@ -1545,6 +1582,7 @@ TEST_F(Desk, ASharedServerTakesASecondDeskOverTlsOnly)
         ui::seam::clear();
         admin::TF_Restore w;
         w.findChild<QLineEdit *>("AdvEdit1")->setText(packed);
+        ui::seam::expectMessage(QStringLiteral("只能在数据库服务器所在的电脑上恢复数据！"));
         QTest::mouseClick(w.findChild<QPushButton *>("Button1"), Qt::LeftButton);
         EXPECT_EQ(ui::seam::messages(), QStringList{QStringLiteral("只能在数据库服务器所在的电脑上恢复数据！")});
         EXPECT_FALSE(QFile::exists(b.path() + "/old.Dat"));

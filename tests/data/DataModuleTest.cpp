@@ -308,6 +308,7 @@ TEST_F(Connection, DroppedBetweenTwoSavesCostsOneMessageAndTheNextSaveSucceeds)
     int reclaimed = 0;
     QObject::connect(m_dm.get(), &TDM::reconnected, [&] { ++reclaimed; });
     dropShared(backend());
+    ui::seam::expectMessage(QString::fromUtf8(ConnectionLostText));
     ASSERT_TRUE(saveLogLine("second"));
     EXPECT_EQ(ui::seam::messages(), QStringList{QString::fromUtf8(ConnectionLostText)});
     EXPECT_EQ(logLines("second"), 1);
@@ -322,6 +323,7 @@ TEST_F(Connection, DroppedInsideASaveFailsItWholeInChineseAndTheNextSaveReconnec
 {
     exec("create table c_t (name text)");
     const int pid = backend();
+    ui::seam::expectMessage(QString::fromUtf8(ConnectionLostText));
     const bool saved = widgets::runSave([&](data::Tx &) {
         TMyADOQuery q;
         q.setSql("insert into c_t values (:v0)");
@@ -350,6 +352,7 @@ TEST_F(Connection, AReadAfterTheDropReconnectsAndAnswers)
     const int users = q.Fields(0).AsInteger();
     q.Close();
     dropShared(backend());
+    ui::seam::expectMessage(QString::fromUtf8(ConnectionLostText));
     q.Open(); // the statement prepared before the drop
     EXPECT_EQ(q.Fields(0).AsInteger(), users);
     EXPECT_EQ(ui::seam::messages().size(), 1);

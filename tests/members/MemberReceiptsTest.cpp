@@ -4,6 +4,7 @@
 #include "util/Dialogs.h"
 #include "util/Gbk.h"
 #include "widgets/Report.h"
+#include <QDialog>
 
 using namespace kv;
 using namespace kv::members;
@@ -170,6 +171,7 @@ TEST_F(MemberReceiptsTest, PackageRefundListsWhatWasRefunded)
 
     // The template opens the preview; its lines add up to the refund's value.
     useTemplate(5);
+    ui::seam::modal([](QDialog *) { return int(QDialog::Rejected); }); // the preview, closed
     printPackageRefundReceipt(r);
     ASSERT_EQ(widgets::reportseam::runs().size(), 1);
     EXPECT_TRUE(widgets::reportseam::runs()[0].preview);

@@ -1,6 +1,8 @@
 #include "pos/SaleReceipt.h"
 #include "ReceiptSupport.h"
+#include "util/Dialogs.h"
 #include "util/Gbk.h"
+#include <QDialog>
 
 using namespace kv;
 using namespace kv::pos;
@@ -150,6 +152,7 @@ TEST_F(SaleReceiptTest, TemplateReceipt)
     r.received = Money::fromInt(60);
     r.walkIn = true;
     r.name = " 陈先生 ";
+    ui::seam::modal([](QDialog *) { return int(QDialog::Rejected); }); // the preview, closed
     EXPECT_TRUE(printSaleReceipt(r, nullptr, true));
     const QStringList walkIn = reportTexts();
     EXPECT_TRUE(walkIn.contains(QStringLiteral("挂账金额：100.50元")));

@@ -134,6 +134,7 @@ TEST_F(UploadTest, ServerTextIsLoggedOnOneShortLineWithoutControlCharacters)
     fake.answer("Clear_Data", {QStringLiteral("无\u0007权\x1b限"), 1});
     auto f = makeForm();
     ASSERT_TRUE(uploadDay(*f, QDate(2030, 1, 2)));
+    ui::seam::expectMessage(QStringLiteral("保存出错！无权限"));
     child<QPushButton>(*f, "Button6")->click();
 
     const QString error = QString::fromUtf8(Tables[1].error);
@@ -289,6 +290,7 @@ TEST_F(UploadTest, ATimerTickWhileAnUploadRunsStartsNoSecondOne)
     auto f = makeForm();
     ASSERT_EQ(connects, 1);
     QSignalSpy done(f.get(), &TForm1::uploadFinished);
+    ui::seam::expectMessage(QStringLiteral("开始上传数据，上传内容请查看上传日志！"));
     child<QPushButton>(*f, "Button5")->click();
     ASSERT_TRUE(server->entered.tryAcquire(1, kv::test::PatienceMs));
     ASSERT_TRUE(f->uploading());
@@ -364,6 +366,7 @@ TEST_F(UploadTest, SavingTheTimeChecksItAndArmsTheTimer)
         ui::seam::clear();
         settings::write(settings::Android_Time, QStringLiteral("7"));
         child<QLineEdit>(*f, "Edit3")->setText(QString::fromLatin1(c.text));
+        ui::seam::expectMessage(c.saved ? QStringLiteral("保存完成！") : QStringLiteral("请输入正确的时间！"));
         child<QPushButton>(*f, "Button4")->click();
         EXPECT_EQ(ui::seam::messages(),
                   QStringList{c.saved ? QStringLiteral("保存完成！") : QStringLiteral("请输入正确的时间！")});
@@ -387,6 +390,7 @@ TEST_F(UploadTest, UntickedUploadConnectsToNothing)
     EXPECT_TRUE(log(*f).isEmpty());
     EXPECT_FALSE(child<QPushButton>(*f, "Button1")->isEnabled());
     EXPECT_FALSE(child<QPushButton>(*f, "Button2")->isEnabled());
+    ui::seam::expectMessage(QStringLiteral("服务器未连接，请先连接服务器！"));
     child<QPushButton>(*f, "Button5")->click();
     EXPECT_EQ(ui::seam::messages(), QStringList{QStringLiteral("服务器未连接，请先连接服务器！")});
     EXPECT_FALSE(f->uploading());
@@ -490,9 +494,10 @@ TEST_F(UploadTest, WithoutAServerNothingUploadsAndTheFailuresAreLogged)
     auto f = makeForm();
     EXPECT_EQ(log(*f), (QStringList{QStringLiteral("连接失败，请检查IP和端口号是否正确！"),
                                     QStringLiteral("打开本地数据库成功！")}));
-    child<QPushButton>(*f, "Button5")->click();
-    child<QPushButton>(*f, "Button6")->click();
-    child<QPushButton>(*f, "Button7")->click();
+    for (const char *button : {"Button5", "Button6", "Button7"}) {
+        ui::seam::expectMessage(QStringLiteral("服务器未连接，请先连接服务器！"));
+        child<QPushButton>(*f, button)->click();
+    }
     EXPECT_EQ(ui::seam::messages(), QStringList(3, QStringLiteral("服务器未连接，请先连接服务器！")));
     f->Timer1Timer();
     EXPECT_EQ(log(*f).last(), QStringLiteral("服务器未连接，请先连接服务器！"));
@@ -529,6 +534,7 @@ TEST_F(UploadTest, TestingTheServerChecksTheAddressFirst)
         ui::seam::clear();
         child<QLineEdit>(*f, "Edit1")->setText(c.host);
         child<QLineEdit>(*f, "Edit2")->setText(c.port);
+        ui::seam::expectMessage(c.message);
         child<QPushButton>(*f, "Button2")->click();
         EXPECT_EQ(ui::seam::messages(), QStringList{c.message});
         ASSERT_FALSE(ui::seam::shown().isEmpty());
@@ -546,6 +552,7 @@ TEST_F(UploadTest, SavingTheServerWritesTheAddressAndTheLoginEnciphered)
     child<QLineEdit>(*f, "Edit2")->setText(" " + fake.portText() + " ");
     child<QLineEdit>(*f, "Edit6")->setText("desk");
     child<QLineEdit>(*f, "Edit7")->setText("top secret");
+    ui::seam::expectMessage(QStringLiteral("保存成功，请重启本软件！"));
     child<QPushButton>(*f, "Button1")->click();
     EXPECT_EQ(ui::seam::messages(), QStringList{QStringLiteral("保存成功，请重启本软件！")});
     EXPECT_EQ(settings::read(settings::Android_ServerIP), u"127.0.0.1");
@@ -597,6 +604,7 @@ TEST_F(UploadTest, AnOlderPlainServerPasswordIsTriedOnceAfterARefusalAndThenStor
     auto f = makeForm();
     settings::write(settings::Android_Pass, QStringLiteral("888888"));
     ui::seam::clear();
+    ui::seam::expectMessage(QStringLiteral("保存成功，请重启本软件！"));
     child<QPushButton>(*f, "Button1")->click();
     EXPECT_EQ(ui::seam::messages(), QStringList{QStringLiteral("保存成功，请重启本软件！")});
     EXPECT_EQ(DecipherText(settings::read(settings::Android_Pass), settings::cipherKey()), u"888888");
@@ -606,11 +614,14 @@ TEST_F(UploadTest, ClearingAndTheMobileLoginShowTheServersAnswer)
 {
     auto f = makeForm();
     fake.answer("Clear_Data", {QStringLiteral("无权限"), 1});
+    ui::seam::expectMessage(QStringLiteral("保存出错！无权限"));
     child<QPushButton>(*f, "Button6")->click();
     fake.answer("Clear_Data", {"", 0});
+    ui::seam::expectMessage(QStringLiteral("保存完成！"));
     child<QPushButton>(*f, "Button6")->click();
     child<QLineEdit>(*f, "Edit4")->setText(" boss ");
     child<QLineEdit>(*f, "Edit5")->setText(" 8888 ");
+    ui::seam::expectMessage(QStringLiteral("保存完成！"));
     child<QPushButton>(*f, "Button7")->click();
     EXPECT_EQ(ui::seam::messages(), (QStringList{QStringLiteral("保存出错！无权限"), QStringLiteral("保存完成！"),
                                                  QStringLiteral("保存完成！")}));
@@ -740,6 +751,7 @@ TEST_F(UploadTest, TheConnectProbeRunsOffTheWindowsThreadAndTheWindowGoesOn)
         f->Timer1Timer();
         gate.release();
     });
+    ui::seam::expectMessage(QStringLiteral("测试成功，连接正常！"));
     child<QPushButton>(*f, "Button2")->click();
     EXPECT_FALSE(onGuiThread.load());
     EXPECT_TRUE(sawBusyWindow);

@@ -5,6 +5,7 @@
 #include "TestDb.h"
 #include "util/AppPaths.h"
 #include "util/Dialogs.h"
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
@@ -142,6 +143,7 @@ TEST_F(ReportTest, PrintAndPreviewAreRecordedAndWrittenAsPdf)
     r.load(QStringLiteral("report/Card0.rmf"));
     r.setVariable(QStringLiteral("会员姓名"), QStringLiteral("李四"));
     r.print();
+    ui::seam::modal([](QDialog *) { return int(QDialog::Rejected); }); // the preview, closed
     r.preview();
     ASSERT_EQ(reportseam::runs().size(), 2);
     EXPECT_FALSE(reportseam::runs()[0].preview);

@@ -65,6 +65,7 @@ protected:
 
 TEST_F(RunSaveTest, AFailingStatementRollsBackTheEarlierOnesAndShowsTheErrorUnderSaveFailed)
 {
+    ui::seam::expectMessageContaining("duplicate key");
     EXPECT_FALSE(runSave([](data::Tx &) {
         insert("a");
         insert("b");
@@ -130,6 +131,7 @@ TEST_F(RunSaveTest, ARefusalRollsBackShowsItsTextAndFocusesItsField)
         ui::seam::clear();
         dlg.field = c.field;
         dlg.findChild<QLineEdit *>(c.focusedBefore)->setFocus();
+        ui::seam::expectMessage("名称已经存在，请重新输入！");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
         EXPECT_EQ(ui::seam::messages(), QStringList({"名称已经存在，请重新输入！"})) << c.field;
         EXPECT_EQ(ui::seam::shown().back().caption, "错误");
@@ -143,6 +145,7 @@ TEST_F(RunSaveTest, ARefusalRollsBackShowsItsTextAndFocusesItsField)
 TEST_F(RunSaveTest, ASaveInsideASaveFailsWholeWithOneMessage)
 {
     bool inner = true;
+    ui::seam::expectMessage("保存过程中又开始了一个事务，整个保存已撤销。");
     EXPECT_FALSE(runSave([&](data::Tx &) {
         insert("a");
         inner = runSave([](data::Tx &) { insert("b"); });
