@@ -65,7 +65,7 @@ protected:
 
 TEST_F(RunSaveTest, AFailingStatementRollsBackTheEarlierOnesAndShowsTheErrorUnderSaveFailed)
 {
-    ui::seam::expectMessageContaining("duplicate key");
+    ui::seam::expectMessage(QStringLiteral("数据已存在，不能重复保存！"));
     EXPECT_FALSE(runSave([](data::Tx &) {
         insert("a");
         insert("b");
@@ -103,6 +103,10 @@ TEST_F(RunSaveTest, AFailureTheShopCanActOnLeadsWithOurSentence)
                             "raise exception 'the server says %1' using errcode = '%1'; end $$")
                  .arg(QString::fromLatin1(c.state)));
         exec("create or replace trigger q_refuse before insert on q_t for each row execute function q_refuse()");
+        if (c.text.isEmpty())
+            ui::seam::expectMessageContaining(QStringLiteral("the server says ") + QString::fromLatin1(c.state));
+        else
+            ui::seam::expectMessage(c.text);
         EXPECT_FALSE(runSave([](data::Tx &) { insert("a"); }));
         ASSERT_EQ(ui::seam::shown().size(), 1);
         const ui::Shown &box = ui::seam::shown()[0];
