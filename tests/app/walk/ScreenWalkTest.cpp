@@ -745,6 +745,8 @@ protected:
                              {"0000003", coating, "128888.88", "120000", "888.88", "60000", "30000", "25000", "5000"}};
         m_received = Money();
         m_due = Money();
+        m_commission = Money::fromText(QStringLiteral("3"));
+        m_handedOverCash = Money::fromText(QLatin1String(paid[0].xj));
         QStringList payments;
         for (const Paid &p : paid) {
             payments << payment.arg(QLatin1String(p.member), p.at, orderNo(p.at), QLatin1String(p.ss), QLatin1String(p.yh),
@@ -812,7 +814,7 @@ protected:
                 payments[2],
                 "insert into TempSave_Consumption (T_ID, zt, dj, sl, U_name, Member_ID) values ('00001', 1, 30, 1, 'admin', '0000002')",
                 "insert into StaffTC (Staff_name, T_ID, T_Name, tcje, tcbz, zt, Date_Time, Member_ID, DJ_ID, dj, sl, U_Name, Chain_ID) "
-                "values ('小王', '00001', '普洗', 3, '按比例10%', 1, '" + wash + "', '0000001', '" + orderNo(wash) + "', 30, 1, "
+                "values ('小王', '00001', '普洗', " + m_commission.toString() + ", '按比例10%', 1, '" + wash + "', '0000001', '" + orderNo(wash) + "', 30, 1, "
                 "'admin', '')",
                 "insert into StockChange (id, zt, Ztsm, P_ID, Dj, sl, cb, KC_sl, Date_Time, U_Name, Chain_ID) values "
                 "('1', 6, '销售', '00001', 10, -1, 6, 20, '" + wash + "', 'admin', '')",
@@ -2380,7 +2382,7 @@ protected:
     struct Figure {
         std::function<void(QWidget *)> period; // sets the window's period before its query
         QString label;                         // the label that shows it, or the grid whose footer does
-        std::function<Money()> expected;
+        std::function<QString()> expected;     // as shown
         QString caption = {};                  // in a footer: the caption before the figure
     };
     // The shift starts at the operator's login, which comes after the morning's bills: the
@@ -2391,19 +2393,25 @@ protected:
               for (const char *name : {"DateTimePicker1", "DateTimePicker2"})
                   w->findChild<QDateEdit *>(QLatin1String(name))->setDate(m_shopDay.date());
           },
-          QStringLiteral("实收金额"), [this] { return m_received; }}},
+          QStringLiteral("实收金额"), [this] { return m_received.toString(2); }}},
         {QStringLiteral("TF_jb"),
          {[this](QWidget *w) {
               w->findChild<QDateTimeEdit *>(QStringLiteral("DateTimePicker1"))->setDateTime(m_shopDay.date().startOfDay());
           },
-          QStringLiteral("实收金额"), [this] { return m_received; }}},
+          QStringLiteral("实收金额"), [this] { return m_received.toString(2); }}},
         {QStringLiteral("TF_R_Hyxftj"),
-         {[](QWidget *) {}, QStringLiteral("DBGridEh1"), [this] { return m_due; }, QStringLiteral("消费金额")}},
+         {[](QWidget *) {}, QStringLiteral("DBGridEh1"), [this] { return m_due.toString(2); }, QStringLiteral("消费金额")}},
+        {QStringLiteral("TF_R_Ygtc"),
+         {[](QWidget *) {}, QStringLiteral("DBGridEh1"), [this] { return m_commission.toString(2); }, QStringLiteral("提成金额")}},
+        // The morning's handover covers the wash alone.
+        {QStringLiteral("TF_jbjl"),
+         {[](QWidget *) {}, QStringLiteral("DBGridEh1"), [this] { return m_handedOverCash.toString(2); }, QStringLiteral("现金收入")}},
+        {QStringLiteral("TF_Tel"), {[](QWidget *) {}, QStringLiteral("DBGridEh1"), [] { return QStringLiteral("1"); }, QStringLiteral("记录数")}},
     };
 
     void checkFigure(const Row &row, QWidget *w, const Figure &figure)
     {
-        const QString want = figure.expected().toString(2);
+        const QString want = figure.expected();
         if (!figure.caption.isEmpty()) {
             auto *grid = w->findChild<widgets::DataGrid *>(figure.label);
             const QString footer = grid ? grid->footer()->text() : QString();
@@ -2422,6 +2430,8 @@ protected:
     QDateTime m_shopDay; // when the walk's shop was made
     Money m_received;    // the sales' payment records' sum
     Money m_due;         // the sales' bills' sum
+    Money m_commission;  // the washer's commission on the wash
+    Money m_handedOverCash; // the cash of the morning's handover: the wash's
     std::vector<Row> m_rows;
     TForm1 *m_main = nullptr;
     QString m_mainCaption;
