@@ -539,7 +539,7 @@ int serve()
         // The front holds a descriptor per client: let it reach its own client limit.
         rlimit files {};
         if (::getrlimit(RLIMIT_NOFILE, &files) == 0) {
-            const rlim_t want = rlim_t(kv::pg::front::ClientLimit + 2 * kv::pg::front::DeskServerConnections + 64);
+            const rlim_t want = rlim_t(kv::pg::front::ClientLimit) + 2 * rlim_t(kv::pg::front::DeskServerConnections) + 64;
             if (files.rlim_cur < want) {
                 files.rlim_cur = files.rlim_max == RLIM_INFINITY ? want : std::min(want, files.rlim_max);
                 if (::getuid() == 0 && files.rlim_max != RLIM_INFINITY && files.rlim_max < want)
