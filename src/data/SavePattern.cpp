@@ -34,6 +34,11 @@ bool isConflict(const QString &sqlState)
     return sqlState == u"40P01" || sqlState == u"40001";
 }
 
+bool isLockWaitOver(const QString &sqlState)
+{
+    return sqlState == u"55P03";
+}
+
 int conflictRetries()
 {
     return g_retries;
@@ -67,6 +72,10 @@ SaveOutcome attempt(TRmoHelper &helper, const SaveBody &body, std::optional<DbEr
     } catch (const DbError &e) {
         if (isConflict(e.sqlState()))
             conflict.emplace(e);
+        if (isLockWaitOver(e.sqlState())) {
+            e.log();
+            return failed(LockWaitText, e.statement());
+        }
         return failed(e.message(), e.statement());
     } catch (const std::exception &e) {
         return failed(QString::fromUtf8(e.what()));

@@ -84,6 +84,12 @@ bool inTransaction();
 inline const QString ConflictText = QStringLiteral("数据正被其它操作员使用，请稍后再试！");
 // True for the SQLSTATEs of a deadlock and of a serialization failure.
 bool isConflict(const QString &sqlState);
+// A save that waited the session's lock wait (LockWait) for a row another desk holds gives
+// up: that desk is alive and still saving (a dead desk's session ends sooner). The operator
+// reads LockWaitText under "保存失败" and the window keeps what was typed.
+inline const QString LockWaitText = QStringLiteral("另一台电脑正在保存这个会员的资料，请稍后再试！");
+// True for the SQLSTATE of a lock wait that ran out.
+bool isLockWaitOver(const QString &sqlState);
 // How many more times a save meeting another desk's runs again (3 unless set; 0 switches
 // the retry off).
 int conflictRetries();

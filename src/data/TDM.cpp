@@ -175,7 +175,7 @@ void TDM::createDatabase(const ConnectionSettings &master)
         {
             QSqlDatabase db = makeConnection(restoreName, withDatabase(master.server, master.password,
                                                                        QString::fromLatin1(DatabaseName)));
-            if (!db.open())
+            if (!openConnection(db))
                 throw DbError::from(db.lastError(), QString());
             execScript(db, script); // one implicit transaction: all of it or nothing
             // An empty or foreign file restores "successfully" into a database with no

@@ -25,6 +25,7 @@
 #include "util/StringCipher.h"
 #include "app/MainTimers.h"
 #include "EnvValue.h"
+#include "NetNamespace.h"
 #include "TestDb.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,6 +55,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -1676,4 +1679,345 @@ TEST_F(Desk, TheDeskLoginDoesTheShopsWorkAndNothingMore)
     QSqlDatabase::database(QString::fromLatin1(SharedConnection), false).close();
     paths::setProgramDir(deskA);
     a.close();
+}
+
+namespace {
+// Ends a statement still waiting when the patience runs out, so that a fault that holds a
+// statement for hours fails the test instead of hanging it: the connection's socket is
+// shut, which the waiting statement reads as a lost connection.
+class StatementPatience {
+public:
+    explicit StatementPatience(PGconn *conn)
+        : m_fd(conn ? PQsocket(conn) : -1), m_thread([this] {
+              std::unique_lock<std::mutex> l(m_lock);
+              if (!m_back.wait_for(l, std::chrono::milliseconds(kv::test::PatienceMs), [this] { return m_returned; })
+                  && m_fd >= 0) {
+                  m_ranOut = true;
+                  ::shutdown(m_fd, SHUT_RDWR);
+              }
+          })
+    {
+    }
+    ~StatementPatience() { returned(); }
+    // The statement came back: true when it did so by itself.
+    bool returned()
+    {
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            m_returned = true;
+        }
+        m_back.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+        return !m_ranOut;
+    }
+    StatementPatience(const StatementPatience &) = delete;
+    StatementPatience &operator=(const StatementPatience &) = delete;
+
+private:
+    int m_fd;
+    std::mutex m_lock;
+    std::condition_variable m_back;
+    bool m_returned = false;
+    std::atomic<bool> m_ranOut{false};
+    std::thread m_thread;
+};
+
+// A stored-value top-up of the member, saved on the shared connection as a desk saves it.
+SaveOutcome topUp(TDM &dm, const QString &memberId)
+{
+    const Money hundred = Money::fromText("100");
+    members::TopUp t;
+    t.memberId = memberId;
+    t.stored = hundred;
+    t.charged = hundred;
+    t.storedText = t.chargedText = "100";
+    t.pay.due = hundred;
+    t.pay.received = hundred;
+    t.pay.netCash = hundred;
+    return saveInTransaction(dm.RmoHelper(), [&](data::Tx &tx) { members::MemberMoneyStore().topUp(tx, t); });
+}
+
+using PgConnection = std::unique_ptr<PGconn, decltype(&PQfinish)>;
+
+// A session of another desk as the desk login, inside TLS, at the address.
+PgConnection deskConnection(const QString &address, int port, const QString &password, const QString &rootCert)
+{
+    const QByteArray host = address.toLatin1(), p = QByteArray::number(port), pw = password.toUtf8(),
+                     root = QFile::encodeName(rootCert);
+    const char *keys[] = {"host", "port", "dbname", "user", "password", "sslmode", "sslrootcert", "connect_timeout", nullptr};
+    const char *vals[] = {host.constData(), p.constData(), "Drassel_Car_Beauty", pg::DeskRole, pw.constData(), "verify-ca",
+                          root.constData(), "10", nullptr};
+    return PgConnection(PQconnectdbParams(keys, vals, 0), &PQfinish);
+}
+
+// "" when the statements ran, else the server's error.
+QString runOn(PGconn *conn, const char *sql)
+{
+    PGresult *r = PQexec(conn, sql);
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+    const QString error = ok ? QString() : QString::fromUtf8(PQresultErrorMessage(r));
+    PQclear(r);
+    return error;
+}
+
+bool rootMayMakeNamespaces() { return ::geteuid() == 0; }
+} // namespace
+
+// The holding desk's server on a machine of its own, another desk on a second one: the
+// shared server takes that desk's network, and the server runs there.
+class TwoMachines : public Desk {
+protected:
+    void SetUp() override
+    {
+        Desk::SetUp();
+        if (!rootMayMakeNamespaces())
+            GTEST_SKIP() << "network namespaces need root";
+        m_net = std::make_unique<test::NetPair>();
+        ASSERT_TRUE(m_net->ok()) << "the two network namespaces could not be made";
+        ASSERT_EQ(runWithInput(m_server, {"--share", "--subnet", m_net->subnet}, (m_password + "\n" + m_password + "\n").toUtf8()), 0);
+        ASSERT_TRUE(QProcess::startDetached("ip", m_net->onServer(m_server)));
+        ASSERT_TRUE(test::waitUntil([&] {
+            QSqlDatabase db = makeConnection("probe", master());
+            const bool open = db.open();
+            db.close();
+            return open;
+        })) << "server did not start";
+        m_port = port();
+        m_cert = programDir() + "/MSDE/share.crt";
+    }
+    void TearDown() override
+    {
+        QSqlDatabase::database(QString::fromLatin1(SharedConnection), false).close();
+        paths::setProgramDir(programDir());
+        Desk::TearDown();
+        m_net.reset();
+    }
+    // The shop's server as the other desk reaches it.
+    QString remote() const { return m_net->serverAddress + "," + QString::number(m_port); }
+    // A second program folder, fresh but for the holding desk's certificate, as the current one.
+    void becomeOtherDesk(QTemporaryDir &b)
+    {
+        QDir().mkpath(b.path() + "/MSDE");
+        ASSERT_TRUE(QFile::copy(m_cert, b.path() + "/MSDE/share.crt"));
+        paths::setProgramDir(b.path());
+    }
+
+    std::unique_ptr<test::NetPair> m_net;
+    const QString m_password = "Shop-shared-2026";
+    int m_port = 0;
+    QString m_cert;
+};
+
+// A desk whose link dies without a reset while a save of it holds a member's row, and while
+// another operator is logged in on it: the server ends its sessions soon, so the holding
+// desk's save on that member goes through and that operator's name is free again.
+TEST_F(TwoMachines, ADeskWhoseLinkDiesHoldsNoRowAndNoNameForLong)
+{
+    QString server, saPassword, p;
+    TDM::GetPort(server, saPassword, p);
+    TDM holding;
+    ASSERT_TRUE(holding.OpenShopDirect(server, saPassword));
+    session().CurrentUser = "admin";
+    execScript(sharedConnection(), "insert into Member (Member_ID, Member_Name, Member_Money, Member_Tel) "
+                                   "values ('0000001', '张三', 0, '13800000000')");
+
+    PgConnection saving(nullptr, &PQfinish), loggedIn(nullptr, &PQfinish);
+    ASSERT_TRUE(m_net->onDesk([&] {
+        saving = deskConnection(m_net->serverAddress, m_port, m_password, m_cert);
+        loggedIn = deskConnection(m_net->serverAddress, m_port, m_password, m_cert);
+    }));
+    ASSERT_EQ(PQstatus(saving.get()), CONNECTION_OK) << PQerrorMessage(saving.get());
+    ASSERT_EQ(PQstatus(loggedIn.get()), CONNECTION_OK) << PQerrorMessage(loggedIn.get());
+    ASSERT_EQ(runOn(saving.get(), "begin; select Member_ID from Member where Member_ID = '0000001' for update"), "");
+    ASSERT_EQ(runOn(loggedIn.get(), "select * from p_LineData('veskcar夜班')"), "");
+    ASSERT_EQ(lockHeldElsewhere("夜班"), 1);
+
+    ASSERT_TRUE(m_net->cutCable());
+    StatementPatience patience(pgHandle(sharedConnection()));
+    const SaveOutcome o = topUp(holding, "0000001");
+    EXPECT_TRUE(patience.returned()) << "the save still waited for the dead desk's row";
+    EXPECT_TRUE(o.saved()) << o.text.toStdString();
+    EXPECT_TRUE(test::waitUntil([&] { return lockHeldElsewhere("夜班") == 0; })) << "the dead desk still holds the name";
+}
+
+// A desk whose server's machine is cut off finds out within the dead-link bound: its next
+// statement says the connection is lost, instead of waiting for the kernel's quarter hour.
+TEST_F(TwoMachines, ADeskCutOffFromItsServerSaysSoSoon)
+{
+    QTemporaryDir b;
+    becomeOtherDesk(b);
+    TDM other;
+    bool opened = false;
+    ASSERT_TRUE(m_net->onDesk([&] { opened = other.OpenShopDirect(remote(), m_password); }));
+    ASSERT_TRUE(opened);
+    {
+        TMyADOQuery q;
+        q.setSql("select count(*) from Member");
+        ASSERT_NO_THROW(q.Open());
+    }
+    ASSERT_TRUE(m_net->cutCable());
+    StatementPatience patience(pgHandle(sharedConnection()));
+    QString error;
+    try {
+        TMyADOQuery q;
+        q.setSql("select count(*) from Users");
+        q.Open();
+    } catch (const DbError &e) {
+        error = e.message();
+    }
+    EXPECT_TRUE(patience.returned()) << "the statement waited on the dead link";
+    EXPECT_EQ(error, QString::fromUtf8(ConnectionLostText));
+}
+
+// A save that waits for a row a live desk holds gives up after the lock wait and says that
+// another desk is saving this member; nothing of it is written.
+TEST_F(TwoMachines, ASaveWaitingForALiveDesksRowSaysAnotherDeskIsSavingTheMember)
+{
+    QString server, saPassword, p;
+    TDM::GetPort(server, saPassword, p);
+    TDM holding;
+    ASSERT_TRUE(holding.OpenShopDirect(server, saPassword));
+    session().CurrentUser = "admin";
+    execScript(sharedConnection(), "insert into Member (Member_ID, Member_Name, Member_Money, Member_Tel) "
+                                   "values ('0000001', '张三', 0, '13800000000')");
+    PgConnection saving(nullptr, &PQfinish);
+    ASSERT_TRUE(m_net->onDesk([&] { saving = deskConnection(m_net->serverAddress, m_port, m_password, m_cert); }));
+    ASSERT_EQ(PQstatus(saving.get()), CONNECTION_OK) << PQerrorMessage(saving.get());
+    // A live desk's long save: it keeps its transaction busy, so no idle bound ends it.
+    ASSERT_EQ(runOn(saving.get(), "begin; select Member_ID from Member where Member_ID = '0000001' for update"), "");
+    ASSERT_EQ(PQsendQuery(saving.get(), "select pg_sleep(300)"), 1);
+    StatementPatience patience(pgHandle(sharedConnection()));
+    const SaveOutcome o = topUp(holding, "0000001");
+    EXPECT_TRUE(patience.returned()) << "the save waited for the live desk without end";
+    EXPECT_EQ(o.status, SaveOutcome::Failed);
+    EXPECT_EQ(o.text, LockWaitText);
+    EXPECT_EQ(o.caption, QStringLiteral("保存失败"));
+    TMyADOQuery q;
+    q.setSql("select count(*) from Member_Account");
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 0);
+}
+
+// Every login may give itself session defaults, and the desk login is every other desk's
+// too: what one desk gives it never reaches another desk's connection, which sets what the
+// program relies on as it opens, and --share undoes it all.
+TEST_F(Desk, DefaultsADeskGivesTheDeskLoginNeverReachAnotherDesk)
+{
+    const QString password = "Shop-shared-2026";
+    ASSERT_EQ(runWithInput(m_server, ShareHere, (password + "\n" + password + "\n").toUtf8()), 0);
+    startServer();
+    const int shared = port();
+    const QString deskA = programDir(), cert = deskA + "/MSDE/share.crt";
+    DeskSession setter(shared, password, cert);
+    ASSERT_TRUE(setter.open());
+    ASSERT_EQ(setter.run("insert into Member (Member_ID, Member_Name, Member_Money, Member_Tel) "
+                         "values ('0000001', '张三', 0, '13800000000')"), "");
+    ASSERT_EQ(setter.run("do $$ begin end $$"), ""); // PL/pgSQL loaded: its settings may be given too
+
+    struct Row { const char *name; const char *given; const char *ours; };
+    const Row rows[] = {
+        {"default_transaction_read_only", "on", "off"},
+        {"transaction_read_only", "on", "off"},
+        {"statement_timeout", "1ms", "0"},
+        {"lock_timeout", "1ms", "45s"},
+        {"idle_session_timeout", "2s", "0"},
+        {"idle_in_transaction_session_timeout", "1ms", "30s"},
+        {"search_path", "pg_temp", "public"},
+        {"default_transaction_isolation", "serializable", "read committed"},
+        {"DateStyle", "SQL, DMY", "ISO, MDY"},
+        {"TimeZone", "Asia/Tokyo", "UTC"},
+        {"client_encoding", "LATIN1", "UTF8"},
+        {"standard_conforming_strings", "off", "on"},
+        {"plpgsql.extra_errors", "all", "none"},
+    };
+    QTemporaryDir b;
+    QDir().mkpath(b.path() + "/MSDE");
+    ASSERT_TRUE(QFile::copy(cert, b.path() + "/MSDE/share.crt"));
+    paths::setProgramDir(b.path());
+    session().CurrentUser = "admin";
+    const QString remote = "127.0.0.1," + QString::number(shared);
+    for (const Row &r : rows) {
+        ASSERT_EQ(setter.run(QByteArray("ALTER ROLE desk SET ") + r.name + " = '" + r.given + "'"), "") << r.name;
+        {
+            TDM other;
+            ASSERT_TRUE(other.OpenShopDirect(remote, password)) << r.name;
+            TMyADOQuery q;
+            q.setSql("select current_setting(:v0)");
+            q.setParams({QString::fromLatin1(r.name)});
+            q.Open();
+            EXPECT_EQ(q.Fields(0).AsString(), QString::fromLatin1(r.ours)) << r.name;
+            q.Close();
+            const SaveOutcome o = topUp(other, "0000001");
+            EXPECT_TRUE(o.saved()) << r.name << ": " << o.text.toStdString();
+        }
+        QSqlDatabase::database(QString::fromLatin1(SharedConnection), false).close();
+        ASSERT_EQ(setter.run(QByteArray("ALTER ROLE desk RESET ") + r.name), "") << r.name;
+    }
+    paths::setProgramDir(deskA);
+
+    // Left set, in general and in the shop's database: sharing again undoes both.
+    ASSERT_EQ(setter.run("ALTER ROLE desk SET statement_timeout = '1ms'"), "");
+    ASSERT_EQ(setter.run("ALTER ROLE desk IN DATABASE \"Drassel_Car_Beauty\" SET search_path = pg_temp"), "");
+    ASSERT_EQ(runWithInput(m_server, ShareHere, (password + "\n" + password + "\n").toUtf8()), 0);
+    std::unique_ptr<DeskSession> fresh;
+    ASSERT_TRUE(test::waitUntil([&] {
+        fresh = std::make_unique<DeskSession>(shared, password, cert);
+        return fresh->open();
+    }));
+    EXPECT_EQ(fresh->value("select current_setting('statement_timeout') || ' ' || current_setting('search_path')"),
+              "0 \"$user\", public");
+}
+
+// A fresh install shared at once: --share makes the shop's database ready as the holding
+// desk's first login would, so another desk set up as the README says logs in there.
+TEST_F(Desk, AnotherDeskLogsInOnAServerSharedRightAfterTheInstall)
+{
+    const QString password = "Shop-shared-2026";
+    ASSERT_EQ(runWithInput(m_server, ShareHere, (password + "\n" + password + "\n").toUtf8()), 0);
+    startServer();
+    const int shared = port();
+    const QString deskA = programDir();
+    QTemporaryDir b;
+    QDir().mkpath(b.path() + "/MSDE");
+    ASSERT_TRUE(QFile::copy(deskA + "/MSDE/share.crt", b.path() + "/MSDE/share.crt"));
+    ASSERT_TRUE(QFile::copy(KV_SERVER_EXE, b.path() + "/MSDE/VeskSQLServer"));
+    paths::setProgramDir(b.path());
+    const QString remote = "127.0.0.1," + QString::number(shared);
+    ui::seam::clear();
+    ui::seam::modal([&](QDialog *d) {
+        EXPECT_EQ(d->objectName(), "F_SelectSQL") << ui::seam::messages().join('\n').toStdString();
+        if (d->objectName() != "F_SelectSQL")
+            return int(QDialog::Rejected);
+        d->findChild<QComboBox *>("AdvComboBox3")->setCurrentText(remote);
+        d->findChild<QLineEdit *>("AdvEdit1")->setText(password);
+        QTest::mouseClick(d->findChild<QPushButton *>("Button1"), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return d->result() == QDialog::Accepted; }, kv::test::PatienceMs))
+            << ui::seam::messages().join('\n').toStdString();
+        return d->result();
+    });
+    ui::seam::modal([&](QDialog *d) {
+        EXPECT_EQ(d->objectName(), "F_Login") << ui::seam::messages().join('\n').toStdString();
+        if (d->objectName() != "F_Login")
+            return int(QDialog::Rejected);
+        QTest::mouseClick(d->findChild<QPushButton *>("RzBmpButton1"), Qt::LeftButton);
+        return d->result();
+    });
+    m_window = std::make_unique<app::TForm1>();
+    m_window->exitProcess = [](int code) { throw test::ProcessEnded{code}; };
+    ASSERT_NO_THROW(m_window->FormCreate()) << ui::seam::messages().join('\n').toStdString();
+    EXPECT_EQ(session().CurrentUser, "admin");
+    EXPECT_TRUE(ui::seam::messages().isEmpty()) << ui::seam::messages().join('\n').toStdString();
+    EXPECT_TRUE(dm().ConnectionString().contains("User ID=desk")) << dm().ConnectionString().toStdString();
+    {
+        TMyADOQuery q;
+        q.setSql("select count(distinct D_VER) from Data_ver where D_VER between 1 and :v0");
+        q.setParams({LastUpgradeStep});
+        q.Open();
+        EXPECT_EQ(q.Fields(0).AsInteger(), LastUpgradeStep);
+    }
+    EXPECT_TRUE(saveLogLine("from the other desk"));
+    m_window.reset();
+    QSqlDatabase::database(QString::fromLatin1(SharedConnection), false).close();
+    paths::setProgramDir(deskA);
 }
