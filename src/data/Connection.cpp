@@ -227,6 +227,22 @@ bool ConnectionKeeper::reopenQuietly(QSqlDatabase &db)
     return ok;
 }
 
+void ConnectionKeeper::reportLost(QSqlDatabase &db)
+{
+    auto it = kept().find(db.connectionName());
+    if (it == kept().end() || it->busy || (it->inTransaction && it->inTransaction()))
+        return;
+    it->lost = true;
+    if (it->told)
+        return;
+    it->told = true;
+    PGconn *c = pgHandle(db);
+    qCWarning(lcConnection).noquote() << "connection" << db.connectionName() << "lost while idle:"
+                                      << (c ? QString::fromUtf8(PQerrorMessage(c)).trimmed() : QString());
+    if (notifier())
+        notifier()(QString::fromUtf8(ConnectionLostText));
+}
+
 void ConnectionKeeper::ensureOpen(QSqlDatabase &db)
 {
     auto it = kept().find(db.connectionName());

@@ -125,6 +125,9 @@ public:
     // the operator (nothing of theirs failed); answers whether it was opened again. Does
     // nothing inside a transaction or while another reopening runs.
     static bool reopenQuietly(QSqlDatabase &db);
+    // An idle connection found gone that is not opened again now: the operator is told (once
+    // per loss) and the next statement opens it again. Does nothing inside a transaction.
+    static void reportLost(QSqlDatabase &db);
 };
 
 } // namespace kv::data

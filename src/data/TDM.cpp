@@ -235,6 +235,13 @@ void TDM::WatchConnection()
     QSqlDatabase db = sharedConnection();
     if (!db.isValid() || connectionAlive(db))
         return;
+    // Another desk's server, whose link died: asking it each tick would hold the window for
+    // the connect timeout every time while it stays unreachable. The operator hears once that
+    // it is gone; the next statement opens it again.
+    if (m_current.remote()) {
+        ConnectionKeeper::reportLost(db);
+        return;
+    }
     if (pg::waitReady(db.hostName(), db.port(), 0))
         ConnectionKeeper::reopenQuietly(db);
 }

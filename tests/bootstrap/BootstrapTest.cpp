@@ -1841,33 +1841,51 @@ TEST_F(TwoMachines, ADeskWhoseLinkDiesHoldsNoRowAndNoNameForLong)
     EXPECT_TRUE(test::waitUntil([&] { return lockHeldElsewhere("夜班") == 0; })) << "the dead desk still holds the name";
 }
 
-// A desk whose server's machine is cut off finds out within the dead-link bound: its next
-// statement says the connection is lost, instead of waiting for the kernel's quarter hour.
+// A desk whose server's machine is cut off finds out within the dead-link bound and says
+// so: a statement it waits on fails as a lost connection instead of waiting for the
+// kernel's quarter hour, and an idle desk's own watch tells the operator.
 TEST_F(TwoMachines, ADeskCutOffFromItsServerSaysSoSoon)
 {
     QTemporaryDir b;
     becomeOtherDesk(b);
-    TDM other;
-    bool opened = false;
-    ASSERT_TRUE(m_net->onDesk([&] { opened = other.OpenShopDirect(remote(), m_password); }));
-    ASSERT_TRUE(opened);
-    {
-        TMyADOQuery q;
-        q.setSql("select count(*) from Member");
-        ASSERT_NO_THROW(q.Open());
+    QStringList told;
+    ConnectionKeeper::setNotify([&](const QString &text) { told << text; });
+    struct Case { const char *name; bool idle; };
+    const Case cases[] = {{"waiting on a statement", false}, {"idle", true}};
+    for (const Case &c : cases) {
+        told.clear();
+        ASSERT_TRUE(m_net->mendCable()) << c.name;
+        TDM other;
+        bool opened = false;
+        ASSERT_TRUE(m_net->onDesk([&] { opened = other.OpenShopDirect(remote(), m_password); })) << c.name;
+        ASSERT_TRUE(opened) << c.name;
+        {
+            TMyADOQuery q;
+            q.setSql("select count(*) from Member");
+            ASSERT_NO_THROW(q.Open()) << c.name;
+        }
+        ASSERT_TRUE(m_net->cutCable()) << c.name;
+        if (c.idle) {
+            EXPECT_TRUE(test::waitUntil([&] {
+                other.WatchConnection();
+                return !told.isEmpty();
+            })) << "the idle desk never noticed";
+            EXPECT_EQ(told, QStringList{QString::fromUtf8(ConnectionLostText)});
+        }
+        StatementPatience patience(pgHandle(sharedConnection()));
+        QString error;
+        try {
+            TMyADOQuery q;
+            q.setSql("select count(*) from Users");
+            q.Open();
+        } catch (const DbError &e) {
+            error = e.message();
+        }
+        EXPECT_TRUE(patience.returned()) << c.name << ": the statement waited on the dead link";
+        EXPECT_EQ(error, QString::fromUtf8(ConnectionLostText)) << c.name;
+        EXPECT_LE(told.size(), 1) << c.name; // told once per loss
+        QSqlDatabase::database(QString::fromLatin1(SharedConnection), false).close();
     }
-    ASSERT_TRUE(m_net->cutCable());
-    StatementPatience patience(pgHandle(sharedConnection()));
-    QString error;
-    try {
-        TMyADOQuery q;
-        q.setSql("select count(*) from Users");
-        q.Open();
-    } catch (const DbError &e) {
-        error = e.message();
-    }
-    EXPECT_TRUE(patience.returned()) << "the statement waited on the dead link";
-    EXPECT_EQ(error, QString::fromUtf8(ConnectionLostText));
 }
 
 // A save that waits for a row a live desk holds gives up after the lock wait and says that

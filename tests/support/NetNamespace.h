@@ -76,6 +76,12 @@ public:
         return in(m_desk, {QStringLiteral("link"), QStringLiteral("set"), m_desk, QStringLiteral("down")});
     }
 
+    // The cable plugged in again.
+    bool mendCable() const
+    {
+        return in(m_desk, {QStringLiteral("link"), QStringLiteral("set"), m_desk, QStringLiteral("up")});
+    }
+
 private:
     static bool ip(const QStringList &args)
     {
