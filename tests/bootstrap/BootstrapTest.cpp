@@ -522,6 +522,11 @@ protected:
     void start()
     {
         runWaitDialog();
+        logInAsAdmin();
+    }
+    // The program's login answered as admin, and its main window made.
+    void logInAsAdmin()
+    {
         ui::seam::modal([](QDialog *d) {
             EXPECT_EQ(d->objectName(), "F_Login") << ui::seam::messages().join('\n').toStdString();
             if (d->objectName() != "F_Login")
@@ -1288,6 +1293,18 @@ int runWithInput(const QString &exe, const QStringList &args, const QByteArray &
 
 // The shop's desks in the tests sit on this machine: they share over loopback.
 const QStringList ShareHere{"--share", "--subnet", "127.0.0.1/32"};
+
+// "选择服务器" of another desk: the shared server and the desk password typed and saved; the
+// dialog's result once it has connected.
+int chooseSharedServer(QDialog *d, const QString &remote, const QString &password)
+{
+    d->findChild<QComboBox *>("AdvComboBox3")->setCurrentText(remote);
+    d->findChild<QLineEdit *>("AdvEdit1")->setText(password);
+    QTest::mouseClick(d->findChild<QPushButton *>("Button1"), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d->result() == QDialog::Accepted; }, kv::test::PatienceMs))
+        << ui::seam::messages().join('\n').toStdString();
+    return d->result();
+}
 } // namespace
 
 // Only the folder's own cluster is reached through its socket; any other address with a
@@ -1426,12 +1443,7 @@ TEST_F(Desk, ASharedServerTakesASecondDeskOverTlsOnly)
             return int(QDialog::Rejected);
         EXPECT_FALSE(QFileInfo::exists(b.path() + "/MSDE/Data"));
         EXPECT_TRUE(d->findChild<QComboBox *>("AdvComboBox3")->currentText().isEmpty());
-        d->findChild<QComboBox *>("AdvComboBox3")->setCurrentText(remote);
-        d->findChild<QLineEdit *>("AdvEdit1")->setText(password);
-        QTest::mouseClick(d->findChild<QPushButton *>("Button1"), Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return d->result() == QDialog::Accepted; }, 60000))
-            << ui::seam::messages().join('\n').toStdString();
-        return d->result();
+        return chooseSharedServer(d, remote, password);
     });
     ui::seam::modal([&](QDialog *d) {
         EXPECT_EQ(d->objectName(), "F_Login") << ui::seam::messages().join('\n').toStdString();
@@ -1551,6 +1563,21 @@ public:
 private:
     PGconn *m_conn = nullptr;
 };
+
+// A stored-value top-up of the member, saved on the shared connection as a desk saves it.
+SaveOutcome topUp(TDM &dm, const QString &memberId)
+{
+    const Money hundred = Money::fromText("100");
+    members::TopUp t;
+    t.memberId = memberId;
+    t.stored = hundred;
+    t.charged = hundred;
+    t.storedText = t.chargedText = "100";
+    t.pay.due = hundred;
+    t.pay.received = hundred;
+    t.pay.netCash = hundred;
+    return saveInTransaction(dm.RmoHelper(), [&](data::Tx &tx) { members::MemberMoneyStore().topUp(tx, t); });
+}
 } // namespace
 
 // The desk login of other desks does the shop's work in the shop's database and nothing
@@ -1653,16 +1680,8 @@ TEST_F(Desk, TheDeskLoginDoesTheShopsWorkAndNothingMore)
     ASSERT_TRUE(other.OpenShopDirect(remote, password));
     EXPECT_EQ(sharedConnection().userName(), "desk");
     session().CurrentUser = "admin";
-    const Money hundred = Money::fromText("100"), thirty = Money::fromText("30");
-    members::TopUp t;
-    t.memberId = "0000001";
-    t.stored = hundred;
-    t.charged = hundred;
-    t.storedText = t.chargedText = "100";
-    t.pay.due = hundred;
-    t.pay.received = hundred;
-    t.pay.netCash = hundred;
-    EXPECT_TRUE(saveInTransaction(other.RmoHelper(), [&](data::Tx &tx) { members::MemberMoneyStore().topUp(tx, t); }).saved());
+    const Money thirty = Money::fromText("30");
+    EXPECT_TRUE(topUp(other, "0000001").saved());
     execScript(sharedConnection(), "insert into T_Consumption (T_ID, T_Name, zt, dj, sl, U_Name) "
                                    "values ('00001', '洗车', 1, 30, 1, 'admin')");
     pos::CheckoutInput sale;
@@ -1722,21 +1741,6 @@ private:
     std::atomic<bool> m_ranOut{false};
     std::thread m_thread;
 };
-
-// A stored-value top-up of the member, saved on the shared connection as a desk saves it.
-SaveOutcome topUp(TDM &dm, const QString &memberId)
-{
-    const Money hundred = Money::fromText("100");
-    members::TopUp t;
-    t.memberId = memberId;
-    t.stored = hundred;
-    t.charged = hundred;
-    t.storedText = t.chargedText = "100";
-    t.pay.due = hundred;
-    t.pay.received = hundred;
-    t.pay.netCash = hundred;
-    return saveInTransaction(dm.RmoHelper(), [&](data::Tx &tx) { members::MemberMoneyStore().topUp(tx, t); });
-}
 
 using PgConnection = std::unique_ptr<PGconn, decltype(&PQfinish)>;
 
@@ -1803,6 +1807,24 @@ protected:
         paths::setProgramDir(b.path());
     }
 
+    // The holding desk's program on its own socket, with a member to save on.
+    void openHoldingDesk(TDM &holding)
+    {
+        QString server, saPassword, p;
+        TDM::GetPort(server, saPassword, p);
+        ASSERT_TRUE(holding.OpenShopDirect(server, saPassword));
+        session().CurrentUser = "admin";
+        execScript(sharedConnection(), "insert into Member (Member_ID, Member_Name, Member_Money, Member_Tel) "
+                                       "values ('0000001', '张三', 0, '13800000000')");
+    }
+    // A session of the other desk, made on its machine.
+    PgConnection onTheDesksMachine()
+    {
+        PgConnection c(nullptr, &PQfinish);
+        EXPECT_TRUE(m_net->onDesk([&] { c = deskConnection(m_net->serverAddress, m_port, m_password, m_cert); }));
+        return c;
+    }
+
     std::unique_ptr<test::NetPair> m_net;
     const QString m_password = "Shop-shared-2026";
     int m_port = 0;
@@ -1814,19 +1836,10 @@ protected:
 // desk's save on that member goes through and that operator's name is free again.
 TEST_F(TwoMachines, ADeskWhoseLinkDiesHoldsNoRowAndNoNameForLong)
 {
-    QString server, saPassword, p;
-    TDM::GetPort(server, saPassword, p);
     TDM holding;
-    ASSERT_TRUE(holding.OpenShopDirect(server, saPassword));
-    session().CurrentUser = "admin";
-    execScript(sharedConnection(), "insert into Member (Member_ID, Member_Name, Member_Money, Member_Tel) "
-                                   "values ('0000001', '张三', 0, '13800000000')");
+    ASSERT_NO_FATAL_FAILURE(openHoldingDesk(holding));
 
-    PgConnection saving(nullptr, &PQfinish), loggedIn(nullptr, &PQfinish);
-    ASSERT_TRUE(m_net->onDesk([&] {
-        saving = deskConnection(m_net->serverAddress, m_port, m_password, m_cert);
-        loggedIn = deskConnection(m_net->serverAddress, m_port, m_password, m_cert);
-    }));
+    PgConnection saving = onTheDesksMachine(), loggedIn = onTheDesksMachine();
     ASSERT_EQ(PQstatus(saving.get()), CONNECTION_OK) << PQerrorMessage(saving.get());
     ASSERT_EQ(PQstatus(loggedIn.get()), CONNECTION_OK) << PQerrorMessage(loggedIn.get());
     ASSERT_EQ(runOn(saving.get(), "begin; select Member_ID from Member where Member_ID = '0000001' for update"), "");
@@ -1892,15 +1905,9 @@ TEST_F(TwoMachines, ADeskCutOffFromItsServerSaysSoSoon)
 // another desk is saving this member; nothing of it is written.
 TEST_F(TwoMachines, ASaveWaitingForALiveDesksRowSaysAnotherDeskIsSavingTheMember)
 {
-    QString server, saPassword, p;
-    TDM::GetPort(server, saPassword, p);
     TDM holding;
-    ASSERT_TRUE(holding.OpenShopDirect(server, saPassword));
-    session().CurrentUser = "admin";
-    execScript(sharedConnection(), "insert into Member (Member_ID, Member_Name, Member_Money, Member_Tel) "
-                                   "values ('0000001', '张三', 0, '13800000000')");
-    PgConnection saving(nullptr, &PQfinish);
-    ASSERT_TRUE(m_net->onDesk([&] { saving = deskConnection(m_net->serverAddress, m_port, m_password, m_cert); }));
+    ASSERT_NO_FATAL_FAILURE(openHoldingDesk(holding));
+    PgConnection saving = onTheDesksMachine();
     ASSERT_EQ(PQstatus(saving.get()), CONNECTION_OK) << PQerrorMessage(saving.get());
     // A live desk's long save: it keeps its transaction busy, so no idle bound ends it.
     ASSERT_EQ(runOn(saving.get(), "begin; select Member_ID from Member where Member_ID = '0000001' for update"), "");
@@ -2007,24 +2014,9 @@ TEST_F(Desk, AnotherDeskLogsInOnAServerSharedRightAfterTheInstall)
         EXPECT_EQ(d->objectName(), "F_SelectSQL") << ui::seam::messages().join('\n').toStdString();
         if (d->objectName() != "F_SelectSQL")
             return int(QDialog::Rejected);
-        d->findChild<QComboBox *>("AdvComboBox3")->setCurrentText(remote);
-        d->findChild<QLineEdit *>("AdvEdit1")->setText(password);
-        QTest::mouseClick(d->findChild<QPushButton *>("Button1"), Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return d->result() == QDialog::Accepted; }, kv::test::PatienceMs))
-            << ui::seam::messages().join('\n').toStdString();
-        return d->result();
+        return chooseSharedServer(d, remote, password);
     });
-    ui::seam::modal([&](QDialog *d) {
-        EXPECT_EQ(d->objectName(), "F_Login") << ui::seam::messages().join('\n').toStdString();
-        if (d->objectName() != "F_Login")
-            return int(QDialog::Rejected);
-        QTest::mouseClick(d->findChild<QPushButton *>("RzBmpButton1"), Qt::LeftButton);
-        return d->result();
-    });
-    m_window = std::make_unique<app::TForm1>();
-    m_window->exitProcess = [](int code) { throw test::ProcessEnded{code}; };
-    ASSERT_NO_THROW(m_window->FormCreate()) << ui::seam::messages().join('\n').toStdString();
-    EXPECT_EQ(session().CurrentUser, "admin");
+    ASSERT_NO_FATAL_FAILURE(logInAsAdmin()) << ui::seam::messages().join('\n').toStdString();
     EXPECT_TRUE(ui::seam::messages().isEmpty()) << ui::seam::messages().join('\n').toStdString();
     EXPECT_TRUE(dm().ConnectionString().contains("User ID=desk")) << dm().ConnectionString().toStdString();
     {
