@@ -1778,9 +1778,10 @@ protected:
         if (!rootMayMakeNamespaces())
             GTEST_SKIP() << "network namespaces need root";
         m_net = std::make_unique<test::NetPair>();
-        ASSERT_TRUE(m_net->ok()) << "the two network namespaces could not be made";
-        ASSERT_EQ(runWithInput(m_server, {"--share", "--subnet", m_net->subnet}, (m_password + "\n" + m_password + "\n").toUtf8()), 0);
-        ASSERT_TRUE(QProcess::startDetached("ip", m_net->onServer(m_server)));
+        ASSERT_TRUE(m_net->error().isEmpty()) << m_net->error().toStdString();
+        ASSERT_EQ(runWithInput(m_server, {"--share", "--subnet", test::NetPair::subnet()},
+                               (m_password + "\n" + m_password + "\n").toUtf8()), 0);
+        ASSERT_TRUE(QProcess::startDetached("ip", test::NetPair::inside(m_net->serverNamespace(), m_server)));
         ASSERT_TRUE(test::waitUntil([&] {
             QSqlDatabase db = makeConnection("probe", master());
             const bool open = db.open();
@@ -1798,7 +1799,7 @@ protected:
         m_net.reset();
     }
     // The shop's server as the other desk reaches it.
-    QString remote() const { return m_net->serverAddress + "," + QString::number(m_port); }
+    QString remote() const { return test::NetPair::serverAddress() + "," + QString::number(m_port); }
     // A second program folder, fresh but for the holding desk's certificate, as the current one.
     void becomeOtherDesk(QTemporaryDir &b)
     {
@@ -1821,8 +1822,31 @@ protected:
     PgConnection onTheDesksMachine()
     {
         PgConnection c(nullptr, &PQfinish);
-        EXPECT_TRUE(m_net->onDesk([&] { c = deskConnection(m_net->serverAddress, m_port, m_password, m_cert); }));
+        const test::InNamespace there(m_net->clientNamespace());
+        EXPECT_TRUE(there.ok());
+        if (there.ok())
+            c = deskConnection(test::NetPair::serverAddress(), m_port, m_password, m_cert);
         return c;
+    }
+
+    // The desk machine's cable pulled ("down": its link goes down and nothing tells either end,
+    // no reset, no closing handshake, as with a power cut or a lost Wi-Fi) or plugged in again.
+    bool desksCable(const char *state)
+    {
+        QProcess links;
+        links.start("ip", {"-n", m_net->clientNamespace(), "-o", "link", "show", "type", "veth"});
+        links.waitForFinished();
+        bool any = false;
+        for (const QByteArray &line : links.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> parts = line.split(':');
+            if (parts.size() < 2)
+                continue;
+            const QString name = QString::fromLatin1(parts[1].trimmed().split('@').first());
+            if (QProcess::execute("ip", {"-n", m_net->clientNamespace(), "link", "set", name, state}) != 0)
+                return false;
+            any = true;
+        }
+        return any;
     }
 
     std::unique_ptr<test::NetPair> m_net;
@@ -1846,7 +1870,7 @@ TEST_F(TwoMachines, ADeskWhoseLinkDiesHoldsNoRowAndNoNameForLong)
     ASSERT_EQ(runOn(loggedIn.get(), "select * from p_LineData('veskcar夜班')"), "");
     ASSERT_EQ(lockHeldElsewhere("夜班"), 1);
 
-    ASSERT_TRUE(m_net->cutCable());
+    ASSERT_TRUE(desksCable("down"));
     StatementPatience patience(pgHandle(sharedConnection()));
     const SaveOutcome o = topUp(holding, "0000001");
     EXPECT_TRUE(patience.returned()) << "the save still waited for the dead desk's row";
@@ -1867,17 +1891,21 @@ TEST_F(TwoMachines, ADeskCutOffFromItsServerSaysSoSoon)
     const Case cases[] = {{"waiting on a statement", false}, {"idle", true}};
     for (const Case &c : cases) {
         told.clear();
-        ASSERT_TRUE(m_net->mendCable()) << c.name;
+        ASSERT_TRUE(desksCable("up")) << c.name;
         TDM other;
         bool opened = false;
-        ASSERT_TRUE(m_net->onDesk([&] { opened = other.OpenShopDirect(remote(), m_password); })) << c.name;
+        {
+            const test::InNamespace there(m_net->clientNamespace());
+            ASSERT_TRUE(there.ok()) << c.name;
+            opened = other.OpenShopDirect(remote(), m_password);
+        }
         ASSERT_TRUE(opened) << c.name;
         {
             TMyADOQuery q;
             q.setSql("select count(*) from Member");
             ASSERT_NO_THROW(q.Open()) << c.name;
         }
-        ASSERT_TRUE(m_net->cutCable()) << c.name;
+        ASSERT_TRUE(desksCable("down")) << c.name;
         if (c.idle) {
             EXPECT_TRUE(test::waitUntil([&] {
                 other.WatchConnection();
