@@ -1817,8 +1817,9 @@ TEST_F(Desk, TheDeskLoginDoesTheShopsWorkAndNothingMore)
 }
 
 // "--share" of a running server starts it again with the log as its streams: a pipe behind
-// the command ends with the command, not with the server.
-TEST_F(Bootstrap, ShareInAPipeEndsWhileTheServerItStartedRuns)
+// the command ends with the command, not with the server (the shop's own template: --share
+// readies its database).
+TEST_F(Desk, ShareInAPipeEndsWhileTheServerItStartedRuns)
 {
     startServer();
     const QString password = "Shop-shared-2026";

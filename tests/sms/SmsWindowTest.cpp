@@ -426,10 +426,11 @@ TEST_F(SmsWindow, AGroupSendStopsWhenTheCentreEndsEverySessionAndLogsTheRestFail
         all.append(QString::number(13800000000LL + i));
     TF_Send_SMS_QF q;
     q.setMessage(all.join(u';'), "周末特惠");
-    click(q, "Button1");
-    EXPECT_EQ(sends().size(), 1); // the later chunks never went to the centre
     const QString stop = devices::sendCodeText(devices::smscode::SessionsClosed);
     EXPECT_TRUE(stop.contains("断开连接"));
+    seam::expectMessage(stop + "请查看发送记录，稍后重发发送失败的手机号。");
+    click(q, "Button1");
+    EXPECT_EQ(sends().size(), 1); // the later chunks never went to the centre
     EXPECT_EQ(seam::messages().last(), stop + "请查看发送记录，稍后重发发送失败的手机号。");
     // One row per chunk, each naming all its numbers failed, so the log can send them again.
     for (int chunk = 0; chunk < 3; ++chunk) {

@@ -424,6 +424,7 @@ TEST_F(UploadTest, WithTheUploadSwitchedOffNoTimerRunsAndNoTickReachesTheServer)
         fake.clear();
         // Saving the time writes it but arms nothing.
         child<QLineEdit>(*f, "Edit3")->setText(QStringLiteral("1"));
+        ui::seam::expectMessage(QStringLiteral("保存完成！"));
         child<QPushButton>(*f, "Button4")->click();
         EXPECT_EQ(ui::seam::messages().value(0), QStringLiteral("保存完成！"));
         EXPECT_EQ(settings::read(settings::Android_Time), u"1");

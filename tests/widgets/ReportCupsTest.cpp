@@ -246,6 +246,7 @@ TEST_F(ReportOnScheduler, ATemplateReceiptThatDoesNotPrintIsToldAndCancelled)
         << error.toStdString();
     raw::setFollowOver(
         [] { waitUntil([] { return PrivateCups::reasons(QStringLiteral("kv-nopaper")).contains(u"media-empty"); }); });
+    ui::seam::expectMessage(QStringLiteral("小票没有打印出来：打印机缺纸"));
     Report r;
     r.loadFromText(roll(QStringLiteral("kv-nopaper")), QStringLiteral("report/Consumption0.rmf"));
     EXPECT_TRUE(printError(r).isEmpty()); // handed over; the operator hears later
@@ -348,6 +349,7 @@ TEST_F(ReportOnScheduler, PrintingFromThePreviewIsCheckedAndFollowedAsPrintingIs
     };
     {
         SCOPED_TRACE("paused");
+        ui::seam::expectMessage(QStringLiteral("打印机不能使用：kv-paused（打印队列已暂停）"));
         ui::seam::modal(pressPrint);
         Report r;
         r.loadFromText(roll(QStringLiteral("kv-paused")), QStringLiteral("report/Package_T0.rmf"));

@@ -65,7 +65,7 @@ protected:
 
 TEST_F(RunSaveTest, AFailingStatementRollsBackTheEarlierOnesAndShowsTheErrorUnderSaveFailed)
 {
-    ui::seam::expectMessageContaining("duplicate key");
+    ui::seam::expectMessage(QStringLiteral("数据已存在，不能重复保存！"));
     EXPECT_FALSE(runSave([](data::Tx &) {
         insert("a");
         insert("b");
@@ -99,6 +99,11 @@ TEST_F(RunSaveTest, AFailureTheShopCanActOnLeadsWithOurSentence)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.state);
         ui::seam::clear();
+        const QString server = QStringLiteral("the server says ") + QString::fromLatin1(c.state);
+        if (c.text.isEmpty())
+            ui::seam::expectMessageContaining(server);
+        else
+            ui::seam::expectMessage(c.text);
         exec(QStringLiteral("create or replace function q_refuse() returns trigger language plpgsql as $$ begin "
                             "raise exception 'the server says %1' using errcode = '%1'; end $$")
                  .arg(QString::fromLatin1(c.state)));
@@ -107,7 +112,6 @@ TEST_F(RunSaveTest, AFailureTheShopCanActOnLeadsWithOurSentence)
         ASSERT_EQ(ui::seam::shown().size(), 1);
         const ui::Shown &box = ui::seam::shown()[0];
         EXPECT_EQ(box.caption, "保存失败");
-        const QString server = QStringLiteral("the server says ") + QString::fromLatin1(c.state);
         if (c.text.isEmpty()) {
             EXPECT_TRUE(box.text.contains(server)) << box.text.toStdString();
         } else {
