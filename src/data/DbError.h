@@ -41,6 +41,11 @@ private:
 inline const QString DiskFullText =
     QStringLiteral("数据库所在的磁盘已满，数据没有保存。请清理该磁盘，腾出空间后再试！");
 
+// A save that waited the session's lock wait (LockWait) for a row another desk holds gives
+// up (SQLSTATE 55P03): that desk is alive and still saving (a dead desk's session ends
+// sooner). The operator reads this under "保存失败" and the window keeps what was typed.
+inline const QString LockWaitText = QStringLiteral("另一台电脑正在保存这个会员的资料，请稍后再试！");
+
 // Database errors that reached the operator, with their statement and SQLSTATE.
 Q_DECLARE_LOGGING_CATEGORY(kvSql)
 

@@ -547,6 +547,31 @@ QString scramVerifier(const QString &role, const QString &password)
     return out;
 }
 
+namespace {
+// A login may give itself session defaults (ALTER ROLE … SET), and the desk login is every
+// other desk's too: whatever a desk set there is undone, in every database. The program
+// sets what it relies on at each connection as well.
+QStringList deskDefaultsReset(PGconn *conn)
+{
+    QStringList sql{QStringLiteral("ALTER ROLE %1 RESET ALL").arg(QString::fromLatin1(DeskRole))};
+    PGresult *r = PQexec(conn, "select d.datname from pg_db_role_setting s join pg_database d on d.oid = s.setdatabase "
+                               "join pg_roles o on o.oid = s.setrole where o.rolname = 'desk'");
+    if (PQresultStatus(r) == PGRES_TUPLES_OK) {
+        for (int i = 0; i < PQntuples(r); ++i) {
+            const QByteArray name = PQgetvalue(r, i, 0);
+            char *ident = PQescapeIdentifier(conn, name.constData(), size_t(name.size()));
+            sql << QStringLiteral("ALTER ROLE %1 IN DATABASE %2 RESET ALL")
+                       .arg(QString::fromLatin1(DeskRole), QString::fromUtf8(ident));
+            PQfreemem(ident);
+        }
+    } else {
+        sql << QStringLiteral("select 1/0"); // not read: nothing changes
+    }
+    PQclear(r);
+    return sql;
+}
+} // namespace
+
 QStringList deskGrantStatements()
 {
     const QString desk = QString::fromLatin1(DeskRole);
@@ -588,6 +613,7 @@ bool shareWithDesks(const QString &socketDir, int port, const QString &superUser
                 out << QStringLiteral("REVOKE pg_signal_backend FROM %1").arg(name);
             return out;
         });
+        sql << deskDefaultsReset(conn);
         // Every other database is closed to it; sa keeps its maintenance database.
         r = PQexec(conn, "select datname from pg_database where datallowconn and datname <> 'Drassel_Car_Beauty'");
         if (PQresultStatus(r) == PGRES_TUPLES_OK) {

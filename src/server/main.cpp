@@ -6,6 +6,10 @@
 //   VeskSQLServer --share [--subnet CIDR]...
 //                            let the shop's other desks in (TLS only), as the desk login
 //   VeskSQLServer --unshare  back to this machine's socket alone
+#include "data/Connection.h"
+#include "data/DbError.h"
+#include "data/SchemaUpgrade.h"
+#include "data/TDM.h"
 #include "util/AppPaths.h"
 #include "util/IniFile.h"
 #include "server/DeskPassword.h"
@@ -377,6 +381,50 @@ bool sharedSubnets(const QStringList &args, QStringList *out)
     return true;
 }
 
+// What a shared server holds for a desk whose link died without a reset (power cut, cable,
+// Wi-Fi) ends soon, so that its row locks, its held bills and its operator's lock go: the
+// connection front finds the dead link and ends the desk's server session, and a
+// transaction left idle ends after the bound the program also sets on its own connections
+// (it never leaves one open while it waits for the operator). A desk waits for another's
+// row longer than that. The keepalives (asked after 10 s idle, every 5 s, three times;
+// unacknowledged data ends a link after 25 s) serve a TCP link should the server ever have
+// one; on its socket they change nothing.
+QStringList deadPeerSettings()
+{
+    return {QStringLiteral("tcp_keepalives_idle=10"), QStringLiteral("tcp_keepalives_interval=5"),
+            QStringLiteral("tcp_keepalives_count=3"), QStringLiteral("tcp_user_timeout=25000"),
+            QStringLiteral("idle_in_transaction_session_timeout=") + QLatin1String(kv::data::IdleTransactionBound)};
+}
+
+// The shop's database made ready for the other desks as the holding desk's first login
+// would: created from the template when missing, then every upgrade step, index script
+// and desk grant, as the shop's login sa on the socket. A remote desk runs none of them.
+bool prepareShopDatabase(QString *error)
+{
+    namespace d = kv::data;
+    bool ready = false;
+    {
+        d::TDM dm;
+        try {
+            QString server, password, port;
+            d::TDM::GetPort(server, password, port);
+            QString why;
+            if (!dm.OpenMaster(server, password, &why))
+                throw d::DbError(why);
+            dm.OpenShopDatabase(server, password);
+            const d::UpgradeResult r = d::runUpgradeLoop(dm.newLoginProc());
+            ready = r.failed.isEmpty();
+            if (!ready)
+                *error = QStringLiteral("upgrade step %1 did not commit: %2").arg(r.failed.first()).arg(r.errors.value(0));
+        } catch (const std::exception &e) {
+            *error = QStringLiteral("the shop's database is not ready: ") + QString::fromUtf8(e.what());
+        }
+        d::sharedConnection().close();
+    }
+    QSqlDatabase::removeDatabase(QString::fromLatin1(d::SharedConnection));
+    return ready;
+}
+
 // Lets the other desks of the shop in: on the machine's addresses, TLS only, scram, the
 // shop's database alone, as the desk login, from the shop's subnets.
 int share(const QStringList &args)
@@ -423,7 +471,7 @@ int share(const QStringList &args)
     }
     QString error;
     const bool changed = withSocketServer(dir, [&](const QString &socket, int port, const kv::pg::Account &as) {
-        return kv::pg::shareWithDesks(socket, port, owner.name, as, password, &error);
+        return kv::pg::shareWithDesks(socket, port, owner.name, as, password, &error) && prepareShopDatabase(&error);
     }, &error);
     kv::pg::front::Settings front;
     front.dataDir = dir;
@@ -529,8 +577,11 @@ int serve()
     if (sharedCluster(dir) && !shared)
         std::fprintf(stderr, "the server was shared without its connection front: other desks get in again "
                              "once VeskSQLServer --share has run\n");
-    if (shared)
+    if (shared) {
         args << QStringLiteral("-c") << QStringLiteral("max_connections=%1").arg(kv::pg::front::ServerConnections);
+        for (const QString &setting : deadPeerSettings())
+            args << QStringLiteral("-c") << setting;
+    }
     const pid_t pid = kv::pg::spawn(kv::pg::tool(QStringLiteral("postgres")), args, owner, logFile());
     if (pid < 0)
         return fail(QStringLiteral("cannot start postgres"));

@@ -1,5 +1,6 @@
 #include "upload/TForm1.h"
 #include "ui_TForm1.h"
+#include "data/Connection.h"
 #include "data/ConnectionString.h"
 #include "util/Application.h"
 #include "util/DateFormats.h"
@@ -221,8 +222,9 @@ void TForm1::FormShow()
         loadMobileLogin();
 
     QSqlDatabase db = shopConnection(m_connection, Con_Str);
-    if (!db.open()) {
-        Update_Memo(QStringLiteral("打开本地数据库失败！") + data::serverText(db.lastError().text()));
+    QString error;
+    if (!data::openSession(db, &error)) {
+        Update_Memo(QStringLiteral("打开本地数据库失败！") + data::serverText(error));
         return;
     }
     Update_Memo(QStringLiteral("打开本地数据库成功！"));

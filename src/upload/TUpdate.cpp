@@ -1,4 +1,5 @@
 #include "upload/TUpdate.h"
+#include "data/Connection.h"
 #include "data/ConnectionString.h"
 #include "data/DbError.h"
 #include "data/TMyADOQuery.h"
@@ -101,9 +102,10 @@ void TUpdate::run()
     const QString name = QStringLiteral("TUpdate_%1").arg(connectionCounter.fetchAndAddRelaxed(1));
     {
         QSqlDatabase db = shopConnection(name, Con_Str);
-        if (!db.open()) {
+        QString error;
+        if (!data::openSession(db, &error)) {
             // Nothing can be read: no upload and no closing call for a run that sent nothing.
-            emit log(QStringLiteral("打开本地数据库失败！") + data::serverText(db.lastError().text()));
+            emit log(QStringLiteral("打开本地数据库失败！") + data::serverText(error));
             emit outcome(false);
         } else if (Server) {
             emit animate(true);

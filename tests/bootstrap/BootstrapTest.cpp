@@ -59,6 +59,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -585,6 +587,11 @@ protected:
     void start()
     {
         runWaitDialog();
+        logInAsAdmin();
+    }
+    // The program's login answered as admin, and its main window made.
+    void logInAsAdmin()
+    {
         ui::seam::modal([](QDialog *d) {
             EXPECT_EQ(d->objectName(), "F_Login") << ui::seam::messages().join('\n').toStdString();
             if (d->objectName() != "F_Login")
@@ -1367,6 +1374,18 @@ int runWithInput(const QString &exe, const QStringList &args, const QByteArray &
 
 // The shop's desks in the tests sit on this machine: they share over loopback.
 const QStringList ShareHere{"--share", "--subnet", "127.0.0.1/32"};
+
+// "选择服务器" of another desk: the shared server and the desk password typed and saved; the
+// dialog's result once it has connected.
+int chooseSharedServer(QDialog *d, const QString &remote, const QString &password)
+{
+    d->findChild<QComboBox *>("AdvComboBox3")->setCurrentText(remote);
+    d->findChild<QLineEdit *>("AdvEdit1")->setText(password);
+    QTest::mouseClick(d->findChild<QPushButton *>("Button1"), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d->result() == QDialog::Accepted; }, kv::test::PatienceMs))
+        << ui::seam::messages().join('\n').toStdString();
+    return d->result();
+}
 } // namespace
 
 // Only the folder's own cluster is reached through its socket; any other address with a
@@ -1515,12 +1534,7 @@ TEST_F(Desk, ASharedServerTakesASecondDeskOverTlsOnly)
             return int(QDialog::Rejected);
         EXPECT_FALSE(QFileInfo::exists(b.path() + "/MSDE/Data"));
         EXPECT_TRUE(d->findChild<QComboBox *>("AdvComboBox3")->currentText().isEmpty());
-        d->findChild<QComboBox *>("AdvComboBox3")->setCurrentText(remote);
-        d->findChild<QLineEdit *>("AdvEdit1")->setText(password);
-        QTest::mouseClick(d->findChild<QPushButton *>("Button1"), Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return d->result() == QDialog::Accepted; }, 60000))
-            << ui::seam::messages().join('\n').toStdString();
-        return d->result();
+        return chooseSharedServer(d, remote, password);
     });
     ui::seam::modal([&](QDialog *d) {
         EXPECT_EQ(d->objectName(), "F_Login") << ui::seam::messages().join('\n').toStdString();
@@ -1656,6 +1670,21 @@ public:
 private:
     PGconn *m_conn = nullptr;
 };
+
+// A stored-value top-up of the member, saved on the shared connection as a desk saves it.
+SaveOutcome topUp(TDM &dm, const QString &memberId)
+{
+    const Money hundred = Money::fromText("100");
+    members::TopUp t;
+    t.memberId = memberId;
+    t.stored = hundred;
+    t.charged = hundred;
+    t.storedText = t.chargedText = "100";
+    t.pay.due = hundred;
+    t.pay.received = hundred;
+    t.pay.netCash = hundred;
+    return saveInTransaction(dm.RmoHelper(), [&](data::Tx &tx) { members::MemberMoneyStore().topUp(tx, t); });
+}
 } // namespace
 
 // The desk login of other desks does the shop's work in the shop's database and nothing
@@ -1767,16 +1796,8 @@ TEST_F(Desk, TheDeskLoginDoesTheShopsWorkAndNothingMore)
     ASSERT_TRUE(other.OpenShopDirect(remote, password));
     EXPECT_EQ(sharedConnection().userName(), "desk");
     session().CurrentUser = "admin";
-    const Money hundred = Money::fromText("100"), thirty = Money::fromText("30");
-    members::TopUp t;
-    t.memberId = "0000001";
-    t.stored = hundred;
-    t.charged = hundred;
-    t.storedText = t.chargedText = "100";
-    t.pay.due = hundred;
-    t.pay.received = hundred;
-    t.pay.netCash = hundred;
-    EXPECT_TRUE(saveInTransaction(other.RmoHelper(), [&](data::Tx &tx) { members::MemberMoneyStore().topUp(tx, t); }).saved());
+    const Money thirty = Money::fromText("30");
+    EXPECT_TRUE(topUp(other, "0000001").saved());
     execScript(sharedConnection(), "insert into T_Consumption (T_ID, T_Name, zt, dj, sl, U_Name) "
                                    "values ('00001', '洗车', 1, 30, 1, 'admin')");
     pos::CheckoutInput sale;
@@ -1796,8 +1817,9 @@ TEST_F(Desk, TheDeskLoginDoesTheShopsWorkAndNothingMore)
 }
 
 // "--share" of a running server starts it again with the log as its streams: a pipe behind
-// the command ends with the command, not with the server.
-TEST_F(Bootstrap, ShareInAPipeEndsWhileTheServerItStartedRuns)
+// the command ends with the command, not with the server (the shop's own template: --share
+// readies its database).
+TEST_F(Desk, ShareInAPipeEndsWhileTheServerItStartedRuns)
 {
     startServer();
     const QString password = "Shop-shared-2026";
@@ -2012,4 +2034,364 @@ TEST_F(Desk, AFrontThatCannotListenLeavesTheHoldingDeskWorking)
     start();
     EXPECT_TRUE(saveLogLine("the front is down"));
     EXPECT_FALSE(answersOnTcp(port()) && tcpLogin(port(), password, "verify-ca", programDir() + "/MSDE/share.crt").isEmpty());
+}
+
+namespace {
+// Ends a statement still waiting when the patience runs out, so that a fault that holds a
+// statement for hours fails the test instead of hanging it: the connection's socket is
+// shut, which the waiting statement reads as a lost connection.
+class StatementPatience {
+public:
+    explicit StatementPatience(PGconn *conn)
+        : m_fd(conn ? PQsocket(conn) : -1), m_thread([this] {
+              std::unique_lock<std::mutex> l(m_lock);
+              if (!m_back.wait_for(l, std::chrono::milliseconds(kv::test::PatienceMs), [this] { return m_returned; })
+                  && m_fd >= 0) {
+                  m_ranOut = true;
+                  ::shutdown(m_fd, SHUT_RDWR);
+              }
+          })
+    {
+    }
+    ~StatementPatience() { returned(); }
+    // The statement came back: true when it did so by itself.
+    bool returned()
+    {
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            m_returned = true;
+        }
+        m_back.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+        return !m_ranOut;
+    }
+    StatementPatience(const StatementPatience &) = delete;
+    StatementPatience &operator=(const StatementPatience &) = delete;
+
+private:
+    int m_fd;
+    std::mutex m_lock;
+    std::condition_variable m_back;
+    bool m_returned = false;
+    std::atomic<bool> m_ranOut{false};
+    std::thread m_thread;
+};
+
+using PgConnection = std::unique_ptr<PGconn, decltype(&PQfinish)>;
+
+// A session of another desk as the desk login, inside TLS, at the address.
+PgConnection deskConnection(const QString &address, int port, const QString &password, const QString &rootCert)
+{
+    const QByteArray host = address.toLatin1(), p = QByteArray::number(port), pw = password.toUtf8(),
+                     root = QFile::encodeName(rootCert);
+    const char *keys[] = {"host", "port", "dbname", "user", "password", "sslmode", "sslrootcert", "connect_timeout", nullptr};
+    const char *vals[] = {host.constData(), p.constData(), "Drassel_Car_Beauty", pg::DeskRole, pw.constData(), "verify-ca",
+                          root.constData(), "10", nullptr};
+    return PgConnection(PQconnectdbParams(keys, vals, 0), &PQfinish);
+}
+
+// "" when the statements ran, else the server's error.
+QString runOn(PGconn *conn, const char *sql)
+{
+    PGresult *r = PQexec(conn, sql);
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+    const QString error = ok ? QString() : QString::fromUtf8(PQresultErrorMessage(r));
+    PQclear(r);
+    return error;
+}
+
+bool rootMayMakeNamespaces() { return ::geteuid() == 0; }
+} // namespace
+
+// The holding desk's server on a machine of its own, another desk on a second one: the
+// shared server takes that desk's network, and the server runs there.
+class TwoMachines : public Desk {
+protected:
+    void SetUp() override
+    {
+        Desk::SetUp();
+        if (!rootMayMakeNamespaces())
+            GTEST_SKIP() << "network namespaces need root";
+        m_net = std::make_unique<test::NetPair>();
+        ASSERT_TRUE(m_net->error().isEmpty()) << m_net->error().toStdString();
+        ASSERT_EQ(runWithInput(m_server, {"--share", "--subnet", test::NetPair::subnet()},
+                               (m_password + "\n" + m_password + "\n").toUtf8()), 0);
+        ASSERT_TRUE(QProcess::startDetached("ip", test::NetPair::inside(m_net->serverNamespace(), m_server)));
+        ASSERT_TRUE(test::waitUntil([&] {
+            QSqlDatabase db = makeConnection("probe", master());
+            const bool open = db.open();
+            db.close();
+            return open;
+        })) << "server did not start";
+        m_port = port();
+        m_cert = programDir() + "/MSDE/share.crt";
+    }
+    void TearDown() override
+    {
+        QSqlDatabase::database(QString::fromLatin1(SharedConnection), false).close();
+        paths::setProgramDir(programDir());
+        Desk::TearDown();
+        m_net.reset();
+    }
+    // The shop's server as the other desk reaches it.
+    QString remote() const { return test::NetPair::serverAddress() + "," + QString::number(m_port); }
+    // A second program folder, fresh but for the holding desk's certificate, as the current one.
+    void becomeOtherDesk(QTemporaryDir &b)
+    {
+        QDir().mkpath(b.path() + "/MSDE");
+        ASSERT_TRUE(QFile::copy(m_cert, b.path() + "/MSDE/share.crt"));
+        paths::setProgramDir(b.path());
+    }
+
+    // The holding desk's program on its own socket, with a member to save on.
+    void openHoldingDesk(TDM &holding)
+    {
+        QString server, saPassword, p;
+        TDM::GetPort(server, saPassword, p);
+        ASSERT_TRUE(holding.OpenShopDirect(server, saPassword));
+        session().CurrentUser = "admin";
+        execScript(sharedConnection(), "insert into Member (Member_ID, Member_Name, Member_Money, Member_Tel) "
+                                       "values ('0000001', '张三', 0, '13800000000')");
+    }
+    // A session of the other desk, made on its machine.
+    PgConnection onTheDesksMachine()
+    {
+        PgConnection c(nullptr, &PQfinish);
+        const test::InNamespace there(m_net->clientNamespace());
+        EXPECT_TRUE(there.ok());
+        if (there.ok())
+            c = deskConnection(test::NetPair::serverAddress(), m_port, m_password, m_cert);
+        return c;
+    }
+
+    // The desk machine's cable pulled ("down": its link goes down and nothing tells either end,
+    // no reset, no closing handshake, as with a power cut or a lost Wi-Fi) or plugged in again.
+    bool desksCable(const char *state)
+    {
+        QProcess links;
+        links.start("ip", {"-n", m_net->clientNamespace(), "-o", "link", "show", "type", "veth"});
+        links.waitForFinished();
+        bool any = false;
+        for (const QByteArray &line : links.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> parts = line.split(':');
+            if (parts.size() < 2)
+                continue;
+            const QString name = QString::fromLatin1(parts[1].trimmed().split('@').first());
+            if (QProcess::execute("ip", {"-n", m_net->clientNamespace(), "link", "set", name, state}) != 0)
+                return false;
+            any = true;
+        }
+        return any;
+    }
+
+    std::unique_ptr<test::NetPair> m_net;
+    const QString m_password = "Shop-shared-2026";
+    int m_port = 0;
+    QString m_cert;
+};
+
+// A desk whose link dies without a reset while a save of it holds a member's row, and while
+// another operator is logged in on it: the server ends its sessions soon, so the holding
+// desk's save on that member goes through and that operator's name is free again.
+TEST_F(TwoMachines, ADeskWhoseLinkDiesHoldsNoRowAndNoNameForLong)
+{
+    TDM holding;
+    ASSERT_NO_FATAL_FAILURE(openHoldingDesk(holding));
+
+    PgConnection saving = onTheDesksMachine(), loggedIn = onTheDesksMachine();
+    ASSERT_EQ(PQstatus(saving.get()), CONNECTION_OK) << PQerrorMessage(saving.get());
+    ASSERT_EQ(PQstatus(loggedIn.get()), CONNECTION_OK) << PQerrorMessage(loggedIn.get());
+    ASSERT_EQ(runOn(saving.get(), "begin; select Member_ID from Member where Member_ID = '0000001' for update"), "");
+    ASSERT_EQ(runOn(loggedIn.get(), "select * from p_LineData('veskcar夜班')"), "");
+    ASSERT_EQ(lockHeldElsewhere("夜班"), 1);
+
+    ASSERT_TRUE(desksCable("down"));
+    StatementPatience patience(pgHandle(sharedConnection()));
+    const SaveOutcome o = topUp(holding, "0000001");
+    EXPECT_TRUE(patience.returned()) << "the save still waited for the dead desk's row";
+    EXPECT_TRUE(o.saved()) << o.text.toStdString();
+    EXPECT_TRUE(test::waitUntil([&] { return lockHeldElsewhere("夜班") == 0; })) << "the dead desk still holds the name";
+}
+
+// A desk whose server's machine is cut off finds out within the dead-link bound and says
+// so: a statement it waits on fails as a lost connection instead of waiting for the
+// kernel's quarter hour, and an idle desk's own watch tells the operator.
+TEST_F(TwoMachines, ADeskCutOffFromItsServerSaysSoSoon)
+{
+    QTemporaryDir b;
+    becomeOtherDesk(b);
+    QStringList told;
+    ConnectionKeeper::setNotify([&](const QString &text) { told << text; });
+    struct Case { const char *name; bool idle; };
+    const Case cases[] = {{"waiting on a statement", false}, {"idle", true}};
+    for (const Case &c : cases) {
+        told.clear();
+        ASSERT_TRUE(desksCable("up")) << c.name;
+        TDM other;
+        bool opened = false;
+        {
+            const test::InNamespace there(m_net->clientNamespace());
+            ASSERT_TRUE(there.ok()) << c.name;
+            opened = other.OpenShopDirect(remote(), m_password);
+        }
+        ASSERT_TRUE(opened) << c.name;
+        {
+            TMyADOQuery q;
+            q.setSql("select count(*) from Member");
+            ASSERT_NO_THROW(q.Open()) << c.name;
+        }
+        ASSERT_TRUE(desksCable("down")) << c.name;
+        if (c.idle) {
+            EXPECT_TRUE(test::waitUntil([&] {
+                other.WatchConnection();
+                return !told.isEmpty();
+            })) << "the idle desk never noticed";
+            EXPECT_EQ(told, QStringList{QString::fromUtf8(ConnectionLostText)});
+        }
+        StatementPatience patience(pgHandle(sharedConnection()));
+        QString error;
+        try {
+            TMyADOQuery q;
+            q.setSql("select count(*) from Users");
+            q.Open();
+        } catch (const DbError &e) {
+            error = e.message();
+        }
+        EXPECT_TRUE(patience.returned()) << c.name << ": the statement waited on the dead link";
+        EXPECT_EQ(error, QString::fromUtf8(ConnectionLostText)) << c.name;
+        EXPECT_LE(told.size(), 1) << c.name; // told once per loss
+        QSqlDatabase::database(QString::fromLatin1(SharedConnection), false).close();
+    }
+}
+
+// A save that waits for a row a live desk holds gives up after the lock wait and says that
+// another desk is saving this member; nothing of it is written.
+TEST_F(TwoMachines, ASaveWaitingForALiveDesksRowSaysAnotherDeskIsSavingTheMember)
+{
+    TDM holding;
+    ASSERT_NO_FATAL_FAILURE(openHoldingDesk(holding));
+    PgConnection saving = onTheDesksMachine();
+    ASSERT_EQ(PQstatus(saving.get()), CONNECTION_OK) << PQerrorMessage(saving.get());
+    // A live desk's long save: it keeps its transaction busy, so no idle bound ends it.
+    ASSERT_EQ(runOn(saving.get(), "begin; select Member_ID from Member where Member_ID = '0000001' for update"), "");
+    ASSERT_EQ(PQsendQuery(saving.get(), "select pg_sleep(300)"), 1);
+    StatementPatience patience(pgHandle(sharedConnection()));
+    const SaveOutcome o = topUp(holding, "0000001");
+    EXPECT_TRUE(patience.returned()) << "the save waited for the live desk without end";
+    EXPECT_EQ(o.status, SaveOutcome::Failed);
+    EXPECT_EQ(o.lead, LockWaitText); // the server's words behind it
+    EXPECT_EQ(o.caption, QStringLiteral("保存失败"));
+    TMyADOQuery q;
+    q.setSql("select count(*) from Member_Account");
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 0);
+}
+
+// Every login may give itself session defaults, and the desk login is every other desk's
+// too: what one desk gives it never reaches another desk's connection, which sets what the
+// program relies on as it opens, and --share undoes it all.
+TEST_F(Desk, DefaultsADeskGivesTheDeskLoginNeverReachAnotherDesk)
+{
+    const QString password = "Shop-shared-2026";
+    ASSERT_EQ(runWithInput(m_server, ShareHere, (password + "\n" + password + "\n").toUtf8()), 0);
+    startServer();
+    const int shared = port();
+    const QString deskA = programDir(), cert = deskA + "/MSDE/share.crt";
+    DeskSession setter(shared, password, cert);
+    ASSERT_TRUE(setter.open());
+    ASSERT_EQ(setter.run("insert into Member (Member_ID, Member_Name, Member_Money, Member_Tel) "
+                         "values ('0000001', '张三', 0, '13800000000')"), "");
+    ASSERT_EQ(setter.run("do $$ begin end $$"), ""); // PL/pgSQL loaded: its settings may be given too
+
+    struct Row { const char *name; const char *given; const char *ours; };
+    const Row rows[] = {
+        {"default_transaction_read_only", "on", "off"},
+        {"transaction_read_only", "on", "off"},
+        {"statement_timeout", "1ms", "0"},
+        {"lock_timeout", "1ms", "45s"},
+        {"idle_session_timeout", "2s", "0"},
+        {"idle_in_transaction_session_timeout", "1ms", "30s"},
+        {"search_path", "pg_temp", "public"},
+        {"default_transaction_isolation", "serializable", "read committed"},
+        {"DateStyle", "SQL, DMY", "ISO, MDY"},
+        {"TimeZone", "Asia/Tokyo", "UTC"},
+        {"client_encoding", "LATIN1", "UTF8"},
+        {"standard_conforming_strings", "off", "on"},
+        {"plpgsql.extra_errors", "all", "none"},
+    };
+    QTemporaryDir b;
+    QDir().mkpath(b.path() + "/MSDE");
+    ASSERT_TRUE(QFile::copy(cert, b.path() + "/MSDE/share.crt"));
+    paths::setProgramDir(b.path());
+    session().CurrentUser = "admin";
+    const QString remote = "127.0.0.1," + QString::number(shared);
+    for (const Row &r : rows) {
+        ASSERT_EQ(setter.run(QByteArray("ALTER ROLE desk SET ") + r.name + " = '" + r.given + "'"), "") << r.name;
+        {
+            TDM other;
+            ASSERT_TRUE(other.OpenShopDirect(remote, password)) << r.name;
+            TMyADOQuery q;
+            q.setSql("select current_setting(:v0)");
+            q.setParams({QString::fromLatin1(r.name)});
+            q.Open();
+            EXPECT_EQ(q.Fields(0).AsString(), QString::fromLatin1(r.ours)) << r.name;
+            q.Close();
+            const SaveOutcome o = topUp(other, "0000001");
+            EXPECT_TRUE(o.saved()) << r.name << ": " << o.text.toStdString();
+        }
+        QSqlDatabase::database(QString::fromLatin1(SharedConnection), false).close();
+        ASSERT_EQ(setter.run(QByteArray("ALTER ROLE desk RESET ") + r.name), "") << r.name;
+    }
+    paths::setProgramDir(deskA);
+
+    // Left set, in general and in the shop's database: sharing again undoes both.
+    ASSERT_EQ(setter.run("ALTER ROLE desk SET statement_timeout = '1ms'"), "");
+    ASSERT_EQ(setter.run("ALTER ROLE desk IN DATABASE \"Drassel_Car_Beauty\" SET search_path = pg_temp"), "");
+    ASSERT_EQ(runWithInput(m_server, ShareHere, (password + "\n" + password + "\n").toUtf8()), 0);
+    std::unique_ptr<DeskSession> fresh;
+    ASSERT_TRUE(test::waitUntil([&] {
+        fresh = std::make_unique<DeskSession>(shared, password, cert);
+        return fresh->open();
+    }));
+    EXPECT_EQ(fresh->value("select current_setting('statement_timeout') || ' ' || current_setting('search_path')"),
+              "0 \"$user\", public");
+}
+
+// A fresh install shared at once: --share makes the shop's database ready as the holding
+// desk's first login would, so another desk set up as the README says logs in there.
+TEST_F(Desk, AnotherDeskLogsInOnAServerSharedRightAfterTheInstall)
+{
+    const QString password = "Shop-shared-2026";
+    ASSERT_EQ(runWithInput(m_server, ShareHere, (password + "\n" + password + "\n").toUtf8()), 0);
+    startServer();
+    const int shared = port();
+    const QString deskA = programDir();
+    QTemporaryDir b;
+    QDir().mkpath(b.path() + "/MSDE");
+    ASSERT_TRUE(QFile::copy(deskA + "/MSDE/share.crt", b.path() + "/MSDE/share.crt"));
+    ASSERT_TRUE(QFile::copy(KV_SERVER_EXE, b.path() + "/MSDE/VeskSQLServer"));
+    paths::setProgramDir(b.path());
+    const QString remote = "127.0.0.1," + QString::number(shared);
+    ui::seam::clear();
+    ui::seam::modal([&](QDialog *d) {
+        EXPECT_EQ(d->objectName(), "F_SelectSQL") << ui::seam::messages().join('\n').toStdString();
+        if (d->objectName() != "F_SelectSQL")
+            return int(QDialog::Rejected);
+        return chooseSharedServer(d, remote, password);
+    });
+    ASSERT_NO_FATAL_FAILURE(logInAsAdmin()) << ui::seam::messages().join('\n').toStdString();
+    EXPECT_TRUE(ui::seam::messages().isEmpty()) << ui::seam::messages().join('\n').toStdString();
+    EXPECT_TRUE(dm().ConnectionString().contains("User ID=desk")) << dm().ConnectionString().toStdString();
+    {
+        TMyADOQuery q;
+        q.setSql("select count(distinct D_VER) from Data_ver where D_VER between 1 and :v0");
+        q.setParams({LastUpgradeStep});
+        q.Open();
+        EXPECT_EQ(q.Fields(0).AsInteger(), LastUpgradeStep);
+    }
+    EXPECT_TRUE(saveLogLine("from the other desk"));
+    m_window.reset();
+    QSqlDatabase::database(QString::fromLatin1(SharedConnection), false).close();
+    paths::setProgramDir(deskA);
 }

@@ -246,9 +246,9 @@ TEST_F(ReportOnScheduler, ATemplateReceiptThatDoesNotPrintIsToldAndCancelled)
         << error.toStdString();
     raw::setFollowOver(
         [] { waitUntil([] { return PrivateCups::reasons(QStringLiteral("kv-nopaper")).contains(u"media-empty"); }); });
+    ui::seam::expectMessage(QStringLiteral("小票没有打印出来：打印机缺纸"));
     Report r;
     r.loadFromText(roll(QStringLiteral("kv-nopaper")), QStringLiteral("report/Consumption0.rmf"));
-    ui::seam::expectMessage(QStringLiteral("小票没有打印出来：打印机缺纸"));
     EXPECT_TRUE(printError(r).isEmpty()); // handed over; the operator hears later
     EXPECT_TRUE(waitUntilServing([] { return !ui::seam::messages().isEmpty(); }))
         << cups->log().right(3000).toStdString();
@@ -349,10 +349,10 @@ TEST_F(ReportOnScheduler, PrintingFromThePreviewIsCheckedAndFollowedAsPrintingIs
     };
     {
         SCOPED_TRACE("paused");
+        ui::seam::expectMessage(QStringLiteral("打印机不能使用：kv-paused（打印队列已暂停）"));
         ui::seam::modal(pressPrint);
         Report r;
         r.loadFromText(roll(QStringLiteral("kv-paused")), QStringLiteral("report/Package_T0.rmf"));
-        ui::seam::expectMessage(QStringLiteral("打印机不能使用：kv-paused（打印队列已暂停）"));
         r.preview();
         EXPECT_EQ(ui::seam::messages(), QStringList{QStringLiteral("打印机不能使用：kv-paused（打印队列已暂停）")});
         EXPECT_TRUE(PrivateCups::jobStates(QStringLiteral("kv-paused")).isEmpty());

@@ -99,19 +99,19 @@ TEST_F(RunSaveTest, AFailureTheShopCanActOnLeadsWithOurSentence)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.state);
         ui::seam::clear();
+        const QString server = QStringLiteral("the server says ") + QString::fromLatin1(c.state);
+        if (c.text.isEmpty())
+            ui::seam::expectMessageContaining(server);
+        else
+            ui::seam::expectMessage(c.text);
         exec(QStringLiteral("create or replace function q_refuse() returns trigger language plpgsql as $$ begin "
                             "raise exception 'the server says %1' using errcode = '%1'; end $$")
                  .arg(QString::fromLatin1(c.state)));
         exec("create or replace trigger q_refuse before insert on q_t for each row execute function q_refuse()");
-        if (c.text.isEmpty())
-            ui::seam::expectMessageContaining(QStringLiteral("the server says ") + QString::fromLatin1(c.state));
-        else
-            ui::seam::expectMessage(c.text);
         EXPECT_FALSE(runSave([](data::Tx &) { insert("a"); }));
         ASSERT_EQ(ui::seam::shown().size(), 1);
         const ui::Shown &box = ui::seam::shown()[0];
         EXPECT_EQ(box.caption, "保存失败");
-        const QString server = QStringLiteral("the server says ") + QString::fromLatin1(c.state);
         if (c.text.isEmpty()) {
             EXPECT_TRUE(box.text.contains(server)) << box.text.toStdString();
         } else {
