@@ -7,7 +7,10 @@
 // calls the window makes, timed bare, lists read on a model with no view), in the same run;
 // three runs, each the median of its repetitions.
 //
-// Usage: kv_bench_desk [cluster info file] [members] [ledger rows] [repetitions]
+// Then "添加消费" opened [openings] times (at least 50, default 60): its worst and median
+// beside a bare durable commit's.
+//
+// Usage: kv_bench_desk [cluster info file] [members] [ledger rows] [repetitions] [openings]
 // The cluster info file is the one kv_test_cluster writes (default: $KV_TEST_CLUSTER);
 // a scratch copy of its kv_template database is made and dropped. Run it on the cluster
 // with durable commits (KV_TEST_CLUSTER_SETTINGS=shop).
@@ -43,6 +46,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -180,7 +184,7 @@ void fillShop(QSqlDatabase db, int members, int rows)
 
 int main(int argc, char **argv)
 {
-    return bench::windowBench(argc, argv, "kv_bench_desk", "[members] [ledger rows] [repetitions]", [](bench::Run &run) {
+    return bench::windowBench(argc, argv, "kv_bench_desk", "[members] [ledger rows] [repetitions] [openings]", [](bench::Run &run) {
         QSqlDatabase db = run.db;
         const int members = run.arg(0, 100000);
         const int reps = run.arg(2, 7);
@@ -241,7 +245,6 @@ int main(int argc, char **argv)
                 const auto m = pos::panel::member(id);
                 const QStringList plates = pos::panel::plates(id);
                 pos::panel::car(id, plates.value(0));
-                pos::sale::resetPicks(id);
                 readOrders(id, orders->model()->columns());
                 if (i > 0)
                     record(std::string("panel search by ") + kind + ", to figures and orders", window, ms(t));
@@ -333,15 +336,13 @@ int main(int argc, char **argv)
                 // The same work bare: the window's opening.
                 QElapsedTimer b;
                 b.start();
-                pos::sale::clearWork(Op);
                 for (pos::sale::Kind k : {pos::sale::Service, pos::sale::Product}) {
                     readList(pos::sale::lines(Op, k), {}, true);
                     pos::sale::sums(Op, k);
                 }
                 data::dm()->GetMemberKnje(id);
                 pos::panel::car(id, pos::panel::plates(id).value(0));
-                pos::sale::resetPicks(id);
-                saveInTransaction([&](Tx &tx) { pos::held::takeUp(tx, Op, id); });
+                saveInTransaction([&](Tx &tx) { pos::held::openSale(tx, Op, id); });
                 readList(pos::sale::packages(id), {}, true);
                 const double openDb = ms(b);
                 // A line: the find, the line's price, its editor's commission lines (left
@@ -379,7 +380,6 @@ int main(int argc, char **argv)
                 pos::sale::receiptLines(Op, pos::sale::Service);
                 pos::sale::receiptLines(Op, pos::sale::Product);
                 pos::sale::clearWork(Op);
-                pos::sale::resetPicks(id);
                 readOrders(id, orders->model()->columns());
                 const double checkoutDb = ms(b);
                 if (i > 0) {
@@ -389,6 +389,52 @@ int main(int argc, char **argv)
                     record("   of it: the cash window confirmed to the panel", paid, checkoutDb);
                 }
             }
+        };
+
+        // "添加消费" opened and closed again and again on the member shown, each opening to the
+        // window ready for input, by turns with a bare durable commit (one row written) on
+        // the same cluster: the worst and the median of each. The opening's writes wait for
+        // no disk; a commit that does can wait behind a checkpoint.
+        auto openings = [&](const QString &id, int times) {
+            nav("AdvShapeButton4");
+            searchEdit->setText(id);
+            QTest::keyClick(searchEdit, Qt::Key_Return);
+            waiting = "the member for the openings";
+            waitUntil([&] { return label2->text() == id; });
+            QAbstractButton *add = child<QAbstractButton>(panel, "Button1");
+            std::vector<double> opened, bare;
+            for (int i = 0; i <= times; ++i) {
+                QElapsedTimer t;
+                double took = 0;
+                ui::seam::modal([&](QDialog *d) {
+                    showModal(d);
+                    QLineEdit *itemSearch = child<QLineEdit>(d, "AdvEdit1");
+                    waiting = "the sale window ready";
+                    waitUntil([&] { return d->isVisible() && itemSearch->hasFocus(); });
+                    took = ms(t);
+                    return int(QDialog::Rejected);
+                });
+                t.start();
+                QTest::mouseClick(add, Qt::LeftButton);
+                QCoreApplication::processEvents();
+                QElapsedTimer b;
+                b.start();
+                saveInTransaction([&](Tx &) {
+                    TMyADOQuery q;
+                    q.setSql(QStringLiteral("update Sys_Parameter set xsw = xsw"));
+                    q.ExecSQL();
+                });
+                if (i > 0) { // the first warms the window's statements
+                    opened.push_back(took);
+                    bare.push_back(ms(b));
+                }
+            }
+            const auto worst = [](const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); };
+            std::printf("添加消费 opened %d times: worst %.1f ms, median %.1f ms (goal worst < 200 ms, median < 100 ms)%s\n",
+                        times, worst(opened), bench::median(opened),
+                        worst(opened) < 200 && bench::median(opened) < 100 ? "" : "  ** over **");
+            std::printf("  a bare durable commit beside them: worst %.1f ms, median %.1f ms\n\n", worst(bare),
+                        bench::median(bare));
         };
 
         // "会员消费统计" for one month after "查询"; its database work: the three lists with
@@ -455,6 +501,7 @@ int main(int argc, char **argv)
             statistics();
             print(r, 300);
         }
+        openings(QStringLiteral("%1").arg(members / 2, 7, 10, QLatin1Char('0')), std::max(50, run.arg(3, 60)));
         panel->ClearMember();
     }, [](const QStringList &args) {
         const int members = args.value(0, QStringLiteral("100000")).toInt();

@@ -1,5 +1,6 @@
 // The statistics at size: 1,000,000 rows in each of the payment records, the bills, the
-// consumed items and the commission lines, over about three years. For each report: the
+// consumed items and the commission lines, over about three years (at 1,500,000, the
+// commission lines of five years of a busy shop). For each report: the
 // median time the program takes, printed beside the bare SQL that reads the same rows,
 // selected by the same condition as the program's statement (its date range included).
 //
@@ -143,7 +144,7 @@ int main(int argc, char **argv)
         line("service ranking",
              timed(runs, [&] { openList(app, grid, ReportStore::itemRanking(all, QString(), QString(), false), false); }),
              timed(runs, [&] {
-                 bare(db, "select T_ID, T_Name, sum(sl), sum(sl * dj) s from Member_Consumption where " +
+                 bare(db, "select T_ID, T_Name, sum(sl), sum(sl * dj) s from Member_Consumption c where " +
                               whereOf(ReportStore::itemRanking(all, QString(), QString(), false)) +
                               " group by T_ID, T_Name order by s desc");
              }));
@@ -151,7 +152,7 @@ int main(int argc, char **argv)
         line("product ranking",
              timed(runs, [&] { openList(app, grid, ReportStore::itemRanking(all, QString(), QString(), true), false); }),
              timed(runs, [&] {
-                 bare(db, "select T_ID, T_Name, sum(sl), sum(sl * dj) s from Member_Consumption where " +
+                 bare(db, "select T_ID, T_Name, sum(sl), sum(sl * dj) s from Member_Consumption c where " +
                               whereOf(ReportStore::itemRanking(all, QString(), QString(), true)) +
                               " group by T_ID, T_Name order by s desc");
              }));
@@ -163,6 +164,38 @@ int main(int argc, char **argv)
                  bare(db, "select Staff_name, sum(tcje) from StaffTC where " +
                               whereOf(ReportStore::commissionTotals(all, QString(), QString())) + " group by Staff_name");
              }));
+        std::printf("staff commission lines over 所有, newest first\n");
+        // The first page's plan as the list reads it: its select in the grid's order.
+        const auto sorts = [&](const ListQuery &q) {
+            QSqlQuery plan(db);
+            plan.exec(QStringLiteral("explain select * from (%1) kv_q order by Date_Time desc nulls first, id desc limit 256")
+                          .arg(inlined(q)));
+            bool sort = false;
+            while (plan.next())
+                sort = sort || plan.value(0).toString().contains(QStringLiteral("Sort"));
+            return sort;
+        };
+        const struct {
+            const char *what;
+            ListQuery query;
+            QVector<GridColumn> columns;
+        } lineLists[] = {
+            {"all lines: first page", ReportStore::commissionLines(all, QString(), QString()),
+             ReportStore::commissionLineColumns()},
+            {"one staff member's lines: first page", ReportStore::staffLines(all, QStringLiteral("员工7")),
+             ReportStore::staffLineColumns()},
+        };
+        for (const auto &l : lineLists) {
+            grid.setColumns(l.columns);
+            const double program = timed(runs, [&] { openList(app, grid, l.query, false); });
+            const double bareFirst = timed(runs, [&] {
+                bare(db, "select * from StaffTC where " + whereOf(l.query) +
+                             " order by Date_Time desc nulls first, id desc limit 256");
+            });
+            std::printf("  %-52s %8.1f ms   bare SQL %8.1f ms  (x%.1f)   goal < 50 ms%s; plan %s\n", l.what, program,
+                        bareFirst, bareFirst > 0 ? program / bareFirst : 0.0, program < 50 ? "" : "  ** over **",
+                        sorts(l.query) ? "sorts  ** over **" : "without a sort");
+        }
         grid.close();
     });
 }

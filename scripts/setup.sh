@@ -7,8 +7,8 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 packages=(
   build-essential cmake ninja-build ccache pkg-config git clang-tidy-16
   qt6-base-dev qt6-base-dev-tools libqt6sql6-psql qt6-serialport-dev libgl-dev qt6-translations-l10n
-  postgresql-15 postgresql-client-15 libpq-dev
-  libsodium-dev zlib1g-dev libcurl4-openssl-dev libfreexl-dev libxlsxwriter-dev libcups2-dev
+  postgresql-15 postgresql-client-15 libpq-dev pgbouncer
+  libsodium-dev libzxcvbn-dev zlib1g-dev libcurl4-openssl-dev libfreexl-dev libxlsxwriter-dev libcups2-dev
   cups-daemon cups-client cups
   libsmpp34-dev
   libpcsclite-dev pcscd libccid libacsccid1 vsmartcard-vpcd

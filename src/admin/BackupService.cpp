@@ -59,8 +59,10 @@ struct ToolLogin {
     QHash<QString, QString> tls;
 };
 
-// Runs a tool with an argument list; its exit code 0, or throws with its complaint.
-void runTool(const ToolLogin &login, const QString &name, const QStringList &args, const QString &failText)
+// Runs a tool with an argument list; its exit code 0, or throws with its complaint. With
+// out, its standard output is kept there.
+void runTool(const ToolLogin &login, const QString &name, const QStringList &args, const QString &failText,
+             QByteArray *out = nullptr)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -71,15 +73,53 @@ void runTool(const ToolLogin &login, const QString &name, const QStringList &arg
         env.insert(it.key(), it.value());
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::SeparateChannels);
-    p.setStandardOutputFile(QProcess::nullDevice());
+    if (!out)
+        p.setStandardOutputFile(QProcess::nullDevice());
     p.start(pg::tool(name), args);
     if (!p.waitForStarted(10000))
         fail(failText + QStringLiteral("：") + pg::tool(name));
+    if (out) {
+        // Read as it comes: a long listing must not stall the tool on a full pipe.
+        while (p.state() != QProcess::NotRunning) {
+            p.waitForReadyRead(1000);
+            out->append(p.readAllStandardOutput());
+        }
+        out->append(p.readAllStandardOutput());
+    }
     p.waitForFinished(-1);
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         fail(failText, QString::fromUtf8(p.readAllStandardError()).trimmed());
     }
 }
+
+// The tables an archive of the shop holds whatever else it holds: an archive without
+// them is another database's, and restoring it would leave the shop empty.
+const QStringList &shopTables()
+{
+    static const QStringList tables = {QStringLiteral("users"), QStringLiteral("member"),
+                                       QStringLiteral("member_account"), QStringLiteral("data_ver")};
+    return tables;
+}
+
+// The tables of the public schema named in a table of contents (pg_restore --list):
+// "id; catalog oid TABLE schema name owner".
+QStringList listedTables(const QByteArray &listing)
+{
+    QStringList out;
+    for (const QByteArray &raw : listing.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.isEmpty() || line.startsWith(u';'))
+            continue;
+        const QStringList t = line.split(u' ', Qt::SkipEmptyParts);
+        if (t.size() >= 6 && t[3] == QLatin1String("TABLE") && t[4] == QLatin1String("public"))
+            out << t[5].toLower();
+    }
+    return out;
+}
+
+// Raised inside the restore's transaction when the restored data has no upgrade step
+// recorded: the transaction rolls back and the shop keeps its data.
+const QString NoStepsMark = QStringLiteral("kv-restore-without-steps");
 } // namespace
 
 QString BackupFileName(const QDateTime &at)
@@ -116,8 +156,18 @@ void RestoreDatabase(const QSqlDatabase &db, const QString &file)
     if (!QFileInfo(file).isFile())
         fail(QStringLiteral("备份文件不存在：") + file);
     const ToolLogin login(db);
-    // A file the tool cannot list (a foreign backup, a broken file) changes nothing.
-    runTool(login, QStringLiteral("pg_restore"), {QStringLiteral("--list"), file}, QStringLiteral("不是有效的备份文件"));
+    // A file the tool cannot list (a foreign backup, a broken file) changes nothing, nor
+    // does an archive of another database.
+    QByteArray listing;
+    runTool(login, QStringLiteral("pg_restore"), {QStringLiteral("--list"), file}, QStringLiteral("不是有效的备份文件"),
+            &listing);
+    const QStringList tables = listedTables(listing);
+    QStringList missing;
+    for (const QString &t : shopTables())
+        if (!tables.contains(t))
+            missing << t;
+    if (!missing.isEmpty())
+        fail(NotOurBackup, QStringLiteral("missing tables: ") + missing.join(QStringLiteral(", ")));
 
     // The whole script first, checked, in a private folder: never a script cut short.
     QTemporaryDir work(QDir::tempPath() + QStringLiteral("/kvrestore-XXXXXX"));
@@ -129,25 +179,34 @@ void RestoreDatabase(const QSqlDatabase &db, const QString &file)
             QStringLiteral("不是有效的备份文件"));
 
     // Other desks first (as a rollback immediate would), this connection stays.
-    QSqlDatabase conn = db;
-    QSqlQuery self(conn);
+    QSqlQuery self(db);
     if (!self.exec(QStringLiteral("select pg_backend_pid()")) || !self.next())
         throw data::DbError::from(self.lastError(), self.lastQuery());
     const qint64 keep = self.value(0).toLongLong();
     const QString endOthers = QStringLiteral("select count(pg_terminate_backend(pid)) from pg_stat_activity "
                                              "where datname = current_database() and pid <> pg_backend_pid() and pid <> %1")
                                   .arg(keep);
-    QSqlQuery end(conn);
+    QSqlQuery end(db);
     if (!end.exec(endOthers))
         throw data::DbError::from(end.lastError(), endOthers);
 
-    runTool(login, QStringLiteral("psql"),
-            login.args() << QStringLiteral("-X") << QStringLiteral("-q") << QStringLiteral("--single-transaction")
-                         << QStringLiteral("-v") << QStringLiteral("ON_ERROR_STOP=1") << QStringLiteral("-d")
-                         << login.database << QStringLiteral("-c") << endOthers << QStringLiteral("-c")
-                         << QStringLiteral("drop schema public cascade; create schema public")
-                         << QStringLiteral("-f") << script,
-            QStringLiteral("恢复数据库失败"));
+    // The script sets its own search path, so the check names the schema.
+    const QString stepsCheck = QStringLiteral("do $$ begin if not exists (select 1 from public.data_ver) then "
+                                              "raise exception '%1'; end if; end $$")
+                                   .arg(NoStepsMark);
+    try {
+        runTool(login, QStringLiteral("psql"),
+                login.args() << QStringLiteral("-X") << QStringLiteral("-q") << QStringLiteral("--single-transaction")
+                             << QStringLiteral("-v") << QStringLiteral("ON_ERROR_STOP=1") << QStringLiteral("-d")
+                             << login.database << QStringLiteral("-c") << endOthers << QStringLiteral("-c")
+                             << QStringLiteral("drop schema public cascade; create schema public")
+                             << QStringLiteral("-f") << script << QStringLiteral("-c") << stepsCheck,
+                QStringLiteral("恢复数据库失败"));
+    } catch (const data::DbError &e) {
+        if (e.message().contains(NoStepsMark))
+            fail(NotOurBackup, QStringLiteral("the archive's Data_ver holds no step"));
+        throw;
+    }
     data::grantDeskRights(db);
     // Every table was made again: what this connection prepared refers to the old ones.
     data::forgetPreparedStatements(db);

@@ -19,9 +19,14 @@ void BackupDatabase(const QSqlDatabase &db, const QString &file);
 // replaces the whole shop's data, so only the desk holding the server may run one.
 inline const QString RestoreOnServerOnly = QStringLiteral("只能在数据库服务器所在的电脑上恢复数据！");
 
+// What the operator reads when an archive is another database's: it lacks the shop's
+// tables, or its data records no upgrade step.
+inline const QString NotOurBackup = QStringLiteral("不是本系统的备份文件");
+
 // Replaces the database of the connection with the archive, in one transaction: the
-// other connections are ended first, and a file that is no archive, or any error, leaves
-// the database as it was. The connection itself stays open. Throws data::DbError; on
+// other connections are ended first, and a file that is no archive, an archive of another
+// database (NotOurBackup, before anything is touched, or rolled back when its data holds
+// no upgrade step), or any error, leaves the database as it was. The connection itself stays open. Throws data::DbError; on
 // another desk of a shared server (data::remoteDesk) RestoreOnServerOnly, before the file
 // is read. The desk login's grants are given again afterwards.
 void RestoreDatabase(const QSqlDatabase &db, const QString &file);

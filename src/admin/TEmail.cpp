@@ -55,6 +55,34 @@ QByteArray messageIdHeader(const QString &user, const QString &host)
            + QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + '@' + domain.toLatin1() + '>';
 }
 
+// The first refusal of the mail, as the library's trace shows it: the command refused and
+// the server's reply (the QUIT that follows must not hide it). Only a command's first
+// word is kept: the login's lines carry the password.
+struct Dialogue {
+    QByteArray verb;    // the command last sent: MAIL, RCPT, DATA, AUTH…
+    QByteArray refused; // the command of the first reply of 4xx or 5xx
+    QByteArray reply;   // that reply's line
+};
+
+int traced(CURL *, curl_infotype type, char *data, size_t size, void *user)
+{
+    auto *d = static_cast<Dialogue *>(user);
+    const QByteArray text(data, qsizetype(size));
+    if (type == CURLINFO_HEADER_OUT) {
+        d->verb = text.trimmed().split(' ').value(0).toUpper();
+    } else if (type == CURLINFO_HEADER_IN && d->reply.isEmpty()) {
+        for (const QByteArray &raw : text.split('\n')) {
+            const QByteArray line = raw.trimmed();
+            if (line.startsWith('4') || line.startsWith('5')) {
+                d->refused = d->verb;
+                d->reply = line;
+                break;
+            }
+        }
+    }
+    return 0;
+}
+
 // Our sentence for a failure of the library; connected: the server had answered.
 QString failureText(CURLcode rc, bool connected)
 {
@@ -80,6 +108,31 @@ QString failureText(CURLcode rc, bool connected)
         return TEmail::otherFailureText();
     }
 }
+
+} // namespace
+
+QString TEmail::refusalText(const QByteArray &verb, const QByteArray &reply)
+{
+    static const QRegularExpression shape(QStringLiteral("^([245])(\\d\\d)(?:[ -]+([245])\\.(\\d{1,3})\\.(\\d{1,3}))?"));
+    const QRegularExpressionMatch m = shape.match(QString::fromLatin1(reply));
+    if (!m.hasMatch() || m.captured(1) == u'2')
+        return {};
+    const int code = (m.captured(1) + m.captured(2)).toInt();
+    const bool enhanced = m.hasCaptured(3);
+    const int subject = enhanced ? m.captured(4).toInt() : -1;
+    const int detail = enhanced ? m.captured(5).toInt() : -1;
+    if (code == 535 || (subject == 7 && detail == 8))
+        return loginRefusedText();
+    if ((subject == 3 && detail == 4) || (!enhanced && code == 552))
+        return tooLargeText();
+    if (subject == 1 || (!enhanced && (code == 550 || code == 551 || code == 553)))
+        return verb == "MAIL" ? senderRefusedText() : verb == "RCPT" ? mailboxRefusedText() : refusedText();
+    if (subject == 7)
+        return policyRefusedText();
+    return refusedText();
+}
+
+namespace {
 
 // Nothing in an address may end a command line.
 bool cleanAddress(const QString &a)
@@ -166,6 +219,14 @@ TEmail::Outcome TEmail::send(const QString &attachment, const QString &password)
     CURLFN(curl_easy_setopt)(curl, CURLOPT_TIMEOUT, long(m_wholeTimeout));
     CURLFN(curl_easy_setopt)(curl, CURLOPT_LOW_SPEED_LIMIT, 10L);
     CURLFN(curl_easy_setopt)(curl, CURLOPT_LOW_SPEED_TIME, long(m_stallTimeout));
+    // The floor on the speed is an average that takes three times as long to fall when
+    // the server goes quiet while the program waits for its reply (after the message,
+    // say): that wait has the same bound of its own.
+    CURLFN(curl_easy_setopt)(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(m_stallTimeout));
+    Dialogue dialogue;
+    CURLFN(curl_easy_setopt)(curl, CURLOPT_DEBUGFUNCTION, traced);
+    CURLFN(curl_easy_setopt)(curl, CURLOPT_DEBUGDATA, &dialogue);
+    CURLFN(curl_easy_setopt)(curl, CURLOPT_VERBOSE, 1L);
     CURLFN(curl_easy_setopt)(curl, CURLOPT_NOSIGNAL, 1L);
 
     curl_slist *rcpt = nullptr;
@@ -212,6 +273,15 @@ TEmail::Outcome TEmail::send(const QString &attachment, const QString &password)
         CURLFN(curl_easy_getinfo)(curl, CURLINFO_RESPONSE_CODE, &response);
         out.reason = failureText(rc, response != 0);
         out.detail = QString::fromUtf8(errors[0] ? errors : CURLFN(curl_easy_strerror)(rc));
+        // Once the server has answered, a refusal of the sender, a recipient or the
+        // message is told as what it is, with the server's own words behind the details.
+        const QByteArray &verb = dialogue.refused;
+        const bool mailStage = verb == "MAIL" || verb == "RCPT" || verb == "DATA";
+        const QString refused = mailStage ? refusalText(verb, dialogue.reply) : QString();
+        if (!refused.isEmpty()) {
+            out.reason = refused;
+            out.detail = QString::fromUtf8(dialogue.reply) + u'\n' + out.detail;
+        }
     }
     CURLFN(curl_mime_free)(mime);
     CURLFN(curl_slist_free_all)(headers);

@@ -46,6 +46,24 @@ public:
     static QString unreachableText() { return QStringLiteral("无法连接邮件服务器，请检查服务器地址、端口和网络。"); }
     static QString timedOutText() { return QStringLiteral("邮件服务器长时间没有应答，邮件没有发送完成。"); }
     static QString otherFailureText() { return QStringLiteral("邮件服务器没有接收这封邮件。"); }
+    // The server refused the mail after it had answered: by the command it refused, its
+    // reply code and its enhanced status ("552 5.3.4 …"); empty for a reply that is no
+    // refusal.
+    static QString refusalText(const QByteArray &verb, const QByteArray &reply);
+    static QString tooLargeText()
+    {
+        return QStringLiteral("邮件服务器拒绝了这封邮件：备份文件超过了服务器允许的邮件大小。");
+    }
+    static QString mailboxRefusedText()
+    {
+        return QStringLiteral("邮件服务器拒绝了接收邮箱地址，请检查接收邮箱地址。");
+    }
+    static QString senderRefusedText() { return QStringLiteral("邮件服务器拒绝了发件邮箱地址，请检查邮箱账号。"); }
+    static QString policyRefusedText()
+    {
+        return QStringLiteral("邮件服务器按它的规则拒绝了这封邮件（例如不允许转发），请检查邮箱设置。");
+    }
+    static QString refusedText() { return QStringLiteral("邮件服务器拒绝了这封邮件"); }
 
 signals:
     // Once the server accepted the mail (ok) or why it did not: reason is ours, for the

@@ -6,7 +6,10 @@
 #include "data/DbError.h"
 #include "data/PrivateServer.h"
 #include "data/TDM.h"
+#include "util/AppPaths.h"
 #include "util/Dialogs.h"
+#include "util/IniFile.h"
+#include "util/Settings.h"
 #include "widgets/ErrorBox.h"
 
 namespace kv::app {
@@ -20,6 +23,22 @@ void showWaitFailure(const TF_DataServer &wait, QWidget *parent)
         return;
     }
     widgets::showError(data::DbError(wait.failureDetail()).withUserText(wait.failure()), parent);
+}
+// The settings file holds the database's password: one the program refuses to read (a
+// link, a folder, a file too large) would only end in a refused login and a server dialog
+// asking for a password nobody was shown, so the start says which file and what to do.
+bool settingsFileReadable(QWidget *parent)
+{
+    const QString path = paths::configFile(settings::fileName(settings::Ini::SysSetup));
+    QString why;
+    if (IniFile::usable(path, &why))
+        return true;
+    ui::message(QStringLiteral("设置文件“%1”%2，程序不能读取其中的数据库设置和密码。请把它换成本程序原来的设置文件"
+                               "（一个不超过 %3 MB 的普通文件，不能是链接或文件夹），然后重新启动本程序。")
+                    .arg(path, why)
+                    .arg(IniFile::MaxBytes / (1024 * 1024)),
+                ui::InfoCaption, ui::Icon::Warning, parent);
+    return false;
 }
 // Later, when the database goes away, the operator hears it once.
 void watchConnection()
@@ -76,6 +95,8 @@ ServerWait InstallAndRun_MSDE(data::TDM &dm, QString &server, QString &password,
 
 bool DataModuleCreate(data::TDM &dm, QWidget *parent)
 {
+    if (!settingsFileReadable(parent))
+        return false;
     try {
         QString server, password, port;
         bool isDefault = data::TDM::GetPort(server, password, port);

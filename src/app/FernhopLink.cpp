@@ -3,7 +3,6 @@
 #include "util/Fernhop.h"
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalSocket>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -18,7 +17,7 @@ FernhopLink::~FernhopLink()
         // Destroying a running QProcess would kill it, so it is left alone; one that has
         // ended is freed.
         m_process->setParent(nullptr);
-        m_process.release();
+        (void)m_process.release();
     }
 }
 
@@ -33,7 +32,7 @@ bool FernhopLink::start(const QString &connectionString, bool hidden)
     if (!QFile::exists(exe))
         return false;
     if (m_process && m_process->state() != QProcess::NotRunning)
-        m_process.release(); // an earlier copy keeps running on its own
+        (void)m_process.release(); // an earlier copy keeps running on its own
     m_process = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (hidden)
@@ -54,20 +53,7 @@ bool FernhopLink::start(const QString &connectionString, bool hidden)
 
 qint64 FernhopLink::request(const QByteArray &line)
 {
-    const QString name = fernhop::socketName();
-    if (name.isEmpty())
-        return 0;
-    QLocalSocket s;
-    s.connectToServer(name);
-    if (!s.waitForConnected(500))
-        return 0;
-    s.write(line + '\n');
-    s.waitForBytesWritten(500);
-    qint64 pid = 0;
-    if (s.waitForReadyRead(1000) || s.canReadLine())
-        pid = s.readLine().trimmed().toLongLong();
-    s.disconnectFromServer();
-    return pid;
+    return fernhop::request(fernhop::socketName(), line);
 }
 
 bool FernhopLink::showRunning()
@@ -77,8 +63,13 @@ bool FernhopLink::showRunning()
 
 void FernhopLink::showOrStart(const QString &connectionString)
 {
-    if (!showRunning())
-        start(connectionString, false);
+    if (showRunning())
+        return;
+    // The copy started earlier may not listen yet, or may have no socket at all (its log
+    // says why): a second copy beside it would upload the same days twice.
+    if (processId() != 0)
+        return;
+    start(connectionString, false);
 }
 
 void FernhopLink::closeRunning()

@@ -29,6 +29,7 @@ void TF_U_User::setModify(const QString &id, const QString &name, const QStringL
 {
     setWindowTitle(QStringLiteral("修改操作员"));
     m_id = id;
+    m_loadedRights = rights;
     ui->Edit1->setText(name);
     ui->Edit2->clear();
     ui->Edit3->clear();
@@ -44,10 +45,16 @@ void TF_U_User::CheckBox1Click()
 
 void TF_U_User::Button1Click()
 {
-    OperatorInput in{m_id, ui->Edit1->text(), ui->Edit2->text(), ui->Edit3->text(), RightsFromTree(ui->RzCheckTree1)};
+    OperatorInput in{m_id,     ui->Edit1->text(), ui->Edit2->text(), ui->Edit3->text(), RightsFromTree(ui->RzCheckTree1),
+                     m_loadedRights};
     QString id;
-    if (!widgets::runSave([&](data::Tx &tx) { id = SaveOperator(tx, in); }, this))
+    const data::SaveOutcome o = data::saveInTransaction([&](data::Tx &tx) { id = SaveOperator(tx, in); });
+    if (!widgets::showOutcome(o, this)) {
+        // Another desk changed or deleted the operator: what this editor shows is stale.
+        if (o.refusedFor(data::SaveRefused::Reason::AlreadyDone))
+            reject();
         return;
+    }
     m_id = id;
     accept();
 }

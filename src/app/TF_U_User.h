@@ -16,7 +16,8 @@ public:
     explicit TF_U_User(QWidget *parent = nullptr);
     ~TF_U_User() override;
 
-    // Edits an existing operator: its id, name and six rights strings.
+    // Edits an existing operator: its id, name and six rights strings as just read; the
+    // save writes only while the row still holds those rights.
     void setModify(const QString &id, const QString &name, const QStringList &rights);
     QTreeWidget *rightsTree() const;
     // The id saved last (a new operator's new id).
@@ -29,6 +30,7 @@ public slots:
 private:
     std::unique_ptr<Ui::TF_U_User> ui;
     QString m_id;
+    QStringList m_loadedRights;
 };
 
 } // namespace kv::app

@@ -5,6 +5,7 @@
 #include "ui_TF_User.h"
 #include "util/Dialogs.h"
 #include "widgets/DataGrid.h"
+#include "widgets/ErrorBox.h"
 #include "widgets/RunSave.h"
 #include "app/UserStore.h"
 
@@ -56,14 +57,21 @@ void TF_User::SpeedButton2Click()
         ui::message(QStringLiteral("“admin”为系统管理员，不能修改！"), ui::InfoCaption, ui::Icon::Information, this);
         return;
     }
-    TF_U_User dlg(this);
-    QStringList rights;
-    for (const char *c : {"M_Consume", "Member", "Report", "Stock", "Basic_Settings", "System"})
-        rights << g->currentText(QString::fromLatin1(c));
+    // The row as it is now, not as the list read it: another desk may have changed it.
     const QString id = g->currentText(QStringLiteral("id"));
-    dlg.setModify(id, g->currentText(QStringLiteral("U_Name")), rights);
-    if (ui::execModal(&dlg) == QDialog::Accepted)
-        reload(id);
+    std::optional<OperatorRow> row;
+    if (!widgets::guarded(this, [&] { row = LoadOperator(id); }))
+        return;
+    if (!row) {
+        ui::message(OperatorGone, ui::InfoCaption, ui::Icon::Information, this);
+        reload();
+        return;
+    }
+    TF_U_User dlg(this);
+    dlg.setModify(id, row->name, row->rights);
+    ui::execModal(&dlg);
+    // Saved, or refused because another desk changed it: the list shows the rows as they are.
+    reload(id);
 }
 
 void TF_User::SpeedButton3Click()

@@ -84,16 +84,44 @@ QStringList RightsFromTree(const QTreeWidget *tree)
 }
 
 namespace {
-void refuseAdmin(const QString &id)
+// The six rights strings padded to six, an empty one for a missing one.
+QStringList sixRights(QStringList r)
+{
+    while (r.size() < 6)
+        r << QString();
+    return r.mid(0, 6);
+}
+
+// The operator being changed: gone, or "admin", refuse; its row stays locked until the
+// save ends.
+void refuseGoneOrAdmin(const QString &id)
 {
     data::TMyADOQuery q;
-    q.setSql(QStringLiteral("select U_Name from Users where id=:v0"));
+    q.setSql(QStringLiteral("select U_Name from Users where id=:v0 for update"));
     q.setParams({id});
     q.Open();
-    if (!q.Eof() && q.FieldByName(QStringLiteral("U_Name")).AsString() == data::AdminName)
+    if (q.Eof())
+        throw data::SaveRefused(data::SaveRefused::Reason::AlreadyDone, OperatorGone, ui::InfoCaption);
+    if (q.FieldByName(QStringLiteral("U_Name")).AsString() == data::AdminName)
         throw data::SaveRefused(QStringLiteral("“admin”为系统管理员，不能修改！"), ui::InfoCaption);
 }
 } // namespace
+
+std::optional<OperatorRow> LoadOperator(const QString &id)
+{
+    data::TMyADOQuery q;
+    q.setSql(QStringLiteral("select id, U_Name, coalesce(M_Consume, ''), coalesce(Member, ''), coalesce(Report, ''), "
+                            "coalesce(Stock, ''), coalesce(Basic_Settings, ''), coalesce(System, '') "
+                            "from Users where id=:v0"));
+    q.setParams({id});
+    q.Open();
+    if (q.Eof())
+        return std::nullopt;
+    OperatorRow r{q.Fields(0).AsString(), q.Fields(1).AsString(), {}};
+    for (int i = 2; i < 8; ++i)
+        r.rights << q.Fields(i).AsString();
+    return r;
+}
 
 QString SaveOperator(data::Tx &, const OperatorInput &in)
 {
@@ -109,7 +137,7 @@ QString SaveOperator(data::Tx &, const OperatorInput &in)
     lock.ExecSQL();
     const bool isNew = in.id.isEmpty();
     if (!isNew)
-        refuseAdmin(in.id);
+        refuseGoneOrAdmin(in.id);
 
     data::TMyADOQuery dup;
     dup.setSql(isNew ? QStringLiteral("select count(*) from Users where lower(trim(U_Name))=lower(:v0)")
@@ -124,33 +152,41 @@ QString SaveOperator(data::Tx &, const OperatorInput &in)
                                 operatorField::Name);
 
     const data::Session &s = data::session();
-    QString id = in.id;
+    const QStringList r = sixRights(in.rights);
     if (isNew) {
-        id = data::dm()->GetId();
+        const QString id = data::dm()->GetId();
         data::TMyADOQuery ins;
         ins.setSql(QStringLiteral("insert into Users (id, U_Name, U_Pass, Chain_ID, Chain_Name) values (:v0, :v1, :v2, :v3, :v4)"));
         ins.setParams({id, name, password::hash(in.password.trimmed()), s.CurrentChainID, s.CurrentChainName});
         ins.ExecSQL();
-    } else {
-        data::TMyADOQuery up;
-        if (in.password.isEmpty()) {
-            up.setSql(QStringLiteral("update Users set U_Name=:v0, Chain_ID=:v1, Chain_Name=:v2 where id=:v3"));
-            up.setParams({name, s.CurrentChainID, s.CurrentChainName, id});
-        } else {
-            up.setSql(QStringLiteral("update Users set U_Name=:v0, Chain_ID=:v1, Chain_Name=:v2, U_Pass=:v3 where id=:v4"));
-            up.setParams({name, s.CurrentChainID, s.CurrentChainName, password::hash(in.password.trimmed()), id});
-        }
-        up.ExecSQL();
+        data::TMyADOQuery rights;
+        rights.setSql(QStringLiteral("update Users set M_Consume=:v0, Member=:v1, Report=:v2, Stock=:v3, "
+                                     "Basic_Settings=:v4, System=:v5 where id=:v6"));
+        rights.setParams({r[0], r[1], r[2], r[3], r[4], r[5], id});
+        rights.ExecSQL();
+        return id;
     }
-    QStringList r = in.rights;
-    while (r.size() < 6)
-        r << QString();
-    data::TMyADOQuery rights;
-    rights.setSql(QStringLiteral("update Users set M_Consume=:v0, Member=:v1, Report=:v2, Stock=:v3, Basic_Settings=:v4, "
-                                 "System=:v5 where id=:v6"));
-    rights.setParams({r[0], r[1], r[2], r[3], r[4], r[5], id});
-    rights.ExecSQL();
-    return id;
+    // One statement, guarded by the rights the editor read: a row another desk changed
+    // meanwhile is left as that desk wrote it.
+    const QStringList was = sixRights(in.loadedRights);
+    const bool newPassword = !in.password.isEmpty();
+    QVariantList params{name, s.CurrentChainID, s.CurrentChainName, r[0], r[1], r[2], r[3], r[4], r[5], in.id};
+    for (const QString &w : was)
+        params << w;
+    if (newPassword)
+        params << password::hash(in.password.trimmed());
+    data::TMyADOQuery up;
+    up.setSql(QStringLiteral("update Users set U_Name=:v0, Chain_ID=:v1, Chain_Name=:v2, M_Consume=:v3, Member=:v4, "
+                             "Report=:v5, Stock=:v6, Basic_Settings=:v7, System=:v8%1 where id=:v9 "
+                             "and coalesce(M_Consume, '')=:v10 and coalesce(Member, '')=:v11 "
+                             "and coalesce(Report, '')=:v12 and coalesce(Stock, '')=:v13 "
+                             "and coalesce(Basic_Settings, '')=:v14 and coalesce(System, '')=:v15")
+                  .arg(newPassword ? QStringLiteral(", U_Pass=:v16") : QString()));
+    for (int i = 0; i < params.size(); ++i)
+        up.setParam(QStringLiteral("v%1").arg(i), params[i]);
+    if (up.ExecSQL() == 0)
+        throw data::SaveRefused(data::SaveRefused::Reason::AlreadyDone, OperatorChanged, ui::InfoCaption);
+    return in.id;
 }
 
 void DeleteOperator(data::Tx &, const QString &id)

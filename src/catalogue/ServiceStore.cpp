@@ -1,6 +1,6 @@
 #include "catalogue/ServiceStore.h"
-#include "data/Kinds.h"
 #include "data/SavePattern.h"
+#include "data/SqlBuilder.h"
 #include "data/StoreSql.h"
 #include "data/CheckLock.h"
 #include "data/TDM.h"
@@ -97,9 +97,10 @@ void save(data::Tx &, const ServiceRecord &s, SaveMode mode)
 
 bool inUse(const QString &code)
 {
-    return sql::countOf(QStringLiteral("select count(*) from Member_Consumption where T_ID = :v0 and zt in (:v1, :v2)"),
-                        {code, data::kindCode(data::ItemKind::Service),
-                         data::kindCode(data::ItemKind::PackageUse)}) > 0;
+    data::SqlBuilder s;
+    s.add(QStringLiteral("select count(*) from Member_Consumption c where c.T_ID = ")).addValue(code);
+    s.add(QStringLiteral(" and ") + data::serviceItems(QStringLiteral("c"), s));
+    return sql::countOf(s.sql(), s.params()) > 0;
 }
 
 void remove(data::Tx &, const QString &code, const QString &name)

@@ -62,20 +62,90 @@ ConnectionIdentity connectionIdentity(const QSqlDatabase &db)
     return id;
 }
 
-bool openConnection(QSqlDatabase &db)
+bool openConnection(QSqlDatabase &db, QString *error)
 {
     ++generations()[db.connectionName()];
+    return openSession(db, error);
+}
+
+bool openSession(QSqlDatabase &db, QString *error)
+{
     if (db.isOpen())
         db.close();
-    return db.open();
+    if (!db.open()) {
+        if (error)
+            *error = db.lastError().text();
+        return false;
+    }
+    QString why;
+    if (applySessionSettings(pgHandle(db), &why))
+        return true;
+    qCWarning(lcConnection).noquote() << "connection" << db.connectionName() << "refused the session settings:" << why;
+    db.close();
+    if (error)
+        *error = why;
+    return false;
+}
+
+bool applySessionSettings(PGconn *conn, QString *error)
+{
+    if (!conn || PQstatus(conn) != CONNECTION_OK) {
+        if (error)
+            *error = conn ? QString::fromUtf8(PQerrorMessage(conn)) : QStringLiteral("no connection");
+        return false;
+    }
+    auto run = [&](const QByteArray &sql, QByteArray *state) {
+        PGresult *r = PQexec(conn, sql.constData());
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        if (!ok) {
+            *state = r ? QByteArray(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QByteArray();
+            if (error)
+                *error = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(conn)).trimmed();
+        }
+        PQclear(r);
+        return ok;
+    };
+    // A login's very short statement timeout may cut even this one short: it runs alone,
+    // so that a second try finds nothing else to redo.
+    QByteArray state;
+    const QByteArray first = QByteArray("SET ") + SessionSettings[0].name + " = '" + SessionSettings[0].value + "'";
+    bool ok = false;
+    for (int i = 0; i < 3 && !ok; ++i) {
+        ok = run(first, &state);
+        if (!ok && state != "57014")
+            return false;
+    }
+    if (!ok)
+        return false;
+    QByteArray rest;
+    for (const SessionSetting &s : SessionSettings) {
+        if (&s == &SessionSettings[0])
+            continue;
+        // Fixed texts of ours: nothing from outside goes in.
+        rest += QByteArray("SET ") + s.name + " = '" + s.value + "';";
+    }
+    return run(rest, &state);
+}
+
+QList<QPair<QByteArray, QByteArray>> deadLinkParameters()
+{
+    return {{"keepalives", "1"},
+            {"keepalives_idle", "10"},
+            {"keepalives_interval", "5"},
+            {"keepalives_count", "3"},
+            {"tcp_user_timeout", "25000"}};
 }
 
 bool isConnectionLost(const QSqlDatabase &db, const DbError &e)
 {
+    // A link that timed out (its peer died without a reset) carries no state of the
+    // server's: the driver has closed the connection on it.
+    if (db.isValid() && !db.isOpen())
+        return true;
     PGconn *c = pgHandle(db);
     if (c && PQstatus(c) == CONNECTION_BAD)
         return true;
-    const QString st = e.sqlState();
+    const QString &st = e.sqlState();
     return st.startsWith(QLatin1String("08")) || st == u"57P01" || st == u"57P02" || st == u"57P03";
 }
 
@@ -155,6 +225,22 @@ bool ConnectionKeeper::reopenQuietly(QSqlDatabase &db)
         qCWarning(lcConnection).noquote() << "connection" << name << "not reopened:" << error;
     }
     return ok;
+}
+
+void ConnectionKeeper::reportLost(QSqlDatabase &db)
+{
+    auto it = kept().find(db.connectionName());
+    if (it == kept().end() || it->busy || (it->inTransaction && it->inTransaction()))
+        return;
+    it->lost = true;
+    if (it->told)
+        return;
+    it->told = true;
+    PGconn *c = pgHandle(db);
+    qCWarning(lcConnection).noquote() << "connection" << db.connectionName() << "lost while idle:"
+                                      << (c ? QString::fromUtf8(PQerrorMessage(c)).trimmed() : QString());
+    if (notifier())
+        notifier()(QString::fromUtf8(ConnectionLostText));
 }
 
 void ConnectionKeeper::ensureOpen(QSqlDatabase &db)

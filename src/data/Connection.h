@@ -1,6 +1,8 @@
 #pragma once
 #include "data/DbError.h"
 #include <QSqlDatabase>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <functional>
 
@@ -27,8 +29,65 @@ pg_conn *pgHandle(const QSqlDatabase &db);
 // The server's refusal in res (a failed result, or none) as thrown for statement, in the
 // server's words, else the connection's.
 DbError resultError(pg_conn *conn, const pg_result *res, const QString &statement);
-// Opens the connection as a new generation; false with the error in db.lastError().
-bool openConnection(QSqlDatabase &db);
+// Opens the connection as a new generation and gives it the program's session settings
+// (applySessionSettings); false with the error in db.lastError(), or, when the settings
+// were refused, closed again with the server's text in *error.
+bool openConnection(QSqlDatabase &db, QString *error = nullptr);
+// The same for a connection of another thread, which counts no generation: the error (the
+// client library's or the server's) in *error.
+bool openSession(QSqlDatabase &db, QString *error = nullptr);
+
+// The settings the program's statements rely on, set by SQL on every connection right after
+// it opens. Every login may give itself defaults (ALTER ROLE … SET), so one desk could
+// otherwise make every other desk's saves fail: read-only, timed out, on another schema.
+struct SessionSetting {
+    const char *name;
+    const char *value;
+};
+// How long a save waits for a row another desk holds: longer than the server takes to end
+// the session of a desk whose link died, so only a live desk's long save makes it give up.
+inline constexpr char LockWait[] = "45s";
+// How long a transaction may sit idle before the server ends its session: the program
+// never leaves one open while it waits for the operator.
+inline constexpr char IdleTransactionBound[] = "30s";
+inline constexpr SessionSetting SessionSettings[] = {
+    {"statement_timeout", "0"}, // first: the rest must not be cut short
+    {"idle_session_timeout", "0"},
+    {"idle_in_transaction_session_timeout", IdleTransactionBound},
+    {"lock_timeout", LockWait},
+    {"default_transaction_read_only", "off"},
+    {"transaction_read_only", "off"},
+    {"default_transaction_isolation", "read committed"},
+    {"default_transaction_deferrable", "off"},
+    {"search_path", "public"},
+    {"DateStyle", "ISO, MDY"},
+    {"IntervalStyle", "postgres"},
+    {"TimeZone", "UTC"}, // the program composes its times itself; none depends on the zone
+    {"client_encoding", "UTF8"},
+    {"standard_conforming_strings", "on"},
+    {"backslash_quote", "safe_encoding"},
+    {"bytea_output", "hex"},
+    {"extra_float_digits", "1"},
+    {"array_nulls", "on"},
+    {"transform_null_equals", "off"},
+    {"xmloption", "content"},
+    {"lc_numeric", "C"},
+    {"lc_monetary", "C"},
+    {"lc_time", "C"},
+    {"synchronous_commit", "on"},
+    {"row_security", "on"},
+    {"check_function_bodies", "on"},
+    {"client_min_messages", "warning"}, // the program reads no notices
+    {"plpgsql.extra_errors", "none"},
+    {"plpgsql.extra_warnings", "none"},
+};
+// Sets them on an open connection; false with the server's text in *error.
+bool applySessionSettings(pg_conn *conn, QString *error = nullptr);
+
+// How a desk finds that the link to its server died, as libpq connection settings: the
+// kernel asks an idle link after 10 s, then every 5 s, three times, and a statement whose
+// data the server never takes fails after 25 s, so the desk knows within 30 s.
+QList<QPair<QByteArray, QByteArray>> deadLinkParameters();
 
 // True when the error means the connection itself is gone (server stopped, link cut).
 bool isConnectionLost(const QSqlDatabase &db, const DbError &e);
@@ -66,6 +125,9 @@ public:
     // the operator (nothing of theirs failed); answers whether it was opened again. Does
     // nothing inside a transaction or while another reopening runs.
     static bool reopenQuietly(QSqlDatabase &db);
+    // An idle connection found gone that is not opened again now: the operator is told (once
+    // per loss) and the next statement opens it again. Does nothing inside a transaction.
+    static void reportLost(QSqlDatabase &db);
 };
 
 } // namespace kv::data

@@ -1,4 +1,5 @@
 #include "data/ConnectionString.h"
+#include "data/Connection.h"
 #include "server/PgTools.h"
 #include "util/AppPaths.h"
 #include "util/IniFile.h"
@@ -207,8 +208,11 @@ void ConnectionSettings::applyTo(QSqlDatabase &db) const
     db.setUserName(user);
     db.setPassword(password);
     db.setDatabaseName(database);
-    // Short: an address that accepts and never answers must not hold a window long.
-    QString options = QStringLiteral("connect_timeout=2");
+    QString options = QStringLiteral("connect_timeout=%1").arg(connectTimeout);
+    // A dead link (power cut, cable, Wi-Fi) sends no reset: without these a statement on it
+    // waits for the kernel's quarter of an hour.
+    for (const auto &[key, value] : deadLinkParameters())
+        options += u';' + QString::fromLatin1(key) + u'=' + QString::fromLatin1(value);
     for (const auto &[key, value] : tlsParameters()) {
         QString v = QFile::decodeName(value);
         v.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("\\'"));

@@ -17,6 +17,9 @@ struct ConnectionSettings {
     QString user = QStringLiteral("sa");
     QString password;
     QString database;
+    // Seconds the client library waits for the server to answer a connect. Short by
+    // default: an address that accepts and never answers must not hold a window long.
+    int connectTimeout = 2;
 
     // The host to connect to: the private server's socket folder for its own address.
     QString host() const;

@@ -253,6 +253,17 @@ struct CursorModel::Cancel {
 };
 
 namespace {
+// A connection for the counts, with the program's session settings (a count that cannot
+// have them still runs: it only reads).
+PGconn *connectForCounts(const QByteArray &info)
+{
+    PGconn *conn = PQconnectdb(info.constData());
+    QString error;
+    if (PQstatus(conn) == CONNECTION_OK && !applySessionSettings(conn, &error))
+        qWarning() << "list count: the session settings were refused:" << error;
+    return conn;
+}
+
 // Connections for the counts, kept idle between lists: starting a server process costs
 // more than counting a short list, and a list opened right after another would pay
 // it again.
@@ -274,7 +285,7 @@ public:
                     return conn;
                 }
         }
-        return PQconnectdb(info.constData());
+        return connectForCounts(info);
     }
     void give(const QByteArray &info, PGconn *conn)
     {
@@ -366,7 +377,7 @@ void TotalsJob::run(QPromise<CursorModel::Totals> &promise) const
                 // restore ended the other sessions): once more on a new one.
                 if (attempt == 0 && PQstatus(conn) != CONNECTION_OK) {
                     PQfinish(conn);
-                    conn = PQconnectdb(conninfo.constData());
+                    conn = connectForCounts(conninfo);
                     watch();
                     continue;
                 }

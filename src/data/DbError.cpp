@@ -51,10 +51,14 @@ QString DbError::userText() const
         return QStringLiteral("输入的内容过长，不能保存！");
     if (c.startsWith(u"22"))
         return QStringLiteral("输入的数据格式不正确！");
-    if (c == u"40001" || c == u"40P01" || c == u"55P03")
+    if (c == u"40001" || c == u"40P01")
         return QStringLiteral("数据正被其它操作员使用，请稍后再试！");
+    if (c == u"55P03")
+        return LockWaitText;
     if (c.startsWith(u"08") || c == u"57P01" || c == u"57P02" || c == u"57P03")
         return QStringLiteral("数据库连接已断开，正在重新连接…");
+    if (c == u"53100")
+        return DiskFullText;
     if (c == u"57014")
         return QStringLiteral("数据库操作已取消！");
     if (c == u"28P01" || c == u"28000")

@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QStringList>
 #include <libpq-fe.h>
+#include <memory>
 
 namespace kv::data {
 
@@ -121,12 +122,10 @@ PreparedStatement preparedStatement(const QSqlDatabase &db, const QString &text,
     // Prepared by the protocol, not by a PREPARE in a script: a body holding a second
     // statement is refused whole instead of having that statement run.
     PGresult *res = PQprepare(conn, name.toUtf8().constData(), body.toUtf8().constData(), 0, nullptr);
-    if (PQresultStatus(res) != PGRES_COMMAND_OK) {
-        const DbError e = resultError(conn, res, text);
-        PQclear(res);
-        throw e;
-    }
-    PQclear(res);
+    // Freed once the error, if any, has been read from it.
+    const std::unique_ptr<PGresult, void (*)(PGresult *)> held(res, &PQclear);
+    if (PQresultStatus(res) != PGRES_COMMAND_OK)
+        throw resultError(conn, res, text);
     // This call is its first run.
     c.entries.insert(text, {name, forValues ? RunsPlannedForValues - 1 : -1, ++c.runs});
     return {name, true};

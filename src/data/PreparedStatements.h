@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <optional>
+#include <utility>
 
 namespace kv::data {
 
@@ -47,7 +48,7 @@ void runPrepared(const QSqlDatabase &db, const QString &text, const QString &bod
     if (failure && prepareAgainAfter(db, text, p, failure->sqlState()))
         failure = execute(preparedStatement(db, text, body, planning));
     if (failure)
-        throw *failure;
+        throw DbError(std::move(*failure));
 }
 
 // Forgets the statements prepared on db (freed on the server when it is outside a

@@ -142,7 +142,9 @@ QString installFailureText(int exitCode, const QString &output)
     namespace ie = pg::install_exit;
     switch (exitCode) {
     case ie::NoServerPrograms:
-        return QStringLiteral("安装数据服务失败：本机没有安装数据库服务器程序。");
+        return QStringLiteral("安装数据服务失败：本机没有安装数据库服务器程序。请先安装 PostgreSQL 15 服务器程序"
+                              "（软件包 postgresql-15：以管理员身份运行 apt-get install postgresql-15，"
+                              "或运行本程序源代码中的 scripts/setup.sh），然后重新启动本程序。");
     case ie::NoSpace:
         return QStringLiteral("安装数据服务失败：磁盘空间不足，数据服务至少需要 %1 MB 可用空间。")
             .arg(pg::InstallSpaceBytes / (1024 * 1024));

@@ -16,6 +16,25 @@ SaveOutcome failed(const QString &text, const QString &statement = {})
 {
     return {SaveOutcome::Failed, text, ui::SaveFailedCaption, {}, statement};
 }
+
+// Failures whose remedy is the shop's own read as our sentence first: the server's words
+// alone tell a cashier nothing.
+bool shopCanAct(const QString &c)
+{
+    return c == u"53100" || c.startsWith(u"08") || c == u"57P01" || c == u"57P02" || c == u"57P03" || c == u"55P03"
+           || c.startsWith(u"23");
+}
+
+SaveOutcome failed(const DbError &e)
+{
+    SaveOutcome o = failed(e.message(), e.statement());
+    // A lost connection already reads as our sentence; nothing to put in front of it.
+    if (shopCanAct(e.sqlState()) && e.userText() != e.message()) {
+        e.log();
+        o.lead = e.userText();
+    }
+    return o;
+}
 } // namespace
 
 SaveOutcome saveInTransaction(const SaveBody &body)
@@ -55,7 +74,7 @@ SaveOutcome attempt(TRmoHelper &helper, const SaveBody &body, std::optional<DbEr
     } catch (const NestedTransaction &) {
         throw; // the outer save owns the failure
     } catch (const DbError &e) {
-        return failed(e.message(), e.statement());
+        return failed(e);
     }
     // The outcome is built before the guard rolls back, but read only after it has.
     try {
@@ -67,7 +86,7 @@ SaveOutcome attempt(TRmoHelper &helper, const SaveBody &body, std::optional<DbEr
     } catch (const DbError &e) {
         if (isConflict(e.sqlState()))
             conflict.emplace(e);
-        return failed(e.message(), e.statement());
+        return failed(e);
     } catch (const std::exception &e) {
         return failed(QString::fromUtf8(e.what()));
     }

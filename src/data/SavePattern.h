@@ -58,6 +58,10 @@ struct SaveOutcome {
     QString statement;
     SaveRefused::Icon icon = SaveRefused::Warning; // of a refusal
     SaveRefused::Reason reason = SaveRefused::Reason::Check; // of a refusal
+    // Of a failure the shop can act on (a full disk, a lost connection, a lock another
+    // desk holds, a constraint): the Chinese sentence that leads the box, with the
+    // server's text behind it; empty: the box shows the text alone.
+    QString lead = {};
     bool saved() const { return status == Saved; }
     bool refusedFor(SaveRefused::Reason r) const { return status == Refused && reason == r; }
 };

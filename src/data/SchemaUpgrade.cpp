@@ -168,6 +168,8 @@ const Op Steps[] = {
     memo(32, 6),
     // Order numbers picked in one statement, without a lock held until the sale commits.
     function(33, "p_Next_Order_Number"),
+    // A new member's card and package records each carry their own share of the tenders.
+    memo(34, 3),
 };
 
 // Two first logins at once take turns on this lock.

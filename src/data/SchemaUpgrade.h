@@ -8,7 +8,7 @@
 namespace kv::data {
 
 // The schema version every database is brought to.
-inline constexpr int LastUpgradeStep = 33;
+inline constexpr int LastUpgradeStep = 34;
 
 // Runs the statements of step N (0 .. LastUpgradeStep) and its install scripts in one transaction: a
 // column is added only when the catalog lacks it and filled only when it was just added.

@@ -1,4 +1,5 @@
 #include "data/SqlBuilder.h"
+#include "data/Kinds.h"
 
 namespace kv::data {
 
@@ -40,6 +41,16 @@ SqlBuilder &SqlBuilder::contains(const QString &text, const QStringList &columns
 ListQuery SqlBuilder::query(const QString &key, const QString &order) const
 {
     return {m_sql, m_params, key, order};
+}
+
+QString serviceItems(const QString &alias, SqlBuilder &s)
+{
+    const QString service = s.bind(kindCode(ItemKind::Service));
+    const QString packageUse = s.bind(kindCode(ItemKind::PackageUse));
+    const QString productLine = s.bind(kindCode(PackageLineKind::Product));
+    return QStringLiteral("(%1.zt = %2 or (%1.zt = %3 and not exists (select 1 from Member_Package pl "
+                          "where pl.id = %1.Member_Package_id and pl.Package_LX = %4)))")
+        .arg(alias, service, packageUse, productLine);
 }
 
 } // namespace kv::data

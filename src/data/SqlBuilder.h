@@ -35,4 +35,11 @@ private:
     QVariantList m_params;
 };
 
+// The condition that a consumed item (Member_Consumption as `alias`) is a service: sold as
+// one, or used from a package line of a service. A product used from a package carries the
+// product's code and must not pass for the service of that code; a package use whose line
+// is not found (written before uses kept their line) counts as a service. Its kinds are
+// bound on `s`.
+QString serviceItems(const QString &alias, SqlBuilder &s);
+
 } // namespace kv::data

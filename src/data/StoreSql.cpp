@@ -67,4 +67,15 @@ QString intArray(const QVector<int> &values)
     return u'{' + parts.join(u',') + u'}';
 }
 
+QString textArray(const QStringList &values)
+{
+    QStringList quoted;
+    for (QString v : values) {
+        v.replace(u'\\', QStringLiteral("\\\\"));
+        v.replace(u'"', QStringLiteral("\\\""));
+        quoted << u'"' + v + u'"';
+    }
+    return u'{' + quoted.join(u',') + u'}';
+}
+
 } // namespace kv::data::sql

@@ -25,5 +25,7 @@ void addSearch(ListQuery &q, const QString &text, const QStringList &columns);
 
 // The values as a PostgreSQL integer array literal, for `= any(cast(:vN as integer[]))`.
 QString intArray(const QVector<int> &values);
+// The texts as a PostgreSQL text array literal, for `cast(:vN as text[])`.
+QString textArray(const QStringList &values);
 
 } // namespace kv::data::sql

@@ -175,7 +175,7 @@ void TDM::createDatabase(const ConnectionSettings &master)
         {
             QSqlDatabase db = makeConnection(restoreName, withDatabase(master.server, master.password,
                                                                        QString::fromLatin1(DatabaseName)));
-            if (!db.open())
+            if (!openConnection(db))
                 throw DbError::from(db.lastError(), QString());
             execScript(db, script); // one implicit transaction: all of it or nothing
             // An empty or foreign file restores "successfully" into a database with no
@@ -235,6 +235,13 @@ void TDM::WatchConnection()
     QSqlDatabase db = sharedConnection();
     if (!db.isValid() || connectionAlive(db))
         return;
+    // Another desk's server, whose link died: asking it each tick would hold the window for
+    // the connect timeout every time while it stays unreachable. The operator hears once that
+    // it is gone; the next statement opens it again.
+    if (m_current.remote()) {
+        ConnectionKeeper::reportLost(db);
+        return;
+    }
     if (pg::waitReady(db.hostName(), db.port(), 0))
         ConnectionKeeper::reopenQuietly(db);
 }

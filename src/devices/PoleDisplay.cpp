@@ -80,7 +80,9 @@ bool openPort(int portNumber, int baud)
     auto p = std::make_unique<QSerialPort>();
     const QString path = settings::serialPortPath(portNumber);
     p->setPortName(path);
-    if (!p->open(QIODevice::ReadWrite)) {
+    // Write only: a display may send bytes back (an echo, its status), and a port open for
+    // reading keeps every byte it is sent until someone reads it, which nobody here does.
+    if (!p->open(QIODevice::WriteOnly)) {
         QString shown = path.left(200);
         for (QChar &c : shown)
             if (c.category() == QChar::Other_Control)

@@ -4,8 +4,6 @@
 #include "util/Dialogs.h"
 #include "util/Gbk.h"
 #include "util/RawPrinter.h"
-#include <QApplication>
-#include <QPointer>
 #include <QWidget>
 
 namespace kv::devices {
@@ -82,12 +80,8 @@ bool printReceipt58(int kind, const ReceiptBody &body, QWidget *parent)
     // A failed write is as bad as a printer that never opened: the operator must know.
     // A queue's job that then does not print is told when that shows, the window going on
     // meanwhile, so the receipt can be printed again once the printer is back.
-    QPointer<QWidget> owner(parent);
-    const raw::PrintOutcome printed = raw::print(printer, job, QStringLiteral("Member print"), [owner](const QString &text) {
-        QMetaObject::invokeMethod(qApp, [owner, text] {
-            ui::message(text, ui::InfoCaption, ui::Icon::Warning, owner.data());
-        }, Qt::QueuedConnection);
-    });
+    const raw::PrintOutcome printed = raw::print(printer, job, QStringLiteral("Member print"),
+                                                 ui::laterMessage(parent, ui::InfoCaption, ui::Icon::Warning));
     if (!printed) {
         ui::message(printed.refusal.isEmpty() ? QStringLiteral("打印小票出现问题，请检查打印机是否装好！") : printed.refusal,
                     ui::InfoCaption, ui::Icon::Information, parent);

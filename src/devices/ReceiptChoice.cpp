@@ -21,7 +21,7 @@ bool printReceiptTemplate(const ReceiptWriter &w, int layout, QWidget *parent)
         if (w.preview)
             report.preview(parent);
         else
-            report.print();
+            report.print(parent);
         return true;
     } catch (const widgets::ReportError &e) {
         ui::message(e.text(), ui::InfoCaption, ui::Icon::Information, parent);

@@ -61,6 +61,7 @@ public:
         m_servers = servers;
         m_user = user.toUtf8();
         m_password = password.toUtf8();
+        m_barrenBinds = 0;
         return bind();
     }
 
@@ -69,10 +70,14 @@ public:
         SmsSendOutcome out;
         int sent = 0;
         int lostBeforeSending = 0; // of the current number
+        // A send after one that gave up on the centre tries it once more: one bind, not a
+        // bind per number nor three per send while the centre still ends every session.
+        if (m_barrenBinds >= MaxBarrenBinds)
+            m_barrenBinds = MaxBarrenBinds - 1;
         for (int i = 0; i < numbers.size();) {
             // Within a send the centre has just ended the session: give it the throttle's pause.
-            if (!m_bound && !bindAgain(i > 0 || lostBeforeSending > 0)) {
-                out.code = smscode::NetworkError;
+            if (const int halt = readyToSubmit(i > 0 || lostBeforeSending > 0)) {
+                out.code = halt;
                 out.failed.append(numbers.mid(i));
                 break;
             }
@@ -125,6 +130,9 @@ private:
     static constexpr uint32_t NotWritten = ~0u;   // ours: the session was down, nothing went
     static constexpr uint32_t NoAnswer = ~1u;     // ours: written, and no answer came
     static constexpr uint32_t GenericNackStatus = ~2u; // ours: a generic_nack, never a taking
+    // Sessions in a row that ended before the centre answered anything after the bind: a
+    // centre that closes every session at once would otherwise get a bind per number.
+    static constexpr int MaxBarrenBinds = 3;
 
     // What became of one number: every part taken (Sent), refused before any part was
     // taken (NotSent), or some part may be at the centre (InDoubt). halt: the code that
@@ -158,6 +166,10 @@ private:
             // Once a part was taken the number holds half a text, whatever comes next; a
             // submit written and never answered may have been taken too.
             o.kind = k > 0 || status == NoAnswer ? Outcome::InDoubt : Outcome::NotSent;
+            // The session ended with that submit unanswered: the next one has to show that
+            // the centre reads it before another number goes into it.
+            if (status == NoAnswer)
+                m_proveFirst = true;
             if (status != NotWritten && status != NoAnswer && status != GenericNackStatus) {
                 if (submitFault(status) == SubmitFault::Content)
                     o.halt = smscode::BadContent;
@@ -167,6 +179,31 @@ private:
             return o;
         }
         return {};
+    }
+
+    // 0 once a session stands that may take the next number, else the code that ends the
+    // send. After a session ended on an unanswered submit, a new one takes no number until
+    // the centre has answered an enquire_link in it.
+    int readyToSubmit(bool pauseFirst)
+    {
+        for (;;) {
+            if (!m_bound) {
+                if (m_barrenBinds >= MaxBarrenBinds) {
+                    qCWarning(kvSms, "SMS centre ended %d sessions in a row before answering anything; the send stops",
+                              m_barrenBinds);
+                    return smscode::SessionsClosed;
+                }
+                if (!bindAgain(pauseFirst))
+                    return smscode::NetworkError;
+                pauseFirst = true;
+            }
+            if (!m_proveFirst)
+                return 0;
+            const uint32_t seq = nextSeq();
+            if (request(headerOnly(EnquireLink, seq), EnquireLinkResp, seq))
+                m_proveFirst = false;
+            // else the session ended unanswered: the loop binds again or gives up
+        }
     }
 
     // The session is gone: bind again, pausing as a throttled submit does between tries.
@@ -308,6 +345,7 @@ private:
             const int code = bindStatusCode(h->status);
             if (code == smscode::Ok) {
                 m_bound = true;
+                ++m_barrenBinds;
                 m_timer->start();
                 if (m_wasDropped) {
                     m_wasDropped = false;
@@ -346,8 +384,11 @@ private:
                 serve(in);
                 return false;
             });
-            if (answer)
+            if (answer) {
+                if (respId != BindTransmitterResp)
+                    m_barrenBinds = 0;
                 return answer;
+            }
             bad = p == Pump::Bad;
             if (bad || m_socket->state() != QAbstractSocket::ConnectedState || deadline.hasExpired())
                 break;
@@ -376,6 +417,8 @@ private:
             }
             if (bad)
                 return Pump::Bad;
+            if (!m_socket->isOpen())
+                return Pump::Quiet; // closed while we were reading: nothing more to take
             const QByteArray piece = m_socket->read(MaxPduSize - m_in.size());
             if (piece.isEmpty())
                 return Pump::Quiet;
@@ -396,10 +439,11 @@ private:
             dropped();
             break;
         case DeliverSm: m_socket->write(deliverSmResp(h.seq)); break;
+        case EnquireLinkResp: m_barrenBinds = 0; break; // our keep-alive was answered
         default:
             if (!(h.id & 0x80000000u))
                 m_socket->write(headerOnly(GenericNack, h.seq, 0x03)); // ESME_RINVCMDID
-            break; // answers to our keep-alives
+            break;
         }
     }
 
@@ -438,6 +482,8 @@ private:
     bool m_bound = false;
     bool m_waiting = false;
     bool m_wasDropped = false;
+    int m_barrenBinds = 0;     // binds since the centre last answered anything else
+    bool m_proveFirst = false; // the last session ended on a submit it never answered
     SmsBackend::SessionWatch m_watch;
 };
 

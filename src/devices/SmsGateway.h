@@ -24,6 +24,8 @@ inline constexpr int Empty = -2;
 inline constexpr int BadFormat = -3;
 // An operation the transport does not offer (a password change over SMPP).
 inline constexpr int NotSupported = -4;
+// A send stopped because the centre ended every session right after its bind.
+inline constexpr int SessionsClosed = -5;
 } // namespace smscode
 
 struct SmsSendOutcome {

@@ -65,6 +65,8 @@ QString sendCodeText(int code)
     case -3: return QStringLiteral("发送格式不正确！");
     case -2: return QStringLiteral("号码为空或发送内容为空！");
     case -1: return QStringLiteral("网络错误，或调用组件错误！");
+    case smscode::SessionsClosed:
+        return QStringLiteral("短信中心每次登录后都随即断开连接（该账号的连接数可能已满），发送已停止！");
     default: return {};
     }
 }

@@ -1,5 +1,4 @@
 #include "members/EverydayStore.h"
-#include "data/Kinds.h"
 #include "data/ReminderWindows.h"
 #include "data/SqlBuilder.h"
 #include "util/DateFormats.h"
@@ -122,8 +121,7 @@ data::ListQuery listQuery(const QDate &today, const EverydayDays &days, const QS
     for (const auto &s : services) {
         const QString shift = QStringLiteral("s.") + QLatin1String(s.shift);
         const QString content = text(p, ahead(s.what, s.days));
-        const QString service = p.bind(data::kindCode(data::ItemKind::Service));
-        const QString kinds = service + QStringLiteral(", ") + p.bind(data::kindCode(data::ItemKind::PackageUse));
+        const QString services = data::serviceItems(QStringLiteral("mc"), p);
         const QString chain = p.bind(chainId);
         const data::DateWindow w = data::dateWindow(today, s.days);
         const QString range = indexedShifted(p, w, QStringLiteral("mc.Date_Time"), QLatin1String(s.shift));
@@ -132,9 +130,9 @@ data::ListQuery listQuery(const QDate &today, const EverydayDays &days, const QS
                                 " coalesce(s.S_Name, '') || '消费后' || %3 || '%4' || %5"
                                 " from Member_Consumption mc join Services s on s.S_ID = mc.T_ID"
                                 " join Member m on m.Member_ID = mc.Member_ID"
-                                " where mc.zt in (%9) and mc.Chain_ID = %6 and %3 <> 0 and %7 and %8")
+                                " where %9 and mc.Chain_ID = %6 and %3 <> 0 and %7 and %8")
                      .arg(QString::number(s.src), QString::fromUtf8(s.kind), shift, QString::fromUtf8(s.after), content,
-                          chain, range, window, kinds);
+                          chain, range, window, services);
     }
 
     parts << QStringLiteral("select 8, m.Member_ID, m.Member_Name, m.Member_Tel, %1, r.Remind_bz, r.Remind_Content"

@@ -217,11 +217,13 @@ void MemberMoneyStore::commissionRow(const QString &staff, const QString &itemId
 
 // ---- Top-up --------------------------------------------------------------------------
 
-int MemberMoneyStore::topUp(data::Tx &tx, const TopUp &t)
+MemberMoneyStore::TopUpSaved MemberMoneyStore::topUp(data::Tx &tx, const TopUp &t)
 {
     checkTopUp(t.stored, t.charged);
     const QString id = t.memberId.trimmed();
-    lockMember(id);
+    // Another desk may have spent from the card since the window opened.
+    Money before;
+    lockMember(id, &before);
     data::ledger::Row l = ledgerRow(id);
     l.amounts.due = t.pay.due;
     l.amounts.received = t.pay.received;
@@ -234,7 +236,7 @@ int MemberMoneyStore::topUp(data::Tx &tx, const TopUp &t)
     l.nr = QStringLiteral("卡内存入：") + t.storedText + QStringLiteral(" ;实际存入：") + t.chargedText +
            QStringLiteral(";") + t.remark;
     l.knje = t.stored;
-    return data::ledger::insert(tx, l, m_db);
+    return {data::ledger::insert(tx, l, m_db), before + t.stored};
 }
 
 // ---- Stored-value refund ---------------------------------------------------------------

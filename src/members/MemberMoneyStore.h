@@ -119,7 +119,13 @@ public:
     static void checkRefundAmount(Money amount, Money total);
 
     // ---- Saves, inside the caller's transaction --------------------------------------
-    int topUp(data::Tx &, const TopUp &t);        // the ledger row's id
+    // The ledger row's id and the balance the top-up leaves, from the one read under the
+    // save's lock, for the receipt.
+    struct TopUpSaved {
+        int accountId = 0;
+        Money balance;
+    };
+    TopUpSaved topUp(data::Tx &, const TopUp &t);
     // balanceAfter / balance: the member's balance as read under the save's lock (after
     // the refund / untouched by it), for the receipt.
     int cardRefund(data::Tx &, const CardRefund &r, Money *balanceAfter = nullptr);

@@ -198,7 +198,7 @@ bool printTopUpReceipt(const TopUpReceipt &r, QWidget *parent)
     w.fill = [&r](Report &rep) {
         setVars(rep, {{"会员卡号", r.cardNo}, {"会员姓名", r.name}, {"会员类型", r.cardType},
                       {"会员积分", r.pointsText}, {"交费金额", r.charged + Yuan}, {"实际存入", r.stored + Yuan},
-                      {"卡内金额", money2(r.balanceBefore + r.storedAmount) + Yuan},
+                      {"卡内金额", money2(r.balance) + Yuan},
                       {"现金交费", money2(r.cash) + Yuan}, {"信用卡交费", money2(r.credit) + Yuan},
                       {"代金券交费", money2(r.voucher) + Yuan}, {"备注", r.remark}, {"操作员", currentUser()}});
     };

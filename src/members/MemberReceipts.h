@@ -61,8 +61,7 @@ struct TopUpReceipt {
     QString pointsText;  // as the opener shows it, "120分"
     QString charged;     // as typed
     QString stored;      // as typed
-    Money balanceBefore;
-    Money storedAmount;
+    Money balance;       // after the top-up, as its save read it under the member's lock
     Money cash, credit, voucher;
     QString remark;
 };

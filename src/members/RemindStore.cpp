@@ -1,5 +1,4 @@
 #include "members/RemindStore.h"
-#include "data/Kinds.h"
 #include "data/ReminderWindows.h"
 #include "data/SavePattern.h"
 #include "data/SqlBuilder.h"
@@ -179,11 +178,9 @@ data::ListQuery dueQuery(RemindKind kind, int days, const QDate &today, CustomCh
                   .arg(shift, visit ? QStringLiteral("天回访;") : QStringLiteral("天保养;")));
         s.addValue(reminderText(kind, days));
         s.add(QStringLiteral(" as text) as bz from Member_Consumption c join Services s on s.S_ID = c.T_ID left join "
-                             "Member m on m.Member_ID = c.Member_ID where c.zt in ("));
-        s.addValue(data::kindCode(data::ItemKind::Service));
-        s.add(QStringLiteral(", "));
-        s.addValue(data::kindCode(data::ItemKind::PackageUse));
-        s.add(QStringLiteral(") and c.Chain_ID = "));
+                             "Member m on m.Member_ID = c.Member_ID where "));
+        s.add(data::serviceItems(QStringLiteral("c"), s));
+        s.add(QStringLiteral(" and c.Chain_ID = "));
         s.addValue(chain);
         s.add(QStringLiteral(" and %1 <> 0 and ").arg(shift));
         s.add(window.shiftedCondition(QStringLiteral("c.Date_Time"), shift, s));

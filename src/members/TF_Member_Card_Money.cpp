@@ -63,7 +63,8 @@ void TF_Member_Card_Money::Button1Click()
             return;
         t.pay = *p;
     }
-    if (!save([&](data::Tx &tx) { MemberMoneyStore().topUp(tx, t); }))
+    Money balance;
+    if (!save([&](data::Tx &tx) { balance = MemberMoneyStore().topUp(tx, t).balance; }))
         return;
 
     widgets::WaitCursor wait;
@@ -78,8 +79,7 @@ void TF_Member_Card_Money::Button1Click()
         r.pointsText = PointsText;
         r.charged = t.chargedText;
         r.stored = t.storedText;
-        r.balanceBefore = CardBalance;
-        r.storedAmount = t.stored;
+        r.balance = balance;
         r.cash = t.pay.cashEntered;
         r.credit = t.pay.credit;
         r.voucher = t.pay.voucher;

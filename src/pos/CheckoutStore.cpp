@@ -26,17 +26,6 @@ QString money(Money m)
     return m.toString();
 }
 
-QString textArray(const QStringList &values)
-{
-    QStringList quoted;
-    for (QString v : values) {
-        v.replace(u'\\', QStringLiteral("\\\\"));
-        v.replace(u'"', QStringLiteral("\\\""));
-        quoted << u'"' + v + u'"';
-    }
-    return u'{' + quoted.join(u',') + u'}';
-}
-
 struct ProductLine {
     QString id;
     Money price;
@@ -315,32 +304,6 @@ void chargeMember(const CheckoutInput &in, const CheckoutResult &r)
     }
 }
 
-// The commission of the package uses reads the picks from the member's rows: they carry
-// this sale's picks for the length of this transaction.
-void markPicks(const CheckoutInput &in, const QVector<PickedRow> &picked)
-{
-    if (in.walkIn)
-        return;
-    QVector<int> ids, used;
-    QStringList staff;
-    for (const PickedRow &p : picked) {
-        ids << p.pick.id;
-        used << p.pick.used;
-        staff << p.pick.staff;
-    }
-    TMyADOQuery q;
-    q.setSql(QStringLiteral("update Member_Package p set xzzt = case when coalesce(k.used, 0) <> 0 then 1 else 0 end, "
-                            "Package_XFCS = coalesce(k.used, 0), ygtc = coalesce(k.staff, '') "
-                            "from Member_Package m left join unnest(cast(:v1 as integer[]), cast(:v2 as integer[]), "
-                            "cast(:v3 as text[])) as k(id, used, staff) on k.id = m.id "
-                            "where m.Member_ID = :v0 and p.id = m.id"));
-    q.setParam(QStringLiteral("v0"), in.memberId);
-    q.setParam(QStringLiteral("v1"), intArray(ids));
-    q.setParam(QStringLiteral("v2"), intArray(used));
-    q.setParam(QStringLiteral("v3"), textArray(staff));
-    q.ExecSQL();
-}
-
 // The commission lines of the bill, then its consumed items (a package use writes its
 // own below and drops the staged lines instead).
 void writeCommissionAndItems(const CheckoutInput &in, const CheckoutResult &r)
@@ -406,11 +369,20 @@ CheckoutResult checkout(data::Tx &tx, const CheckoutInput &in)
     r.orderNo = nextOrderNumber(in.now);
     writeLedger(tx, in, r);
     chargeMember(in, r);
-    markPicks(in, picked);
+    // The commission of the package uses reads the picks from the member's rows: they
+    // carry this sale's picks only until its own writes are done.
+    if (!in.walkIn) {
+        QVector<PackagePick> staged;
+        for (const PickedRow &p : picked)
+            staged << p.pick;
+        sale::stagePicks(tx, in.memberId, staged);
+    }
     writeCommissionAndItems(in, r);
     for (const ProductLine &l : products)
         stockMove(in, r, l.id, l.count, l.price, QStringLiteral("产品消费"));
     usePackages(in, r, picked);
+    if (!in.walkIn)
+        sale::clearStagedPicks(tx, in.memberId);
     if (!in.walkIn) {
         held::settle(tx, in.memberId, in.heldIds);
         const sale::MemberNow now = sale::memberNow(in.memberId);

@@ -203,7 +203,6 @@ HeldBill takeUp(data::Tx &, const QString &op, const QString &memberId)
             }
         }
         const PackagePick pick{row, u.count, u.staff};
-        sale::showPick(pick.id, pick);
         exec(QStringLiteral("insert into T_StaffTC (Staff_name, T_id, zt, tclx, tcbl, tcje, bz, T_Save, U_Name, "
                             "Member_Package_Id) select s.Staff_name, s.T_id, s.zt, s.tclx, s.tcbl, s.tcje, s.bz, 1, "
                             ":v0, :v1 from TempSave_StaffTC s where s.TempSave_id = :v2 order by s.id"),
@@ -213,8 +212,15 @@ HeldBill takeUp(data::Tx &, const QString &op, const QString &memberId)
     return held;
 }
 
-void hold(data::Tx &, const QString &op, const QString &memberId, const QVector<PackagePick> &picks, const QString &dateTime,
-          const QVector<int> &claimed)
+HeldBill openSale(data::Tx &tx, const QString &op, const QString &memberId)
+{
+    exec(QStringLiteral("select set_config('synchronous_commit', 'off', true)"));
+    sale::clearWork(op);
+    return memberId.isEmpty() ? HeldBill{} : takeUp(tx, op, memberId);
+}
+
+void hold(data::Tx &tx, const QString &op, const QString &memberId, const QVector<PackagePick> &picks,
+          const QString &dateTime, const QVector<int> &claimed)
 {
     lockMember(memberId);
     // The function replaces the operator's own held rows of the member; none of those, nor
@@ -227,15 +233,13 @@ void hold(data::Tx &, const QString &op, const QString &memberId, const QVector<
     if (!claimed.isEmpty())
         exec(QStringLiteral("delete from TempSave_Consumption where id = any(cast(:v0 as integer[]))"),
              {intArray(claimed)});
-    exec(QStringLiteral("update Member_Package set Package_XFCS = 0, xzzt = 0 where Member_ID = :v0"), {memberId});
-    for (const PackagePick &p : picks)
-        exec(QStringLiteral("update Member_Package set Package_XFCS = :v0, xzzt = 1, ygtc = :v1 "
-                            "where id = :v2 and Member_ID = :v3"),
-             {p.used, p.staff, p.id, memberId});
+    // The function reads the picks from the member's rows; they carry them only for it.
+    sale::stagePicks(tx, memberId, picks);
     TMyADOQuery q;
     q.setSql(QStringLiteral("select p_Inset_TempSave_Consumption(:v0, :v1, :v2)"));
     q.setParams({op, memberId, dateTime});
     q.Open();
+    sale::clearStagedPicks(tx, memberId);
 }
 
 void settle(data::Tx &, const QString &memberId, const QVector<int> &claimed)

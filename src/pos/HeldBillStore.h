@@ -33,6 +33,12 @@ QString unpickedText(const QStringList &names);
 // when a use's own package row no longer has the uses held (naming the package).
 HeldBill takeUp(data::Tx &, const QString &op, const QString &memberId);
 
+// The sale window's opening: the operator's leftover work rows cleared and, for a member
+// (empty for a walk-in sale), the held bill taken up, in the caller's transaction, whose
+// commit then waits for no disk. It writes only this desk's work rows and claim, which a
+// server crash may lose without harm: the held bill itself is not touched.
+HeldBill openSale(data::Tx &, const QString &op, const QString &memberId);
+
 // Holds the bill (the work tables and these picks) for the member, replacing what the
 // operator held for it before and the rows this desk took up (`claimed`). Refuses with
 // InUse when another desk has any of the rows it would replace.

@@ -161,38 +161,76 @@ Money stockOf(const QString &productId)
     return q.Fields(0).AsMoney();
 }
 
-ListQuery packages(const QString &memberId)
+namespace {
+// The picks as three array parameters: rows, counts, staff texts.
+struct PickArrays {
+    QString ids, used, staff;
+};
+PickArrays pickArrays(const QVector<PackagePick> &picks)
 {
+    QVector<int> ids, used;
+    QStringList staff;
+    for (const PackagePick &p : picks) {
+        ids << p.id;
+        used << p.used;
+        staff << p.staff;
+    }
+    return {data::sql::intArray(ids), data::sql::intArray(used), data::sql::textArray(staff)};
+}
+} // namespace
+
+ListQuery packages(const QString &memberId, const QVector<PackagePick> &picks)
+{
+    const PickArrays k = pickArrays(picks);
+    const QString own = QStringLiteral(
+        "left join unnest(cast(:v0 as integer[]), cast(:v1 as integer[]), cast(:v2 as text[])) as k(id, used, staff) "
+        "on k.id = p.id ");
+    const QString picked = QStringLiteral(
+        "coalesce(k.used, 0) as Package_XFCS, p.Package_ZQ, p.BZ, %1, coalesce(k.staff, '') as ygtc, p.Package_LX, "
+        "case when coalesce(k.used, 0) <> 0 then 1 else 0 end as xzzt ");
     ListQuery q;
     q.sql = QStringLiteral(
-        "select * from (select p.id, p.S_id as s_id, s.S_Name as s_name, s.S_Price as s_price, p.Package_CS, "
-        "p.Package_DJ, p.Package_SYCS * p.Package_DJ as zje, p.Package_SYCS, p.Package_XFCS, p.Package_ZQ, p.BZ, "
-        "s.Services_Lb, p.ygtc, p.Package_LX, p.xzzt from Member_Package p join Services s on s.S_ID = p.S_id "
-        "where p.Package_LX = :v0 and p.Package_SYCS <> 0 and p.Member_ID = :v1 "
-        "union all select p.id, p.S_id, r.P_Name, r.P_S_Price, p.Package_CS, p.Package_DJ, "
-        "p.Package_SYCS * p.Package_DJ, p.Package_SYCS, p.Package_XFCS, p.Package_ZQ, p.BZ, r.Product_Lb, p.ygtc, "
-        "p.Package_LX, p.xzzt from Member_Package p join Product r on r.P_ID = p.S_id "
-        "where p.Package_LX = :v2 and p.Package_SYCS <> 0 and p.Member_ID = :v1) x");
+                "select * from (select p.id, p.S_id as s_id, s.S_Name as s_name, s.S_Price as s_price, p.Package_CS, "
+                "p.Package_DJ, p.Package_SYCS * p.Package_DJ as zje, p.Package_SYCS, %1"
+                "from Member_Package p join Services s on s.S_ID = p.S_id %3"
+                "where p.Package_LX = :v3 and p.Package_SYCS <> 0 and p.Member_ID = :v4 "
+                "union all select p.id, p.S_id, r.P_Name, r.P_S_Price, p.Package_CS, p.Package_DJ, "
+                "p.Package_SYCS * p.Package_DJ, p.Package_SYCS, %2"
+                "from Member_Package p join Product r on r.P_ID = p.S_id %3"
+                "where p.Package_LX = :v5 and p.Package_SYCS <> 0 and p.Member_ID = :v4) x")
+                .arg(picked.arg(QStringLiteral("s.Services_Lb")), picked.arg(QStringLiteral("r.Product_Lb")), own);
     // Bound in the order the text first names them.
-    q.params = {data::kindCode(data::PackageLineKind::Service), memberId,
-                data::kindCode(data::PackageLineKind::Product)};
+    const int service = data::kindCode(data::PackageLineKind::Service);
+    const int product = data::kindCode(data::PackageLineKind::Product);
+    q.params = {k.ids, k.used, k.staff, service, memberId, product};
     q.key = QStringLiteral("id");
     return q;
 }
 
-void resetPicks(const QString &memberId)
+void stagePicks(data::Tx &, const QString &memberId, const QVector<PackagePick> &picks)
 {
-    // One statement of its own, yet it takes the member before the member's rows, as the
-    // saves do, so that it never holds one of them while a sale waits for it.
-    exec(QStringLiteral("update Member_Package set Package_XFCS = 0, xzzt = 0, ygtc = '' where Member_ID = :v0 "
-                        "and exists (select 1 from Member where Member_ID = :v0 for update)"),
-         {memberId});
+    const PickArrays k = pickArrays(picks);
+    // Rows neither picked nor staged are left alone; one staged by a save that never
+    // cleared it (before picks stayed in their window) is cleared here too.
+    TMyADOQuery q;
+    q.setSql(QStringLiteral("update Member_Package p set xzzt = case when coalesce(k.used, 0) <> 0 then 1 else 0 end, "
+                            "Package_XFCS = coalesce(k.used, 0), ygtc = coalesce(k.staff, '') "
+                            "from Member_Package m left join unnest(cast(:v1 as integer[]), cast(:v2 as integer[]), "
+                            "cast(:v3 as text[])) as k(id, used, staff) on k.id = m.id "
+                            "where m.Member_ID = :v0 and p.id = m.id and (k.id is not null or m.xzzt <> 0 "
+                            "or m.Package_XFCS <> 0 or coalesce(m.ygtc, '') <> '')"));
+    q.setParam(QStringLiteral("v0"), memberId);
+    q.setParam(QStringLiteral("v1"), k.ids);
+    q.setParam(QStringLiteral("v2"), k.used);
+    q.setParam(QStringLiteral("v3"), k.staff);
+    q.ExecSQL();
 }
 
-void showPick(int rowId, const PackagePick &pick)
+void clearStagedPicks(data::Tx &, const QString &memberId)
 {
-    exec(QStringLiteral("update Member_Package set Package_XFCS = :v0, xzzt = :v1, ygtc = :v2 where id = :v3"),
-         {pick.used, pick.used > 0 ? 1 : 0, pick.staff, rowId});
+    exec(QStringLiteral("update Member_Package set Package_XFCS = 0, xzzt = 0, ygtc = '' where Member_ID = :v0 "
+                        "and (xzzt <> 0 or Package_XFCS <> 0 or coalesce(ygtc, '') <> '')"),
+         {memberId});
 }
 
 QList<SaleLine> receiptLines(const QString &op, Kind kind)
@@ -349,37 +387,36 @@ void saveLine(const LineOwner &o, const LineInput &line, bool allowBelowStock)
 }
 
 namespace {
-// The member of a package row first, as every save of a member's rows takes it.
-void lockPackageMember(int rowId)
+// The member of a package row first, as every save of a member's rows takes it, then the
+// row: a pick takes no more than the row has left now, whatever the window was shown.
+int lockedUsesLeft(int rowId)
 {
     exec(QStringLiteral("select 1 from Member m join Member_Package p on p.Member_ID = m.Member_ID "
                         "where p.id = :v0 for update of m"),
          {rowId});
+    TMyADOQuery q;
+    q.setSql(QStringLiteral("select Package_SYCS from Member_Package where id = :v0 for update"));
+    q.setParams({rowId});
+    q.Open();
+    return q.Eof() ? 0 : q.Fields(0).AsInteger();
 }
 } // namespace
 
-PackagePick savePackageUse(const LineOwner &o, int count, int remaining)
+PackagePick savePackageUse(data::Tx &, const LineOwner &o, int count, int remaining)
 {
-    if (count > remaining)
+    if (count > remaining || count > lockedUsesLeft(o.packageRow))
         throw SaveRefused(QStringLiteral("消费次数大于剩余次数，请重新输入！"), kHint, field::Count);
-    lockPackageMember(o.packageRow);
     const PackagePick pick{o.packageRow, count, staffText(pendingStaff(o))};
-    showPick(o.packageRow, pick);
-    exec(QStringLiteral("update Member_Package set xzzt = 1 where id = :v0"), {o.packageRow});
     execOwned(QStringLiteral("delete from T_StaffTC s where s.T_Save = 1 and "), QString(), o);
     keepPending(o);
     return pick;
 }
 
-PackagePick saveProductPackage(int rowId, int count, int remaining)
+PackagePick saveProductPackage(data::Tx &, int rowId, int count, int remaining)
 {
-    if (remaining < count)
+    if (remaining < count || lockedUsesLeft(rowId) < count)
         throw SaveRefused(QStringLiteral("消费数量大于剩余数量！"), kHint, field::Count);
-    lockPackageMember(rowId);
-    const PackagePick pick{rowId, count, QString()};
-    showPick(rowId, pick);
-    exec(QStringLiteral("update Member_Package set xzzt = 1 where id = :v0"), {rowId});
-    return pick;
+    return PackagePick{rowId, count, QString()};
 }
 
 } // namespace kv::pos::sale

@@ -1,6 +1,7 @@
 #pragma once
 #include "data/Kinds.h"
 #include "data/ListSql.h"
+#include "data/Tx.h"
 #include "pos/CheckoutStore.h"
 #include "pos/SaleReceipt.h"
 #include "pos/SaleTotals.h"
@@ -47,12 +48,15 @@ ItemPrice priceOf(Kind kind, const QString &cardType, const QString &itemId, con
 // The product's stock at the current branch; 0 without a row.
 Money stockOf(const QString &productId);
 
-// The member's packages with uses left, services then products.
-data::ListQuery packages(const QString &memberId);
-// Unticks every package row of the member.
-void resetPicks(const QString &memberId);
-// The pick columns of one row as the grid shows them.
-void showPick(int rowId, const PackagePick &pick);
+// The member's packages with uses left, services then products, with the window's own
+// picks as xzzt, Package_XFCS and ygtc: every desk picks on the same rows, so what one
+// window picked is never read from them.
+data::ListQuery packages(const QString &memberId, const QVector<PackagePick> &picks = {});
+// The rows' pick columns carry these picks for the rest of the save's transaction, for the
+// functions that read them there (the commission of package uses, the held bill); every
+// save that stages them clears them before it commits.
+void stagePicks(data::Tx &, const QString &memberId, const QVector<PackagePick> &picks);
+void clearStagedPicks(data::Tx &, const QString &memberId);
 
 // The lines as the receipt prints them.
 QList<SaleLine> receiptLines(const QString &op, Kind kind);
@@ -105,8 +109,10 @@ struct LineInput {
 // refused unless selling below stock is allowed.
 void saveLine(const LineOwner &o, const LineInput &line, bool allowBelowStock);
 // A package use picked on the row, with the staff of its pending commission, which
-// replaces the row's kept lines.
-PackagePick savePackageUse(const LineOwner &o, int count, int remaining);
-PackagePick saveProductPackage(int rowId, int count, int remaining);
+// replaces the row's kept lines; never more than the row has left now. The pick is the
+// window's: nothing is written on the row. Both lock the member and the row, and the
+// package use writes more than once, so they run inside a save.
+PackagePick savePackageUse(data::Tx &, const LineOwner &o, int count, int remaining);
+PackagePick saveProductPackage(data::Tx &, int rowId, int count, int remaining);
 
 } // namespace kv::pos::sale

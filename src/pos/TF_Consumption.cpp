@@ -439,7 +439,6 @@ void TF_Consumption::OpenMember(const QString &memberId)
         ui->AdvComboBox2->setCurrentIndex(ui->AdvComboBox2->count() > 0 ? 0 : -1);
     }
     showCar();
-    sale::resetPicks(m->id);
     m_packagePicks.clear();
 
     const int active = ui->PageControl1->currentIndex();
@@ -521,7 +520,7 @@ void TF_Consumption::orderChanged()
 void TF_Consumption::Open_hytc()
 {
     if (!cardNo().isEmpty())
-        ui->DBGridEh4->open(sale::packages(cardNo()));
+        ui->DBGridEh4->open(sale::packages(cardNo(), m_packagePicks.values().toVector()));
 }
 
 void TF_Consumption::Open_hyqk()
@@ -604,17 +603,16 @@ void TF_Consumption::SaleClick()
     TF_Consumption_Hyxf w(this);
     Money balance;
     bool ready = guarded(this, [&] {
-        w.start();
+        w.start(false);
         balance = data::dm()->GetMemberKnje(member);
-        w.setMember(member, ui->Label4->text(), ui->Label8->text(), ui->Label12->text(), ui->Label18->text(), balance,
+        // The balance as it stands now, not the panel's figure of some time ago.
+        w.setMember(member, ui->Label4->text(), ui->Label8->text(), yuan(balance), ui->Label18->text(), balance,
                     ui->AdvComboBox2->currentText());
         w.BirthdayKind = BirthdayKind;
         w.BirthdayText = BirthdayText;
         w.Car = panel::car(member, ui->AdvComboBox2->currentText());
-        sale::resetPicks(member);
     });
     ready = ready && w.restoreHeldBill();
-    ready = ready && guarded(this, [&] { w.loadPackages(); });
     if (!ready)
         return;
     if (ui::execModal(&w) != QDialog::Accepted)
@@ -624,13 +622,22 @@ void TF_Consumption::SaleClick()
         return;
     }
     reloadLists();
-    if (!w.settled())
+    if (w.settled())
+        guarded(this, [&] { readFigures(); });
+}
+
+void TF_Consumption::readFigures()
+{
+    // Read, not worked out from what this desk did: another desk may have sold to or topped
+    // up the same card since the panel last read it.
+    const std::optional<panel::MemberRow> m = panel::member(cardNo());
+    if (!m)
         return;
-    MemberSpent += w.AmountDue - w.Discount;
-    MemberPoints += w.points();
-    ui->Label10->setText(fen(MemberPoints));
-    ui->Label12->setText(yuan(balance - w.CardPaid));
-    ui->Label14->setText(yuan(MemberSpent));
+    MemberSpent = m->spent;
+    MemberPoints = m->points;
+    ui->Label10->setText(fen(m->points));
+    ui->Label12->setText(yuan(m->balance));
+    ui->Label14->setText(yuan(m->spent));
 }
 
 void TF_Consumption::pointsClick(bool add)
@@ -648,9 +655,10 @@ void TF_Consumption::pointsClick(bool add)
     const std::optional<qint64> entered = widgets::openPointsWindow(r, this);
     if (!entered)
         return;
-    MemberPoints += add ? *entered : -*entered;
-    ui->Label10->setText(fen(MemberPoints));
-    guarded(this, [&] { Open_hyjf(); });
+    guarded(this, [&] {
+        readFigures();
+        Open_hyjf();
+    });
 }
 
 void TF_Consumption::moneyClick(int action)
@@ -699,16 +707,11 @@ void TF_Consumption::openMoney(widgets::MoneyAction action, Money debt)
     r.birthdayText = BirthdayText;
     if (!guarded(this, [&] { r.balance = data::dm()->GetMemberKnje(r.cardNo); }))
         return;
-    const std::optional<qint64> points = widgets::openMoneyWindow(r, this);
-    if (!points)
+    if (!widgets::openMoneyWindow(r, this))
         return;
-    if (action == MoneyAction::PackagePurchase || action == MoneyAction::PackageRefund) {
-        MemberPoints += action == MoneyAction::PackagePurchase ? *points : -*points;
-        ui->Label10->setText(fen(MemberPoints));
-    }
-    // The lists and the balance as the window's save left them.
+    // The lists and the figures as the window's save left them.
     guarded(this, [&] {
-        ui->Label12->setText(yuan(data::dm()->GetMemberKnje(r.cardNo)));
+        readFigures();
         if (action == MoneyAction::Repayment)
             Open_hyxf();
         if (action == MoneyAction::PackagePurchase || action == MoneyAction::PackageRefund)
@@ -869,7 +872,7 @@ void TF_Consumption::PackageSaveClick()
         return;
     m_packagePicks.clear();
     guarded(this, [&] {
-        sale::resetPicks(cardNo());
+        readFigures(); // the receipt prints them
         if (!ui->DBGridEh1->isEmpty())
             Open_hyxf();
         Open_hytc();
@@ -951,18 +954,11 @@ void TF_Consumption::VoidClick()
     }
     if (!ui::ask(QStringLiteral("确定要作废本单据吗?"), kHint, false, this))
         return;
-    Money balance;
-    if (!guarded(this, [&] { balance = data::dm()->GetMemberKnje(cardNo()); }))
-        return;
     voids::Reversal r;
     if (!saveVoid(id, false, r))
         return;
     // The figures change once the void is committed.
-    ui->Label12->setText(yuan(balance + r.card));
-    MemberSpent -= r.spent;
-    ui->Label14->setText(yuan(MemberSpent));
-    MemberPoints -= r.points;
-    ui->Label10->setText(fen(MemberPoints));
+    guarded(this, [&] { readFigures(); });
     reloadLists();
 }
 

@@ -107,6 +107,8 @@ private:
     void reloadHeld();
     // After a sale or a void: the orders again, and each other list already read.
     void reloadLists();
+    // The member's balance, points and total spent, read again after a save.
+    void readFigures();
     // The bill on the grid's row when the operator may void it here (the right, a saved
     // bill, this branch's); the refusal is shown.
     std::optional<int> billToVoid(widgets::DataGrid *g);

@@ -160,9 +160,13 @@ void TF_Consumption_Hyxf::releaseClaim()
     m_heldIds.clear();
 }
 
-void TF_Consumption_Hyxf::start()
+void TF_Consumption_Hyxf::start(bool clear)
 {
-    sale::clearWork(op());
+    if (clear) {
+        const data::SaveOutcome o = data::saveInTransaction([&](data::Tx &tx) { held::openSale(tx, op(), QString()); });
+        if (!o.saved())
+            throw data::DbError(o.text, o.statement);
+    }
     reloadLines(sale::Service);
     reloadLines(sale::Product);
     m_printOffered = settings::read(settings::printAfter(6));
@@ -211,14 +215,14 @@ void TF_Consumption_Hyxf::setWalkIn()
 
 void TF_Consumption_Hyxf::loadPackages()
 {
-    ui->DBGridEh4->open(sale::packages(ui->Label2->text()));
+    ui->DBGridEh4->open(sale::packages(ui->Label2->text(), picks()));
 }
 
 bool TF_Consumption_Hyxf::restoreHeldBill()
 {
     held::HeldBill bill;
     const QString member = ui->Label2->text();
-    if (!widgets::runSave([&](data::Tx &tx) { bill = held::takeUp(tx, op(), member); }, this))
+    if (!widgets::runSave([&](data::Tx &tx) { bill = held::openSale(tx, op(), member); }, this))
         return false;
     m_heldIds = bill.ids;
     for (const PackagePick &p : bill.picks)
@@ -402,7 +406,6 @@ void TF_Consumption_Hyxf::packageTicked(int row, bool checked)
     const int id = ui->DBGridEh4->currentText(QStringLiteral("id")).toInt();
     if (!checked) {
         m_picks.remove(id);
-        guarded(this, [&] { sale::showPick(id, PackagePick{id, 0, QString()}); });
         reloadPackages(id);
         return;
     }
@@ -611,8 +614,6 @@ void TF_Consumption_Hyxf::done(int r)
         devices::PoleDisplayClear();
     try {
         sale::clearWork(op());
-        if (!m_walkIn)
-            sale::resetPicks(ui->Label2->text());
     } catch (const data::DbError &) {
         // The next window clears them again.
     }

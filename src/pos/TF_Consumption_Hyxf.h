@@ -30,13 +30,18 @@ public:
     QString BirthdayText;
     SaleCar Car;
 
-    // Clears the operator's leftovers, opens the lists and the pole display. Errors throw.
-    void start();
+    // Opens the lists and the pole display; with `clear` it first clears the operator's
+    // leftovers in the opening's one transaction (a member's sale leaves that to
+    // restoreHeldBill, which clears them in its own). Errors throw.
+    void start(bool clear = true);
     void setMember(const QString &cardNo, const QString &name, const QString &cardType, const QString &balanceText,
                    const QString &phone, Money balance, const QString &plate);
     void setWalkIn();
-    // The member's packages, and a held bill copied back with its picks. Errors throw.
+    // The member's packages with this window's picks. Errors throw.
     void loadPackages();
+    // The opening's writes for a member, in one transaction before the window shows: the
+    // operator's leftovers cleared and the held bill copied back, its package picks into
+    // this window. False when refused or failed (shown).
     bool restoreHeldBill();
 
     qint64 points() const;

@@ -35,7 +35,7 @@ void TF_Consumption_tccp::save()
 {
     const int count = ui->AdvEdit2->text().toInt();
     const int remaining = ui->AdvEdit1->text().toInt();
-    if (widgets::runSave([&](data::Tx &) { m_pick = sale::saveProductPackage(Tag, count, remaining); }, this))
+    if (widgets::runSave([&](data::Tx &tx) { m_pick = sale::saveProductPackage(tx, Tag, count, remaining); }, this))
         accept();
 }
 

@@ -63,7 +63,8 @@ void TF_Consumption_xftc::save()
 {
     const int count = ui->AdvEdit2->text().toInt();
     const int remaining = int(RemainingCount.units() / Money::Scale);
-    if (widgets::runSave([&](data::Tx &) { m_pick = sale::savePackageUse(m_group->owner(), count, remaining); }, this))
+    if (widgets::runSave([&](data::Tx &tx) { m_pick = sale::savePackageUse(tx, m_group->owner(), count, remaining); },
+                         this))
         accept();
 }
 

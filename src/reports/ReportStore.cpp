@@ -35,19 +35,14 @@ QString itemKindText(Sql &s, const QString &service)
 
 } // namespace
 
-// A period's bills or items, newest first: the ledger's index on (Date_Time desc, id desc)
-// gives the first page straight from the newest row of the period, where an order by a
-// computed text would sort every row of the period first.
-ListQuery byTimeNewestFirst(const Sql &s)
+// A period's rows newest first: an index on (time desc, id desc) gives the first page
+// straight from the newest row of the period, where an order by a computed text would sort
+// every row of the period first (seconds at a few years of a busy shop).
+ListQuery byTimeNewestFirst(const Sql &s, const QString &time = QStringLiteral("Date_Time"))
 {
-    ListQuery q = s.query(QStringLiteral("id"), QStringLiteral("Date_Time"));
+    ListQuery q = s.query(QStringLiteral("id"), time);
     q.descending = true;
     return q;
-}
-
-QString newestFirst(const QString &column)
-{
-    return QStringLiteral("translate(coalesce(%1, ''), '0123456789', '9876543210')").arg(column);
 }
 
 // ---- shift history ---------------------------------------------------------------
@@ -55,13 +50,12 @@ QString newestFirst(const QString &column)
 ListQuery ReportStore::handovers(const Period &p, const QString &chainId, const QString &user)
 {
     Sql s;
-    s.add(QStringLiteral("select id, %1 as rk, Rq_Begin, Rq_End, XJ, CZK, XYK, DJQ, U_Name, Chain_ID from U_Jbtj where true")
-              .arg(newestFirst(QStringLiteral("Rq_Begin"))));
+    s.add(QStringLiteral("select id, Rq_Begin, Rq_End, XJ, CZK, XYK, DJQ, U_Name, Chain_ID from U_Jbtj where true"));
     period(s, QStringLiteral("Rq_End"), p);
     s.add(QStringLiteral(" and Chain_ID = ") + s.bind(chainId));
     if (!user.isEmpty())
         s.add(QStringLiteral(" and U_Name = ") + s.bind(user));
-    return s.query(QStringLiteral("id"), QStringLiteral("rk"));
+    return byTimeNewestFirst(s, QStringLiteral("Rq_Begin"));
 }
 
 QVector<GridColumn> ReportStore::handoverColumns()
@@ -163,12 +157,11 @@ QVector<GridColumn> ReportStore::commissionTotalColumns()
 ListQuery ReportStore::staffLines(const Period &p, const QString &staff)
 {
     Sql s;
-    s.add(QStringLiteral("select id, %1 as rk, Date_Time, T_ID, T_Name, dj * sl as xfje, tcje, U_Name, tcbz "
-                         "from StaffTC where Staff_name = ")
-              .arg(newestFirst(QStringLiteral("Date_Time"))));
+    s.add(QStringLiteral("select id, Date_Time, T_ID, T_Name, dj * sl as xfje, tcje, U_Name, tcbz "
+                         "from StaffTC where Staff_name = "));
     s.add(s.bind(staff));
     period(s, QStringLiteral("Date_Time"), p);
-    return s.query(QStringLiteral("id"), QStringLiteral("rk"));
+    return byTimeNewestFirst(s);
 }
 
 QVector<GridColumn> ReportStore::staffLineColumns()
@@ -186,11 +179,10 @@ QVector<GridColumn> ReportStore::staffLineColumns()
 
 ListQuery ReportStore::commissionLines(const Period &p, const QString &staff, const QString &chainId)
 {
-    Sql s = commissionWhere(QStringLiteral("select id, %1 as rk, Date_Time, Staff_name, T_ID, T_Name, dj, trim_scale(sl) as sl, "
-                                           "dj * sl as xfje, tcje, U_Name, tcbz")
-                                .arg(newestFirst(QStringLiteral("Date_Time"))),
+    Sql s = commissionWhere(QStringLiteral("select id, Date_Time, Staff_name, T_ID, T_Name, dj, trim_scale(sl) as sl, "
+                                           "dj * sl as xfje, tcje, U_Name, tcbz"),
                             p, staff, chainId);
-    return s.query(QStringLiteral("id"), QStringLiteral("rk"));
+    return byTimeNewestFirst(s);
 }
 
 QVector<GridColumn> ReportStore::commissionLineColumns()
@@ -275,13 +267,11 @@ ListQuery ReportStore::itemRanking(const Period &p, const QString &chainName, co
 {
     Sql s;
     s.add(QStringLiteral("select T_ID || chr(1) || T_Name as kid, -sum(sl * dj) as rk, T_ID, T_Name, trim_scale(sum(sl)) as zsl, "
-                         "sum(sl * dj) as zje from Member_Consumption where "));
-    if (products) {
+                         "sum(sl * dj) as zje from Member_Consumption c where "));
+    if (products)
         s.add(QStringLiteral("zt = ") + s.bind(data::kindCode(data::ItemKind::Product)));
-    } else {
-        const QString service = s.bind(data::kindCode(data::ItemKind::Service));
-        s.add(QStringLiteral("zt in (%1, %2)").arg(service, s.bind(data::kindCode(data::ItemKind::PackageUse))));
-    }
+    else
+        s.add(data::serviceItems(QStringLiteral("c"), s));
     period(s, QStringLiteral("Date_Time"), p);
     s.add(QStringLiteral(" and Chain_Name = ") + s.bind(chainName));
     s.contains(search, {"T_ID", "T_Name"});

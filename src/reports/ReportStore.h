@@ -69,8 +69,4 @@ public:
     static QVector<GridColumn> itemColumns();
 };
 
-// An output column that sorts ascending as the text column sorts descending (digits
-// mirrored), so a keyset list can read the newest dates first.
-QString newestFirst(const QString &column);
-
 } // namespace kv::reports

@@ -90,10 +90,12 @@ pid_t forkExec(const QString &program, const QStringList &args, const Account &a
 {
     const QByteArray prog = QFile::encodeName(program);
     std::vector<QByteArray> store;
+    store.reserve(args.size() + 1);
     store.push_back(prog);
     for (const QString &a : args)
         store.push_back(a.toUtf8());
     std::vector<char *> argv;
+    argv.reserve(store.size() + 1);
     for (auto &s : store)
         argv.push_back(s.data());
     argv.push_back(nullptr);
@@ -220,41 +222,38 @@ bool initCluster(const InitOptions &o, const Account &as, QString *error)
         return false;
     }
     QFile::remove(log);
-    if (o.peerSuperuser && !writeHba(o.dataDir, o.superUser, {}, error))
+    if (o.peerSuperuser && !writeHba(o.dataDir, o.superUser, false, error))
         return false;
     return true;
 }
 
-bool writeHba(const QString &dataDir, const QString &superUser, const QStringList &sharedSubnets, QString *error)
+bool writeHba(const QString &dataDir, const QString &superUser, bool shared, QString *error)
 {
     // Only the superuser's own account reaches it, through the socket; the rest log in by
-    // password. Shared, other desks reach the shop's database alone, as the desk login,
-    // inside TLS only, from the shop's subnets; sa has no line over TCP.
+    // password.
     QString hba = QStringLiteral("# TYPE  DATABASE  USER  ADDRESS  METHOD\n"
-                                 "local   all   \"%1\"   peer\n"
-                                 "local   all   all   scram-sha-256\n").arg(superUser);
-    if (sharedSubnets.isEmpty()) {
+                                 "local   all   \"%1\"   peer\n").arg(superUser);
+    // Shared, the connection front (a process of the server's account, which has checked
+    // the desk's password itself) logs in on the socket as the desk login, to the shop's
+    // database alone.
+    if (shared)
+        hba += QStringLiteral("local   \"Drassel_Car_Beauty\"   %1   peer map=front\n").arg(QString::fromLatin1(DeskRole));
+    hba += QStringLiteral("local   all   all   scram-sha-256\n");
+    if (!shared)
         hba += QStringLiteral("host    all   all   127.0.0.1/32   scram-sha-256\n"
                               "host    all   all   ::1/128   scram-sha-256\n");
-    } else {
-        for (const QString &net : sharedSubnets)
-            hba += QStringLiteral("hostssl \"Drassel_Car_Beauty\"   %1   %2   scram-sha-256\n")
-                       .arg(QString::fromLatin1(DeskRole), net);
-    }
-    const QByteArray text = hba.toUtf8();
-    const QString path = dataDir + QStringLiteral("/pg_hba.conf");
+    const QString ident = !shared
+        ? QString()
+        : QStringLiteral("front   \"%1\"   %2\n").arg(superUser, QString::fromLatin1(DeskRole));
     const Account owner = ownerOf(dataDir);
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const bool ok = fd >= 0 && ::write(fd, text.constData(), size_t(text.size())) == text.size();
-    if (fd >= 0) {
-        ::fchmod(fd, 0600);
-        if (::getuid() == 0)
-            (void)!::fchown(fd, owner.uid, owner.gid);
-        ::close(fd);
-    }
-    if (!ok && error)
-        *error = QStringLiteral("cannot write ") + path;
-    return ok;
+    const auto writeFile = [&](const QString &path, const QByteArray &text) {
+        const bool ok = writeOwnedFile(path, text, owner);
+        if (!ok && error)
+            *error = QStringLiteral("cannot write ") + path;
+        return ok;
+    };
+    return writeFile(dataDir + QStringLiteral("/pg_ident.conf"), ident.toUtf8())
+        && writeFile(dataDir + QStringLiteral("/pg_hba.conf"), hba.toUtf8());
 }
 
 QList<InterfaceAddress> machineAddresses()
@@ -313,9 +312,9 @@ bool loopbackOrLinkLocal(const QByteArray &a)
     return a.startsWith(QByteArray(mapped, 12)) && loopbackOrLinkLocal(a.mid(12));
 }
 
-// Bridges and links that containers, virtual machines and VPNs make: no shop desk sits
-// behind them.
-bool virtualInterface(const QString &name)
+// Bridges and links that containers, virtual machines and VPNs make, by name: only where
+// the system does not say what a link is.
+bool virtualByName(const QString &name)
 {
     static const char *const prefixes[] = {"docker", "br-", "virbr", "veth", "vnet", "cni", "flannel", "cali",
                                            "lxc", "lxd", "podman", "tun", "tap", "wg", "tailscale", "zt", "ppp"};
@@ -324,17 +323,51 @@ bool virtualInterface(const QString &name)
             return true;
     return false;
 }
+
+QByteArray devType(const QString &link)
+{
+    QFile f(link + QStringLiteral("/uevent"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray &line : f.read(4096).split('\n'))
+        if (line.startsWith("DEVTYPE="))
+            return line.mid(8).trimmed();
+    return {};
+}
+
+// A link with a shop's desks behind it: a network card (it has a device), or a link over
+// one (a bridge with a card among its ports, a VLAN or bond of cards). A veth, tun/tap,
+// wireguard or dummy link, or a bridge of those alone, is not.
+bool physicalLink(const QString &sysNet, const QString &name, int depth = 0)
+{
+    const QString link = sysNet + u'/' + name;
+    if (depth > 8 || !QFileInfo::exists(link))
+        return false;
+    if (QFileInfo::exists(link + QStringLiteral("/device")))
+        return true;
+    if (QFileInfo::exists(link + QStringLiteral("/tun_flags")) || devType(link) == "wireguard")
+        return false;
+    QStringList below = QDir(link).entryList({QStringLiteral("lower_*")}, QDir::AllEntries | QDir::System);
+    for (QString &l : below)
+        l = l.mid(6);
+    below << QDir(link + QStringLiteral("/brif")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &l : below)
+        if (physicalLink(sysNet, l, depth + 1))
+            return true;
+    return false;
+}
 } // namespace
 
-QStringList sharedSubnetsOf(const QList<InterfaceAddress> &addresses)
+QStringList sharedSubnetsOf(const QList<InterfaceAddress> &addresses, const QString &sysNet)
 {
+    const bool known = QFileInfo(sysNet).isDir();
     QStringList out;
     for (const InterfaceAddress &a : addresses) {
         if (!(a.flags & IFF_UP) || !(a.flags & IFF_RUNNING) || (a.flags & (IFF_LOOPBACK | IFF_POINTOPOINT)))
             continue;
         if ((a.address.size() != 4 && a.address.size() != 16) || a.netmask.size() != a.address.size())
             continue;
-        if (loopbackOrLinkLocal(a.address) || virtualInterface(a.name))
+        if (loopbackOrLinkLocal(a.address) || (known ? !physicalLink(sysNet, a.name) : virtualByName(a.name)))
             continue;
         int prefix = 0;
         for (const char byte : a.netmask)
@@ -406,6 +439,8 @@ QString superuserStatements(const QString &socketDir, int port, const QString &s
     const char *keys[] = {"host", "port", "user", "dbname", "connect_timeout", nullptr};
     const char *vals[] = {h.constData(), p.constData(), u.constData(), database, "10", nullptr};
     PGconn *conn = PQconnectdbParams(keys, vals, 0);
+    // The server's notices are not ours to print: the launcher says what it did itself.
+    PQsetNoticeProcessor(conn, [](void *, const char *) {}, nullptr);
     QString error;
     if (PQstatus(conn) != CONNECTION_OK) {
         error = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
@@ -490,6 +525,53 @@ QStringList withVerifier(PGconn *conn, const QString &role, const QString &passw
 }
 } // namespace
 
+QString deskConnectionLimitStatement()
+{
+    // The desks' share of the server's connections, however they reach it; the role itself
+    // cannot raise it (that takes CREATEROLE).
+    return QStringLiteral("ALTER ROLE %1 CONNECTION LIMIT %2").arg(QString::fromLatin1(DeskRole)).arg(DeskConnectionLimit);
+}
+
+QString scramVerifier(const QString &role, const QString &password)
+{
+    // libpq words the verifier on the client's side; the connection object only carries its
+    // errors, so one that never reached a server does.
+    PGconn *conn = PQconnectStart("host=/nonexistent dbname=none connect_timeout=1");
+    if (!conn)
+        return {};
+    const QByteArray r = role.toUtf8(), pw = password.toUtf8();
+    char *verifier = PQencryptPasswordConn(conn, pw.constData(), r.constData(), "scram-sha-256");
+    const QString out = verifier ? QString::fromUtf8(verifier) : QString();
+    PQfreemem(verifier);
+    PQfinish(conn);
+    return out;
+}
+
+namespace {
+// A login may give itself session defaults (ALTER ROLE … SET), and the desk login is every
+// other desk's too: whatever a desk set there is undone, in every database. The program
+// sets what it relies on at each connection as well.
+QStringList deskDefaultsReset(PGconn *conn)
+{
+    QStringList sql{QStringLiteral("ALTER ROLE %1 RESET ALL").arg(QString::fromLatin1(DeskRole))};
+    PGresult *r = PQexec(conn, "select d.datname from pg_db_role_setting s join pg_database d on d.oid = s.setdatabase "
+                               "join pg_roles o on o.oid = s.setrole where o.rolname = 'desk'");
+    if (PQresultStatus(r) == PGRES_TUPLES_OK) {
+        for (int i = 0; i < PQntuples(r); ++i) {
+            const QByteArray name = PQgetvalue(r, i, 0);
+            char *ident = PQescapeIdentifier(conn, name.constData(), size_t(name.size()));
+            sql << QStringLiteral("ALTER ROLE %1 IN DATABASE %2 RESET ALL")
+                       .arg(QString::fromLatin1(DeskRole), QString::fromUtf8(ident));
+            PQfreemem(ident);
+        }
+    } else {
+        sql << QStringLiteral("select 1/0"); // not read: nothing changes
+    }
+    PQclear(r);
+    return sql;
+}
+} // namespace
+
 QStringList deskGrantStatements()
 {
     const QString desk = QString::fromLatin1(DeskRole);
@@ -515,15 +597,23 @@ bool shareWithDesks(const QString &socketDir, int port, const QString &superUser
         PQclear(r);
         if (!read)
             return QStringList{QStringLiteral("select 1/0")};
+        // Granted by nobody, but a role made by hand may hold it.
+        r = PQexec(conn, "select count(*) from pg_auth_members m join pg_roles g on g.oid = m.roleid "
+                         "join pg_roles u on u.oid = m.member where g.rolname = 'pg_signal_backend' and u.rolname = 'desk'");
+        const bool signalling = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1 && QByteArray(PQgetvalue(r, 0, 0)) != "0";
+        PQclear(r);
         sql << withVerifier(conn, desk, password, [&](const QString &name, const QString &verifier) {
-            return QStringList{
+            QStringList out{
                 exists ? QStringLiteral("ALTER ROLE %1 LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION "
                                         "NOBYPASSRLS PASSWORD %2").arg(name, verifier)
                        : QStringLiteral("CREATE ROLE %1 LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOREPLICATION "
-                                        "NOBYPASSRLS PASSWORD %2").arg(name, verifier),
-                // Granted by nobody, but a role made by hand may hold it.
-                QStringLiteral("REVOKE pg_signal_backend FROM %1").arg(name)};
+                                        "NOBYPASSRLS PASSWORD %2").arg(name, verifier)};
+            out << deskConnectionLimitStatement();
+            if (signalling)
+                out << QStringLiteral("REVOKE pg_signal_backend FROM %1").arg(name);
+            return out;
         });
+        sql << deskDefaultsReset(conn);
         // Every other database is closed to it; sa keeps its maintenance database.
         r = PQexec(conn, "select datname from pg_database where datallowconn and datname <> 'Drassel_Car_Beauty'");
         if (PQresultStatus(r) == PGRES_TUPLES_OK) {
@@ -592,11 +682,6 @@ QString randomPassword(int length)
             p += QChar::fromLatin1(alphabet[QRandomGenerator::system()->bounded(int(sizeof alphabet) - 1)]);
     }
     return p;
-}
-
-QString authDelayModule()
-{
-    return QDir(binDir() + QStringLiteral("/../lib")).absoluteFilePath(QStringLiteral("auth_delay.so"));
 }
 
 bool createShopRole(const QString &socketDir, int port, const QString &superUser, const Account &as,
@@ -688,12 +773,15 @@ bool writeClusterPort(const QString &dataDir, int port)
     if (kept.isEmpty())
         kept = "# Do not edit this file manually!\n# It will be overwritten by the ALTER SYSTEM command.\n";
     kept += "port = '" + QByteArray::number(port) + "'\n";
-    const Account owner = ownerOf(dataDir);
-    const QByteArray p = QFile::encodeName(path);
-    const int fd = ::open(p.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    return writeOwnedFile(path, kept, ownerOf(dataDir));
+}
+
+bool writeOwnedFile(const QString &path, const QByteArray &text, const Account &owner)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return false;
-    const bool ok = ::write(fd, kept.constData(), size_t(kept.size())) == kept.size();
+    const bool ok = ::write(fd, text.constData(), size_t(text.size())) == text.size();
     ::fchmod(fd, 0600);
     if (::getuid() == 0)
         (void)!::fchown(fd, owner.uid, owner.gid);
@@ -712,24 +800,31 @@ pid_t runningPid(const QString &dataDir)
     return pid;
 }
 
-bool stopCluster(const QString &dataDir, int waitMs)
+bool endProcess(pid_t pid, int signal, int waitMs, int lastSignal)
 {
-    const pid_t pid = runningPid(dataDir);
-    if (pid == 0)
+    if (pid <= 0)
         return true;
-    ::kill(pid, SIGINT);
+    ::kill(pid, signal);
     QElapsedTimer t;
     t.start();
     while (::kill(pid, 0) == 0) {
-        ::waitpid(pid, nullptr, WNOHANG);
+        if (::waitpid(pid, nullptr, WNOHANG) == pid)
+            break; // our own child, now gone
         if (t.elapsed() > waitMs) {
-            ::kill(pid, SIGQUIT);
+            ::kill(pid, lastSignal);
             QThread::msleep(500);
+            ::waitpid(pid, nullptr, WNOHANG);
             return ::kill(pid, 0) != 0;
         }
         QThread::msleep(20);
     }
     return true;
+}
+
+bool stopCluster(const QString &dataDir, int waitMs)
+{
+    // Fast shutdown; immediate when that takes too long.
+    return endProcess(runningPid(dataDir), SIGINT, waitMs, SIGQUIT);
 }
 
 bool waitReady(const QString &host, int port, int waitMs)

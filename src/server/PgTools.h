@@ -66,14 +66,20 @@ bool initCluster(const InitOptions &o, const Account &as, QString *error);
 // signalling of other sessions, no other database. The shop's own login "sa" stays on the
 // socket of the holding desk.
 inline constexpr char DeskRole[] = "desk";
+// What the desk login may hold of the server's connections at once.
+inline constexpr int DeskConnectionLimit = 50;
+QString deskConnectionLimitStatement();
+// The scram verifier of a password (what the server and the connection front keep of it).
+QString scramVerifier(const QString &role, const QString &password);
 // The grants of the desk login in the shop's database, run there by the owner of its
 // tables (sa) or the superuser; new tables of sa are granted as they are made.
 QStringList deskGrantStatements();
 
-// Writes the cluster's pg_hba.conf (mode 0600): the superuser by peer on the socket, the
-// rest by scram password; with subnets, other desks reach only the shop's database as the
-// desk login, inside TLS only (hostssl), from those subnets, and no plain TCP line remains.
-bool writeHba(const QString &dataDir, const QString &superUser, const QStringList &sharedSubnets, QString *error);
+// Writes the cluster's pg_hba.conf and pg_ident.conf (mode 0600): the superuser by peer on
+// the socket, the rest by scram password. Shared, the connection front (a process of the
+// server's account) also logs in on the socket as the desk login, to the shop's database
+// alone; other desks reach the front, never the server (see Front.h).
+bool writeHba(const QString &dataDir, const QString &superUser, bool shared, QString *error);
 
 // One address of one of the machine's interfaces (4 or 16 bytes each).
 struct InterfaceAddress {
@@ -84,9 +90,13 @@ struct InterfaceAddress {
 };
 QList<InterfaceAddress> machineAddresses();
 // The subnets ("a.b.c.d/len", IPv6 too) other desks may share from: those of the up
-// interfaces' addresses, without loopback, link-local addresses, point-to-point links
-// (VPN tunnels) and the bridges of containers and virtual machines.
-QStringList sharedSubnetsOf(const QList<InterfaceAddress> &addresses);
+// interfaces' addresses, without loopback, link-local addresses and point-to-point links,
+// on network cards only, told by their kind in sysNet (the system's /sys/class/net): a
+// veth, tun/tap, wireguard or dummy link is left out whatever its name, and a bridge is
+// kept when a card is among its ports (the bridges of containers and virtual machines
+// have none).
+QStringList sharedSubnetsOf(const QList<InterfaceAddress> &addresses,
+                            const QString &sysNet = QStringLiteral("/sys/class/net"));
 QStringList machineSubnets();
 // A subnet typed as "a.b.c.d/len" or "x:y::/len", as its network ("192.168.1.0/24"); ""
 // when it is none, or wider than a /8 (IPv4) or a /16 (IPv6).
@@ -122,8 +132,6 @@ bool shareWithDesks(const QString &socketDir, int port, const QString &superUser
 QString weakPasswordReason(const QString &password);
 // A random password that passes, for the operator to take.
 QString randomPassword(int length = 16);
-// The server's module that makes a refused login wait (contrib auth_delay).
-QString authDelayModule();
 
 // The port the cluster's own configuration gives (postgresql.auto.conf over
 // postgresql.conf), else the one a running server wrote to postmaster.pid, else the
@@ -133,8 +141,13 @@ int clusterPort(const QString &dataDir);
 // postgresql.conf), so a lost port file can be written again from the cluster itself.
 bool writeClusterPort(const QString &dataDir, int port);
 
+// Writes a file of the account alone (mode 0600), never through a link.
+bool writeOwnedFile(const QString &path, const QByteArray &text, const Account &owner);
+
 // The postmaster's pid from postmaster.pid when that process is alive, else 0.
 pid_t runningPid(const QString &dataDir);
+// Sends the signal and waits for the process to end, then lastSignal; true when it ended.
+bool endProcess(pid_t pid, int signal, int waitMs, int lastSignal);
 // Fast shutdown, then immediate after a while; true when it ended.
 bool stopCluster(const QString &dataDir, int waitMs = 15000);
 // True once the server accepts connections on that host (or socket folder) and port.

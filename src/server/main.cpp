@@ -6,8 +6,14 @@
 //   VeskSQLServer --share [--subnet CIDR]...
 //                            let the shop's other desks in (TLS only), as the desk login
 //   VeskSQLServer --unshare  back to this machine's socket alone
+#include "data/Connection.h"
+#include "data/DbError.h"
+#include "data/SchemaUpgrade.h"
+#include "data/TDM.h"
 #include "util/AppPaths.h"
 #include "util/IniFile.h"
+#include "server/DeskPassword.h"
+#include "server/Front.h"
 #include "server/PgTools.h"
 #include "util/Settings.h"
 #include "util/StringCipher.h"
@@ -22,6 +28,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -32,17 +39,23 @@ namespace {
 
 const QString PortSection = QStringLiteral("MSSQLServer\\SuperSocketNetLib\\Tcp");
 volatile pid_t g_child = 0;
+volatile pid_t g_front = 0;
+volatile sig_atomic_t g_stopping = 0;
 
 void forward(int)
 {
+    g_stopping = 1;
     if (g_child > 0)
         ::kill(g_child, SIGINT); // fast shutdown
+    if (g_front > 0)
+        ::kill(g_front, SIGTERM);
 }
 
 QString msdeDir() { return QCoreApplication::applicationDirPath(); }
 QString dataLink() { return msdeDir() + QStringLiteral("/Data"); }
 QString dataDir() { return QFileInfo(dataLink()).canonicalFilePath(); }
 QString portFile() { return msdeDir() + QStringLiteral("/VeskSQLServer.ini"); }
+QString logFile() { return msdeDir() + QStringLiteral("/VeskSQLServer.log"); }
 
 int fail(const QString &text)
 {
@@ -126,7 +139,7 @@ pid_t startSocketOnly(const QString &dir, int port, const QString &socket, const
                                     {QStringLiteral("-D"), dir, QStringLiteral("-p"), QString::number(port),
                                      QStringLiteral("-c"), QStringLiteral("listen_addresses="),
                                      QStringLiteral("-c"), QStringLiteral("unix_socket_directories=") + socket},
-                                    account, msdeDir() + QStringLiteral("/VeskSQLServer.log"));
+                                    account, logFile());
     return pid >= 0 && waitStarted(pid, socket, port) ? pid : -1;
 }
 
@@ -289,18 +302,26 @@ bool withSocketServer(const QString &dir, F &&body, QString *error)
     return ok;
 }
 
-// Stops a running server for a change of its settings; true when it ran.
+// Stops a running server (and its connection front) for a change of its settings; true
+// when it ran.
 bool stopForChange(const QString &dir)
 {
-    if (kv::pg::runningPid(dir) == 0)
-        return false;
+    const bool ran = kv::pg::runningPid(dir) != 0;
     kv::pg::stopCluster(dir);
-    return true;
+    kv::pg::front::stop(dir);
+    return ran;
 }
 
+// The server outlives this command: it gets the log, never our standard streams (a pipe
+// such as "--share | tail" would wait for it).
 void startAgain()
 {
-    QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
+    QProcess p;
+    p.setProgram(QCoreApplication::applicationFilePath());
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.setStandardOutputFile(logFile(), QIODevice::Append);
+    p.setStandardErrorFile(logFile(), QIODevice::Append);
+    p.startDetached();
 }
 
 QString sharedCertificate() { return msdeDir() + QStringLiteral("/share.crt"); }
@@ -309,11 +330,11 @@ QString sharedCertificate() { return msdeDir() + QStringLiteral("/share.crt"); }
 // weak one is refused, with a random one offered instead. "" when nothing is to change.
 QString chooseDeskPassword()
 {
-    const QString offer = kv::pg::randomPassword();
+    const QString offer = kv::pg::deskPasswordOffer();
     QString password = readSecretLine("New password for the desk login (Enter alone takes a random one): ");
     if (password.isEmpty()) {
         password = offer;
-    } else if (const QString why = kv::pg::weakPasswordReason(password); !why.isEmpty()) {
+    } else if (const QString why = kv::pg::deskPasswordRefusal(password); !why.isEmpty()) {
         std::fprintf(stderr, "VeskSQLServer: that password is too easy to guess: %s.\n"
                              "A random one: %s\nTake it? (y/n): ",
                      why.toLocal8Bit().constData(), offer.toLocal8Bit().constData());
@@ -360,6 +381,50 @@ bool sharedSubnets(const QStringList &args, QStringList *out)
     return true;
 }
 
+// What a shared server holds for a desk whose link died without a reset (power cut, cable,
+// Wi-Fi) ends soon, so that its row locks, its held bills and its operator's lock go: the
+// connection front finds the dead link and ends the desk's server session, and a
+// transaction left idle ends after the bound the program also sets on its own connections
+// (it never leaves one open while it waits for the operator). A desk waits for another's
+// row longer than that. The keepalives (asked after 10 s idle, every 5 s, three times;
+// unacknowledged data ends a link after 25 s) serve a TCP link should the server ever have
+// one; on its socket they change nothing.
+QStringList deadPeerSettings()
+{
+    return {QStringLiteral("tcp_keepalives_idle=10"), QStringLiteral("tcp_keepalives_interval=5"),
+            QStringLiteral("tcp_keepalives_count=3"), QStringLiteral("tcp_user_timeout=25000"),
+            QStringLiteral("idle_in_transaction_session_timeout=") + QLatin1String(kv::data::IdleTransactionBound)};
+}
+
+// The shop's database made ready for the other desks as the holding desk's first login
+// would: created from the template when missing, then every upgrade step, index script
+// and desk grant, as the shop's login sa on the socket. A remote desk runs none of them.
+bool prepareShopDatabase(QString *error)
+{
+    namespace d = kv::data;
+    bool ready = false;
+    {
+        d::TDM dm;
+        try {
+            QString server, password, port;
+            d::TDM::GetPort(server, password, port);
+            QString why;
+            if (!dm.OpenMaster(server, password, &why))
+                throw d::DbError(why);
+            dm.OpenShopDatabase(server, password);
+            const d::UpgradeResult r = d::runUpgradeLoop(dm.newLoginProc());
+            ready = r.failed.isEmpty();
+            if (!ready)
+                *error = QStringLiteral("upgrade step %1 did not commit: %2").arg(r.failed.first()).arg(r.errors.value(0));
+        } catch (const std::exception &e) {
+            *error = QStringLiteral("the shop's database is not ready: ") + QString::fromUtf8(e.what());
+        }
+        d::sharedConnection().close();
+    }
+    QSqlDatabase::removeDatabase(QString::fromLatin1(d::SharedConnection));
+    return ready;
+}
+
 // Lets the other desks of the shop in: on the machine's addresses, TLS only, scram, the
 // shop's database alone, as the desk login, from the shop's subnets.
 int share(const QStringList &args)
@@ -374,9 +439,9 @@ int share(const QStringList &args)
     const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
     if (openssl.isEmpty())
         return failWith(kv::pg::install_exit::NoServerPrograms, QStringLiteral("the openssl program is missing"));
-    if (!QFileInfo::exists(kv::pg::authDelayModule()))
+    if (kv::pg::front::program().isEmpty())
         return failWith(kv::pg::install_exit::NoServerPrograms,
-                        QStringLiteral("the server's module auth_delay is missing: ") + kv::pg::authDelayModule());
+                        QStringLiteral("the connection front pgbouncer is missing (scripts/setup.sh installs it)"));
     std::printf("VeskSQLServer: other desks may connect from %s\n", subnets.join(QStringLiteral(", ")).toLocal8Bit().constData());
     std::fflush(stdout);
     const QString password = chooseDeskPassword();
@@ -395,7 +460,7 @@ int share(const QStringList &args)
                                 QStringLiteral("-days"), QStringLiteral("3650"), QStringLiteral("-subj"),
                                 QStringLiteral("/CN=Kelvorin shared database"), QStringLiteral("-keyout"), newKey,
                                 QStringLiteral("-out"), newCrt},
-                               owner, msdeDir() + QStringLiteral("/VeskSQLServer.log"));
+                               owner, logFile());
     ::chmod(QFile::encodeName(newKey).constData(), 0600);
     if (rc != 0 || !QFile::exists(newKey) || !QFile::exists(newCrt)) {
         QFile::remove(newKey);
@@ -406,12 +471,18 @@ int share(const QStringList &args)
     }
     QString error;
     const bool changed = withSocketServer(dir, [&](const QString &socket, int port, const kv::pg::Account &as) {
-        return kv::pg::shareWithDesks(socket, port, owner.name, as, password, &error);
+        return kv::pg::shareWithDesks(socket, port, owner.name, as, password, &error) && prepareShopDatabase(&error);
     }, &error);
-    if (!changed || !kv::pg::writeHba(dir, owner.name, subnets, &error)) {
+    kv::pg::front::Settings front;
+    front.dataDir = dir;
+    front.port = kv::pg::clusterPort(dir);
+    front.subnets = subnets;
+    front.deskVerifier = kv::pg::scramVerifier(QString::fromLatin1(kv::pg::DeskRole), password);
+    if (!changed || !kv::pg::writeHba(dir, owner.name, true, &error) || !kv::pg::front::write(front, &error)) {
         // Not shared: the server comes back on its socket.
         QFile::remove(newKey);
         QFile::remove(newCrt);
+        kv::pg::writeHba(dir, owner.name, sharedCluster(dir) && kv::pg::front::configured(dir), nullptr);
         if (wasRunning)
             startAgain();
         return fail(QStringLiteral("the desk login was not set: ") + error);
@@ -442,8 +513,9 @@ int unshare()
         return fail(QStringLiteral("the instance is not installed (run VeskSQLServer --install)"));
     const bool wasRunning = stopForChange(dir);
     QString error;
-    if (!kv::pg::writeHba(dir, kv::pg::ownerOf(dir).name, {}, &error))
+    if (!kv::pg::writeHba(dir, kv::pg::ownerOf(dir).name, false, &error))
         return fail(error);
+    kv::pg::front::remove(dir);
     QFile::remove(dir + QStringLiteral("/server.key"));
     QFile::remove(dir + QStringLiteral("/server.crt"));
     QFile::remove(sharedCertificate());
@@ -458,7 +530,9 @@ int stop()
     const QString dir = dataDir();
     if (dir.isEmpty())
         return 0;
-    return kv::pg::stopCluster(dir) ? 0 : fail(QStringLiteral("the server did not stop"));
+    const bool stopped = kv::pg::stopCluster(dir);
+    const bool frontStopped = kv::pg::front::stop(dir);
+    return stopped && frontStopped ? 0 : fail(QStringLiteral("the server did not stop"));
 }
 
 int serve()
@@ -494,30 +568,70 @@ int serve()
     sigemptyset(&sa.sa_mask);
     for (int sig : {SIGTERM, SIGINT, SIGHUP})
         ::sigaction(sig, &sa, nullptr);
-    // Nothing of this machine needs TCP to it, so by default it has no TCP port at all
-    // (no one can fill its connections); shared, it takes other desks, inside TLS only.
+    // Nothing of this machine needs TCP to it: the server has no TCP port at all (no one can
+    // fill its connections). Shared, other desks reach it through the connection front.
     QStringList args{QStringLiteral("-D"), dir, QStringLiteral("-p"), QString::number(port),
-                     QStringLiteral("-c"), QStringLiteral("unix_socket_directories=") + socket};
-    if (sharedCluster(dir))
-        args << QStringLiteral("-c") << QStringLiteral("listen_addresses=*") << QStringLiteral("-c")
-             << QStringLiteral("ssl=on") << QStringLiteral("-c") << QStringLiteral("ssl_cert_file=server.crt")
-             << QStringLiteral("-c") << QStringLiteral("ssl_key_file=server.key") << QStringLiteral("-c")
-             << QStringLiteral("password_encryption=scram-sha-256") << QStringLiteral("-c")
-             << QStringLiteral("authentication_timeout=10s") << QStringLiteral("-c")
-             << QStringLiteral("max_connections=300")
-             // A refused login waits half a second: guessing the desk password from another
-             // machine goes a couple of tries a second per connection slot.
-             << QStringLiteral("-c") << QStringLiteral("shared_preload_libraries=auth_delay") << QStringLiteral("-c")
-             << QStringLiteral("auth_delay.milliseconds=500");
-    else
-        args << QStringLiteral("-c") << QStringLiteral("listen_addresses=");
-    const pid_t pid = kv::pg::spawn(kv::pg::tool(QStringLiteral("postgres")), args, owner,
-                                    msdeDir() + QStringLiteral("/VeskSQLServer.log"));
+                     QStringLiteral("-c"), QStringLiteral("unix_socket_directories=") + socket,
+                     QStringLiteral("-c"), QStringLiteral("listen_addresses=")};
+    const bool shared = sharedCluster(dir) && kv::pg::front::configured(dir);
+    if (sharedCluster(dir) && !shared)
+        std::fprintf(stderr, "the server was shared without its connection front: other desks get in again "
+                             "once VeskSQLServer --share has run\n");
+    if (shared) {
+        args << QStringLiteral("-c") << QStringLiteral("max_connections=%1").arg(kv::pg::front::ServerConnections);
+        for (const QString &setting : deadPeerSettings())
+            args << QStringLiteral("-c") << setting;
+    }
+    const pid_t pid = kv::pg::spawn(kv::pg::tool(QStringLiteral("postgres")), args, owner, logFile());
     if (pid < 0)
         return fail(QStringLiteral("cannot start postgres"));
     g_child = pid;
+    if (shared) {
+        // The front holds a descriptor per client: let it reach its own client limit.
+        rlimit files {};
+        if (::getrlimit(RLIMIT_NOFILE, &files) == 0) {
+            const rlim_t want = rlim_t(kv::pg::front::ClientLimit) + 2 * rlim_t(kv::pg::front::DeskServerConnections) + 64;
+            if (files.rlim_cur < want) {
+                files.rlim_cur = files.rlim_max == RLIM_INFINITY ? want : std::min(want, files.rlim_max);
+                if (::getuid() == 0 && files.rlim_max != RLIM_INFINITY && files.rlim_max < want)
+                    files.rlim_cur = files.rlim_max = want;
+                ::setrlimit(RLIMIT_NOFILE, &files);
+            }
+        }
+        kv::pg::front::stop(dir); // one left by a launcher that was killed
+        g_front = kv::pg::front::start(dir, owner, logFile());
+        if (g_front < 0)
+            // Not a failed start of the server (the desks read "VeskSQLServer:" lines as one):
+            // this machine's desk works on, the others wait for the front.
+            std::fprintf(stderr, "the connection front for other desks did not start\n");
+    }
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    for (;;) {
+        int st = 0;
+        const pid_t ended = ::waitpid(-1, &st, 0);
+        if (ended < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (ended == pid) {
+            status = st;
+            break;
+        }
+        if (ended == g_front && !g_stopping) {
+            // The front ended on its own: other desks are cut off until it is back.
+            std::fprintf(stderr, "the connection front for other desks ended; starting it again\n");
+            std::fflush(stderr);
+            g_front = 0;
+            ::sleep(2);
+            if (!g_stopping)
+                g_front = kv::pg::front::start(dir, owner, logFile());
+        }
+    }
+    if (g_front > 0) {
+        ::kill(g_front, SIGTERM);
+        while (::waitpid(g_front, nullptr, 0) < 0 && errno == EINTR) {
+        }
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }

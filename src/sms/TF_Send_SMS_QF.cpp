@@ -54,12 +54,25 @@ void TF_Send_SMS_QF::Button1Click()
         return;
     }
     const QString text = escapeText(ui->Memo2->toPlainText().trimmed());
+    bool stopped = false;
     for (const QString &chunk : chunkNumbers(numbers)) {
-        const devices::SmsSendResult r = devices::SMS_Send(chunk, text);
-        const QString zt = r.message.isEmpty() ? QStringLiteral("发送失败，网络问题或其它错误！") : r.message;
+        QString zt;
+        if (stopped) {
+            // The centre ends every session: the later chunks are not tried, and their
+            // rows name every number failed so that they can be sent again.
+            zt = devices::sendResultText(devices::smscode::SessionsClosed, devices::SmsGateway::splitNumbers(chunk), {},
+                                         QStringLiteral(";"));
+        } else {
+            const devices::SmsSendResult r = devices::SMS_Send(chunk, text);
+            stopped = r.code == devices::smscode::SessionsClosed;
+            zt = r.message.isEmpty() ? QStringLiteral("发送失败，网络问题或其它错误！") : r.message;
+        }
         devices::recordSms(chunk, text, QString(), zt, QStringLiteral("会员群发"));
     }
-    ui::message(QStringLiteral("发送完成，请查看发送记录是否在发送中出现问题！"), ui::InfoCaption, ui::Icon::Information, this);
+    const QString done = stopped ? devices::sendCodeText(devices::smscode::SessionsClosed)
+                                       + QStringLiteral("请查看发送记录，稍后重发发送失败的手机号。")
+                                 : QStringLiteral("发送完成，请查看发送记录是否在发送中出现问题！");
+    ui::message(done, ui::InfoCaption, ui::Icon::Information, this);
 }
 
 } // namespace kv::sms

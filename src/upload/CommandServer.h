@@ -9,18 +9,26 @@ namespace kv::upload {
 class CommandServer : public QObject {
     Q_OBJECT
 public:
+    enum class Listen {
+        Listening,
+        Taken,  // another running copy holds the name
+        Failed, // no socket could be made; failure() says why
+    };
     explicit CommandServer(QObject *parent = nullptr);
-    // False when the name is held by another running copy.
-    bool listen(const QString &name);
+    Listen listen(const QString &name);
     QString serverName() const { return m_server.serverName(); }
+    // Why the last listen made no socket, for the log.
+    QString failure() const { return m_failure; }
 
 signals:
     void showRequested();
     void quitRequested();
 
 private:
+    Listen tryListen(const QString &name);
     void onConnection();
     QLocalServer m_server;
+    QString m_failure;
 };
 
 } // namespace kv::upload

@@ -1,12 +1,15 @@
 #include "upload/TForm1.h"
 #include "ui_TForm1.h"
+#include "data/Connection.h"
 #include "data/ConnectionString.h"
 #include "util/Application.h"
 #include "util/DateFormats.h"
 #include "data/DbError.h"
 #include "util/Dialogs.h"
 #include "util/Settings.h"
+#include "util/Fernhop.h"
 #include "util/StringCipher.h"
+#include "upload/CommandServer.h"
 #include "upload/LogText.h"
 #include "upload/TUpdate.h"
 #include "upload/Tdm.h"
@@ -24,6 +27,7 @@
 #include <QSqlError>
 #include <QSystemTrayIcon>
 #include <QUrl>
+#include <cstdio>
 
 namespace kv::upload {
 
@@ -163,6 +167,27 @@ bool TForm1::FormCreate(const QString &input)
     return true;
 }
 
+bool TForm1::openCommandSocket(CommandServer &commands, const QString &name)
+{
+    connect(&commands, &CommandServer::showRequested, this, &TForm1::N1Click);
+    connect(&commands, &CommandServer::quitRequested, this, &TForm1::quitProgram);
+    switch (commands.listen(name)) {
+    case CommandServer::Listen::Listening:
+        return true;
+    case CommandServer::Listen::Taken:
+        fernhop::request(name, "show");
+        return false;
+    case CommandServer::Listen::Failed:
+        break;
+    }
+    // Uploads go on; Kelvorin just cannot bring this window forward or close it.
+    const QString text = QStringLiteral("无法建立与主程序的通信端口，主程序无法显示或关闭本程序：") + commands.failure();
+    Update_Memo(text);
+    std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+    std::fflush(stderr);
+    return true;
+}
+
 bool TForm1::trayAvailable() const
 {
     return QSystemTrayIcon::isSystemTrayAvailable();
@@ -196,9 +221,10 @@ void TForm1::FormShow()
     if (connected)
         loadMobileLogin();
 
-    QSqlDatabase db = data::makeConnection(m_connection, data::ConnectionSettings::parse(Con_Str));
-    if (!db.open()) {
-        Update_Memo(QStringLiteral("打开本地数据库失败！") + data::serverText(db.lastError().text()));
+    QSqlDatabase db = shopConnection(m_connection, Con_Str);
+    QString error;
+    if (!data::openSession(db, &error)) {
+        Update_Memo(QStringLiteral("打开本地数据库失败！") + data::serverText(error));
         return;
     }
     Update_Memo(QStringLiteral("打开本地数据库成功！"));
@@ -269,7 +295,8 @@ bool TForm1::timerMinutes(const QString &text, int *minutes)
 void TForm1::armTimer(const QString &minutesText)
 {
     int minutes = 0;
-    if (timerMinutes(minutesText, &minutes))
+    // With the upload switched off no day leaves the shop, whatever the time says.
+    if (ui->CheckBox1->isChecked() && timerMinutes(minutesText, &minutes))
         m_timer1.start(minutes * 60000);
     else
         m_timer1.stop();
@@ -288,6 +315,10 @@ void TForm1::updateButtons()
 
 void TForm1::CheckBox1Click()
 {
+    // Switched off, the timed upload stops at once; switched on, it waits for a restart or
+    // the time group's "保存", as the connection does.
+    if (!ui->CheckBox1->isChecked())
+        m_timer1.stop();
     updateButtons();
     settings::write(settings::Android_Run, ui->CheckBox1->isChecked());
 }
@@ -442,6 +473,10 @@ void TForm1::quitProgram()
 
 void TForm1::Timer1Timer()
 {
+    if (!ui->CheckBox1->isChecked()) {
+        m_timer1.stop();
+        return;
+    }
     // One upload at a time, and never a reconnect under a call of the window.
     if (m_uploading || m_inCall > 0)
         return;

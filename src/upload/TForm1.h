@@ -16,6 +16,7 @@ namespace Ui { class TForm1; }
 
 namespace kv::upload {
 
+class CommandServer;
 class ServerMethods;
 class Tdm;
 class TUpdate;
@@ -32,6 +33,10 @@ public:
     // Takes the connection string from the program's input and loads the settings; false
     // when there is no connection string (the program then ends).
     bool FormCreate(const QString &input);
+    // Opens the socket through which Kelvorin reaches this program. False when another
+    // copy holds it: that one is asked to show itself and this one is to end. A socket
+    // that cannot be made for another reason leaves the program running and says why.
+    bool openCommandSocket(CommandServer &commands, const QString &name);
     // The first show, run also when the program starts hidden in the tray.
     void FormShow();
     // Connects to the server typed in the window; the probe runs on a thread of its own

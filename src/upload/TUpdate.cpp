@@ -1,9 +1,11 @@
 #include "upload/TUpdate.h"
+#include "data/Connection.h"
 #include "data/ConnectionString.h"
 #include "data/DbError.h"
 #include "data/TMyADOQuery.h"
 #include <QAtomicInt>
 #include <QSqlError>
+#include <QSqlQuery>
 
 namespace kv::upload {
 
@@ -15,6 +17,14 @@ struct TUpdate::Table {
     const char *count;
     const char *error;
     const char *done;
+};
+
+// One table's rows as read, or why they could not be.
+struct TUpdate::Read {
+    bool ok = false;
+    int count = 0;
+    DataPacket packet;
+    QString error;
 };
 
 namespace {
@@ -47,6 +57,13 @@ const QList<QStringList> &columnNames()
 QAtomicInt connectionCounter;
 
 } // namespace
+
+QSqlDatabase shopConnection(const QString &name, const QString &conStr)
+{
+    data::ConnectionSettings s = data::ConnectionSettings::parse(conStr);
+    s.connectTimeout = ShopConnectTimeoutS;
+    return data::makeConnection(name, s);
+}
 
 TUpdate::TUpdate(QObject *parent) : QThread(parent)
 {
@@ -84,18 +101,20 @@ void TUpdate::run()
 
     const QString name = QStringLiteral("TUpdate_%1").arg(connectionCounter.fetchAndAddRelaxed(1));
     {
-        QSqlDatabase db = data::makeConnection(name, data::ConnectionSettings::parse(Con_Str));
-        if (!db.open()) {
+        QSqlDatabase db = shopConnection(name, Con_Str);
+        QString error;
+        if (!data::openSession(db, &error)) {
             // Nothing can be read: no upload and no closing call for a run that sent nothing.
-            emit log(QStringLiteral("打开本地数据库失败！") + data::serverText(db.lastError().text()));
+            emit log(QStringLiteral("打开本地数据库失败！") + data::serverText(error));
             emit outcome(false);
         } else if (Server) {
             emit animate(true);
+            const QList<Read> reads = readAll(db, tables);
             bool allSent = true;
-            for (const Table &t : tables) {
+            for (qsizetype i = 0; i < tables.size(); ++i) {
                 if (isInterruptionRequested())
                     break;
-                allSent = uploadTable(db, t) && allSent;
+                allSent = uploadTable(tables[i], reads[i]) && allSent;
             }
             // The closing call tells the server the day is complete: only when it is.
             const bool complete = allSent && !isInterruptionRequested();
@@ -115,28 +134,64 @@ void TUpdate::run()
     QSqlDatabase::removeDatabase(name);
 }
 
-bool TUpdate::uploadTable(QSqlDatabase &db, const Table &t)
+QList<TUpdate::Read> TUpdate::readAll(QSqlDatabase &db, const QList<Table> &tables)
+{
+    // A bill booked while the run reads must not reach one table's packet and miss the
+    // next: the four reads share one snapshot, and it is closed before the first remote
+    // call, so no slow server holds a transaction open on the shop database.
+    QList<Read> reads(tables.size());
+    auto run = [&db](const char *sql) { return QSqlQuery(db).exec(QString::fromLatin1(sql)); };
+    // Without it each read sees the database as it stands.
+    const bool begun = run("start transaction isolation level repeatable read, read only");
+    bool inSnapshot = begun;
+    for (qsizetype i = 0; i < tables.size(); ++i) {
+        Read &r = reads[i];
+        try {
+            // A failed read must not end the snapshot for the tables after it.
+            if (inSnapshot && !run("savepoint upload_table"))
+                inSnapshot = false;
+            data::TMyADOQuery q(db);
+            q.setSql(QString::fromUtf8(tables[i].sql));
+            q.setParam(QStringLiteral("v0"), rq);
+            q.Open();
+            r.count = q.RecordCount();
+            r.packet = packetFromQuery(q.raw(), tables[i].names);
+            q.Close();
+            if (inSnapshot && !run("release savepoint upload_table"))
+                inSnapshot = false;
+            r.ok = true;
+        } catch (const data::DbError &e) {
+            r.error = e.message();
+        } catch (const std::exception &e) {
+            r.error = QString::fromUtf8(e.what());
+        }
+        if (!r.ok && inSnapshot && !run("rollback to savepoint upload_table"))
+            inSnapshot = false;
+    }
+    // Read only: a failed commit loses nothing.
+    if (begun)
+        run("commit");
+    return reads;
+}
+
+bool TUpdate::uploadTable(const Table &t, const Read &read)
 {
     emit log(rule());
     emit log(QString::fromUtf8(t.start));
     bool sent = false;
     try {
-        data::TMyADOQuery q(db);
-        q.setSql(QString::fromUtf8(t.sql));
-        q.setParam(QStringLiteral("v0"), rq);
-        q.Open();
-        emit log(QString::fromUtf8(t.count) + QString::number(q.RecordCount()));
-        const DataPacket packet = packetFromQuery(q.raw(), t.names);
-        q.Close();
-        QString resultStr;
-        const int answer = ((*Server).*(t.method))(encoder->encode(packet), rq, resultStr);
-        if (answer != 0)
-            emit log(QString::fromUtf8(t.error) + resultStr);
-        else
-            emit log(QString::fromUtf8(t.done));
-        sent = answer == 0;
-    } catch (const data::DbError &e) {
-        emit log(QString::fromUtf8(t.error) + e.message());
+        if (!read.ok) {
+            emit log(QString::fromUtf8(t.error) + read.error);
+        } else {
+            emit log(QString::fromUtf8(t.count) + QString::number(read.count));
+            QString resultStr;
+            const int answer = ((*Server).*(t.method))(encoder->encode(read.packet), rq, resultStr);
+            if (answer != 0)
+                emit log(QString::fromUtf8(t.error) + resultStr);
+            else
+                emit log(QString::fromUtf8(t.done));
+            sent = answer == 0;
+        }
     } catch (const RemoteError &e) {
         emit log(QString::fromUtf8(t.error) + e.message());
     } catch (const std::exception &e) {

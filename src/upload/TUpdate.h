@@ -8,6 +8,12 @@ class QSqlDatabase;
 
 namespace kv::upload {
 
+// The program's connection to the shop database, not opened. It waits longer than the
+// desk's windows for the server to answer: one failed open at the start costs the day's
+// timed uploads, and a shop PC just after boot is slow to answer while Kelvorin starts.
+QSqlDatabase shopConnection(const QString &name, const QString &conStr);
+inline constexpr int ShopConnectTimeoutS = 30;
+
 // One upload of one day: new members, ledger rows, consumed items and payment records,
 // one remote call each, then the closing call. Runs on its own thread with its own
 // database connection; every log line and tray change goes to the GUI thread through
@@ -35,8 +41,11 @@ protected:
 
 private:
     struct Table;
+    struct Read;
+    // The day's rows of every table, read in one view of the database.
+    QList<Read> readAll(QSqlDatabase &db, const QList<Table> &tables);
     // True when the server took the table (answered 0).
-    bool uploadTable(QSqlDatabase &db, const Table &t);
+    bool uploadTable(const Table &t, const Read &read);
 };
 
 } // namespace kv::upload

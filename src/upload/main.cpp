@@ -24,10 +24,10 @@ int main(int argc, char **argv)
     if (!w.FormCreate(input))
         return 0;
 
+    // A copy already running is brought forward instead: two never upload side by side.
     kv::upload::CommandServer commands;
-    QObject::connect(&commands, &kv::upload::CommandServer::showRequested, &w, &kv::upload::TForm1::N1Click);
-    QObject::connect(&commands, &kv::upload::CommandServer::quitRequested, &w, &kv::upload::TForm1::quitProgram);
-    commands.listen(kv::fernhop::socketName());
+    if (!w.openCommandSocket(commands, kv::fernhop::socketName()))
+        return 0;
 
     w.startUp(qgetenv(kv::fernhop::HiddenEnv) == "1");
     return app.exec();

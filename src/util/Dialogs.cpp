@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QMessageBox>
 #include <QFile>
+#include <QPointer>
 #include <QQueue>
 
 namespace kv::ui {
@@ -20,7 +21,11 @@ struct SeamState {
     QQueue<SaveChoice> choices;
     QQueue<QString> files;
     QQueue<std::function<int(QDialog *)>> modals;
-    QQueue<QString> expected;
+    struct Expected {
+        QString text;
+        bool part = false; // the message holds text somewhere (a server's words around it)
+    };
+    QQueue<Expected> expected;
     std::function<void(const QString &)> strict;
     bool strictMessages = true;
     QList<Shown> shown;
@@ -83,8 +88,10 @@ void message(const QString &text, const QString &detail, const QString &caption,
         if (s.strict && s.strictMessages) {
             if (s.expected.isEmpty())
                 complain(QStringLiteral("unexpected message \"%1\" (%2)").arg(text, caption));
-            else if (const QString want = s.expected.dequeue(); want != text)
-                complain(QStringLiteral("message \"%1\" where \"%2\" was expected").arg(text, want));
+            else if (const SeamState::Expected want = s.expected.dequeue();
+                     want.part ? !text.contains(want.text) : want.text != text)
+                complain(QStringLiteral("message \"%1\" where \"%2%3\" was expected")
+                             .arg(text, want.part ? QStringLiteral("…") : QString(), want.text));
         }
         return;
     }
@@ -92,6 +99,15 @@ void message(const QString &text, const QString &detail, const QString &caption,
     if (!detail.isEmpty())
         box.setDetailedText(detail);
     box.exec();
+}
+
+std::function<void(const QString &)> laterMessage(QWidget *parent, const QString &caption, Icon icon)
+{
+    QPointer<QWidget> owner(parent);
+    return [owner, caption, icon](const QString &text) {
+        QMetaObject::invokeMethod(qApp, [owner, caption, icon, text] { message(text, caption, icon, owner.data()); },
+                                  Qt::QueuedConnection);
+    };
 }
 
 bool ask(const QString &text, const QString &caption, bool defaultYes, QWidget *parent)
@@ -262,7 +278,8 @@ void answer(bool yes) { state().answers.enqueue(yes); }
 void choose(SaveChoice choice) { state().choices.enqueue(choice); }
 void file(const QString &name) { state().files.enqueue(name); }
 void modal(std::function<int(QDialog *)> handler) { state().modals.enqueue(std::move(handler)); }
-void expectMessage(const QString &text) { state().expected.enqueue(text); }
+void expectMessage(const QString &text) { state().expected.enqueue({text, false}); }
+void expectMessageContaining(const QString &part) { state().expected.enqueue({part, true}); }
 void setStrict(std::function<void(const QString &)> onFailure, bool messagesToo)
 {
     state().strict = std::move(onFailure);

@@ -18,6 +18,9 @@ void message(const QString &text, const QString &caption, Icon icon = Icon::Info
              QWidget *parent = nullptr);
 // A message whose detail (the server's own text) sits behind the box's details button.
 void message(const QString &text, const QString &detail, const QString &caption, Icon icon, QWidget *parent);
+// A message to be told from any thread: it is shown on the GUI thread when that is free,
+// over parent while parent lives.
+std::function<void(const QString &text)> laterMessage(QWidget *parent, const QString &caption, Icon icon);
 // Yes/No question; the default button is No unless defaultYes.
 bool ask(const QString &text, const QString &caption, bool defaultYes = false, QWidget *parent = nullptr);
 QString openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
@@ -61,6 +64,8 @@ void file(const QString &name);
 void modal(std::function<int(QDialog *)> handler);
 // The next message shown reads this text (strict mode checks it).
 void expectMessage(const QString &text);
+// The next message shown holds this text, among words the test cannot know (a server's).
+void expectMessageContaining(const QString &part);
 // messagesToo false: questions and file dialogs stay strict; messages and modal windows
 // are only recorded for the test to read back (seam::shown, seam::messages).
 void setStrict(std::function<void(const QString &complaint)> onFailure, bool messagesToo = true);

@@ -2,6 +2,7 @@
 #include <QList>
 #include <iconv.h>
 #include <cerrno>
+#include <cstdint>
 #include <vector>
 
 namespace kv::gbk {
@@ -14,7 +15,7 @@ QByteArray convert(const char *to, const char *from, const QByteArray &in, int u
     if (lossless)
         *lossless = true;
     iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
+    if (reinterpret_cast<std::intptr_t>(cd) == -1) // iconv_open's failure, (iconv_t)-1
         return {};
     QByteArray out;
     std::vector<char> buf(4096);

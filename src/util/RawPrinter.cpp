@@ -4,9 +4,11 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QStringList>
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <thread>
+#include <vector>
 #include <cstring>
 #include <cups/cups.h>
 #include <fcntl.h>
@@ -190,16 +192,21 @@ public:
         return q;
     }
 
-    int submit(const QString &queue, const QString &jobName, const QByteArray &data, QString *error) override
+    int submit(const QString &queue, const QString &jobName, const QByteArray &data, const char *format,
+               const JobOptions &options, QString *error) override
     {
         const QByteArray name = queue.toUtf8();
         const QByteArray title = jobName.toUtf8();
-        const int job = CUPS(cupsCreateJob)(CUPS_HTTP_DEFAULT, name.constData(), title.constData(), 0, nullptr);
+        std::vector<cups_option_t> list;
+        for (const auto &[key, value] : options)
+            list.push_back({const_cast<char *>(key.constData()), const_cast<char *>(value.constData())});
+        const int job = CUPS(cupsCreateJob)(CUPS_HTTP_DEFAULT, name.constData(), title.constData(), int(list.size()),
+                                            list.empty() ? nullptr : list.data());
         if (job <= 0) {
             *error = QString::fromUtf8(CUPS(cupsLastErrorString)());
             return 0;
         }
-        if (CUPS(cupsStartDocument)(CUPS_HTTP_DEFAULT, name.constData(), job, title.constData(), CUPS_FORMAT_RAW, 1)
+        if (CUPS(cupsStartDocument)(CUPS_HTTP_DEFAULT, name.constData(), job, title.constData(), format, 1)
             != HTTP_STATUS_CONTINUE) {
             *error = QString::fromUtf8(CUPS(cupsLastErrorString)());
             CUPS(cupsCancelJob2)(CUPS_HTTP_DEFAULT, name.constData(), job, 0);
@@ -239,6 +246,11 @@ public:
             CUPS(cupsFreeJobs)(n, jobs);
         return out;
     }
+
+    bool cancel(const QString &queue, int id) override
+    {
+        return CUPS(cupsCancelJob2)(CUPS_HTTP_DEFAULT, queue.toUtf8().constData(), id, 0) == IPP_STATUS_OK;
+    }
 };
 
 struct Watch {
@@ -246,6 +258,8 @@ struct Watch {
     std::shared_ptr<Scheduler> scheduler;
     int followMs = 5000;
     int everyMs = 250;
+    int pdfFollowMs = 30000;
+    std::function<void()> over;
 };
 Watch &watch()
 {
@@ -261,39 +275,63 @@ std::shared_ptr<Scheduler> scheduler()
     return watch().scheduler;
 }
 
-// A queue's reasons in the shop's words ("none" and empty: nothing).
-QString reasonText(const Scheduler::Queue &q)
+// A printer's reasons in the shop's words: what keeps a job from printing, and what the
+// printer only warns of (a -report or -warning keyword, or supplies running low).
+struct Reasons {
+    QStringList errors, warnings;
+    QStringList unknown; // keywords told only as "a problem": the log names them
+    QString all() const { return (errors + warnings).join(u'，'); }
+};
+Reasons reasonsOf(const Scheduler::Queue &q)
 {
-    static const std::pair<const char *, const char *> known[] = {
-        {"media-empty", "打印机缺纸"},      {"media-needed", "打印机缺纸"},
-        {"media-jam", "打印机卡纸"},        {"cover-open", "打印机盖打开"},
-        {"door-open", "打印机盖打开"},      {"paused", "打印队列已暂停"},
-        {"offline", "打印机离线"},          {"connecting-to-device", "连接不上打印机"},
-        {"shutdown", "打印机已关闭"},       {"timed-out", "打印机没有应答"},
-        {"stopped", "打印机已停止"},        {"marker-supply-empty", "打印机耗材用完"},
+    struct Known {
+        const char *key, *words;
+        bool low; // running low, not out: a warning whatever its suffix says
     };
-    QStringList out;
+    static const Known known[] = {
+        {"media-low", "打印纸快用完了", true},         {"media-empty", "打印机缺纸", false},
+        {"media-needed", "打印机需要装纸", false},      {"media-jam", "打印机卡纸", false},
+        {"cover-open", "打印机盖打开", false},          {"door-open", "打印机门打开", false},
+        {"interlock-open", "打印机的安全联锁打开", false}, {"paused", "打印队列已暂停", false},
+        {"moving-to-paused", "打印机正在暂停", false},  {"offline", "打印机离线", false},
+        {"connecting-to-device", "连接不上打印机", false}, {"shutdown", "打印机已关闭", false},
+        {"timed-out", "打印机没有应答", false},         {"stopped", "打印机已停止", false},
+        {"toner-low", "墨粉不足", true},                {"toner-empty", "墨粉用完了", false},
+        {"marker-supply-low", "打印耗材不足", true},    {"marker-supply-empty", "打印机耗材用完", false},
+        {"marker-waste-almost-full", "废粉盒快满了", true}, {"marker-waste-full", "废粉盒已满", false},
+        {"input-tray-missing", "打印机纸盒没有装好", false}, {"output-area-almost-full", "出纸处快满了", true},
+        {"output-area-full", "出纸处已满", false},      {"spool-area-full", "打印机的存储空间已满", false},
+        {"other", "打印机有其他故障", false},
+    };
+    Reasons out;
     for (QString r : q.reasons.split(u',', Qt::SkipEmptyParts)) {
         r = r.trimmed();
+        bool warning = false;
         for (const char *suffix : {"-report", "-warning", "-error"})
-            if (r.endsWith(QLatin1String(suffix)))
+            if (r.endsWith(QLatin1String(suffix))) {
+                warning = qstrcmp(suffix, "-error") != 0;
                 r.chop(int(qstrlen(suffix)));
+            }
         // cups-waiting-for-job-completed: the scheduler's own word for a job it still follows.
         if (r.isEmpty() || r == u"none" || r.startsWith(QLatin1String("cups-waiting-for-job")))
             continue;
-        QString text = QStringLiteral("打印机报告：") + shown(r);
-        for (const auto &[key, words] : known)
-            if (r == QLatin1String(key))
-                text = QString::fromUtf8(words);
-        if (!out.contains(text))
-            out << text;
+        QString text = QStringLiteral("打印机报告了一个问题");
+        const Known *k = std::find_if(std::begin(known), std::end(known), [&](const Known &x) { return r == QLatin1String(x.key); });
+        if (k != std::end(known)) {
+            text = QString::fromUtf8(k->words);
+            warning = warning || k->low;
+        } else if (!out.unknown.contains(shown(r)))
+            out.unknown << shown(r);
+        QStringList &list = warning ? out.warnings : out.errors;
+        if (!out.errors.contains(text) && !out.warnings.contains(text))
+            list << text;
     }
-    return out.join(u'，');
+    return out;
 }
 
 // Follows a job for a few seconds: a job held, stopped or ended unprinted, or one not
 // printed by the end of them (waiting behind a printer reason, or a printer that takes
-// the connection and reads nothing), is told to notPrinted.
+// the connection and reads nothing), is cancelled and then told to notPrinted.
 void follow(std::shared_ptr<Scheduler> s, QString queue, int id, NotPrinted notPrinted, int followMs, int everyMs)
 {
     QElapsedTimer t;
@@ -313,23 +351,48 @@ void follow(std::shared_ptr<Scheduler> s, QString queue, int id, NotPrinted notP
         const bool over = t.elapsed() >= followMs;
         if (why.isEmpty() && !over)
             continue;
-        const QString reasons = reasonText(s->queue(queue));
-        if (why.isEmpty() && reasons.isEmpty())
-            why = QStringLiteral("打印任务还没有完成"); // the printer says nothing, and has not printed it
-        QStringList parts;
+        if (why.isEmpty()) {
+            std::function<void()> hook;
+            {
+                std::lock_guard l(watch().mutex);
+                hook = watch().over;
+            }
+            if (hook)
+                hook();
+        }
+        // The reasons as the printer gave them while the job waited: ending it may clear them.
+        const Scheduler::Queue q = s->queue(queue);
+        const Reasons reasons = reasonsOf(q);
+        // Told unprinted, it must not print later as well: a reprint would be a second copy
+        // (and a second drawer pulse).
+        bool queued = false;
+        if (j.state != Scheduler::Job::Canceled && j.state != Scheduler::Job::Aborted && !s->cancel(queue, id)) {
+            const Scheduler::Job::State now = s->job(queue, id).state;
+            if (now == Scheduler::Job::Completed)
+                return; // it printed after all
+            queued = now != Scheduler::Job::Canceled && now != Scheduler::Job::Aborted;
+        }
+        // Only warnings (paper running low): the job is late, not stopped by them.
+        if (why.isEmpty() && reasons.errors.isEmpty())
+            why = QStringLiteral("打印任务还没有完成");
+        QStringList parts = reasons.errors;
         if (!why.isEmpty())
-            parts << why;
-        if (!reasons.isEmpty())
-            parts << reasons;
-        const QString text = QStringLiteral("小票没有打印出来：") + parts.join(u'，');
-        qCWarning(kvPrinter).noquote() << "receipt printer" << shown(queue) << "job" << id << "did not print:"
-                                       << shown(j.state == Scheduler::Job::Unknown ? QString() : why) << shown(s->queue(queue).reasons);
+            parts.prepend(why);
+        QString text = QStringLiteral("小票没有打印出来：") + parts.join(u'，');
+        if (!reasons.warnings.isEmpty())
+            text += QStringLiteral("。打印机提示：") + reasons.warnings.join(u'，');
+        if (queued)
+            text += QStringLiteral("。这个打印任务取消不了，还在打印队列里，打印机恢复后会打印出来，不要再打印一次");
+        qCWarning(kvPrinter).noquote() << "receipt printer" << shown(queue) << "job" << id << "did not print"
+                                       << (queued ? "and could not be cancelled:" : "and was cancelled:")
+                                       << shown(why) << shown(q.reasons) << "unknown reasons:" << reasons.unknown.join(u',');
         notPrinted(text);
         return;
     }
 }
 
-PrintOutcome printToQueue(const QString &queue, const QByteArray &data, const QString &jobName, NotPrinted notPrinted)
+PrintOutcome printToQueue(const QString &queue, const QByteArray &data, const QString &jobName, const char *format,
+                          const JobOptions &options, NotPrinted notPrinted)
 {
     QString missing;
     const std::shared_ptr<Scheduler> s = scheduler();
@@ -342,21 +405,21 @@ PrintOutcome printToQueue(const QString &queue, const QByteArray &data, const QS
     // drawer pulse for later: the operator must hear now.
     if (q.stopped || !q.accepting) {
         QString why = q.stopped ? QStringLiteral("打印队列已暂停") : QStringLiteral("打印队列不接受任务");
-        const QString reasons = reasonText(q);
+        const QString reasons = reasonsOf(q).all();
         if (!reasons.isEmpty() && reasons != why)
             why += QStringLiteral("，") + reasons;
         failed(queue, q.stopped ? "is stopped:" : "takes no jobs:", qPrintable(shown(q.reasons + u' ' + q.message)));
         return {false, QStringLiteral("打印机不能使用：") + shown(queue) + QStringLiteral("（") + why + QStringLiteral("）")};
     }
     QString error;
-    const int job = s->submit(queue, jobName, data, &error);
+    const int job = s->submit(queue, jobName, data, format, options, &error);
     if (job <= 0)
         return {failed(queue, "did not take the job:", qPrintable(shown(error))), {}};
     if (notPrinted) {
         int followMs, everyMs;
         {
             std::lock_guard l(watch().mutex);
-            followMs = watch().followMs;
+            followMs = qstrcmp(format, CUPS_FORMAT_RAW) == 0 ? watch().followMs : watch().pdfFollowMs;
             everyMs = watch().everyMs;
         }
         std::thread(follow, s, queue, job, std::move(notPrinted), followMs, everyMs).detach();
@@ -374,7 +437,16 @@ PrintOutcome print(const QString &printer, const QByteArray &data, const QString
         return {failed(name, "is no printer name", ""), {}};
     if (isPath(name))
         return {printToPath(name, data), {}};
-    return printToQueue(name, data, jobName, std::move(notPrinted));
+    return printToQueue(name, data, jobName, CUPS_FORMAT_RAW, {}, std::move(notPrinted));
+}
+
+PrintOutcome printPdf(const QString &queue, const QByteArray &pdf, const QString &jobName, NotPrinted notPrinted,
+                      const JobOptions &options)
+{
+    const QString name = queue.trimmed();
+    if (name.isEmpty() || isPath(name) || name.contains(QChar(0)) || name.size() > 4096)
+        return {failed(queue, "is no print queue", ""), {}};
+    return printToQueue(name, pdf, jobName, CUPS_FORMAT_PDF, options, std::move(notPrinted));
 }
 
 void setScheduler(std::shared_ptr<Scheduler> s)
@@ -396,11 +468,18 @@ void setOutputQueue(std::function<int(int fd)> queued)
     portWatchSet().queued = std::move(queued);
 }
 
-void setJobWatch(int followMs, int everyMs)
+void setJobWatch(int followMs, int everyMs, int pdfFollowMs)
 {
     std::lock_guard l(watch().mutex);
     watch().followMs = followMs;
     watch().everyMs = everyMs;
+    watch().pdfFollowMs = pdfFollowMs;
+}
+
+void setFollowOver(std::function<void()> hook)
+{
+    std::lock_guard l(watch().mutex);
+    watch().over = std::move(hook);
 }
 
 } // namespace kv::raw

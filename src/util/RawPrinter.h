@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -20,7 +21,9 @@ struct PrintOutcome {
 };
 // Told, on a thread of its own, when a queued job has not printed within a few seconds
 // (held, stopped, waiting behind a printer reason such as media-empty, or still not done):
-// the sentence "小票没有打印出来：…" with the reason.
+// the sentence "小票没有打印出来：…" with the reason. The job has been cancelled by then,
+// so printing again never gives a second copy; a job the scheduler would not cancel is
+// told as still queued.
 using NotPrinted = std::function<void(const QString &text)>;
 
 // True when the whole job was handed over; false for an empty name, a queue or device
@@ -28,6 +31,13 @@ using NotPrinted = std::function<void(const QString &text)>;
 // afterwards without holding the caller up; notPrinted hears when it did not print.
 PrintOutcome print(const QString &printer, const QByteArray &data, const QString &jobName,
                    NotPrinted notPrinted = {});
+// Options of a job as the scheduler takes them ("PageSize", "Custom.76x120mm").
+using JobOptions = QList<std::pair<QByteArray, QByteArray>>;
+// A PDF document (a template receipt or a statement) to a queue, whose filters turn it into
+// what the printer reads: the same check before the job and the same follow after it as a
+// raw receipt, the follow allowing for the filters' time. Paths are refused.
+PrintOutcome printPdf(const QString &queue, const QByteArray &pdf, const QString &jobName,
+                      NotPrinted notPrinted = {}, const JobOptions &options = {});
 
 // The print scheduler's side of a queue, as the job needs it (libcups; tests put a
 // stand-in here).
@@ -45,13 +55,20 @@ public:
         enum State { Pending, Held, Processing, Stopped, Canceled, Aborted, Completed, Unknown } state = Unknown;
     };
     virtual Queue queue(const QString &name) = 0;
-    // The job id, or 0 with the scheduler's text.
-    virtual int submit(const QString &name, const QString &title, const QByteArray &data, QString *error) = 0;
+    // The job id, or 0 with the scheduler's text. format is the document's MIME type.
+    virtual int submit(const QString &name, const QString &title, const QByteArray &data, const char *format,
+                       const JobOptions &options, QString *error) = 0;
     virtual Job job(const QString &name, int id) = 0;
+    // True when the scheduler took the cancel.
+    virtual bool cancel(const QString &name, int id) = 0;
 };
 void setScheduler(std::shared_ptr<Scheduler> s); // null: libcups again
-// How long a job is followed, and how often its state is read.
-void setJobWatch(int followMs, int everyMs);
+// How long a job is followed (a raw one; a PDF job is given pdfFollowMs for the
+// scheduler's filters), and how often its state is read.
+void setJobWatch(int followMs, int everyMs, int pdfFollowMs = 30000);
+// Called on the follower's thread when a job's time is up, before the printer's reasons
+// are read (tests hold the follower there until the printer has said its reasons).
+void setFollowOver(std::function<void()> hook);
 // Longest a device (a serial line held by XOFF) may take nothing before its job fails,
 // 10 s; held hears each time it holds the job back (tests).
 void setPortStall(int ms, std::function<void()> held = {});

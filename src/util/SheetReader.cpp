@@ -1142,7 +1142,8 @@ bool SheetReader::openXlsx(const QString &path, QString *error)
     book.date1904 = workbook.date1904;
 
     PartPaths paths;
-    if ((bytes = part(QStringLiteral("xl/_rels/workbook.xml.rels")))) {
+    bytes = part(QStringLiteral("xl/_rels/workbook.xml.rels"));
+    if (bytes) {
         readRelationships(*bytes, workbook.relId, paths);
         tooLarge = tooLarge || bytes->overflowed();
     }
@@ -1151,7 +1152,8 @@ bool SheetReader::openXlsx(const QString &path, QString *error)
     if (paths.sheet.isEmpty())
         return fail(kNoSheet);
 
-    if ((bytes = part(paths.shared))) {
+    bytes = part(paths.shared);
+    if (bytes) {
         // No more shared texts than the cells read can show.
         const Read r = readSharedStrings(*bytes, qint64(m_limits.rows) * MaxColumns, book.shared);
         if (r == Read::TooMany)
@@ -1162,14 +1164,16 @@ bool SheetReader::openXlsx(const QString &path, QString *error)
     if (tooLarge)
         return fail(kTooLarge);
 
-    if ((bytes = part(paths.styles))) {
+    bytes = part(paths.styles);
+    if (bytes) {
         book.styles = readStyles(*bytes);
         tooLarge = tooLarge || bytes->overflowed();
     }
     if (tooLarge)
         return fail(kTooLarge);
 
-    if (!(bytes = part(paths.sheet)))
+    bytes = part(paths.sheet);
+    if (!bytes)
         return fail(tooLarge ? kTooLarge : kDamaged);
     bool broken = false;
     if (!readXlsxSheet(*bytes, book, broken))

@@ -255,8 +255,13 @@ private:
             laid->setText(QFontMetrics(font).elidedText(text, mode, width));
             laid->prepare(QTransform(), font);
         }
+        // The cache deletes a text it cannot hold at once (one dearer than the whole
+        // cache): the copy, which shares its layout, is what is shown then.
+        m_last = *laid;
         m_texts.insert(key, laid);
-        return *laid;
+        if (const QStaticText *kept = m_texts.object(key))
+            return *kept;
+        return m_last;
     }
     struct TextKey {
         QString text;
@@ -266,6 +271,7 @@ private:
     };
     mutable QFont m_font;
     mutable QCache<TextKey, QStaticText> m_texts{4096};
+    mutable QStaticText m_last;
 };
 
 // The column titles' height, measured from their captions once and kept while they stand:

@@ -2,6 +2,8 @@
 #include "util/AppPaths.h"
 #include "util/Dialogs.h"
 #include "util/Money.h"
+#include "util/RawPrinter.h"
+#include <QBuffer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -9,13 +11,18 @@
 #include <QImage>
 #include <QTextLayout>
 #include <QXmlStreamWriter>
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <QFileInfo>
 #include <QPainter>
 #include <QRegularExpression>
 #include <numeric>
 #include <QPdfWriter>
 #include <QGuiApplication>
+#include <QAction>
+#include <QCoreApplication>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QScreen>
@@ -289,6 +296,16 @@ QFont reportFont(const QString &family, double size, bool bold)
 // Room left on both sides of a text, so neighbouring columns stay apart.
 constexpr double TextPad = 0.5;
 
+// Whether a line starting at pos would cut a number in two ("1288" | "0.00").
+bool insideNumber(const QString &text, int pos)
+{
+    if (pos <= 0 || pos >= text.size())
+        return false;
+    const QChar before = text[pos - 1], after = text[pos];
+    auto part = [](QChar c) { return c.isDigit() || c == u'.' || c == u','; };
+    return part(before) && part(after) && (before.isDigit() || after.isDigit());
+}
+
 // The lines a wrapped text breaks into within its width (at words where it can, anywhere
 // where a word is longer than the width); lineHeight in mm.
 QStringList wrapText(const ReportElement &e, const QString &text, double *lineHeight)
@@ -305,19 +322,66 @@ QStringList wrapText(const ReportElement &e, const QString &text, double *lineHe
     opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     tl.setTextOption(opt);
     const double width = std::max(1.0, (e.w - 2 * TextPad) * k);
-    QStringList lines;
+    // Where each line starts; a break inside a number is taken back, so that a figure wider
+    // than the box stays whole on one line.
+    QList<int> starts;
     tl.beginLayout();
     for (QTextLine line = tl.createLine(); line.isValid(); line = tl.createLine()) {
         line.setLineWidth(width);
-        QString part = flat.mid(line.textStart(), line.textLength());
+        const int start = line.textStart();
+        if (starts.isEmpty() || !insideNumber(flat, start))
+            starts << start;
+    }
+    tl.endLayout();
+    QStringList lines;
+    for (int i = 0; i < starts.size(); ++i) {
+        const int end = i + 1 < starts.size() ? starts[i + 1] : int(flat.size());
+        QString part = flat.mid(starts[i], end - starts[i]);
         while (!part.isEmpty() && (part.back().isSpace() || part.back() == QChar::LineSeparator))
             part.chop(1);
         lines << part;
     }
-    tl.endLayout();
     if (lines.isEmpty())
         lines << QString();
     return lines;
+}
+
+// Whether the text holds a figure: an amount, a count, a card or phone number.
+bool holdsDigit(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+}
+
+double widthOf(const QString &text, const QString &family, double size, bool bold)
+{
+    const QFontMetricsF fm(reportFont(family, size, bold), measureDevice());
+    return fm.horizontalAdvance(text) / (MeasureDpi / 25.4);
+}
+
+// The size at which a one-line figure fits its box, no smaller than SmallestFigureSize;
+// *whole when it does not fit even then.
+double fittedSize(const ReportElement &e, const QString &text, bool *whole)
+{
+    *whole = false;
+    const double room = e.w - 2 * TextPad;
+    const double natural = widthOf(text, e.family, e.size, e.bold);
+    if (natural <= room || !holdsDigit(text))
+        return e.size;
+    if (e.size <= SmallestFigureSize) {
+        *whole = true;
+        return e.size;
+    }
+    // The width follows the size nearly in proportion: start there, then settle on the
+    // largest tenth of a point that fits.
+    const int lo = int(std::ceil(SmallestFigureSize * 10)), hi = int(std::floor(e.size * 10));
+    auto fits = [&](int tenths) { return widthOf(text, e.family, tenths / 10.0, e.bold) <= room; };
+    int tenths = std::clamp(int(std::floor(e.size * room / natural * 10)), lo, hi);
+    while (tenths > lo && !fits(tenths))
+        --tenths;
+    while (tenths < hi && fits(tenths + 1))
+        ++tenths;
+    *whole = !fits(tenths);
+    return tenths / 10.0;
 }
 
 // A whole text that is one number: an amount or a count.
@@ -331,7 +395,9 @@ struct Layout {
     const ReportTemplate &t;
     QList<ReportPage> pages;
     double y = 0;
+    const ReportBand *title = nullptr;    // starts every sheet the report runs onto, marked "（续）"
     const ReportBand *headings = nullptr; // repeated at the top of a sheet the rows run onto
+    bool repeating = false;               // placing the title and headings of a new sheet
 
     void newPage()
     {
@@ -342,7 +408,9 @@ struct Layout {
         y = t.margin;
     }
 
-    void place(const ReportBand &band, const Expander &ex)
+    // continued: the band is the title of a sheet the report runs onto; its first text
+    // says so.
+    void place(const ReportBand &band, const Expander &ex, bool continued = false)
     {
         if (pages.isEmpty())
             newPage();
@@ -350,15 +418,20 @@ struct Layout {
         struct Laid {
             QString text;
             QStringList lines;
-            double lineHeight = 0, grow = 0;
+            double lineHeight = 0, grow = 0, size = 0;
+            bool whole = false;
         };
         QList<Laid> laid(band.elements.size());
+        bool marked = !continued;
         for (int i = 0; i < band.elements.size(); ++i) {
             const ReportElement &e = band.elements[i];
             if (e.kind != ReportElement::Text)
                 continue;
             Laid &l = laid[i];
             l.text = ex.expand(e.text);
+            if (!std::exchange(marked, true))
+                l.text += QStringLiteral("（续）");
+            l.size = e.size;
             // An amount or a count is never broken across lines: "1288.0" over "0" reads wrong.
             if (e.wrap && !isNumberText(l.text)) {
                 l.lines = wrapText(e, l.text, &l.lineHeight);
@@ -367,6 +440,9 @@ struct Layout {
                 else
                     l.lines.clear();
             }
+            // One line: a figure never loses a digit at its box's edge.
+            if (l.lines.isEmpty())
+                l.size = fittedSize(e, l.text, &l.whole);
         }
         // How far each element moves down: the growth of every text above it in its column,
         // summed down the chain of texts stacked one under another.
@@ -388,13 +464,16 @@ struct Layout {
             grow = std::max(grow, moved[i] + laid[i].grow);
         }
         const double height = band.height + grow;
-        if (t.height > 0 && y > t.margin && y + height > t.height - t.margin) {
+        if (t.height > 0 && !repeating && y > t.margin && y + height > t.height - t.margin) {
             newPage();
-            if (headings && headings != &band) {
-                const ReportBand *h = std::exchange(headings, nullptr);
-                place(*h, ex);
-                headings = h;
-            }
+            // A sheet of its own is told from the first by its title, with the member, and
+            // lines go on under their column headings.
+            repeating = true;
+            if (title && title != &band)
+                place(*title, ex, true);
+            if (headings && headings != &band)
+                place(*headings, ex);
+            repeating = false;
         }
         ReportPage &p = pages.last();
         const double x0 = t.margin;
@@ -404,8 +483,8 @@ struct Layout {
             case ReportElement::Text: {
                 const Laid &l = laid[i];
                 const double top = y + e.y + moved[i];
-                p.texts << ReportText{QRectF(x0 + e.x, top, e.w, e.h + l.grow), l.text, e.size, e.bold, e.align,
-                                      e.family, l.lines, l.lineHeight};
+                p.texts << ReportText{QRectF(x0 + e.x, top, e.w, e.h + l.grow), l.text, l.size, e.bold, e.align,
+                                      e.family, l.lines, l.lineHeight, l.whole};
                 break;
             }
             case ReportElement::Line: {
@@ -662,8 +741,10 @@ QList<ReportPage> Report::pages() const
     Layout lay{t, {}, 0};
     lay.newPage();
     Expander ex{m_vars, m_data};
-    if (t.bands[ReportTemplate::Title])
+    if (t.bands[ReportTemplate::Title]) {
         lay.place(*t.bands[ReportTemplate::Title], ex);
+        lay.title = &*t.bands[ReportTemplate::Title];
+    }
     for (int n = 0; n < 3; ++n) {
         const ReportDataset &d = m_data[n];
         // A dataset without rows prints none of its bands.
@@ -695,14 +776,20 @@ QList<ReportPage> Report::pages() const
 }
 
 namespace {
+QPageSize pageSizeOf(const ReportPage &p)
+{
+    return QPageSize(QSizeF(p.width, std::max(p.height, 10.0)), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+}
+
 void paintPages(QPagedPaintDevice &device, const QList<ReportPage> &pages)
 {
     if (pages.isEmpty())
         return;
-    auto pageSize = [](const ReportPage &p) {
-        return QPageSize(QSizeF(p.width, std::max(p.height, 10.0)), QPageSize::Millimeter, QString(),
-                         QPageSize::ExactMatch);
-    };
+    const auto pageSize = pageSizeOf;
+    // Drawn from the paper's edge: in its default mode a printer puts the origin at its
+    // driver's printable area, moving everything by the driver's margins.
+    if (auto *printer = dynamic_cast<QPrinter *>(&device))
+        printer->setFullPage(true);
     device.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     device.setPageSize(pageSize(pages.first()));
     QPainter p(&device);
@@ -724,10 +811,12 @@ void paintPages(QPagedPaintDevice &device, const QList<ReportPage> &pages)
             p.setFont(reportFont(t.family, t.size, t.bold));
             const QRectF box = rect(t.rect).adjusted(TextPad * k, 0, -TextPad * k, 0);
             if (t.lines.isEmpty()) {
-                // One line, cut at its box.
+                // One line, cut at its box; a figure that does not fit even at its smallest
+                // size is drawn whole past it.
                 p.save();
-                p.setClipRect(box, Qt::IntersectClip);
-                p.drawText(box, t.align | Qt::TextSingleLine, t.text);
+                if (!t.whole)
+                    p.setClipRect(box, Qt::IntersectClip);
+                p.drawText(box, t.align | Qt::TextSingleLine | (t.whole ? Qt::TextDontClip : 0), t.text);
                 p.restore();
                 continue;
             }
@@ -743,7 +832,7 @@ void paintPages(QPagedPaintDevice &device, const QList<ReportPage> &pages)
 
 void Report::paint(QPagedPaintDevice &device) const { paintPages(device, pages()); }
 
-void Report::print()
+void Report::print(QWidget *parent)
 {
     Q_ASSERT(m_t);
     QString printer = m_t->printer;
@@ -752,18 +841,40 @@ void Report::print()
         throw ReportError(QStringLiteral("打印机不能使用：") + printer);
     if (printer.isEmpty())
         printer = QPrinterInfo::defaultPrinterName();
+    printTo(printer, 1, parent);
+}
+
+void Report::printTo(const QString &printer, int copies, QWidget *parent) const
+{
     if (seamState().on) {
         record(m_name, false, printer, pages(), m_vars, *this);
         return;
     }
     if (printer.isEmpty())
         throw ReportError(QStringLiteral("没有找到打印机，不能打印：") + m_name);
-    QPrinter dev(QPrinter::HighResolution);
-    dev.setPrinterName(printer);
-    if (!dev.isValid())
-        throw ReportError(QStringLiteral("打印机不能使用：") + printer);
-    dev.setDocName(QFileInfo(m_name).completeBaseName());
-    paint(dev);
+    // Rendered here and handed to the scheduler as a PDF job, as the raw receipts are: the
+    // queue is checked first and the job followed, so a receipt that does not print is told
+    // (and cancelled) rather than counted printed.
+    const QList<ReportPage> laid = pages();
+    QByteArray pdf;
+    {
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setTitle(QFileInfo(m_name).completeBaseName());
+        paintPages(writer, laid);
+    }
+    // The paper the job is on, so the driver neither centres it on its own default paper
+    // nor scales it: a size the driver knows by name, else one of the job's own.
+    const QSizeF size = laid.isEmpty() ? QSizeF(m_t->width, m_t->height) : pageSizeOf(laid.first()).size(QPageSize::Millimeter);
+    const QPageSize::PageSizeId id = QPageSize::id(size, QPageSize::Millimeter, QPageSize::ExactMatch);
+    const QByteArray paper = id != QPageSize::Custom ? QPageSize::key(id).toLatin1()
+                                                      : QStringLiteral("Custom.%1x%2mm").arg(size.width()).arg(size.height()).toLatin1();
+    const raw::PrintOutcome sent = raw::printPdf(printer, pdf, QFileInfo(m_name).completeBaseName(),
+                                                 ui::laterMessage(parent, ui::InfoCaption, ui::Icon::Warning),
+                                                 {{"PageSize", paper}, {"copies", QByteArray::number(std::max(1, copies))}});
+    if (!sent)
+        throw ReportError(sent.refusal.isEmpty() ? QStringLiteral("打印机不能使用：") + printer : sent.refusal);
 }
 
 void Report::preview(QWidget *parent)
@@ -778,6 +889,24 @@ void Report::preview(QWidget *parent)
     dlg.setObjectName(QStringLiteral("PrintPreview"));
     dlg.setWindowTitle(QStringLiteral("打印预览"));
     QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [this](QPrinter *pr) { paint(*pr); });
+    // Printing from the preview goes the way "print" goes (the queue checked, the job
+    // followed), on the printer and copies the operator picks.
+    for (QAction *a : dlg.findChildren<QAction *>())
+        if (a->text() == QCoreApplication::translate("QPrintPreviewDialog", "Print")) {
+            QObject::disconnect(a, &QAction::triggered, &dlg, nullptr);
+            QObject::connect(a, &QAction::triggered, &dlg, [this, &dlg, &dev, parent] {
+                QPrintDialog choose(&dev, &dlg);
+                choose.setObjectName(QStringLiteral("PrintDialog"));
+                if (ui::execModal(&choose) != QDialog::Accepted)
+                    return;
+                try {
+                    printTo(dev.printerName(), dev.copyCount(), parent);
+                    dlg.accept();
+                } catch (const ReportError &e) {
+                    ui::message(e.text(), ui::InfoCaption, ui::Icon::Information, &dlg);
+                }
+            });
+        }
     // Most of the screen, the page as wide as the window: a roll would otherwise open as a
     // strip at a few per cent.
     if (auto *view = dlg.findChild<QPrintPreviewWidget *>())

@@ -73,6 +73,9 @@ struct ReportTemplate {
     bool operator==(const ReportTemplate &) const = default;
 };
 
+// The smallest size (points) a one-line figure shrinks to so that it fits its box.
+constexpr double SmallestFigureSize = 6;
+
 // Whether a text without its own mark wraps: one that prints a dataset field or the remark.
 bool wrapsByDefault(const QString &text);
 // nullopt when the text is not a template of ours or holds a value out of range.
@@ -92,6 +95,9 @@ struct ReportText {
     // A wrapped text: its lines, each lineHeight tall from the top of rect.
     QStringList lines;
     double lineHeight = 0;
+    // A one-line figure too long for its box even at the smallest size: drawn past the box
+    // rather than cut.
+    bool whole = false;
 };
 struct ReportLine {
     QPointF from, to;
@@ -134,14 +140,19 @@ public:
     void paint(QPagedPaintDevice &device) const;
 
     // Prints at once on the template's printer, else the default printer; a named printer
-    // that is not installed is refused ("打印机不能使用："), never replaced. Throws ReportError.
-    void print();
-    // The print preview, a modal window through the dialog seam; the operator prints from it.
+    // that is not installed is refused ("打印机不能使用："), never replaced. The job is a PDF
+    // job of the print scheduler, checked and followed as a raw receipt is; a job that then
+    // does not print is told over parent later. Throws ReportError.
+    void print(QWidget *parent = nullptr);
+    // The print preview, a modal window through the dialog seam; the operator prints from it
+    // (the print dialog "PrintDialog" through the seam too), as print() does.
     void preview(QWidget *parent = nullptr);
     // The pages as a PDF file. Throws ReportError when it cannot be written.
     void toPdf(const QString &path) const;
 
 private:
+    void printTo(const QString &printer, int copies, QWidget *parent) const;
+
     std::unique_ptr<ReportTemplate> m_t;
     QString m_name;
     QMap<QString, QString> m_vars;

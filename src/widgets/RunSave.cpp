@@ -33,7 +33,10 @@ bool showOutcome(const data::SaveOutcome &outcome, QWidget *parent)
             focusField(parent, outcome.field);
         return false;
     case data::SaveOutcome::Failed:
-        ui::message(outcome.text, outcome.caption, ui::Icon::Information, parent);
+        if (!outcome.lead.isEmpty())
+            ui::message(outcome.lead, outcome.text, outcome.caption, ui::Icon::Information, parent);
+        else
+            ui::message(outcome.text, outcome.caption, ui::Icon::Information, parent);
         return false;
     }
     return false;

@@ -990,7 +990,7 @@ void TF_ReportDesign::PrintButtonClick()
     r.setTemplate(m_t, m_file);
     fillSample(r);
     try {
-        r.print();
+        r.print(this);
     } catch (const ReportError &e) {
         ui::message(e.text(), ui::InfoCaption, ui::Icon::Warning, this);
     }

@@ -192,6 +192,62 @@ TEST_F(BackupTest, ABrokenArchiveChangesNothing)
     EXPECT_EQ(count(QStringLiteral("backup_probe")), 2);
 }
 
+// An archive of another database is refused before the shop's data is touched, and one
+// whose data records no upgrade step rolls back: the shop keeps its rows either way.
+TEST_F(BackupTest, AnArchiveOfAnotherDatabaseChangesNothing)
+{
+    exec(QStringLiteral("create table backup_probe(id int)"));
+    exec(QStringLiteral("insert into backup_probe values (7)"));
+    const int users = count(QStringLiteral("Users"));
+    // An archive of the named database, after the statements ran on it.
+    auto archiveOf = [&](const QString &database, const QString &statements, const QString &name) {
+        QString file = dir.filePath(name + QStringLiteral(".Dat"));
+        {
+            QSqlDatabase other = QSqlDatabase::cloneDatabase(shared(), QStringLiteral("other_db"));
+            other.setDatabaseName(database);
+            EXPECT_TRUE(other.open()) << other.lastError().text().toStdString();
+            if (!statements.isEmpty()) {
+                QSqlQuery q(other);
+                EXPECT_TRUE(q.exec(statements)) << q.lastError().text().toStdString();
+            }
+            BackupDatabase(other, file);
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other_db"));
+        return file;
+    };
+    const struct {
+        const char *name;
+        QString database;
+        QString statements;
+    } cases[] = {
+        {"the cluster's own database", QStringLiteral("postgres"), {}},
+        {"an empty database", test::createDatabase(QStringLiteral("empty"), QStringLiteral("template0")), {}},
+        {"the template without Users", test::createDatabase(QStringLiteral("nousers"), QStringLiteral("kv_template_base")),
+         QStringLiteral("drop table Users cascade")},
+        {"the template before any upgrade step", test::createDatabase(QStringLiteral("nosteps"), QStringLiteral("kv_template_base")),
+         {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = archiveOf(c.database, c.statements, QString::fromLatin1(c.name).replace(u' ', u'_'));
+        try {
+            RestoreDatabase(shared(), file);
+            ADD_FAILURE() << "restored";
+        } catch (const data::DbError &e) {
+            EXPECT_EQ(e.userText(), NotOurBackup) << e.message().toStdString();
+        }
+        EXPECT_EQ(count(QStringLiteral("backup_probe")), 1);
+        EXPECT_EQ(count(QStringLiteral("Users")), users);
+    }
+    // The shop's own archive still restores.
+    const QString own = dir.filePath(QStringLiteral("own.Dat"));
+    BackupDatabase(shared(), own);
+    exec(QStringLiteral("insert into backup_probe values (8)"));
+    RestoreDatabase(shared(), own);
+    EXPECT_EQ(count(QStringLiteral("backup_probe")), 1);
+}
+
 TEST_F(BackupTest, AFailedDumpKeepsTheEarlierFile)
 {
     const QString file = dir.filePath(QStringLiteral("2024_3_5_9_7.Dat"));

@@ -262,6 +262,26 @@ TEST_F(RestoreWindowTest, AnUpperCaseZipxIsHandedOnUnchangedAndRefused)
     EXPECT_EQ(probe(), "later");
 }
 
+// A valid archive of another database (the cluster's own) is no backup of the shop.
+TEST_F(RestoreWindowTest, AnArchiveOfAnotherDatabaseIsRefusedAndTheShopStays)
+{
+    const QString foreign = dir.filePath("postgres.Dat");
+    {
+        QSqlDatabase other = QSqlDatabase::cloneDatabase(QSqlDatabase::database(QString::fromLatin1(data::SharedConnection)),
+                                                         "other_db");
+        other.setDatabaseName("postgres");
+        ASSERT_TRUE(other.open());
+        admin::BackupDatabase(other, foreign);
+        other.close();
+    }
+    QSqlDatabase::removeDatabase("other_db");
+    const int users = count("Users");
+    ui::seam::expectMessage("恢复数据库失败：不是本系统的备份文件");
+    restore(foreign);
+    EXPECT_EQ(probe(), "later");
+    EXPECT_EQ(count("Users"), users);
+}
+
 // A backup cut short is refused in our words; the tool's own text is behind the details.
 TEST_F(RestoreWindowTest, ACutArchiveIsRefusedInChineseWithTheToolsTextBehind)
 {

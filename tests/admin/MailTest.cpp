@@ -257,3 +257,55 @@ TEST_F(MailTest, AStoredPasswordThatReadsTwoWaysIsTriedPlainOnlyAfterARefusal)
 }
 
 } // namespace
+// A refusal after the server has answered is told by what it refused, never as a
+// connection that failed; the server's own words go behind the details.
+TEST_F(MailTest, ARefusalReadsAsWhatTheServerRefused)
+{
+    struct Case {
+        const char *stage; // the command refused ("." the message itself)
+        const char *reply;
+        QString reason;
+    } cases[] = {
+        {".", "552 5.3.4 Message size exceeds fixed limit", TEmail::tooLargeText()},
+        {"MAIL", "552 5.3.4 Message size exceeds fixed maximum message size", TEmail::tooLargeText()},
+        {"DATA", "552 Too much mail data", TEmail::tooLargeText()},
+        {"RCPT", "550 5.1.1 <boss@example.com>: Recipient address rejected: User unknown", TEmail::mailboxRefusedText()},
+        {"RCPT", "553 sorry, that domain isn't in my list of allowed rcpthosts", TEmail::mailboxRefusedText()},
+        {"MAIL", "553 5.1.8 Sender address rejected: Domain not found", TEmail::senderRefusedText()},
+        {"RCPT", "554 5.7.1 Relay access denied", TEmail::policyRefusedText()},
+        {".", "550 5.7.1 Message rejected as spam", TEmail::policyRefusedText()},
+        {"MAIL", "530 5.7.0 Authentication required", TEmail::policyRefusedText()},
+        {".", "451 4.3.0 Temporary lookup failure", TEmail::refusedText()},
+        {"RCPT", "452 Too many recipients", TEmail::refusedText()},
+        {"DATA", "554 Transaction failed", TEmail::refusedText()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.stage) + " " + c.reply);
+        SmtpStub stub(true);
+        stub.refuse.insert(c.stage, c.reply);
+        const Report r = sendAndWait(mail(stub.serverPort()));
+        ASSERT_TRUE(r.done);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.reason, c.reason);
+        EXPECT_NE(r.reason, TEmail::unreachableText());
+        EXPECT_TRUE(r.detail.startsWith(QString::fromLatin1(c.reply))) << r.detail.toStdString();
+        EXPECT_EQ(filesLeft(), QStringList{QStringLiteral("2024_3_5_9_7.Dat")});
+    }
+}
+
+// A server that takes the message and never answers it: the wait for its reply has the
+// stall bound of its own, where the floor on the speed, an average, would take three times
+// as long to fall (minutes at a shop's bound). The whole mail's bound is far off.
+TEST_F(MailTest, AServerSilentAfterTheMessageIsGivenUpAtTheStallBound)
+{
+    SmtpStub stub(true);
+    stub.silentAfterData = true;
+    TEmail *m = mail(stub.serverPort());
+    m->setTransferLimits(600, 1);
+    const Report r = sendAndWait(m);
+    ASSERT_TRUE(r.done);
+    EXPECT_EQ(r.reason, TEmail::timedOutText());
+    // The reply's own bound gave up, not the speed floor.
+    EXPECT_TRUE(r.detail.contains(QStringLiteral("response timeout"), Qt::CaseInsensitive)) << r.detail.toStdString();
+    EXPECT_FALSE(stub.message.isEmpty());
+}

@@ -105,6 +105,8 @@ TEST_F(PrintSettingsTest, ReceiptLayoutSavesAsEntered)
             child<QLineEdit>(w, "AdvEdit11")->setText(c.logoFile);
         child<QLineEdit>(w, "AdvEdit12")->setText(c.qrFile);
         tick(w, "CheckBox4", c.phone);
+        if (c.refusal)
+            ui::seam::expectMessage(QString::fromUtf8(c.refusal));
         click(w, "Button1");
         if (c.refusal) {
             ASSERT_EQ(ui::seam::messages(), QStringList{QString::fromUtf8(c.refusal)});
@@ -168,6 +170,7 @@ TEST_F(PrintSettingsTest, SwitchesLayoutsAndPortSave)
     tick(w, "CheckBox6", true);
     child<QComboBox>(w, "AdvComboBox6")->setCurrentIndex(3);
     tick(w, "CheckBox3", false);
+    ui::seam::expectMessage("保存成功！");
     click(w, "Button1");
     EXPECT_EQ(ui::seam::messages(), QStringList{"保存成功！"});
     EXPECT_EQ(ui::seam::shown()[0].caption, QStringLiteral("系统信息"));
@@ -284,6 +287,7 @@ TEST_F(PrintSettingsTest, PoleDisplayPortAndTest)
         type(w, "AdvEdit7", QStringLiteral("12.50"));
         click(w, "Button3");
         EXPECT_EQ(received(), QByteArray("1b 73 32 1b 51 41 31 32 2e 35 0d"));
+        ui::seam::expectMessage("保存成功！");
         click(w, "Button1");
         EXPECT_EQ(settings::read(settings::KX_COM_KX), 10);
     }
@@ -323,6 +327,7 @@ TEST_F(PrintSettingsTest, TopUpReceiptFromTheSettings)
         return d->result();
     });
     click(w, "Label2");
+    ui::seam::expectMessage("保存成功！");
     click(w, "Button1");
     EXPECT_EQ(ui::seam::messages(), QStringList{"保存成功！"});
 

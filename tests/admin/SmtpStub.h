@@ -3,6 +3,7 @@
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QSslSocket>
+#include <QMap>
 #include <QTcpServer>
 
 namespace kv::test {
@@ -32,6 +33,9 @@ public:
     QByteArray acceptPassword; // when set, any other password is refused
     int logins = 0;            // passwords offered
     bool silentAfterData = false; // takes the message and never answers it
+    // The reply to a command in place of its acceptance: "MAIL", "RCPT", "DATA", or "."
+    // for the end of the message.
+    QMap<QByteArray, QByteArray> refuse;
 
 protected:
     void incomingConnection(qintptr fd) override
@@ -63,7 +67,7 @@ private:
                 m_inData = false;
                 if (silentAfterData)
                     return;
-                s->write("250 queued\r\n");
+                s->write(refuse.value(".", "250 queued") + "\r\n");
                 continue;
             }
             const int nl = m_buffer.indexOf("\r\n");
@@ -106,6 +110,8 @@ private:
                 m_step = 1;
                 s->write("334 VXNlcm5hbWU6\r\n");
             }
+        } else if (refuse.contains(cmd)) {
+            s->write(refuse.value(cmd) + "\r\n");
         } else if (cmd == "MAIL" || cmd == "RCPT") {
             s->write("250 ok\r\n");
         } else if (cmd == "DATA") {

@@ -18,11 +18,11 @@ using namespace kv;
 using namespace kv::app;
 
 namespace {
-class AdminLinks : public test::UiTest {
+class AdminLinks : public test::WindowTest {
 protected:
     void SetUp() override
     {
-        UiTest::SetUp();
+        WindowTest::SetUp();
         data::session() = test::sessionWithEveryRight();
         data::session().CurrentUser = "bob";
         data::session().SystemRights = "11111111";
@@ -45,6 +45,7 @@ TEST_F(AdminLinks, PrintSettingsOpenFromTheSystemPanelAndSetTheDrawerHint)
         d->findChild<QPushButton *>("Button1")->click();
         return d->result();
     });
+    ui::seam::expectMessage("保存成功！");
     entry->trigger();
     EXPECT_EQ(ui::seam::messages(), QStringList{"保存成功！"});
     EXPECT_EQ(w.statusPanel(3)->text(), "按Home键打开钱箱");
@@ -53,6 +54,7 @@ TEST_F(AdminLinks, PrintSettingsOpenFromTheSystemPanelAndSetTheDrawerHint)
     // Without the right (position 5) the window does not open.
     ui::seam::clear();
     data::session().SystemRights = "11110111";
+    ui::seam::modal([](QDialog *) { return int(QDialog::Accepted); }); // the notice
     entry->trigger();
     ASSERT_EQ(ui::seam::shown().size(), 1);
     EXPECT_EQ(ui::seam::shown()[0].text, "F_Popedom");
@@ -82,14 +84,8 @@ TEST_F(AdminLinks, SystemAndOperatorButtonsOpenTheirWindows)
             opened = d->objectName();
             return 0;
         });
-        try {
-            c.frame->click(c.button);
-        } catch (const std::exception &) {
-            // windows that read the database at once have none here; they were created
-        }
-        if (!opened.isEmpty()) {
-            EXPECT_EQ(opened, c.window);
-        }
+        c.frame->click(c.button);
+        EXPECT_EQ(opened, c.window);
     }
 }
 
@@ -103,10 +99,11 @@ TEST_F(AdminLinks, TheExitOffersTheBackupOnlyWhenAsked)
         w.exitProcess = [&](int code) { ended = code; };
         QStringList offered;
         ui::seam::clear();
-        ui::seam::modal([&](QDialog *d) {
-            offered << d->objectName();
-            return 0;
-        });
+        if (asked)
+            ui::seam::modal([&](QDialog *d) {
+                offered << d->objectName();
+                return 0;
+            });
         ui::seam::answer(true);
         w.findChild<QToolButton *>("AdvShapeButton16")->click();
         EXPECT_EQ(ended, 0);

@@ -37,6 +37,15 @@ protected:
     {
         QTest::mouseClick(test::WindowTest::child<QToolButton>(&f, name), Qt::LeftButton);
     }
+    // The next n windows are the notice of a denied right, closed with its OK.
+    static void expectNotices(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            seam::modal([](QDialog *d) {
+                EXPECT_EQ(d->objectName(), "F_Popedom");
+                return int(QDialog::Accepted);
+            });
+    }
     static int popedoms()
     {
         int n = 0;
@@ -80,11 +89,13 @@ TEST(Rights, OnlyAOneAllowsAndAMissingPositionDenies)
 
 TEST_F(Frames, CheckRightShowsTheNoticeOnlyWhenDenied)
 {
+    expectNotices(1);
     EXPECT_FALSE(widgets::CheckRight("1101", 3));
     EXPECT_EQ(popedoms(), 1);
     EXPECT_TRUE(widgets::CheckRight("1101", 4));
     EXPECT_EQ(popedoms(), 1);
     // Past the end of the string and any character but '1' deny as well.
+    expectNotices(4);
     EXPECT_FALSE(widgets::CheckRight("1101", 5));
     EXPECT_FALSE(widgets::CheckRight("1101", 17));
     EXPECT_FALSE(widgets::CheckRight("xyz", 2));
@@ -97,6 +108,7 @@ TEST_F(Frames, BasicSettingsButtonsTestTheirOwnPositions)
     TF_Basic_Settings f;
     wireAll(f, buttons(10, {8}));
     session().BasicRights = "01";
+    expectNotices(1);
     press(f, "AdvShapeButton2"); // services: position 1
     EXPECT_EQ(popedoms(), 1);
     EXPECT_TRUE(opened.isEmpty());
@@ -115,6 +127,7 @@ TEST_F(Frames, BasicSettingsButtonsTestTheirOwnPositions)
         session().BasicRights = r;
         opened.clear();
         seam::clear();
+        expectNotices(1);
         for (const auto &other : table)
             press(f, other.button);
         EXPECT_EQ(popedoms(), 1) << t.button;
@@ -133,6 +146,7 @@ TEST_F(Frames, ReportButtonsTestPositionsOneToSix)
         session().ReportRights = r;
         opened.clear();
         seam::clear();
+        expectNotices(1);
         for (const QString &b : buttons(6))
             press(f, b);
         EXPECT_EQ(popedoms(), 1);
@@ -145,6 +159,8 @@ TEST_F(Frames, SystemPanelPasswordForEveryoneInitialisationForAdminOnly)
     TF_System f;
     wireAll(f, buttons(8));
     session().SystemRights = QString(8, u'0');
+    expectNotices(6);
+    seam::expectMessage("只有\"admin\"操作员才可以使用该功能！");
     for (const QString &b : buttons(8))
         press(f, b);
     EXPECT_EQ(opened, QStringList{"AdvShapeButton3"});
@@ -153,6 +169,7 @@ TEST_F(Frames, SystemPanelPasswordForEveryoneInitialisationForAdminOnly)
 
     session().SystemRights = QString(8, u'1');
     opened.clear();
+    seam::expectMessage("只有\"admin\"操作员才可以使用该功能！");
     press(f, "AdvShapeButton8");
     EXPECT_TRUE(opened.isEmpty());
     session().CurrentUser = AdminName;
@@ -174,6 +191,7 @@ TEST_F(Frames, UnwiredButtonsStayDisabledAndFormsAreShownModally)
         return d;
     });
     EXPECT_TRUE(test::WindowTest::child<QToolButton>(&f, "AdvShapeButton4")->isEnabled());
+    seam::modal([](QDialog *) { return int(QDialog::Rejected); });
     press(f, "AdvShapeButton4");
     EXPECT_TRUE(made);
     ASSERT_EQ(seam::shown().size(), 1);
@@ -214,6 +232,7 @@ TEST_F(Frames, MenuEntriesClickTheFrameButtonsOnceWired)
     basic->setOpener("AdvShapeButton9", [this] { opened << "commission"; });
     EXPECT_TRUE(entry->isEnabled());
     session().BasicRights = "11110";
+    expectNotices(1);
     entry->trigger();
     EXPECT_EQ(popedoms(), 1); // the button's own right test (position 5)
     EXPECT_TRUE(opened.isEmpty());
@@ -247,6 +266,7 @@ TEST_F(Frames, StockButtonsTestTheirOwnPositions)
         session().StockRights = r;
         opened.clear();
         seam::clear();
+        expectNotices(1);
         for (const auto &other : table)
             f.button(other.button)->click();
         EXPECT_EQ(popedoms(), 1) << t.button;

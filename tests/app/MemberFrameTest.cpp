@@ -25,6 +25,14 @@ protected:
         session() = test::sessionWithEveryRight();
         session().CurrentUser = "bob";
     }
+    // The next window is the notice of a denied right, closed with its OK.
+    static void expectNotice()
+    {
+        seam::modal([](QDialog *d) {
+            EXPECT_EQ(d->objectName(), "F_Popedom");
+            return int(QDialog::Accepted);
+        });
+    }
     static int popedoms()
     {
         int n = 0;
@@ -55,6 +63,7 @@ TEST_F(MemberFrame, ButtonsTestTheirMemberRightsAndTheListNone)
         session().MemberRights = r;
         opened.clear();
         seam::clear();
+        expectNotice();
         for (int i = 1; i <= 4; ++i)
             QTest::mouseClick(button(&f, i), Qt::LeftButton);
         EXPECT_EQ(popedoms(), 1) << t.button;
@@ -89,6 +98,7 @@ TEST_F(MemberFrame, TheMainWindowHoldsThePanelAndItsMenuEntriesFollowTheButtons)
     QAction *pay = w.menuAction("会员交费");
     EXPECT_TRUE(pay->isEnabled());
     session().MemberRights = QString(7, u'1') + u'0';
+    expectNotice();
     pay->trigger();
     EXPECT_EQ(popedoms(), 1);
     EXPECT_FALSE(opened);

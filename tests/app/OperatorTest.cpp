@@ -189,6 +189,77 @@ TEST_F(OperatorTest, TwoDesksSavingTomAndTomLeaveOne)
     EXPECT_EQ(count("Users", "lower(U_Name)='tom'"), 1);
 }
 
+// Desk A edits only Bob's password while desk B changes or deletes Bob: A never puts back
+// what B wrote. The editor reads the row when it opens, so a change made after the list
+// was read is kept too.
+TEST_F(OperatorTest, AnEditNeverPutsBackWhatAnotherDeskChanged)
+{
+    const QString all = "11111111111111111/11111111111/111111/1111111111/1111111111/11111111";
+    const QString revoked = "11111111111110111/11111111111/111111/1111111111/1111111111/11111101";
+    const QString revoke = "update Users set M_Consume='11111111111110111', System='11111101' where U_Name='Bob'";
+    const struct {
+        const char *name;
+        QString beforeEditor; // run by desk B after A's list opened, before A's editor
+        QString whileEditing; // run by desk B while A's editor is open
+        QString message;      // empty: saved
+        QString rights;       // empty: no row
+        bool newPassword;
+    } cases[] = {
+        {"changed after the editor loaded", {}, revoke, app::OperatorChanged, revoked, false},
+        {"deleted after the editor loaded", {}, "delete from Users where U_Name='Bob'", app::OperatorGone, {}, false},
+        {"unchanged", {}, {}, {}, all, true},
+        {"changed before the editor opened", revoke, {}, {}, revoked, true},
+    };
+    QSqlDatabase deskB = openSecond("desk_b");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::seam::clear();
+        exec("delete from Users where U_Name='Bob'");
+        exec("insert into Users (id, U_Name, U_Pass, M_Consume, Member, Report, Stock, Basic_Settings, System) values "
+             "('5', 'Bob', :v0, '11111111111111111', '11111111111', '111111', '1111111111', '1111111111', '11111111')",
+             {password::hash("old")});
+        app::TF_User list;
+        auto *grid = child<widgets::DataGrid>(&list, "dxDBGrid5");
+        ASSERT_TRUE(grid->locate("U_Name", "Bob"));
+        if (!c.beforeEditor.isEmpty()) {
+            ASSERT_TRUE(QSqlQuery(deskB).exec(c.beforeEditor));
+        }
+        ui::seam::modal([&](QDialog *d) {
+            auto *dlg = static_cast<app::TF_U_User *>(d);
+            if (!c.whileEditing.isEmpty()) {
+                EXPECT_TRUE(QSqlQuery(deskB).exec(c.whileEditing));
+            }
+            if (!c.message.isEmpty())
+                ui::seam::expectMessage(c.message);
+            save(*dlg, "Bob", "new");
+            return dlg->result();
+        });
+        QTest::mouseClick(child<QPushButton>(&list, "SpeedButton2"), Qt::LeftButton);
+        EXPECT_EQ(ui::seam::messages(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        EXPECT_EQ(count("Users", "U_Name='Bob'"), c.rights.isEmpty() ? 0 : 1);
+        if (c.rights.isEmpty())
+            continue;
+        EXPECT_EQ(rightsOf("Bob"), c.rights);
+        EXPECT_TRUE(password::verify(c.newPassword ? "new" : "old",
+                                     scalar("select U_Pass from Users where U_Name='Bob'").toString()));
+    }
+}
+
+// 修改 on an operator another desk deleted since the list was read says so.
+TEST_F(OperatorTest, EditingAnOperatorDeletedMeanwhileSaysItIsGone)
+{
+    exec("insert into Users (id, U_Name, U_Pass) values ('5', 'Bob', '')");
+    app::TF_User list;
+    auto *grid = child<widgets::DataGrid>(&list, "dxDBGrid5");
+    ASSERT_TRUE(grid->locate("U_Name", "Bob"));
+    QSqlDatabase deskB = openSecond("desk_b");
+    ASSERT_TRUE(QSqlQuery(deskB).exec("delete from Users where U_Name='Bob'"));
+    ui::seam::expectMessage(app::OperatorGone);
+    QTest::mouseClick(child<QPushButton>(&list, "SpeedButton2"), Qt::LeftButton);
+    EXPECT_EQ(ui::seam::messages(), QStringList{app::OperatorGone});
+    EXPECT_FALSE(grid->locate("U_Name", "Bob"));
+}
+
 TEST_F(OperatorTest, AdminIsNeitherChangedNorDeleted)
 {
     app::TF_User list;

@@ -15,6 +15,7 @@
 #include "data/PrivateServer.h"
 #include "data/SchemaUpgrade.h"
 #include "data/TDM.h"
+#include "server/Front.h"
 #include "server/PgTools.h"
 #include "util/AppPaths.h"
 #include "util/Dialogs.h"
@@ -25,11 +26,14 @@
 #include "util/StringCipher.h"
 #include "app/MainTimers.h"
 #include "EnvValue.h"
+#include "NetNamespace.h"
 #include "TestDb.h"
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
@@ -50,10 +54,13 @@
 #include <poll.h>
 #include <pwd.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -290,23 +297,31 @@ TEST_F(Bootstrap, AStartWithTheDatabaseInPlaceLogsInOnceIntoIt)
         q.Open();
         return q.Fields(0).AsInteger();
     };
-    int before = logins();
-    for (int i = 0; i < 20; ++i) { // the earlier logins' counts may still be on their way
-        QThread::msleep(100);
-        const int now = logins();
-        if (now == before && i >= 5)
-            break;
-        before = now;
-    }
+    const auto connected = [&] {
+        TMyADOQuery q(look);
+        q.setSql("select count(*) from pg_stat_activity where datname = 'postgres'");
+        q.Open();
+        return q.Fields(0).AsInteger();
+    };
+    // Once every login before it has ended, one known login of our own: when its count is
+    // in, so are theirs.
+    const auto countedAfterAKnownLogin = [&](int seen) {
+        EXPECT_TRUE(kv::test::waitUntil([&] { return connected() == 0; }));
+        {
+            QSqlDatabase known = makeConnection("known login", master());
+            EXPECT_TRUE(known.open());
+            known.close();
+        }
+        QSqlDatabase::removeDatabase("known login");
+        EXPECT_TRUE(kv::test::waitUntil([&] { return logins() > seen; }));
+        return logins();
+    };
+    const int before = countedAfterAKnownLogin(logins());
     ASSERT_TRUE(create());
     EXPECT_EQ(sharedConnection().databaseName(), "Drassel_Car_Beauty");
     EXPECT_TRUE(ui::seam::messages().isEmpty());
-    int after = before;
-    for (int i = 0; i < 15 && after == before; ++i) {
-        QThread::msleep(100);
-        after = logins();
-    }
-    EXPECT_EQ(after, before);
+    // The known login is the only one since.
+    EXPECT_EQ(countedAfterAKnownLogin(before), before + 1);
     look.close();
 }
 
@@ -334,6 +349,7 @@ TEST_F(Bootstrap, MissingTemplateGivesTheErrorAndLeavesNoDatabase)
 {
     startServer();
     QFile::remove(programDir() + "/Drassel_Car_Beauty");
+    ui::seam::expectMessageContaining(QStringLiteral("连接数据库或创建数据库错误："));
     EXPECT_FALSE(create());
     ASSERT_EQ(ui::seam::messages().size(), 1);
     EXPECT_TRUE(ui::seam::messages()[0].startsWith(QStringLiteral("连接数据库或创建数据库错误："))) << ui::seam::messages()[0].toStdString();
@@ -353,6 +369,7 @@ TEST_F(Bootstrap, TemplatesThatHoldNoShopAreRefusedAndLeaveNoDatabase)
     for (const Case &c : cases) {
         ui::seam::clear();
         writeTemplate(c.sql);
+        ui::seam::expectMessageContaining(c.shown);
         EXPECT_FALSE(create()) << c.name;
         delete m_dm;
         m_dm = nullptr;
@@ -449,6 +466,7 @@ TEST_F(Bootstrap, BrokenPasswordSettingSaysWhyAndOffersTheServerDialog)
             EXPECT_TRUE(QTest::qWaitFor([d] { return d->result() == QDialog::Accepted; }, kv::test::PatienceMs));
             return d->result();
         });
+        ui::seam::expectMessage(QStringLiteral("数据库拒绝了登录。"));
         EXPECT_TRUE(create()) << c.name;
         delete m_dm;
         m_dm = nullptr;
@@ -458,6 +476,53 @@ TEST_F(Bootstrap, BrokenPasswordSettingSaysWhyAndOffersTheServerDialog)
         EXPECT_TRUE(firstDetail().contains("password")) << firstDetail().toStdString();
         // The dialog saved the password it connected with.
         EXPECT_EQ(DecipherOrPlain(settings::read(settings::Server_S_Pass), settings::cipherKey()), good);
+    }
+}
+
+// A settings file the program will not read names itself and what to do, and the start
+// ends there: no refused login, no server dialog asking for a password nobody was shown.
+TEST_F(Bootstrap, ARefusedSettingsFileNamesItselfAndWhatToDo)
+{
+    startServer();
+    const QString ini = paths::configFile("SysSetup.ini");
+    const QString kept = programDir() + "/SysSetup.kept";
+    ASSERT_TRUE(QFile::copy(ini, kept));
+    const QString tail = QStringLiteral("，程序不能读取其中的数据库设置和密码。请把它换成本程序原来的设置文件"
+                                        "（一个不超过 1 MB 的普通文件，不能是链接或文件夹），然后重新启动本程序。");
+    struct Case {
+        const char *name;
+        std::function<void()> spoil;
+        QString why;
+    };
+    const Case cases[] = {
+        {"a link to the file", [&] { ASSERT_TRUE(QFile::remove(ini)); ASSERT_TRUE(QFile::link(kept, ini)); },
+         QStringLiteral("不是普通文件")},
+        {"a folder", [&] { ASSERT_TRUE(QFile::remove(ini)); ASSERT_TRUE(QDir().mkpath(ini)); }, QStringLiteral("不是普通文件")},
+        {"a file over 1 MB", [&] {
+             QFile f(ini);
+             ASSERT_TRUE(f.open(QIODevice::Append));
+             f.write(QByteArray(IniFile::MaxBytes, ';'));
+         }, QStringLiteral("文件过大")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::seam::clear();
+        c.spoil();
+        const QString text = QStringLiteral("设置文件“%1”%2").arg(ini, c.why) + tail;
+        ui::seam::expectMessage(text);
+        EXPECT_FALSE(create());
+        delete m_dm;
+        m_dm = nullptr;
+        EXPECT_TRUE(modalsShown().isEmpty()) << modalsShown().join(',').toStdString();
+        EXPECT_EQ(ui::seam::messages(), QStringList{text});
+        // Put back as it was, the start goes through.
+        QFileInfo(ini).isDir() ? QDir(ini).removeRecursively() : QFile::remove(ini);
+        ASSERT_TRUE(QFile::copy(kept, ini));
+        ui::seam::clear();
+        EXPECT_TRUE(create()) << ui::seam::messages().join('|').toStdString();
+        delete m_dm;
+        m_dm = nullptr;
+        QSqlDatabase::database(QString::fromLatin1(SharedConnection), false).close();
     }
 }
 
@@ -474,6 +539,9 @@ TEST_F(Bootstrap, PortTakenByAnotherProgramSaysSoAndOffersTheServerDialog)
         QTest::mouseClick(d->findChild<QPushButton *>("Button2"), Qt::LeftButton);
         return d->result();
     });
+    ui::seam::expectMessage(QStringLiteral("数据服务的端口已被其他程序占用。"));
+    // and the dialog's own attempt
+    ui::seam::expectMessage(QStringLiteral("无法连接到数据库服务器，请检查数据服务是否已经启动。"));
     EXPECT_FALSE(create());
     EXPECT_EQ(modalsShown(), (QStringList{"F_DataServer", "F_SelectSQL"}));
     const QStringList shown = ui::seam::messages();
@@ -519,6 +587,11 @@ protected:
     void start()
     {
         runWaitDialog();
+        logInAsAdmin();
+    }
+    // The program's login answered as admin, and its main window made.
+    void logInAsAdmin()
+    {
         ui::seam::modal([](QDialog *d) {
             EXPECT_EQ(d->objectName(), "F_Login") << ui::seam::messages().join('\n').toStdString();
             if (d->objectName() != "F_Login")
@@ -572,6 +645,7 @@ TEST_F(Desk, ServerStoppedBetweenTwoSavesCostsOneMessageAndTheNextSaveSucceeds)
         stopServer();
         if (c.startedAgainByHand)
             startServer();
+        ui::seam::expectMessage(QString::fromUtf8(ConnectionLostText));
         ASSERT_TRUE(saveLogLine(QStringLiteral("after ") + c.name)) << c.name << ui::seam::messages().join('\n').toStdString();
         EXPECT_EQ(ui::seam::messages(), QStringList{QString::fromUtf8(ConnectionLostText)}) << c.name;
         EXPECT_EQ(logLines(QStringLiteral("after ") + c.name), 1) << c.name;
@@ -612,6 +686,8 @@ TEST_F(Desk, ReadOnlySettingsFileIsReportedAndTheProgramGoesOn)
         const QString path = paths::configFile("Sys_Setup.ini");
         c.spoil(path);
         ui::seam::clear();
+        const QString warning = QStringLiteral("设置文件“Sys_Setup.ini”不能写入，这次的设置没有保存。请检查该文件是否只读。");
+        ui::seam::expectMessage(warning);
         start();
         auto warnings = [] {
             int n = 0;
@@ -626,6 +702,7 @@ TEST_F(Desk, ReadOnlySettingsFileIsReportedAndTheProgramGoesOn)
         // second box. What the operator then does in it warns again.
         m_window->show();
         ASSERT_TRUE(m_window->timers().Timer1->isActive()) << c.name;
+        ui::seam::expectMessage(warning);
         ui::seam::modal([&](QDialog *d) {
             EXPECT_EQ(d->objectName(), "F_Everyday");
             EXPECT_EQ(warnings(), 1) << c.name;
@@ -637,6 +714,7 @@ TEST_F(Desk, ReadOnlySettingsFileIsReportedAndTheProgramGoesOn)
         m_window->timers().Timer1Timer();
         EXPECT_EQ(ui::seam::pending(), 0);
         // And so does every later save.
+        ui::seam::expectMessage(warning);
         EXPECT_FALSE(settings::writeOrWarn(m_window.get(), [] { settings::write(settings::printAfter(6), true); }));
         EXPECT_EQ(warnings(), 3) << c.name;
         m_window.reset();
@@ -653,6 +731,7 @@ TEST_F(Desk, LinkWindowStartsTheStoppedServerAndConnects)
     stopServer();
     ui::seam::clear();
     app::TF_LinkData link(&dm());
+    ui::seam::expectMessage(QStringLiteral("连接数据库成功！"));
     QTest::mouseClick(link.findChild<QPushButton *>("Button1"), Qt::LeftButton);
     EXPECT_EQ(ui::seam::messages(), QStringList{QStringLiteral("连接数据库成功！")});
     EXPECT_TRUE(FindProcess(m_server));
@@ -670,6 +749,7 @@ TEST_F(Desk, LinkWindowSaysWhyTheServerWouldNotStart)
     EnvValue bin("KV_PG_BINDIR", QFile::encodeName(portTakenServerPrograms(programDir() + "/taken")));
     ui::seam::clear();
     app::TF_LinkData link(&dm());
+    ui::seam::expectMessage(QStringLiteral("连接数据库失败：数据服务的端口已被其他程序占用。"));
     QTest::mouseClick(link.findChild<QPushButton *>("Button1"), Qt::LeftButton);
     ASSERT_EQ(ui::seam::messages().size(), 1);
     EXPECT_EQ(ui::seam::messages()[0], QStringLiteral("连接数据库失败：数据服务的端口已被其他程序占用。"));
@@ -1003,6 +1083,7 @@ TEST_F(Bootstrap, WaitGivesUpAtOnceWhenTheServerReportsAFailedStart)
         QTest::mouseClick(d->findChild<QPushButton *>("Button2"), Qt::LeftButton);
         return d->result();
     });
+    ui::seam::expectMessage(QStringLiteral("数据服务没有启动。"));
     EXPECT_FALSE(create());
     EXPECT_EQ(modalsShown(), (QStringList{"F_DataServer", "F_SelectSQL"}));
     ASSERT_GE(ui::seam::messages().size(), 1);
@@ -1019,6 +1100,7 @@ TEST_F(Desk, ServerThatStartsSlowlyIsWaitedForAndTheNextSaveSucceeds)
     ASSERT_TRUE(saveLogLine("before the slow start"));
     stopServer();
     ui::seam::clear();
+    ui::seam::expectMessage(QString::fromUtf8(ConnectionLostText));
     bool saved = false;
     {
         EnvValue bin("KV_PG_BINDIR", QFile::encodeName(slowServerPrograms(programDir() + "/slow", 16)));
@@ -1060,13 +1142,16 @@ protected:
         m_dm = new TDM;
         return app::DataModuleCreate(*m_dm, nullptr);
     }
-    // A small file system over a folder, holding a copy of the server's program; read-only
-    // when asked. Taken away again with the object.
+    // A small file system over a folder, holding a copy of the server's program with 2 MB
+    // to spare (a build with debug information makes the program a few MB); read-only when
+    // asked. Taken away again with the object.
     class SmallDisk {
     public:
         SmallDisk(const QString &dir, const QString &program, bool readOnly) : m_dir(QFile::encodeName(dir))
         {
-            if (::mount("tmpfs", m_dir.constData(), "tmpfs", 0, "size=4m,mode=0755") != 0)
+            const qint64 room = QFileInfo(QStringLiteral(KV_SERVER_EXE)).size() + 2 * 1024 * 1024;
+            const QByteArray options = "size=" + QByteArray::number(room) + ",mode=0755";
+            if (::mount("tmpfs", m_dir.constData(), "tmpfs", 0, options.constData()) != 0)
                 return;
             m_mounted = true;
             QFile::copy(KV_SERVER_EXE, program);
@@ -1148,7 +1233,9 @@ TEST_F(FirstStart, InstallThatCannotBeDoneSaysWhatIsMissingAndOffersTheServerDia
     const QString noPrograms = programDir() + "/no-server-programs";
     const Case cases[] = {
         {"no server programs", [&] { QDir().mkpath(noPrograms); qputenv("KV_PG_BINDIR", QFile::encodeName(noPrograms)); },
-         QStringLiteral("安装数据服务失败：本机没有安装数据库服务器程序。"), noPrograms + "/initdb"},
+         QStringLiteral("安装数据服务失败：本机没有安装数据库服务器程序。请先安装 PostgreSQL 15 服务器程序"
+                       "（软件包 postgresql-15：以管理员身份运行 apt-get install postgresql-15，"
+                       "或运行本程序源代码中的 scripts/setup.sh），然后重新启动本程序。"), noPrograms + "/initdb"},
         {"a port file that cannot be written", [&] { QDir().mkpath(programDir() + "/MSDE/VeskSQLServer.ini"); },
          QStringLiteral("安装数据服务失败：不能写入“%1”。").arg(programDir() + "/MSDE/VeskSQLServer.ini"), "cannot write"},
         {"a small disk", [&] { m_mount = std::make_unique<SmallDisk>(programDir() + "/MSDE", m_server, false); },
@@ -1186,6 +1273,8 @@ TEST_F(FirstStart, InstallThatCannotBeDoneSaysWhatIsMissingAndOffersTheServerDia
             QTest::mouseClick(d->findChild<QPushButton *>("Button2"), Qt::LeftButton);
             return d->result();
         });
+        ui::seam::expectMessage(c.text);
+        ui::seam::expectMessage(QStringLiteral("无法连接到数据库服务器，请检查数据服务是否已经启动。"));
         EXPECT_FALSE(create()) << c.name;
         delete m_dm;
         m_dm = nullptr;
@@ -1285,6 +1374,18 @@ int runWithInput(const QString &exe, const QStringList &args, const QByteArray &
 
 // The shop's desks in the tests sit on this machine: they share over loopback.
 const QStringList ShareHere{"--share", "--subnet", "127.0.0.1/32"};
+
+// "选择服务器" of another desk: the shared server and the desk password typed and saved; the
+// dialog's result once it has connected.
+int chooseSharedServer(QDialog *d, const QString &remote, const QString &password)
+{
+    d->findChild<QComboBox *>("AdvComboBox3")->setCurrentText(remote);
+    d->findChild<QLineEdit *>("AdvEdit1")->setText(password);
+    QTest::mouseClick(d->findChild<QPushButton *>("Button1"), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return d->result() == QDialog::Accepted; }, kv::test::PatienceMs))
+        << ui::seam::messages().join('\n').toStdString();
+    return d->result();
+}
 } // namespace
 
 // Only the folder's own cluster is reached through its socket; any other address with a
@@ -1357,16 +1458,24 @@ TEST_F(Desk, ASharedServerTakesASecondDeskOverTlsOnly)
     QSqlDatabase a = makeConnection("desk_a", own);
     ASSERT_TRUE(a.open());
     ASSERT_EQ(test::claimSessionLock(a, "admin"), 0);
+    int deskAPid = 0;
+    {
+        TMyADOQuery q(a);
+        q.setSql("select pg_backend_pid()");
+        q.Open();
+        deskAPid = q.Fields(0).AsInteger();
+    }
 
-    // Without TLS, or with another certificate, nobody gets in; sa never over TCP.
-    EXPECT_TRUE(tcpLogin(shared, password, "disable").contains("no encryption")) << tcpLogin(shared, password, "disable").toStdString();
+    // Without TLS, or with another certificate, nobody gets in; sa never over TCP. The
+    // connection front answers there, the server itself is on its socket only.
+    EXPECT_TRUE(tcpLogin(shared, password, "disable").contains("SSL required")) << tcpLogin(shared, password, "disable").toStdString();
     QTemporaryDir other;
     const QString otherCert = other.path() + "/other.crt";
     ASSERT_EQ(QProcess::execute("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=other",
                                             "-keyout", other.path() + "/other.key", "-out", otherCert}), 0);
     EXPECT_FALSE(tcpLogin(shared, password, "verify-ca", otherCert).isEmpty());
     EXPECT_TRUE(tcpLogin(shared, password, "verify-ca", deskA + "/MSDE/share.crt").isEmpty());
-    EXPECT_TRUE(tcpLogin(shared, saPassword, "verify-ca", deskA + "/MSDE/share.crt", "sa").contains("no pg_hba.conf entry"));
+    EXPECT_TRUE(tcpLogin(shared, saPassword, "verify-ca", deskA + "/MSDE/share.crt", "sa").contains("login rejected"));
 
     // Desk B: a fresh program folder, its server program but no cluster.
     QTemporaryDir b;
@@ -1380,6 +1489,7 @@ TEST_F(Desk, ASharedServerTakesASecondDeskOverTlsOnly)
         TF_SelectSQL d(false, QString::number(shared), nullptr);
         d.findChild<QComboBox *>("AdvComboBox3")->setCurrentText(remote);
         d.findChild<QLineEdit *>("AdvEdit1")->setText(password);
+        ui::seam::expectMessageContaining("share.crt");
         QTest::mouseClick(d.findChild<QPushButton *>("Button1"), Qt::LeftButton);
         EXPECT_FALSE(d.connecting());
         ASSERT_EQ(ui::seam::messages().size(), 1);
@@ -1402,6 +1512,7 @@ TEST_F(Desk, ASharedServerTakesASecondDeskOverTlsOnly)
         TF_SelectSQL d(false, QString::number(shared), nullptr);
         d.findChild<QComboBox *>("AdvComboBox3")->setCurrentText(remote);
         d.findChild<QLineEdit *>("AdvEdit1")->setText(password);
+        ui::seam::expectMessageContaining(QStringLiteral("服务器的证书与本机"));
         QTest::mouseClick(d.findChild<QPushButton *>("Button1"), Qt::LeftButton);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !d.connecting(); }, kv::test::PatienceMs));
         ASSERT_EQ(ui::seam::messages().size(), 1);
@@ -1423,22 +1534,28 @@ TEST_F(Desk, ASharedServerTakesASecondDeskOverTlsOnly)
             return int(QDialog::Rejected);
         EXPECT_FALSE(QFileInfo::exists(b.path() + "/MSDE/Data"));
         EXPECT_TRUE(d->findChild<QComboBox *>("AdvComboBox3")->currentText().isEmpty());
-        d->findChild<QComboBox *>("AdvComboBox3")->setCurrentText(remote);
-        d->findChild<QLineEdit *>("AdvEdit1")->setText(password);
-        QTest::mouseClick(d->findChild<QPushButton *>("Button1"), Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return d->result() == QDialog::Accepted; }, 60000))
-            << ui::seam::messages().join('\n').toStdString();
-        return d->result();
+        return chooseSharedServer(d, remote, password);
     });
     ui::seam::modal([&](QDialog *d) {
         EXPECT_EQ(d->objectName(), "F_Login") << ui::seam::messages().join('\n').toStdString();
         if (d->objectName() != "F_Login")
             return int(QDialog::Rejected);
+        ui::seam::expectMessage(QStringLiteral("请选择其它用户，该用户已经登录！"));
         QTest::mouseClick(d->findChild<QPushButton *>("RzBmpButton1"), Qt::LeftButton);
         EXPECT_EQ(ui::seam::messages(), QStringList{QStringLiteral("请选择其它用户，该用户已经登录！")});
         a.close(); // desk A's program ends
-        EXPECT_TRUE(QTest::qWaitFor([&] { QTest::mouseClick(d->findChild<QPushButton *>("RzBmpButton1"), Qt::LeftButton);
-                                          return d->result() == QDialog::Accepted; }, 5000));
+        // Its lock goes with its server process, before the process leaves the activity list.
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            TMyADOQuery q;
+            q.setSql("select count(*) from pg_stat_activity where pid = :v0");
+            q.setParams({deskAPid});
+            q.Open();
+            return q.Fields(0).AsInteger() == 0;
+        }, kv::test::PatienceMs));
+        // Signed in, the desk says the server's database lacks a step.
+        ui::seam::expectMessage(missingStepsText({31}));
+        QTest::mouseClick(d->findChild<QPushButton *>("RzBmpButton1"), Qt::LeftButton);
+        EXPECT_EQ(d->result(), QDialog::Accepted);
         return d->result();
     });
     m_window = std::make_unique<app::TForm1>();
@@ -1454,9 +1571,13 @@ TEST_F(Desk, ASharedServerTakesASecondDeskOverTlsOnly)
     EXPECT_TRUE(ui::seam::messages().contains(missingStepsText({31}))) << ui::seam::messages().join('\n').toStdString();
     EXPECT_TRUE(missingStepsText({31}).contains(QStringLiteral("第31步")));
     {
+        // Desk B's own link is TLS 1.3; the front hands it to the server on its socket.
+        PGconn *link = pgHandle(sharedConnection());
+        ASSERT_TRUE(link);
+        EXPECT_TRUE(PQsslInUse(link));
+        EXPECT_STREQ(PQsslAttribute(link, "protocol"), "TLSv1.3");
         TMyADOQuery q;
-        q.setSql("select ssl, current_user = 'desk', (select count(*) from Data_ver where D_VER = 31) "
-                 "from pg_stat_ssl where pid = pg_backend_pid()");
+        q.setSql("select inet_client_addr() is null, current_user = 'desk', (select count(*) from Data_ver where D_VER = 31)");
         q.Open();
         EXPECT_TRUE(q.Fields(0).AsBoolean());
         EXPECT_TRUE(q.Fields(1).AsBoolean());
@@ -1475,6 +1596,7 @@ TEST_F(Desk, ASharedServerTakesASecondDeskOverTlsOnly)
         ui::seam::clear();
         admin::TF_Restore w;
         w.findChild<QLineEdit *>("AdvEdit1")->setText(packed);
+        ui::seam::expectMessage(QStringLiteral("只能在数据库服务器所在的电脑上恢复数据！"));
         QTest::mouseClick(w.findChild<QPushButton *>("Button1"), Qt::LeftButton);
         EXPECT_EQ(ui::seam::messages(), QStringList{QStringLiteral("只能在数据库服务器所在的电脑上恢复数据！")});
         EXPECT_FALSE(QFile::exists(b.path() + "/old.Dat"));
@@ -1548,6 +1670,21 @@ public:
 private:
     PGconn *m_conn = nullptr;
 };
+
+// A stored-value top-up of the member, saved on the shared connection as a desk saves it.
+SaveOutcome topUp(TDM &dm, const QString &memberId)
+{
+    const Money hundred = Money::fromText("100");
+    members::TopUp t;
+    t.memberId = memberId;
+    t.stored = hundred;
+    t.charged = hundred;
+    t.storedText = t.chargedText = "100";
+    t.pay.due = hundred;
+    t.pay.received = hundred;
+    t.pay.netCash = hundred;
+    return saveInTransaction(dm.RmoHelper(), [&](data::Tx &tx) { members::MemberMoneyStore().topUp(tx, t); });
+}
 } // namespace
 
 // The desk login of other desks does the shop's work in the shop's database and nothing
@@ -1558,7 +1695,7 @@ TEST_F(Desk, TheDeskLoginDoesTheShopsWorkAndNothingMore)
     const QString deskA = programDir();
     const QString password = "k7Rm2qXp9sLt";
     // Easy passwords are refused and nothing changes; a random one is offered instead.
-    for (const char *easy : {"12345678", "abcdefghij", "aaaaaaaaaaaa", "888888"}) {
+    for (const char *easy : {"12345678", "abcdefghij", "aaaaaaaaaaaa", "888888", "1234512345", "qwertyuiop"}) {
         QString output;
         EXPECT_NE(runWithInput(m_server, ShareHere, QByteArray(easy) + "\n" + easy + "\nn\n", &output), 0) << easy;
         EXPECT_TRUE(output.contains("A random one: ")) << output.toStdString();
@@ -1574,12 +1711,20 @@ TEST_F(Desk, TheDeskLoginDoesTheShopsWorkAndNothingMore)
     QString output;
     ASSERT_EQ(runWithInput(m_server, ShareHere, (password + "\n" + password + "\n").toUtf8(), &output), 0) << output.toStdString();
     EXPECT_TRUE(output.contains("127.0.0.1/32")) << output.toStdString();
-    const QString hba = [&] {
-        QFile f(QFileInfo(deskA + "/MSDE/Data").canonicalFilePath() + "/pg_hba.conf");
+    // What the launcher did, in its own words: none of the server's notices.
+    EXPECT_FALSE(output.contains("WARNING")) << output.toStdString();
+    EXPECT_FALSE(output.contains("pg_signal_backend")) << output.toStdString();
+    const auto text = [](const QString &path) {
+        QFile f(path);
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    }();
-    EXPECT_TRUE(hba.contains("hostssl \"Drassel_Car_Beauty\"   desk   127.0.0.1/32   scram-sha-256")) << hba.toStdString();
-    EXPECT_FALSE(hba.contains(" sa ")) << hba.toStdString();
+    };
+    const QString cluster = QFileInfo(deskA + "/MSDE/Data").canonicalFilePath();
+    const QString hba = text(pg::front::folder(cluster) + "/hba.conf");
+    EXPECT_EQ(hba, "hostssl Drassel_Car_Beauty desk 127.0.0.1/32 scram-sha-256\n");
+    EXPECT_FALSE(text(cluster + "/pg_hba.conf").contains("host")) << text(cluster + "/pg_hba.conf").toStdString();
+    // The front keeps the password's scram verifier only.
+    EXPECT_FALSE(text(pg::front::folder(cluster) + "/users.txt").contains(password));
+    EXPECT_TRUE(text(pg::front::folder(cluster) + "/users.txt").startsWith("\"desk\" \"SCRAM-SHA-256$"));
     start(); // desk A makes the shop's database and grants the desk login its rights
     const int shared = port();
     const QString cert = deskA + "/MSDE/share.crt";
@@ -1629,15 +1774,16 @@ TEST_F(Desk, TheDeskLoginDoesTheShopsWorkAndNothingMore)
         EXPECT_NO_THROW(q.Open());
     }
 
-    // A refused login waits: the shared server holds each refused try half a second, so
-    // guessing goes a couple of tries a second per connection.
-    EXPECT_TRUE(tcpLogin(shared, "Wrong-guess-2026", "verify-ca", cert).contains("password authentication failed"));
+    // A wrong password is refused by the front; the desks together hold at most their share
+    // of the server's connections, which the desk login cannot raise.
+    EXPECT_TRUE(tcpLogin(shared, "Wrong-guess-2026", "verify-ca", cert).contains("SASL authentication failed"));
+    EXPECT_EQ(desk.value("select rolconnlimit from pg_roles where rolname = 'desk'"), QByteArray::number(pg::DeskConnectionLimit));
+    EXPECT_FALSE(desk.run("alter role desk connection limit -1").isEmpty());
     {
         TMyADOQuery q(a);
-        // The setting exists only where the module is loaded.
-        q.setSql("select current_setting('auth_delay.milliseconds')");
+        q.setSql("select current_setting('max_connections')::int - current_setting('superuser_reserved_connections')::int");
         q.Open();
-        EXPECT_EQ(q.Fields(0).AsString(), "500ms");
+        EXPECT_GT(q.Fields(0).AsInteger(), pg::DeskConnectionLimit); // the holding desk keeps the rest
     }
 
     // The program's own statements as the desk login: a top-up, a sale on the card, a read.
@@ -1650,16 +1796,8 @@ TEST_F(Desk, TheDeskLoginDoesTheShopsWorkAndNothingMore)
     ASSERT_TRUE(other.OpenShopDirect(remote, password));
     EXPECT_EQ(sharedConnection().userName(), "desk");
     session().CurrentUser = "admin";
-    const Money hundred = Money::fromText("100"), thirty = Money::fromText("30");
-    members::TopUp t;
-    t.memberId = "0000001";
-    t.stored = hundred;
-    t.charged = hundred;
-    t.storedText = t.chargedText = "100";
-    t.pay.due = hundred;
-    t.pay.received = hundred;
-    t.pay.netCash = hundred;
-    EXPECT_TRUE(saveInTransaction(other.RmoHelper(), [&](data::Tx &tx) { members::MemberMoneyStore().topUp(tx, t); }).saved());
+    const Money thirty = Money::fromText("30");
+    EXPECT_TRUE(topUp(other, "0000001").saved());
     execScript(sharedConnection(), "insert into T_Consumption (T_ID, T_Name, zt, dj, sl, U_Name) "
                                    "values ('00001', '洗车', 1, 30, 1, 'admin')");
     pos::CheckoutInput sale;
@@ -1676,4 +1814,584 @@ TEST_F(Desk, TheDeskLoginDoesTheShopsWorkAndNothingMore)
     QSqlDatabase::database(QString::fromLatin1(SharedConnection), false).close();
     paths::setProgramDir(deskA);
     a.close();
+}
+
+// "--share" of a running server starts it again with the log as its streams: a pipe behind
+// the command ends with the command, not with the server (the shop's own template: --share
+// readies its database).
+TEST_F(Desk, ShareInAPipeEndsWhileTheServerItStartedRuns)
+{
+    startServer();
+    const QString password = "Shop-shared-2026";
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start("sh", {"-c", "printf '%s\\n%s\\n' \"$1\" \"$1\" | \"$0\" --share --subnet 127.0.0.1/32 | cat", m_server, password});
+    ASSERT_TRUE(p.waitForFinished(kv::test::PatienceMs)) << "the pipe is still held";
+    const QString output = QString::fromLocal8Bit(p.readAll());
+    EXPECT_TRUE(output.contains("shared on port")) << output.toStdString();
+    const QString cluster = QFileInfo(programDir() + "/MSDE/Data").canonicalFilePath();
+    EXPECT_TRUE(pg::waitReady(pg::socketFolder(cluster), port(), kv::test::PatienceMs));
+    EXPECT_TRUE(test::waitUntil([&] { return pg::front::runningPid(cluster) != 0; }));
+    // The same for "--unshare".
+    p.start("sh", {"-c", "\"$0\" --unshare | cat", m_server});
+    ASSERT_TRUE(p.waitForFinished(kv::test::PatienceMs)) << "the pipe is still held";
+    EXPECT_TRUE(pg::waitReady(pg::socketFolder(cluster), port(), kv::test::PatienceMs));
+    EXPECT_EQ(pg::front::runningPid(cluster), 0);
+}
+
+namespace {
+// A client of the shared server from the other machine's address: TLS, the holding desk's
+// certificate, as the desk login.
+QByteArray deskConnInfo(int port, const QString &password, const QString &rootCert)
+{
+    const auto quoted = [](QByteArray v) { return "'" + v.replace('\\', "\\\\").replace('\'', "\\'") + "'"; };
+    return "host=" + test::NetPair::serverAddress().toLatin1() + " port=" + QByteArray::number(port)
+        + " dbname=Drassel_Car_Beauty user=desk sslmode=verify-ca connect_timeout=10 password=" + quoted(password.toUtf8())
+        + " sslrootcert=" + quoted(QFile::encodeName(rootCert));
+}
+
+// Connections held by the test, closed by the destructor.
+struct Held {
+    std::vector<PGconn *> conns;
+    ~Held()
+    {
+        for (PGconn *c : conns)
+            PQfinish(c);
+    }
+};
+
+// Opens a connection that goes through TLS and sends its startup packet, then says nothing
+// (it never answers the password request); true once the packet is sent.
+bool silentStartup(const QByteArray &conninfo, Held &held)
+{
+    PGconn *c = PQconnectStart(conninfo.constData());
+    held.conns.push_back(c);
+    if (!c || PQstatus(c) == CONNECTION_BAD)
+        return false;
+    PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+    const QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired()) {
+        if (PQstatus(c) == CONNECTION_AWAITING_RESPONSE && PQsslInUse(c))
+            return true; // the startup packet is out, inside TLS: stop here
+        if (state == PGRES_POLLING_FAILED || state == PGRES_POLLING_OK)
+            return false;
+        pollfd fd{PQsocket(c), short(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        if (::poll(&fd, 1, 1000) < 0)
+            return false;
+        state = PQconnectPoll(c);
+    }
+    return false;
+}
+
+// The process may hold that many descriptors (a connection each).
+void allowDescriptors(rlim_t n)
+{
+    rlimit r{};
+    ::getrlimit(RLIMIT_NOFILE, &r);
+    if (r.rlim_cur < n) {
+        r.rlim_cur = std::min(n, r.rlim_max);
+        ::setrlimit(RLIMIT_NOFILE, &r);
+    }
+}
+} // namespace
+
+// The holding desk shares; another machine of the network (a namespace of its own) opens
+// 300 connections that send a startup packet and say nothing, and then 300 that log in as
+// the desk login and sit. Neither takes the holding desk's connections (it logs in 8 of 8
+// on its socket), and a second desk that behaves logs in too.
+TEST_F(Desk, NobodyOnTheNetworkCanUseUpTheSharedServersConnections)
+{
+    test::NetPair net;
+    ASSERT_TRUE(net.error().isEmpty()) << net.error().toStdString();
+    allowDescriptors(4096);
+    const QString deskA = programDir();
+    const QString password = "Shop-shared-2026";
+    start(); // the holding desk makes the shop's database and logs in once
+    m_window.reset();
+    QSqlDatabase::database(QString::fromLatin1(SharedConnection), false).close();
+    stopServer();
+    QString output;
+    ASSERT_EQ(runWithInput(m_server, {"--share", "--subnet", test::NetPair::subnet()}, (password + "\n" + password + "\n").toUtf8(), &output), 0)
+        << output.toStdString();
+    // The holding desk's server, on the machine of the server's namespace. Stopped before the
+    // namespaces go, whatever happens below.
+    const QString cluster = QFileInfo(deskA + "/MSDE/Data").canonicalFilePath();
+    struct Stop {
+        QString server;
+        ~Stop() { runServerTool(server, {"--stop"}); }
+    } stopAtEnd{m_server};
+    ASSERT_TRUE(QProcess::startDetached("ip", test::NetPair::inside(net.serverNamespace(), m_server)));
+    const int shared = port();
+    ASSERT_TRUE(pg::waitReady(pg::socketFolder(cluster), shared, kv::test::PatienceMs));
+    const QString cert = deskA + "/MSDE/share.crt";
+    const QByteArray conninfo = deskConnInfo(shared, password, cert);
+    {
+        test::InNamespace client(net.clientNamespace());
+        ASSERT_TRUE(client.ok());
+        ASSERT_TRUE(test::waitUntil([&] {
+            PGconn *c = PQconnectdb(conninfo.constData());
+            const bool in = PQstatus(c) == CONNECTION_OK;
+            PQfinish(c);
+            return in;
+        })) << "the shared server does not answer the other machine";
+    }
+    ConnectionSettings own = master();
+    own.database = "Drassel_Car_Beauty";
+    // The holding desk logs in 8 times on its socket, each login kept open.
+    const auto holdingDeskLogins = [&] {
+        int in = 0;
+        for (int i = 0; i < 8; ++i) {
+            QSqlDatabase db = makeConnection(QStringLiteral("holding_%1").arg(i), own);
+            in += db.open() ? 1 : 0;
+        }
+        for (int i = 0; i < 8; ++i)
+            QSqlDatabase::database(QStringLiteral("holding_%1").arg(i), false).close();
+        return in;
+    };
+    // The desk login's sessions on the server, as the holding desk sees them.
+    const auto deskSessions = [&] {
+        QSqlDatabase look = makeConnection("look", own);
+        if (!look.open())
+            return -1;
+        TMyADOQuery q(look);
+        q.setSql("select count(*) from pg_stat_activity where usename = 'desk'");
+        q.Open();
+        const int n = q.Fields(0).AsInteger();
+        q.Close();
+        look.close();
+        return n;
+    };
+    // A second desk as the program makes it: its own folder with the certificate.
+    QTemporaryDir b;
+    QDir().mkpath(b.path() + "/MSDE");
+    ASSERT_TRUE(QFile::copy(cert, b.path() + "/MSDE/share.crt"));
+    const QString remote = test::NetPair::serverAddress() + "," + QString::number(shared);
+    const auto secondDeskLogsIn = [&] {
+        test::InNamespace client(net.clientNamespace());
+        paths::setProgramDir(b.path());
+        bool in = false;
+        {
+            TDM other;
+            in = other.OpenShopDirect(remote, password);
+            if (in) {
+                TMyADOQuery q;
+                q.setSql("select count(*) from Users");
+                EXPECT_NO_THROW(q.Open());
+            }
+        }
+        QSqlDatabase::database(QString::fromLatin1(SharedConnection), false).close();
+        paths::setProgramDir(deskA);
+        return in;
+    };
+
+    {
+        Held desks;
+        int in = 0;
+        {
+            test::InNamespace client(net.clientNamespace());
+            for (int i = 0; i < 300; ++i) {
+                desks.conns.push_back(PQconnectdb(conninfo.constData()));
+                const bool open = PQstatus(desks.conns.back()) == CONNECTION_OK;
+                in += open ? 1 : 0;
+                // Some of them at work, each holding a server connection of its own.
+                if (open && i < 40)
+                    PQclear(PQexec(desks.conns.back(), "select 1"));
+            }
+        }
+        EXPECT_GE(in, 250);
+        EXPECT_EQ(holdingDeskLogins(), 8);
+        EXPECT_TRUE(secondDeskLogsIn());
+        const int sessions = deskSessions();
+        EXPECT_TRUE(sessions >= 0 && sessions <= pg::DeskConnectionLimit) << sessions;
+    }
+    // The desks' sessions on the server are back within what the front keeps.
+    EXPECT_TRUE(test::waitUntil([&] {
+        const int n = deskSessions();
+        return n >= 0 && n <= pg::DeskConnectionLimit;
+    }));
+    {
+        Held silent;
+        int sent = 0;
+        {
+            test::InNamespace client(net.clientNamespace());
+            for (int i = 0; i < 300; ++i)
+                sent += silentStartup(conninfo, silent) ? 1 : 0;
+        }
+        EXPECT_GE(sent, 250); // they did reach the server's port
+        EXPECT_EQ(holdingDeskLogins(), 8);
+        EXPECT_TRUE(secondDeskLogsIn());
+    }
+}
+
+// A front that cannot take its port (another program holds it) leaves the holding desk as
+// it was: its server starts on the socket and its operator logs in.
+TEST_F(Desk, AFrontThatCannotListenLeavesTheHoldingDeskWorking)
+{
+    const QString password = "Shop-shared-2026";
+    ASSERT_EQ(runWithInput(m_server, ShareHere, (password + "\n" + password + "\n").toUtf8()), 0);
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::Any, quint16(port())));
+    start();
+    EXPECT_TRUE(saveLogLine("the front is down"));
+    EXPECT_FALSE(answersOnTcp(port()) && tcpLogin(port(), password, "verify-ca", programDir() + "/MSDE/share.crt").isEmpty());
+}
+
+namespace {
+// Ends a statement still waiting when the patience runs out, so that a fault that holds a
+// statement for hours fails the test instead of hanging it: the connection's socket is
+// shut, which the waiting statement reads as a lost connection.
+class StatementPatience {
+public:
+    explicit StatementPatience(PGconn *conn)
+        : m_fd(conn ? PQsocket(conn) : -1), m_thread([this] {
+              std::unique_lock<std::mutex> l(m_lock);
+              if (!m_back.wait_for(l, std::chrono::milliseconds(kv::test::PatienceMs), [this] { return m_returned; })
+                  && m_fd >= 0) {
+                  m_ranOut = true;
+                  ::shutdown(m_fd, SHUT_RDWR);
+              }
+          })
+    {
+    }
+    ~StatementPatience() { returned(); }
+    // The statement came back: true when it did so by itself.
+    bool returned()
+    {
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            m_returned = true;
+        }
+        m_back.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+        return !m_ranOut;
+    }
+    StatementPatience(const StatementPatience &) = delete;
+    StatementPatience &operator=(const StatementPatience &) = delete;
+
+private:
+    int m_fd;
+    std::mutex m_lock;
+    std::condition_variable m_back;
+    bool m_returned = false;
+    std::atomic<bool> m_ranOut{false};
+    std::thread m_thread;
+};
+
+using PgConnection = std::unique_ptr<PGconn, decltype(&PQfinish)>;
+
+// A session of another desk as the desk login, inside TLS, at the address.
+PgConnection deskConnection(const QString &address, int port, const QString &password, const QString &rootCert)
+{
+    const QByteArray host = address.toLatin1(), p = QByteArray::number(port), pw = password.toUtf8(),
+                     root = QFile::encodeName(rootCert);
+    const char *keys[] = {"host", "port", "dbname", "user", "password", "sslmode", "sslrootcert", "connect_timeout", nullptr};
+    const char *vals[] = {host.constData(), p.constData(), "Drassel_Car_Beauty", pg::DeskRole, pw.constData(), "verify-ca",
+                          root.constData(), "10", nullptr};
+    return PgConnection(PQconnectdbParams(keys, vals, 0), &PQfinish);
+}
+
+// "" when the statements ran, else the server's error.
+QString runOn(PGconn *conn, const char *sql)
+{
+    PGresult *r = PQexec(conn, sql);
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
+    const QString error = ok ? QString() : QString::fromUtf8(PQresultErrorMessage(r));
+    PQclear(r);
+    return error;
+}
+
+bool rootMayMakeNamespaces() { return ::geteuid() == 0; }
+} // namespace
+
+// The holding desk's server on a machine of its own, another desk on a second one: the
+// shared server takes that desk's network, and the server runs there.
+class TwoMachines : public Desk {
+protected:
+    void SetUp() override
+    {
+        Desk::SetUp();
+        if (!rootMayMakeNamespaces())
+            GTEST_SKIP() << "network namespaces need root";
+        m_net = std::make_unique<test::NetPair>();
+        ASSERT_TRUE(m_net->error().isEmpty()) << m_net->error().toStdString();
+        ASSERT_EQ(runWithInput(m_server, {"--share", "--subnet", test::NetPair::subnet()},
+                               (m_password + "\n" + m_password + "\n").toUtf8()), 0);
+        ASSERT_TRUE(QProcess::startDetached("ip", test::NetPair::inside(m_net->serverNamespace(), m_server)));
+        ASSERT_TRUE(test::waitUntil([&] {
+            QSqlDatabase db = makeConnection("probe", master());
+            const bool open = db.open();
+            db.close();
+            return open;
+        })) << "server did not start";
+        m_port = port();
+        m_cert = programDir() + "/MSDE/share.crt";
+    }
+    void TearDown() override
+    {
+        QSqlDatabase::database(QString::fromLatin1(SharedConnection), false).close();
+        paths::setProgramDir(programDir());
+        Desk::TearDown();
+        m_net.reset();
+    }
+    // The shop's server as the other desk reaches it.
+    QString remote() const { return test::NetPair::serverAddress() + "," + QString::number(m_port); }
+    // A second program folder, fresh but for the holding desk's certificate, as the current one.
+    void becomeOtherDesk(QTemporaryDir &b)
+    {
+        QDir().mkpath(b.path() + "/MSDE");
+        ASSERT_TRUE(QFile::copy(m_cert, b.path() + "/MSDE/share.crt"));
+        paths::setProgramDir(b.path());
+    }
+
+    // The holding desk's program on its own socket, with a member to save on.
+    void openHoldingDesk(TDM &holding)
+    {
+        QString server, saPassword, p;
+        TDM::GetPort(server, saPassword, p);
+        ASSERT_TRUE(holding.OpenShopDirect(server, saPassword));
+        session().CurrentUser = "admin";
+        execScript(sharedConnection(), "insert into Member (Member_ID, Member_Name, Member_Money, Member_Tel) "
+                                       "values ('0000001', '张三', 0, '13800000000')");
+    }
+    // A session of the other desk, made on its machine.
+    PgConnection onTheDesksMachine()
+    {
+        PgConnection c(nullptr, &PQfinish);
+        const test::InNamespace there(m_net->clientNamespace());
+        EXPECT_TRUE(there.ok());
+        if (there.ok())
+            c = deskConnection(test::NetPair::serverAddress(), m_port, m_password, m_cert);
+        return c;
+    }
+
+    // The desk machine's cable pulled ("down": its link goes down and nothing tells either end,
+    // no reset, no closing handshake, as with a power cut or a lost Wi-Fi) or plugged in again.
+    bool desksCable(const char *state)
+    {
+        QProcess links;
+        links.start("ip", {"-n", m_net->clientNamespace(), "-o", "link", "show", "type", "veth"});
+        links.waitForFinished();
+        bool any = false;
+        for (const QByteArray &line : links.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> parts = line.split(':');
+            if (parts.size() < 2)
+                continue;
+            const QString name = QString::fromLatin1(parts[1].trimmed().split('@').first());
+            if (QProcess::execute("ip", {"-n", m_net->clientNamespace(), "link", "set", name, state}) != 0)
+                return false;
+            any = true;
+        }
+        return any;
+    }
+
+    std::unique_ptr<test::NetPair> m_net;
+    const QString m_password = "Shop-shared-2026";
+    int m_port = 0;
+    QString m_cert;
+};
+
+// A desk whose link dies without a reset while a save of it holds a member's row, and while
+// another operator is logged in on it: the server ends its sessions soon, so the holding
+// desk's save on that member goes through and that operator's name is free again.
+TEST_F(TwoMachines, ADeskWhoseLinkDiesHoldsNoRowAndNoNameForLong)
+{
+    TDM holding;
+    ASSERT_NO_FATAL_FAILURE(openHoldingDesk(holding));
+
+    PgConnection saving = onTheDesksMachine(), loggedIn = onTheDesksMachine();
+    ASSERT_EQ(PQstatus(saving.get()), CONNECTION_OK) << PQerrorMessage(saving.get());
+    ASSERT_EQ(PQstatus(loggedIn.get()), CONNECTION_OK) << PQerrorMessage(loggedIn.get());
+    ASSERT_EQ(runOn(saving.get(), "begin; select Member_ID from Member where Member_ID = '0000001' for update"), "");
+    ASSERT_EQ(runOn(loggedIn.get(), "select * from p_LineData('veskcar夜班')"), "");
+    ASSERT_EQ(lockHeldElsewhere("夜班"), 1);
+
+    ASSERT_TRUE(desksCable("down"));
+    StatementPatience patience(pgHandle(sharedConnection()));
+    const SaveOutcome o = topUp(holding, "0000001");
+    EXPECT_TRUE(patience.returned()) << "the save still waited for the dead desk's row";
+    EXPECT_TRUE(o.saved()) << o.text.toStdString();
+    EXPECT_TRUE(test::waitUntil([&] { return lockHeldElsewhere("夜班") == 0; })) << "the dead desk still holds the name";
+}
+
+// A desk whose server's machine is cut off finds out within the dead-link bound and says
+// so: a statement it waits on fails as a lost connection instead of waiting for the
+// kernel's quarter hour, and an idle desk's own watch tells the operator.
+TEST_F(TwoMachines, ADeskCutOffFromItsServerSaysSoSoon)
+{
+    QTemporaryDir b;
+    becomeOtherDesk(b);
+    QStringList told;
+    ConnectionKeeper::setNotify([&](const QString &text) { told << text; });
+    struct Case { const char *name; bool idle; };
+    const Case cases[] = {{"waiting on a statement", false}, {"idle", true}};
+    for (const Case &c : cases) {
+        told.clear();
+        ASSERT_TRUE(desksCable("up")) << c.name;
+        TDM other;
+        bool opened = false;
+        {
+            const test::InNamespace there(m_net->clientNamespace());
+            ASSERT_TRUE(there.ok()) << c.name;
+            opened = other.OpenShopDirect(remote(), m_password);
+        }
+        ASSERT_TRUE(opened) << c.name;
+        {
+            TMyADOQuery q;
+            q.setSql("select count(*) from Member");
+            ASSERT_NO_THROW(q.Open()) << c.name;
+        }
+        ASSERT_TRUE(desksCable("down")) << c.name;
+        if (c.idle) {
+            EXPECT_TRUE(test::waitUntil([&] {
+                other.WatchConnection();
+                return !told.isEmpty();
+            })) << "the idle desk never noticed";
+            EXPECT_EQ(told, QStringList{QString::fromUtf8(ConnectionLostText)});
+        }
+        StatementPatience patience(pgHandle(sharedConnection()));
+        QString error;
+        try {
+            TMyADOQuery q;
+            q.setSql("select count(*) from Users");
+            q.Open();
+        } catch (const DbError &e) {
+            error = e.message();
+        }
+        EXPECT_TRUE(patience.returned()) << c.name << ": the statement waited on the dead link";
+        EXPECT_EQ(error, QString::fromUtf8(ConnectionLostText)) << c.name;
+        EXPECT_LE(told.size(), 1) << c.name; // told once per loss
+        QSqlDatabase::database(QString::fromLatin1(SharedConnection), false).close();
+    }
+}
+
+// A save that waits for a row a live desk holds gives up after the lock wait and says that
+// another desk is saving this member; nothing of it is written.
+TEST_F(TwoMachines, ASaveWaitingForALiveDesksRowSaysAnotherDeskIsSavingTheMember)
+{
+    TDM holding;
+    ASSERT_NO_FATAL_FAILURE(openHoldingDesk(holding));
+    PgConnection saving = onTheDesksMachine();
+    ASSERT_EQ(PQstatus(saving.get()), CONNECTION_OK) << PQerrorMessage(saving.get());
+    // A live desk's long save: it keeps its transaction busy, so no idle bound ends it.
+    ASSERT_EQ(runOn(saving.get(), "begin; select Member_ID from Member where Member_ID = '0000001' for update"), "");
+    ASSERT_EQ(PQsendQuery(saving.get(), "select pg_sleep(300)"), 1);
+    StatementPatience patience(pgHandle(sharedConnection()));
+    const SaveOutcome o = topUp(holding, "0000001");
+    EXPECT_TRUE(patience.returned()) << "the save waited for the live desk without end";
+    EXPECT_EQ(o.status, SaveOutcome::Failed);
+    EXPECT_EQ(o.lead, LockWaitText); // the server's words behind it
+    EXPECT_EQ(o.caption, QStringLiteral("保存失败"));
+    TMyADOQuery q;
+    q.setSql("select count(*) from Member_Account");
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 0);
+}
+
+// Every login may give itself session defaults, and the desk login is every other desk's
+// too: what one desk gives it never reaches another desk's connection, which sets what the
+// program relies on as it opens, and --share undoes it all.
+TEST_F(Desk, DefaultsADeskGivesTheDeskLoginNeverReachAnotherDesk)
+{
+    const QString password = "Shop-shared-2026";
+    ASSERT_EQ(runWithInput(m_server, ShareHere, (password + "\n" + password + "\n").toUtf8()), 0);
+    startServer();
+    const int shared = port();
+    const QString deskA = programDir(), cert = deskA + "/MSDE/share.crt";
+    DeskSession setter(shared, password, cert);
+    ASSERT_TRUE(setter.open());
+    ASSERT_EQ(setter.run("insert into Member (Member_ID, Member_Name, Member_Money, Member_Tel) "
+                         "values ('0000001', '张三', 0, '13800000000')"), "");
+    ASSERT_EQ(setter.run("do $$ begin end $$"), ""); // PL/pgSQL loaded: its settings may be given too
+
+    struct Row { const char *name; const char *given; const char *ours; };
+    const Row rows[] = {
+        {"default_transaction_read_only", "on", "off"},
+        {"transaction_read_only", "on", "off"},
+        {"statement_timeout", "1ms", "0"},
+        {"lock_timeout", "1ms", "45s"},
+        {"idle_session_timeout", "2s", "0"},
+        {"idle_in_transaction_session_timeout", "1ms", "30s"},
+        {"search_path", "pg_temp", "public"},
+        {"default_transaction_isolation", "serializable", "read committed"},
+        {"DateStyle", "SQL, DMY", "ISO, MDY"},
+        {"TimeZone", "Asia/Tokyo", "UTC"},
+        {"client_encoding", "LATIN1", "UTF8"},
+        {"standard_conforming_strings", "off", "on"},
+        {"plpgsql.extra_errors", "all", "none"},
+    };
+    QTemporaryDir b;
+    QDir().mkpath(b.path() + "/MSDE");
+    ASSERT_TRUE(QFile::copy(cert, b.path() + "/MSDE/share.crt"));
+    paths::setProgramDir(b.path());
+    session().CurrentUser = "admin";
+    const QString remote = "127.0.0.1," + QString::number(shared);
+    for (const Row &r : rows) {
+        ASSERT_EQ(setter.run(QByteArray("ALTER ROLE desk SET ") + r.name + " = '" + r.given + "'"), "") << r.name;
+        {
+            TDM other;
+            ASSERT_TRUE(other.OpenShopDirect(remote, password)) << r.name;
+            TMyADOQuery q;
+            q.setSql("select current_setting(:v0)");
+            q.setParams({QString::fromLatin1(r.name)});
+            q.Open();
+            EXPECT_EQ(q.Fields(0).AsString(), QString::fromLatin1(r.ours)) << r.name;
+            q.Close();
+            const SaveOutcome o = topUp(other, "0000001");
+            EXPECT_TRUE(o.saved()) << r.name << ": " << o.text.toStdString();
+        }
+        QSqlDatabase::database(QString::fromLatin1(SharedConnection), false).close();
+        ASSERT_EQ(setter.run(QByteArray("ALTER ROLE desk RESET ") + r.name), "") << r.name;
+    }
+    paths::setProgramDir(deskA);
+
+    // Left set, in general and in the shop's database: sharing again undoes both.
+    ASSERT_EQ(setter.run("ALTER ROLE desk SET statement_timeout = '1ms'"), "");
+    ASSERT_EQ(setter.run("ALTER ROLE desk IN DATABASE \"Drassel_Car_Beauty\" SET search_path = pg_temp"), "");
+    ASSERT_EQ(runWithInput(m_server, ShareHere, (password + "\n" + password + "\n").toUtf8()), 0);
+    std::unique_ptr<DeskSession> fresh;
+    ASSERT_TRUE(test::waitUntil([&] {
+        fresh = std::make_unique<DeskSession>(shared, password, cert);
+        return fresh->open();
+    }));
+    EXPECT_EQ(fresh->value("select current_setting('statement_timeout') || ' ' || current_setting('search_path')"),
+              "0 \"$user\", public");
+}
+
+// A fresh install shared at once: --share makes the shop's database ready as the holding
+// desk's first login would, so another desk set up as the README says logs in there.
+TEST_F(Desk, AnotherDeskLogsInOnAServerSharedRightAfterTheInstall)
+{
+    const QString password = "Shop-shared-2026";
+    ASSERT_EQ(runWithInput(m_server, ShareHere, (password + "\n" + password + "\n").toUtf8()), 0);
+    startServer();
+    const int shared = port();
+    const QString deskA = programDir();
+    QTemporaryDir b;
+    QDir().mkpath(b.path() + "/MSDE");
+    ASSERT_TRUE(QFile::copy(deskA + "/MSDE/share.crt", b.path() + "/MSDE/share.crt"));
+    ASSERT_TRUE(QFile::copy(KV_SERVER_EXE, b.path() + "/MSDE/VeskSQLServer"));
+    paths::setProgramDir(b.path());
+    const QString remote = "127.0.0.1," + QString::number(shared);
+    ui::seam::clear();
+    ui::seam::modal([&](QDialog *d) {
+        EXPECT_EQ(d->objectName(), "F_SelectSQL") << ui::seam::messages().join('\n').toStdString();
+        if (d->objectName() != "F_SelectSQL")
+            return int(QDialog::Rejected);
+        return chooseSharedServer(d, remote, password);
+    });
+    ASSERT_NO_FATAL_FAILURE(logInAsAdmin()) << ui::seam::messages().join('\n').toStdString();
+    EXPECT_TRUE(ui::seam::messages().isEmpty()) << ui::seam::messages().join('\n').toStdString();
+    EXPECT_TRUE(dm().ConnectionString().contains("User ID=desk")) << dm().ConnectionString().toStdString();
+    {
+        TMyADOQuery q;
+        q.setSql("select count(distinct D_VER) from Data_ver where D_VER between 1 and :v0");
+        q.setParams({LastUpgradeStep});
+        q.Open();
+        EXPECT_EQ(q.Fields(0).AsInteger(), LastUpgradeStep);
+    }
+    EXPECT_TRUE(saveLogLine("from the other desk"));
+    m_window.reset();
+    QSqlDatabase::database(QString::fromLatin1(SharedConnection), false).close();
+    paths::setProgramDir(deskA);
 }

@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QLineEdit>
 #include <QTreeWidget>
+#include <QSqlError>
+#include <functional>
 
 using namespace kv;
 using namespace kv::data;
@@ -308,6 +310,7 @@ TEST_F(Connection, DroppedBetweenTwoSavesCostsOneMessageAndTheNextSaveSucceeds)
     int reclaimed = 0;
     QObject::connect(m_dm.get(), &TDM::reconnected, [&] { ++reclaimed; });
     dropShared(backend());
+    ui::seam::expectMessage(QString::fromUtf8(ConnectionLostText));
     ASSERT_TRUE(saveLogLine("second"));
     EXPECT_EQ(ui::seam::messages(), QStringList{QString::fromUtf8(ConnectionLostText)});
     EXPECT_EQ(logLines("second"), 1);
@@ -322,6 +325,7 @@ TEST_F(Connection, DroppedInsideASaveFailsItWholeInChineseAndTheNextSaveReconnec
 {
     exec("create table c_t (name text)");
     const int pid = backend();
+    ui::seam::expectMessage(QString::fromUtf8(ConnectionLostText));
     const bool saved = widgets::runSave([&](data::Tx &) {
         TMyADOQuery q;
         q.setSql("insert into c_t values (:v0)");
@@ -350,7 +354,57 @@ TEST_F(Connection, AReadAfterTheDropReconnectsAndAnswers)
     const int users = q.Fields(0).AsInteger();
     q.Close();
     dropShared(backend());
+    ui::seam::expectMessage(QString::fromUtf8(ConnectionLostText));
     q.Open(); // the statement prepared before the drop
     EXPECT_EQ(q.Fields(0).AsInteger(), users);
     EXPECT_EQ(ui::seam::messages().size(), 1);
+}
+
+namespace {
+// The shop's login with defaults of its own in the test's database: a read-only default and
+// a search path without the shop's tables, as a login may give itself.
+class LoginDefaults : public test::DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        execScript(sharedConnection(),
+                   QStringLiteral("ALTER ROLE CURRENT_USER IN DATABASE %1 SET default_transaction_read_only = on;"
+                                  "ALTER ROLE CURRENT_USER IN DATABASE %1 SET search_path = pg_temp")
+                       .arg(databaseName()));
+    }
+};
+} // namespace
+
+// Every way the program opens a connection (the shared one, another thread's, the list
+// counts' on the client library) sets what its statements rely on over the login's defaults.
+TEST_F(LoginDefaults, EveryOpeningOfTheProgramSetsItsOwnSessionSettings)
+{
+    ConnectionSettings s;
+    s.server = clusterServer();
+    s.database = databaseName();
+    struct Case { const char *name; std::function<QString(QSqlDatabase &)> open; };
+    const Case cases[] = {
+        {"openConnection", [](QSqlDatabase &db) { QString e; return openConnection(db, &e) ? QString() : e + db.lastError().text(); }},
+        {"openSession", [](QSqlDatabase &db) { QString e; return openSession(db, &e) ? QString() : e; }},
+        {"the client library", [](QSqlDatabase &db) {
+             // A plain opening, then the settings on its handle, as the list counts set them.
+             if (!db.open())
+                 return db.lastError().text();
+             QString e;
+             return applySessionSettings(pgHandle(db), &e) ? QString() : e;
+         }},
+    };
+    for (const Case &c : cases) {
+        QSqlDatabase db = makeConnection(QStringLiteral("defaults"), s);
+        ASSERT_EQ(c.open(db), QString()) << c.name;
+        TMyADOQuery q(db);
+        q.setSql("select current_setting('default_transaction_read_only') || ' ' || current_setting('search_path')");
+        q.Open();
+        EXPECT_EQ(q.Fields(0).AsString(), "off public") << c.name;
+        q.Close();
+        EXPECT_NO_THROW(execScript(db, "insert into Sys_Log (U_Name, NR) values ('admin', 'written')")) << c.name;
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("defaults"));
 }

@@ -51,10 +51,20 @@ TEST_P(LedgerSplit, WritesThePaymentRecordsOfTheParts)
     // Every record carries the call's own values.
     EXPECT_EQ(count("Member_Account_FKJL",
                     "Member_ID = '0000001' and Date_Time = '2024-03-01 10:00' and DJ_ID = '20240301100000' "
-                    "and BZ = '储值卡交费;' and NR = '储值卡交费;' and U_Name = 'admin' and YH = 1.5 and CZK = 7 "
-                    "and XYK = 8 and DJQ = 9 and Consumption_ZT = :v0",
+                    "and BZ = '储值卡交费;' and NR = '储值卡交费;' and U_Name = 'admin' and YH = 1.5 "
+                    "and Consumption_ZT = :v0",
                     {c.consumptionZt}),
               c.records.size());
+    // A record of one part carries the call's tenders; the card and the package record
+    // share them, together the call's.
+    const bool bothParts = QString::fromLatin1(c.card) != "0" && QString::fromLatin1(c.package) != "0";
+    if (!bothParts) {
+        EXPECT_EQ(count("Member_Account_FKJL", "CZK = 7 and XYK = 8 and DJQ = 9"), c.records.size());
+    } else if (!c.records.isEmpty()) {
+        EXPECT_EQ(rows("select trim_scale(sum(xj))::text, trim_scale(sum(czk))::text, trim_scale(sum(xyk))::text, "
+                       "trim_scale(sum(djq))::text from Member_Account_FKJL"),
+                  (QList<QStringList>{{QString::fromLatin1(c.xj), "7", "8", "9"}}));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

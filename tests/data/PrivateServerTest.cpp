@@ -1,4 +1,5 @@
 #include "data/PrivateServer.h"
+#include "server/DeskPassword.h"
 #include "server/PgTools.h"
 #include "util/AppPaths.h"
 #include "QtPrint.h"
@@ -50,7 +51,9 @@ TEST(PrivateServer, InstallFailureNamesWhatIsMissing)
     struct Case { int code; QString output; QString text; };
     const Case cases[] = {
         {ie::NoServerPrograms, "VeskSQLServer: the database server's program is missing: /usr/lib/x/initdb",
-         QStringLiteral("安装数据服务失败：本机没有安装数据库服务器程序。")},
+         QStringLiteral("安装数据服务失败：本机没有安装数据库服务器程序。请先安装 PostgreSQL 15 服务器程序"
+                       "（软件包 postgresql-15：以管理员身份运行 apt-get install postgresql-15，"
+                       "或运行本程序源代码中的 scripts/setup.sh），然后重新启动本程序。")},
         {ie::NoSpace, "VeskSQLServer: not enough free disk space in /shop/MSDE",
          QStringLiteral("安装数据服务失败：磁盘空间不足，数据服务至少需要 64 MB 可用空间。")},
         {ie::NotWritable, "VeskSQLServer: cannot write /shop/MSDE/VeskSQLServer.ini",
@@ -134,10 +137,69 @@ pg::InterfaceAddress address(const char *name, unsigned flags, const char *addr,
 }
 } // namespace
 
+namespace {
+// A stand-in for the system's /sys/class/net: each link with what tells its kind.
+class SysNet {
+public:
+    SysNet() { QDir().mkpath(root()); }
+    QString root() const { return m_dir.path() + "/net"; }
+    // A network card: its device link.
+    void card(const QString &name)
+    {
+        link(name);
+        const QString device = m_dir.path() + "/devices/pci0000:00/" + name;
+        QDir().mkpath(device);
+        ::symlink(QFile::encodeName(device), QFile::encodeName(root() + '/' + name + "/device"));
+    }
+    void veth(const QString &name) { link(name); }
+    void dummy(const QString &name) { link(name); }
+    void tun(const QString &name) { link(name); touch(name + "/tun_flags", "0x1002\n"); }
+    void wireguard(const QString &name) { link(name, "DEVTYPE=wireguard\n"); }
+    void vlan(const QString &name, const QString &over) { link(name, "DEVTYPE=vlan\n"); lower(name, over); }
+    void bridge(const QString &name, const QStringList &ports)
+    {
+        link(name, "DEVTYPE=bridge\n");
+        QDir().mkpath(root() + '/' + name + "/brif");
+        for (const QString &p : ports) {
+            lower(name, p);
+            touch(name + "/brif/" + p, "");
+        }
+    }
+
+private:
+    void link(const QString &name, const QByteArray &devtype = {})
+    {
+        QDir().mkpath(root() + '/' + name);
+        touch(name + "/uevent", devtype + "INTERFACE=" + name.toLatin1() + "\nIFINDEX=7\n");
+    }
+    void lower(const QString &name, const QString &below)
+    {
+        ::symlink(QFile::encodeName("../" + below), QFile::encodeName(root() + '/' + name + "/lower_" + below));
+    }
+    void touch(const QString &path, const QByteArray &text)
+    {
+        QFile f(root() + '/' + path);
+        f.open(QIODevice::WriteOnly);
+        f.write(text);
+    }
+    QTemporaryDir m_dir;
+};
+} // namespace
+
 // Other desks are let in from the shop's own networks only: not from loopback, link-local
 // addresses, VPN tunnels, container or virtual machine bridges, nor interfaces down.
 TEST(PrivateServer, SharedSubnetsAreTheShopNetworksOnly)
 {
+    SysNet sys;
+    for (const char *card : {"eth0", "eth1", "eth2", "wlan0"})
+        sys.card(card);
+    sys.veth("vethb1");
+    sys.bridge("docker0", {"vethb1"});
+    sys.bridge("br-4f2a", {});
+    sys.tun("vnet0");
+    sys.bridge("virbr0", {"vnet0"});
+    sys.tun("tun0");
+    sys.wireguard("wg0");
     const unsigned up = IFF_UP | IFF_RUNNING;
     const QList<pg::InterfaceAddress> machine{
         address("lo", up | IFF_LOOPBACK, "127.0.0.1", 8),
@@ -154,7 +216,36 @@ TEST(PrivateServer, SharedSubnetsAreTheShopNetworksOnly)
         address("wg0", up, "10.9.0.2", 24),
         address("wlan0", up, "192.168.1.31", 24), // the same network again
     };
-    EXPECT_EQ(pg::sharedSubnetsOf(machine), (QStringList{"192.168.1.0/24", "2001:db8:5::/64"}));
+    EXPECT_EQ(pg::sharedSubnetsOf(machine, sys.root()), (QStringList{"192.168.1.0/24", "2001:db8:5::/64"}));
+}
+
+// A link is told by its kind, never by its name: a veth, tap, wireguard or dummy link named
+// like a card is left out, and a bridge or VLAN over a card is kept whatever its name.
+TEST(PrivateServer, SharedSubnetsFollowTheLinksKindNotTheirNames)
+{
+    SysNet sys;
+    sys.card("enp3s0");
+    sys.card("eth1");
+    sys.veth("lan0");
+    sys.tun("office");
+    sys.wireguard("shopnet");
+    sys.dummy("eth9");
+    sys.veth("veth7");
+    sys.bridge("br-lan", {"enp3s0", "veth7"});
+    sys.bridge("br0", {"veth7"});
+    sys.vlan("eth1.20", "eth1");
+    sys.vlan("lan0.5", "lan0");
+    const unsigned up = IFF_UP | IFF_RUNNING;
+    struct Case { const char *link; const char *address; bool offered; };
+    const Case cases[] = {{"br-lan", "192.168.10.1", true},  {"eth1.20", "192.168.20.1", true},
+                          {"lan0", "10.20.0.1", false},      {"office", "10.30.0.1", false},
+                          {"shopnet", "10.40.0.1", false},   {"eth9", "10.50.0.1", false},
+                          {"br0", "10.60.0.1", false},       {"lan0.5", "10.70.0.1", false},
+                          {"gone0", "10.80.0.1", false}};
+    for (const Case &c : cases) {
+        const QStringList nets = pg::sharedSubnetsOf({address(c.link, up, c.address, 24)}, sys.root());
+        EXPECT_EQ(!nets.isEmpty(), c.offered) << c.link;
+    }
 }
 
 TEST(PrivateServer, TypedSubnetsAreCheckedAndWrittenAsTheirNetwork)
@@ -185,5 +276,30 @@ TEST(PrivateServer, EasyDeskPasswordsAreRefusedAndTheOfferedOneIsNot)
         const QString offer = pg::randomPassword();
         EXPECT_GE(offer.size(), 10);
         EXPECT_TRUE(pg::weakPasswordReason(offer).isEmpty()) << offer.toStdString();
+    }
+}
+
+// The desk password is judged by the guesses it would take: keyboard rows, repeated runs,
+// words with digits fall under what a stranger tries through the front in ten years over
+// every connection it takes; the random offer is always taken.
+TEST(PrivateServer, DeskPasswordsTooEasyToGuessThroughTheFrontAreRefused)
+{
+    EXPECT_DOUBLE_EQ(pg::deskPasswordGuessBound(),
+                     pg::GuessesPerSecondPerConnection * 1000 * pg::GuessingYears * 365.25 * 24 * 3600);
+    struct Case { const char *password; bool refused; };
+    const Case cases[] = {{"1234512345", true},     {"qwertyuiop", true},       {"qwertyuiop123", true},
+                          {"1qaz2wsx3edc", true},   {"zaq12wsxcde3", true},     {"password123", true},
+                          {"Password2026", true},   {"LiMing19850612", true},   {"huangjinhua2024", true},
+                          {"Wrong-guess-2026", true}, {"Kelvorin-2026", true},  {"abcabcabcabc", true},
+                          {"Shop-shared-2026", false}, {"k7Rm2qXp9sLt", false}, {"correcthorsebatterystaple", false},
+                          {"7hGq2KzP4mWx9sRt", false}, {"Qm8#vL2!pR6z", false}};
+    for (const Case &c : cases) {
+        const QString why = pg::deskPasswordRefusal(QString::fromLatin1(c.password));
+        EXPECT_EQ(!why.isEmpty(), c.refused) << c.password << ": " << why.toStdString() << " ("
+                                             << pg::estimatedGuesses(QString::fromLatin1(c.password)) << " guesses)";
+    }
+    for (int i = 0; i < 20; ++i) {
+        const QString offer = pg::deskPasswordOffer();
+        EXPECT_TRUE(pg::deskPasswordRefusal(offer).isEmpty()) << offer.toStdString();
     }
 }

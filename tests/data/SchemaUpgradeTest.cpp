@@ -456,6 +456,7 @@ TEST_F(FreshInstallTest, UpgradeDatabaseWindowKeepsSettingsAndReinstallsScripts)
     auto *button = window.findChild<QPushButton *>("Button1");
     ASSERT_TRUE(button);
     EXPECT_EQ(button->text(), "开始升级数据库");
+    ui::seam::expectMessage("升级数据库完成！");
     button->click();
 
     ASSERT_EQ(ui::seam::shown().size(), 1);
@@ -473,6 +474,7 @@ TEST_F(FreshInstallTest, UpgradeDatabaseWindowKeepsSettingsAndReinstallsScripts)
         EXPECT_TRUE(login2.Memo(n).isEmpty()) << n;
     }
     // Pressed again on the same login, the scripts have run and stay empty.
+    ui::seam::expectMessage("升级数据库完成！");
     button->click();
     for (int n = 1; n <= TF_Proc::MemoCount; ++n)
         EXPECT_LE(login2.runCount(n), 1) << n;
@@ -526,7 +528,7 @@ TEST_F(FreshInstallTest, ADatabaseAtStepThirtyGetsTheHeldBillStep)
     EXPECT_EQ(typeOf("TempSave_Consumption", "Claim_ID"), "missing");
     TF_Proc proc;
     const UpgradeResult r = login(proc);
-    EXPECT_EQ(r.applied, (QList<int>{31, 32, 33}));
+    EXPECT_EQ(r.applied, (QList<int>{31, 32, 33, 34}));
     EXPECT_EQ(typeOf("TempSave_Consumption", "Claim_ID"), "integer");
     EXPECT_EQ(typeOf("TempSave_StaffTC", "TempSave_id"), "integer");
     exec("insert into T_Consumption (T_ID, zt, tcbz, U_Name) values ('00001', 1, '老张;', 'admin')");

@@ -169,3 +169,64 @@ TEST_F(PoleDisplayTest, AFailedWriteOpensThePortAgainOnce)
     EXPECT_EQ(received().toHex(' '), QByteArray("0c 1b 73 32 1b 51 41 31 30 30 0d"));
     EXPECT_TRUE(ui::seam::shown().isEmpty());
 }
+
+// A display that talks back (an echo, a status byte, line noise): what it sends is never
+// kept. Each show is answered with as many bytes as the line takes while the program runs
+// its events; over many shows the program's memory stays where it was, and every show
+// still reaches the display.
+TEST_F(PoleDisplayTest, BytesTheDisplaySendsBackAreNotKept)
+{
+    usePort(7, m_path);
+    ASSERT_TRUE(PoleDisplayOpen(7, 9600));
+    EXPECT_EQ(received().toHex(' '), QByteArray("0c"));
+    ASSERT_EQ(fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK), 0);
+    const auto residentBytes = [] {
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        if (!statm.open(QIODevice::ReadOnly))
+            return qint64(-1);
+        return statm.readAll().split(' ').value(1).toLongLong() * sysconf(_SC_PAGESIZE);
+    };
+    const QByteArray shown = QByteArray::fromHex("1b73321b514131320d");
+    // The show's bytes, as soon as they are all there.
+    const auto showReached = [&] {
+        QByteArray got;
+        while (got.size() < shown.size()) {
+            pollfd p{m_master, POLLIN, 0};
+            if (poll(&p, 1, test::PatienceMs) <= 0)
+                break;
+            char buf[64];
+            const ssize_t n = ::read(m_master, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            got.append(buf, n);
+        }
+        return got;
+    };
+    const QByteArray garbage(16 * 1024, '\xA5');
+    qint64 offered = 0;
+    const auto talkBack = [&] {
+        for (int burst = 0; burst < 16; ++burst) {
+            for (;;) {
+                const ssize_t n = ::write(m_master, garbage.constData(), garbage.size());
+                if (n <= 0)
+                    break;
+                offered += n;
+            }
+            QCoreApplication::processEvents();
+        }
+    };
+    // Warm: the first round may grow the heap by what any first use does.
+    ASSERT_TRUE(PoleDisplayShow(2, Money::fromInt(12)));
+    ASSERT_EQ(showReached(), shown);
+    talkBack();
+    const qint64 before = residentBytes();
+    ASSERT_GT(before, 0);
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(PoleDisplayShow(2, Money::fromInt(12)));
+        ASSERT_EQ(showReached(), shown) << i;
+        talkBack();
+    }
+    // Kept, what the display sent back would be many megabytes; the kernel's own buffer
+    // holds a few kilobytes of it.
+    EXPECT_LT(residentBytes() - before, qint64(4) * 1024 * 1024) << "the display sent back " << offered << " bytes";
+}

@@ -106,12 +106,14 @@ TEST_F(ReceiptFrameTest, PrintsOneJobToThePrinterAndSaysWhatWentWrong)
     layout.cashDrawer = true;
     settings::writeReceipt58(2, layout);
 
+    ui::seam::expectMessage("没有设置打印机，不能打印小票！");
     EXPECT_FALSE(printReceipt58(2, body));
     EXPECT_EQ(ui::seam::messages(), QStringList{"没有设置打印机，不能打印小票！"});
     EXPECT_EQ(ui::seam::shown().last().caption, QStringLiteral("系统信息"));
 
     ui::seam::clear();
     settings::write(settings::Print58_Printer, file(QStringLiteral("missing/folder/printer")));
+    ui::seam::expectMessage("打印小票出现问题，请检查打印机是否装好！");
     EXPECT_FALSE(printReceipt58(2, body));
     EXPECT_EQ(ui::seam::messages(), QStringList{"打印小票出现问题，请检查打印机是否装好！"});
 
@@ -130,6 +132,7 @@ TEST_F(ReceiptFrameTest, UnreadablePictureSendsWhatWasComposedThenTheError)
     layout.qrCode = true;
     layout.qrFile = file(QStringLiteral("gone.bmp"));
     settings::writeReceipt58(3, layout);
+    ui::seam::expectMessage(QStringLiteral("图片文件不能读取：") + layout.qrFile);
     EXPECT_FALSE(printReceipt58(3, body));
     EXPECT_EQ(ui::seam::messages(), QStringList{QStringLiteral("图片文件不能读取：") + layout.qrFile});
     const QByteArray out = sink();
@@ -168,6 +171,7 @@ TEST_F(ReceiptFrameTest, ReceiptChoiceFollowsTheLayoutKey)
     QFile::remove(paths::programFile(QStringLiteral("report/Card_T0.rmf")));
     settings::open(settings::Ini::Sys_Setup).deleteKey(QStringLiteral("Print"), QStringLiteral("AdvComboBox4"));
     ui::seam::clear();
+    ui::seam::expectMessage("报表模板文件不存在：report/Card_T0.rmf");
     EXPECT_FALSE(printReceipt(w));
     EXPECT_EQ(ui::seam::messages(), QStringList{"报表模板文件不存在：report/Card_T0.rmf"});
 
@@ -184,6 +188,7 @@ TEST_F(ReceiptFrameTest, ReceiptChoiceFollowsTheLayoutKey)
     settings::write(settings::printLayout(4), 1);
     ui::seam::clear();
     widgets::reportseam::clear();
+    ui::seam::expectMessage("打印机不能使用：kv-no-such-queue");
     EXPECT_FALSE(printReceipt(w));
     EXPECT_EQ(ui::seam::messages(), QStringList{"打印机不能使用：kv-no-such-queue"});
     EXPECT_TRUE(widgets::reportseam::runs().isEmpty());

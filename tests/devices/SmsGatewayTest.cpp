@@ -425,7 +425,13 @@ TEST_F(Smpp, TheLoginStatusLineSaysWhenTheCentreEndsTheSessionAndWhenASendSignsI
 
         // Our own unbind, when the gateway is replaced, is no session the centre ended.
         installSmsGateway(std::make_unique<SmsSimulator>(SmsSimulator::Config()));
-        QTest::qWait(50);
+        // The old session has ended (the centre has its unbind) and its thread is gone, so
+        // whatever it reported is queued already: a call queued after it runs after it.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return centre->commands().contains(smpp::Unbind); }, test::PatienceMs))
+            << c.name;
+        bool delivered = false;
+        QMetaObject::invokeMethod(&statusBar, [&] { delivered = true; }, Qt::QueuedConnection);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return delivered; }, test::PatienceMs)) << c.name;
         EXPECT_EQ(shown.last(), "短信用户登录成功") << c.name;
         data::smsSession() = data::SmsSession{};
         centre.reset();
@@ -588,6 +594,7 @@ struct InDoubtCase {
     QString text;
     QStringList sent, failed, unknown;
     int binds;
+    bool proved; // the new session showed that the centre answers before a number went
 };
 QString longChinese() { return QString(100, QChar(0x4F60)); } // two UCS-2 parts
 } // namespace
@@ -598,13 +605,13 @@ TEST_F(Smpp, NumbersTheCentreMayHoldAreInDoubtAndTheRestGoesOnAfterABindAgain)
 {
     const QString a = "13800138000", b = "13900139000", c = "13700137000";
     const InDoubtCase cases[] = {
-        {"dropped on a submit", [](auto &s) { s.dropAtSubmit = 1; }, "你好", {a, c}, {}, {b}, 2},
-        {"a submit never answered", [](auto &s) { s.silentAtSubmit = 1; }, "你好", {a, c}, {}, {b}, 2},
+        {"dropped on a submit", [](auto &s) { s.dropAtSubmit = 1; }, "你好", {a, c}, {}, {b}, 2, true},
+        {"a submit never answered", [](auto &s) { s.silentAtSubmit = 1; }, "你好", {a, c}, {}, {b}, 2, true},
         {"dropped between the parts of a long text", [](auto &s) { s.dropAtSubmit = 3; }, longChinese(),
-         {a, c}, {}, {b}, 2},
+         {a, c}, {}, {b}, 2, true},
         // Refused as busy and then dropped: nothing went, so the same number goes again.
-        {"dropped after a busy answer", [](auto &s) { s.dropAfterBusyAt = 1; }, "你好", {a, b, c}, {}, {}, 2},
-        {"a generic_nack", [](auto &s) { s.nackAtSubmit = 1; }, "你好", {a, c}, {b}, {}, 1},
+        {"dropped after a busy answer", [](auto &s) { s.dropAfterBusyAt = 1; }, "你好", {a, b, c}, {}, {}, 2, false},
+        {"a generic_nack", [](auto &s) { s.nackAtSubmit = 1; }, "你好", {a, c}, {b}, {}, 1, false},
     };
     for (const InDoubtCase &k : cases) {
         SCOPED_TRACE(k.name);
@@ -643,7 +650,64 @@ TEST_F(Smpp, NumbersTheCentreMayHoldAreInDoubtAndTheRestGoesOnAfterABindAgain)
         for (auto it = submits.cbegin(); it != submits.cend(); ++it)
             EXPECT_LE(it.value(), parts + (s.dropAfterBusyAt >= 0 ? 1 : 0)) << it.key().toStdString();
         EXPECT_EQ(centre->binds().size(), k.binds);
+        const QList<uint32_t> commands = centre->commands();
+        const qsizetype rebind = commands.indexOf(smpp::BindTransmitter, commands.indexOf(smpp::BindTransmitter) + 1);
+        if (rebind >= 0) {
+            EXPECT_EQ(commands.value(rebind + 1), k.proved ? smpp::EnquireLink : smpp::SubmitSm);
+        }
         EXPECT_EQ(resends, s.dropAfterBusyAt >= 0 ? 1 : 0);
+        TearDown();
+    }
+}
+
+// A centre that ends every session as soon as it has answered the bind (one that allows the
+// account fewer sessions than it has open) reads no submit: the send stops after a few
+// binds, what it never wrote is failed and can be sent again, and only a number whose
+// submit went into a session that then ended is in doubt.
+TEST_F(Smpp, ACentreThatEndsEverySessionAfterItsBindStopsTheSendAfterAFewBinds)
+{
+    using AfterBind = TestSmsCentre::Script::AfterBind;
+    const struct {
+        const char *name;
+        AfterBind end;
+    } cases[] = {{"closed after the bind", AfterBind::Close}, {"unbound after the bind", AfterBind::Unbind}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        TestSmsCentre::Script s;
+        s.afterBind = k.end;
+        SmppBackend::Config config;
+        config.throttleWaitMs = 10;
+        config.throttleMaxWaitMs = 10;
+        start(s, config);
+        ASSERT_EQ(gateway->SkInit(centre->server(), "shop", "secret"), 0);
+        QStringList numbers;
+        for (int i = 0; i < 20; ++i)
+            numbers << QStringLiteral("1390013%1").arg(i, 4, 10, QLatin1Char('0'));
+        QStringList failed, unknown;
+        EXPECT_EQ(gateway->SkMultiSend(numbers.join(u';'), "会员您好", failed, &unknown), smscode::SessionsClosed);
+        EXPECT_LE(centre->binds().size(), 3);
+        EXPECT_LE(unknown.size(), 1) << unknown.join(u',').toStdString();
+        EXPECT_EQ(unknown + failed, numbers); // each number once, the one in doubt being the first
+        EXPECT_TRUE(centre->accepted().isEmpty());
+
+        // Sent again later, the failed numbers get one new bind, and stop again when the
+        // centre still ends the session.
+        const int before = int(centre->binds().size());
+        QStringList again, againUnknown;
+        EXPECT_EQ(gateway->SkMultiSend(failed.join(u';'), "会员您好", again, &againUnknown), smscode::SessionsClosed);
+        EXPECT_EQ(centre->binds().size(), before + 1);
+        EXPECT_LE(againUnknown.size(), 1);
+        EXPECT_EQ(againUnknown + again, failed);
+
+        // Once the centre keeps the session again, the failed numbers all go.
+        centre->setAfterBind(AfterBind::Stay);
+        QStringList last, lastUnknown;
+        EXPECT_EQ(gateway->SkMultiSend(again.join(u';'), "会员您好", last, &lastUnknown), 0);
+        EXPECT_TRUE(last.isEmpty() && lastUnknown.isEmpty());
+        QStringList accepted;
+        for (const QByteArray &d : centre->accepted())
+            accepted << QString::fromLatin1(d);
+        EXPECT_EQ(accepted, again);
         TearDown();
     }
 }

@@ -81,7 +81,7 @@ TEST(SmsSend, EachGatewayCodeGivesItsMessage)
     const Case cases[] = {
         {7001, "数据校验错误！"}, {7020, "余额不足！"}, {7035, "短信内容无效！"},
         {7061, "部分号码或全部号码群发被拒绝！"}, {-3, "发送格式不正确！"}, {-2, "号码为空或发送内容为空！"},
-        {-1, "网络错误，或调用组件错误！"}, {4242, ""},
+        {-1, "网络错误，或调用组件错误！"}, {-5, "短信中心每次登录后都随即断开连接"}, {4242, ""},
     };
     for (const Case &c : cases) {
         SmsSimulator *sim = installSimulator();

@@ -1,5 +1,6 @@
 #include "TestSmsCentre.h"
 #include <QFile>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -21,6 +22,7 @@ public:
                 connect(s, &QTcpSocket::readyRead, this, [this, s] { read(s); });
                 connect(s, &QTcpSocket::disconnected, this, [this, s] {
                     clients.removeAll(s);
+                    ending.remove(s);
                     s->deleteLater();
                 });
             }
@@ -34,6 +36,15 @@ public:
         buf.append(s->readAll());
         while (std::optional<QByteArray> pdu = takePdu(buf)) {
             const Header h = header(*pdu);
+            if (ending.contains(s)) {
+                // Past its own goodbye the centre reads nothing but the answer to its unbind.
+                if (h.id == UnbindResp) {
+                    buf.clear();
+                    s->disconnectFromHost();
+                    return;
+                }
+                continue;
+            }
             {
                 std::lock_guard l(mutex);
                 commands.append(h.id);
@@ -59,6 +70,16 @@ public:
                 else if (script.accounts.value(b->systemId) != b->password)
                     status = 0x0E;
                 s->write(bindTransmitterResp(h.seq, status, "testsmsc"));
+                if (status == 0 && script.afterBind == Script::AfterBind::Close) {
+                    buf.clear();
+                    ending.insert(s);
+                    s->disconnectFromHost(); // after the answer has gone
+                    return;
+                }
+                if (status == 0 && script.afterBind == Script::AfterBind::Unbind) {
+                    s->write(headerOnly(Unbind, ++seq));
+                    ending.insert(s);
+                }
                 break;
             }
             case SubmitSm: {
@@ -124,6 +145,7 @@ public:
     QTcpServer *server = nullptr;
     QList<QTcpSocket *> clients;
     QMap<QTcpSocket *, QByteArray> buffers;
+    QSet<QTcpSocket *> ending; // sent its unbind: waits for the answer and then closes
     uint32_t seq = 1000;
     mutable std::mutex mutex;
     QList<Bind> binds;
@@ -175,6 +197,12 @@ int TestSmsCentre::enquireLinkAnswers() const
 {
     std::lock_guard l(m_worker->mutex);
     return m_worker->enquireAnswers;
+}
+
+void TestSmsCentre::setAfterBind(Script::AfterBind end)
+{
+    QMetaObject::invokeMethod(
+        m_worker, [w = m_worker, end] { w->script.afterBind = end; }, Qt::BlockingQueuedConnection);
 }
 
 void TestSmsCentre::sendEnquireLink()

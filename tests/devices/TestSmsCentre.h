@@ -24,6 +24,10 @@ public:
         bool silentBind = false;                  // never answer a bind
         int throttleAfter = 0;                    // after so many accepted in a row: one ESME_RTHROTTLED
         QByteArray bindReply;                     // when set: these bytes answer a bind, as they are
+        // Every session ends right after its bind is answered, as a centre that allows an
+        // account fewer sessions than it has open: by closing the connection, or with an
+        // unbind of its own after which it takes nothing more.
+        enum class AfterBind { Stay, Close, Unbind } afterBind = AfterBind::Stay;
     };
 
     TestSmsCentre();
@@ -32,9 +36,11 @@ public:
 
     QString server() const;
     QList<devices::smpp::Bind> binds() const;
-    QList<devices::smpp::Submit> submits() const;
+    QList<devices::smpp::Submit> submits() const; // the submits the centre read
     QList<uint32_t> commands() const; // every command id received, in order
     int enquireLinkAnswers() const;   // answers to the centre's own enquire_link
+    // From the next bind on, sessions end after their bind as `end` says.
+    void setAfterBind(Script::AfterBind end);
     // Sends an enquire_link to every connected client.
     void sendEnquireLink();
     // Destinations of the submits answered with success, in order.

@@ -83,6 +83,7 @@ TEST_F(MemberDialogsTest, CardChangeRefusesAHeldNumberItsOwnAndAnEmptyOne)
         TF_M_Change w;
         w.fill({"0000001", "张三", "", Money::fromText("12.5"), 30});
         edit(&w, "Edit2")->setText(c.entry);
+        ui::seam::expectMessage(QString::fromUtf8(c.message));
         click(&w, "Button1");
         EXPECT_EQ(ui::seam::messages(), QStringList({QString::fromUtf8(c.message)}));
         EXPECT_EQ(ui::seam::shown().back().caption, "系统信息");
@@ -125,6 +126,7 @@ TEST_F(MemberDialogsTest, CardChangeOfAMemberAnotherDeskMovedIsRefused)
     TF_M_Change w;
     w.fill({"0000001", "张三", "", Money(), 0});
     edit(&w, "Edit2")->setText("0000009");
+    ui::seam::expectMessage("原会员卡号不存在，请重新选择会员！");
     click(&w, "Button1");
     EXPECT_EQ(w.result(), 0);
     EXPECT_EQ(ui::seam::messages().size(), 1);
@@ -144,6 +146,7 @@ TEST_F(MemberDialogsTest, CardTypeChangeListsEnabledTypesAndRefusesNone)
         EXPECT_EQ(combo->count(), 2);
         EXPECT_EQ(combo->currentIndex(), -1);
         EXPECT_EQ(child<QLabel>(&w, "Label10")->text(), "旧卡");
+        ui::seam::expectMessage("请选择会员卡类型！");
         click(&w, "Button1");
         EXPECT_EQ(ui::seam::messages(), QStringList({"请选择会员卡类型！"}));
         EXPECT_EQ(w.result(), 0);
@@ -184,6 +187,8 @@ TEST_F(MemberDialogsTest, PasswordPromptTrimsAndAcceptsOldPlainValues)
         QLineEdit *e = edit(&w, "Edit1");
         EXPECT_EQ(e->echoMode(), QLineEdit::Password);
         QTest::keyClicks(e, QString::fromLatin1(c.typed));
+        if (!c.ok)
+            ui::seam::expectMessage("密码不正确，请重新输入！");
         QTest::keyClick(e, Qt::Key_Return);
         if (c.ok) {
             EXPECT_EQ(w.result(), QDialog::Accepted);
@@ -291,6 +296,7 @@ TEST_F(MemberDialogsTest, DeductBeyondTheShownPointsStaysOpen)
     QLineEdit *e = edit(&w, "AdvEdit1");
     e->setText("51");
     EXPECT_EQ(edit(&w, "AdvEdit2")->text(), "-1");
+    ui::seam::expectMessage("会员积分小于要减少的积分，请重新输入！");
     QTest::keyClick(&w, Qt::Key_F5);
     EXPECT_EQ(ui::seam::messages(), QStringList({"会员积分小于要减少的积分，请重新输入！"}));
     EXPECT_EQ(w.result(), 0);
@@ -312,6 +318,7 @@ TEST_F(MemberDialogsTest, TwoDesksDeductingTheSamePointsSpendThemOnce)
     }
     QTest::keyClick(&a, Qt::Key_F5);
     EXPECT_EQ(a.result(), QDialog::Accepted);
+    ui::seam::expectMessage("会员积分小于要减少的积分，请重新输入！");
     QTest::keyClick(&b, Qt::Key_F5);
     EXPECT_EQ(b.result(), 0);
     EXPECT_EQ(ui::seam::messages(), QStringList({"会员积分小于要减少的积分，请重新输入！"}));

@@ -7,6 +7,8 @@
 #include "util/Gbk.h"
 #include "util/Settings.h"
 #include "widgets/MoneyEdit.h"
+#include "widgets/Report.h"
+#include "data/TMyADOQuery.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -166,6 +168,30 @@ TEST_F(MemberMoneyWindowTest, CardRefundWritesTheBalanceItLeavesNotTheOneShownAt
     const QString receipt = gbk::decode(test::takePrinted(printer));
     EXPECT_TRUE(receipt.contains(QStringLiteral("卡内余额：5.00元"))) << receipt.toStdString();
     EXPECT_FALSE(receipt.contains(QStringLiteral("90.00")));
+}
+
+// The window opened on 100.00; another desk then took 30.00 from the card. A top-up of
+// 50.00 leaves 120.00, and the receipt says so, not the 150.00 of the opening.
+TEST_F(MemberMoneyWindowTest, TopUpReceiptPrintsTheBalanceItsSaveLeft)
+{
+    settings::write(settings::printAfter(2), true);
+    settings::write(settings::printLayout(2), 0);
+    test::installDefaultTemplates();
+    widgets::reportseam::install();
+    member(Id, m("100"));
+    payWith(cashSplit("50", "50"));
+    TF_Member_Card_Money w;
+    w.fill(figures(m("100")));
+    type(&w, "AdvEdit1", "50");
+    QSqlDatabase other = openSecond(QStringLiteral("other_desk"));
+    data::execScript(other, "update Member set Member_Money = Member_Money - 30");
+    QTest::keyClick(&w, Qt::Key_F5);
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_EQ(balance(), "120");
+    ASSERT_EQ(widgets::reportseam::runs().size(), 1);
+    const QMap<QString, QString> vars = widgets::reportseam::runs()[0].variables;
+    widgets::reportseam::uninstall();
+    EXPECT_EQ(vars.value(QStringLiteral("卡内金额")), QStringLiteral("120.00元"));
 }
 
 TEST_F(MemberMoneyWindowTest, CardRefundRefusalsComeBeforeThePaymentWindow)

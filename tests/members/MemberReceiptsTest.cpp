@@ -4,6 +4,7 @@
 #include "util/Dialogs.h"
 #include "util/Gbk.h"
 #include "widgets/Report.h"
+#include <QDialog>
 
 using namespace kv;
 using namespace kv::members;
@@ -46,8 +47,7 @@ TEST_F(MemberReceiptsTest, TopUpReceipt)
     r.pointsText = "120分";
     r.charged = "500.00";
     r.stored = "600.00";
-    r.balanceBefore = Money::fromInt(50);
-    r.storedAmount = Money::fromInt(600);
+    r.balance = Money::fromInt(650);
     r.cash = Money::fromInt(300);
     r.credit = Money::fromInt(200);
     r.remark = "充五百送一百";
@@ -171,6 +171,7 @@ TEST_F(MemberReceiptsTest, PackageRefundListsWhatWasRefunded)
 
     // The template opens the preview; its lines add up to the refund's value.
     useTemplate(5);
+    ui::seam::modal([](QDialog *) { return int(QDialog::Rejected); }); // the preview, closed
     printPackageRefundReceipt(r);
     ASSERT_EQ(widgets::reportseam::runs().size(), 1);
     EXPECT_TRUE(widgets::reportseam::runs()[0].preview);

@@ -161,7 +161,9 @@ TEST_F(CheckoutTest, LinesCommissionStockAndPackageUseShareTheOrderNumber)
     EXPECT_EQ(money("select P_SL from Stock"), m("1"));
     EXPECT_EQ(scalar("select ztsm || '/' || sl from StockChange where id = :v0", {order}).toString(),
               "产品消费/-2.0000");
-    EXPECT_EQ(scalar("select Package_SYCS || '/' || Package_XFCS from Member_Package").toString(), "1/0");
+    // The picks staged on the row for the commission are gone with the sale's commit.
+    EXPECT_EQ(scalar("select concat_ws('/', Package_SYCS, Package_XFCS, xzzt, ygtc) from Member_Package").toString(),
+              "1/0/0/");
     EXPECT_EQ(scalar("select Member_Integral from Member").toInt(), 18);
     EXPECT_EQ(scalar("select Integral_Add from Member_Integral where bz = '会员消费时积分'").toInt(), 8);
 }

@@ -88,8 +88,8 @@ TEST_F(HeldBillTest, TakenUpItPaysTheStaffOfABillSettledAtOnce)
     ASSERT_TRUE(save([&](data::Tx &tx) { held::hold(tx, "cashier", "0000001", {pick}, "2026-12-16 10:00", {}); }).saved());
     EXPECT_EQ(count("TempSave_Consumption"), 3);
     EXPECT_EQ(count("TempSave_StaffTC"), 4);
+    EXPECT_EQ(count("Member_Package", "xzzt <> 0 or Package_XFCS <> 0 or ygtc <> ''"), 0); // held, not left on the rows
     sale::clearWork("cashier");
-    sale::resetPicks("0000001");
 
     held::HeldBill bill;
     ASSERT_TRUE(save([&](data::Tx &tx) { bill = held::takeUp(tx, "cashier", "0000001"); }).saved());
@@ -252,9 +252,8 @@ TEST_F(HeldBillTest, AHeldUseComesBackOntoItsOwnPackage)
     const int wash = package("00001", 10);
     const int glass = package("00001", 5, 1);
     const PackagePick pick{glass, 1, QString()};
-    sale::showPick(glass, pick);
     ASSERT_TRUE(save([&](data::Tx &tx) { held::hold(tx, "cashier", "0000001", {pick}, "2026-12-16 10:00", {}); }).saved());
-    sale::resetPicks("0000001");
+    EXPECT_EQ(count("Member_Package", "xzzt <> 0 or Package_XFCS <> 0 or ygtc <> ''"), 0); // held, not left on the rows
 
     held::HeldBill bill;
     ASSERT_TRUE(save([&](data::Tx &tx) { bill = held::takeUp(tx, "cashier", "0000001"); }).saved());
@@ -279,15 +278,15 @@ TEST_F(HeldBillTest, AHeldUseIsNeverMovedToAnotherPackage)
     const int older = package("00001", 1);
     const int newer = package("00001", 5);
     const PackagePick pick{newer, 2, QString()};
-    sale::showPick(newer, pick);
-    ASSERT_TRUE(save([&](data::Tx &tx) { held::hold(tx, "cashier", "0000001", {pick}, "2026-12-16 10:00", {}); }).saved());
-    sale::resetPicks("0000001");
+    ASSERT_TRUE(
+        save([&](data::Tx &tx) { held::hold(tx, "cashier", "0000001", {pick}, "2026-12-16 10:00", {}); }).saved());
     held::HeldBill bill;
     ASSERT_TRUE(save([&](data::Tx &tx) { bill = held::takeUp(tx, "cashier", "0000001"); }).saved());
     ASSERT_EQ(bill.picks.size(), 1);
     EXPECT_EQ(bill.picks[0].id, newer);
+    // The take-up hands its picks to the window, never to the rows.
+    EXPECT_EQ(count("Member_Package", "xzzt <> 0 or Package_XFCS <> 0 or ygtc <> ''"), 0);
     held::release(bill.ids);
-    sale::resetPicks("0000001");
 
     exec("update Member_Package set Package_SYCS = 1 where id = :v0", {newer});
     exec("update Member_Package set Package_SYCS = 9 where id = :v0", {older});

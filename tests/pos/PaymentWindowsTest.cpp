@@ -143,6 +143,7 @@ TEST_F(PaymentWindowsTest, CombinedRefusalsKeepTheWindowOpen)
         type(&w, "AdvEdit10", "0");
         type(&w, "AdvEdit9", "150");
         EXPECT_EQ(text(&w, "AdvEdit8"), "0.00");
+        ui::seam::expectMessage("实收金额大于应收金额，请重新输入！");
         w.findChild<QPushButton *>("Button1")->click();
         EXPECT_EQ(ui::seam::messages(), QStringList({"实收金额大于应收金额，请重新输入！"}));
         EXPECT_EQ(ui::seam::shown().back().caption, "系统提示");
@@ -156,6 +157,7 @@ TEST_F(PaymentWindowsTest, CombinedRefusalsKeepTheWindowOpen)
         show(w);
         type(&w, "AdvEdit10", "80");
         type(&w, "AdvEdit9", "20");
+        ui::seam::expectMessage("卡内金额小于储值卡收费，请重新输入！");
         w.findChild<QPushButton *>("Button1")->click();
         EXPECT_EQ(ui::seam::messages(), QStringList({"卡内金额小于储值卡收费，请重新输入！"}));
         EXPECT_EQ(w.result(), 0);
@@ -173,6 +175,7 @@ TEST_F(PaymentWindowsTest, CombinedArrearsNeedTheRightAndAreAsked)
         EXPECT_EQ(text(&w, "AdvEdit8"), "0.00");
         EXPECT_EQ(text(&w, "AdvEdit4"), "50.00");
         EXPECT_EQ(text(&w, "AdvEdit6"), "50.00");
+        ui::seam::expectMessage("本操作员无权欠款！");
         QTest::keyClick(money(&w, "AdvEdit10"), Qt::Key_Equal);
         EXPECT_EQ(ui::seam::messages(), QStringList({"本操作员无权欠款！"}));
         EXPECT_EQ(w.result(), 0);
@@ -214,6 +217,7 @@ TEST_F(PaymentWindowsTest, CombinedForAWalkInRefusesArrearsWhateverTheRight)
         type(&w, "AdvEdit10", "60");
         EXPECT_EQ(text(&w, "AdvEdit6"), "40.00");
         type(&w, "AdvEdit1", "10");
+        ui::seam::expectMessage("散客消费不能欠款！");
         QTest::keyClick(money(&w, "AdvEdit1"), Qt::Key_Equal);
         EXPECT_EQ(ui::seam::messages(), QStringList({"散客消费不能欠款！"}));
         EXPECT_EQ(QApplication::focusWidget(), money(&w, "AdvEdit10"));
@@ -345,6 +349,7 @@ TEST_F(PaymentWindowsTest, CashWindow)
         show(w);
         type(&w, "AdvEdit10", "90");
         EXPECT_EQ(text(&w, "AdvEdit8"), "-10.00");
+        ui::seam::expectMessage("收费金额小于应收金额，请重新输入！");
         QTest::keyClick(money(&w, "AdvEdit10"), Qt::Key_Return);
         EXPECT_EQ(ui::seam::messages(), QStringList({"收费金额小于应收金额，请重新输入！"}));
         EXPECT_EQ(w.result(), 0);
@@ -363,6 +368,7 @@ TEST_F(PaymentWindowsTest, CashWindow)
         w.fillDue(m("100"));
         show(w);
         type(&w, "AdvEdit1", "120");
+        ui::seam::expectMessage("优惠金额大于应收金额，请重新输入！");
         QTest::keyClick(money(&w, "AdvEdit1"), Qt::Key_F5);
         EXPECT_EQ(ui::seam::messages(), QStringList({"优惠金额大于应收金额，请重新输入！"}));
         EXPECT_EQ(QApplication::focusWidget(), money(&w, "AdvEdit1"));
@@ -387,6 +393,7 @@ TEST_F(PaymentWindowsTest, OnAccountWindow)
         type(&w, "AdvEdit10", "40");
         EXPECT_EQ(text(&w, "AdvEdit1"), "60.00");
         w.findChild<QRadioButton *>("RadioButton4")->click();
+        ui::seam::expectMessage("卡内金额小于储值卡收费，请重新输入！");
         QTest::keyClick(money(&w, "AdvEdit10"), Qt::Key_F5);
         EXPECT_EQ(ui::seam::messages(), QStringList({"卡内金额小于储值卡收费，请重新输入！"}));
         EXPECT_EQ(w.result(), 0);
@@ -405,6 +412,7 @@ TEST_F(PaymentWindowsTest, OnAccountWindow)
         TF_gz w;
         w.fill(m("100"), m("0"));
         show(w);
+        ui::seam::expectMessage("本操作员无权欠款！");
         QTest::keyClick(&w, Qt::Key_F5);
         EXPECT_EQ(ui::seam::messages(), QStringList({"本操作员无权欠款！"}));
         EXPECT_EQ(w.result(), 0);

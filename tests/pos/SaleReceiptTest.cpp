@@ -1,6 +1,8 @@
 #include "pos/SaleReceipt.h"
 #include "ReceiptSupport.h"
+#include "util/Dialogs.h"
 #include "util/Gbk.h"
+#include <QDialog>
 
 using namespace kv;
 using namespace kv::pos;
@@ -150,6 +152,7 @@ TEST_F(SaleReceiptTest, TemplateReceipt)
     r.received = Money::fromInt(60);
     r.walkIn = true;
     r.name = " 陈先生 ";
+    ui::seam::modal([](QDialog *) { return int(QDialog::Rejected); }); // the preview, closed
     EXPECT_TRUE(printSaleReceipt(r, nullptr, true));
     const QStringList walkIn = reportTexts();
     EXPECT_TRUE(walkIn.contains(QStringLiteral("挂账金额：100.50元")));
@@ -187,6 +190,37 @@ TEST_F(SaleReceiptTest, LongNamesStaffAndRemarkPrintWholeInEveryLayout)
         EXPECT_TRUE(name) << "layout " << layout;
         EXPECT_TRUE(note) << "layout " << layout;
     }
+}
+
+// Four services and four products do not fit one bill form: the second sheet starts with
+// the form's title, marked as going on, and the member, not with the totals alone.
+TEST_F(SaleReceiptTest, ABillThatRunsOntoASecondSheetStartsItWithTheTitleAndTheMember)
+{
+    useTemplate(6, 1);
+    SaleReceipt r = memberSale();
+    r.services = {item("精致洗车", "30", "1", "小李"), item("全车打蜡", "100", "1", "小王"),
+                  item("内饰清洁", "80", "1", "小张"), item("轮毂护理", "60", "1", "小李")};
+    r.products = {item("玻璃水", "15", "2", "小周"), item("雨刮片", "45", "1", "小周"),
+                  item("车蜡", "90", "1", "小王"), item("香薰", "25", "1", "小张")};
+    r.total = r.due = Money::fromInt(510);
+    r.cash = r.received = r.total;
+    EXPECT_TRUE(printSaleReceipt(r));
+    ASSERT_EQ(widgets::reportseam::runs().size(), 1);
+    const QList<widgets::ReportPage> &pages = widgets::reportseam::runs()[0].pages;
+    ASSERT_EQ(pages.size(), 2);
+    const QStringList first = pages[0].textList(), second = pages[1].textList();
+    EXPECT_EQ(first.value(0), QStringLiteral("会员消费单"));
+    EXPECT_EQ(second.value(0), QStringLiteral("会员消费单（续）"));
+    for (const QStringList &sheet : {first, second}) {
+        EXPECT_TRUE(sheet.contains(QStringLiteral("会员卡号：0000001"))) << sheet.join(u'|').toStdString();
+        EXPECT_TRUE(sheet.contains(QStringLiteral("会员姓名：张三"))) << sheet.join(u'|').toStdString();
+    }
+    EXPECT_TRUE(second.contains(QStringLiteral("消费总额：510.00元")));
+    EXPECT_EQ(first.filter(QStringLiteral("续")).size(), 0);
+    // Every text of a sheet lies on it.
+    for (const widgets::ReportPage &p : pages)
+        for (const widgets::ReportText &t : p.texts)
+            EXPECT_LE(t.rect.bottom(), p.height - 5 + 1e-9) << t.text.toStdString();
 }
 
 TEST_F(SaleReceiptTest, PackageUsesOfAnOrder)

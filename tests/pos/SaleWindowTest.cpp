@@ -1,3 +1,4 @@
+#include "data/DbError.h"
 #include "data/SavePattern.h"
 #include "data/Session.h"
 #include "data/TDM.h"
@@ -22,6 +23,7 @@
 #include "widgets/Openers.h"
 #include "widgets/MoneyEdit.h"
 #include "DeskRace.h"
+#include "FrontDesks.h"
 #include "WindowTest.h"
 #include <QCheckBox>
 #include <QFile>
@@ -95,6 +97,37 @@ protected:
             return d->result();
         });
         click(s, service ? "Button5" : "Button9");
+    }
+    // The next package picker takes that count, with a staff member when one is given.
+    void answerPicker(const char *count, const char *staff)
+    {
+        ui::seam::modal([=, this](QDialog *d) {
+            edit(d, "AdvEdit2")->setText(QString::fromLatin1(count));
+            if (staff)
+                addStaff(d, staff);
+            click(d, "Button1");
+            return d->result();
+        });
+    }
+    // The picks a package grid shows, "row:count" by row.
+    static QString shownPicks(DataGrid *g)
+    {
+        QMap<int, QString> picked;
+        for (int r = 0; r < g->model()->rowCount(); ++r)
+            if (g->model()->text(r, "xzzt") == "1")
+                picked.insert(g->model()->text(r, "id").toInt(), g->model()->text(r, "Package_XFCS"));
+        QStringList out;
+        for (auto it = picked.cbegin(); it != picked.cend(); ++it)
+            out << QString::number(it.key()) + ':' + it.value();
+        return out.join(' ');
+    }
+    // The package uses the member's bills took, "row:count" by row, and their commission.
+    QString packageUses()
+    {
+        return scalar("select string_agg(Member_Package_id || ':' || sl::integer, ' ' order by Member_Package_id) "
+                      "from Member_Consumption where zt = 3")
+                   .toString() +
+               " # " + scalar("select string_agg(Staff_name || '/' || tcje, ',') from StaffTC where zt = 3").toString();
     }
     // Picks a staff member in an editor's commission group and adds the line.
     void addStaff(QDialog *d, const char *prefix)
@@ -390,6 +423,27 @@ TEST_F(SaleEntryTest, TheCardTenderIsRefusedBelowTheBalanceBeforeAnyWindow)
     EXPECT_EQ(scalar("select YS + SS + YH + XJ + CZK from Member_Account").toInt(), 0);
 }
 
+// A full disk fails the sale under "保存失败" with our sentence first and the server's words
+// behind it; nothing is saved and the window keeps the bill.
+TEST_F(SaleEntryTest, AFullDiskSaysSoFirstAndKeepsTheServersWordsBehind)
+{
+    exec("create function disk_full() returns trigger language plpgsql as $$ begin raise exception "
+         "'could not extend file \"base/1/2\": No space left on device' using errcode = '53100'; end $$");
+    exec("create trigger disk_full before insert on Member_Account for each row execute function disk_full()");
+    auto s = open();
+    add(s.get(), true, "洗车", "30", "1");
+    ui::seam::expectMessage(data::DiskFullText);
+    click(s.get(), "Button1"); // by card
+    ASSERT_FALSE(ui::seam::shown().isEmpty());
+    const ui::Shown &box = ui::seam::shown().back();
+    EXPECT_EQ(box.caption, QStringLiteral("保存失败"));
+    EXPECT_TRUE(box.detail.contains("No space left on device")) << box.detail.toStdString();
+    EXPECT_NE(s->result(), QDialog::Accepted);
+    EXPECT_EQ(count("Member_Account"), 0);
+    EXPECT_EQ(count("T_Consumption"), 1);
+    EXPECT_EQ(scalar("select Member_Money::int from Member").toInt(), 100);
+}
+
 // The bill's points take whole numbers from 0: a minus sign or a point typed is dropped,
 // so no sale takes points off the member.
 TEST_F(SaleEntryTest, TheBillsPointsTakeWholeNumbersFromZero)
@@ -465,7 +519,12 @@ TEST_F(SaleEntryTest, AHeldBillReturnsWithItsPicksAndIsGoneOnceSettled)
     EXPECT_EQ(count("T_Consumption", "U_Name = 'cashier'"), 1);
     ASSERT_EQ(s->picks().size(), 1);
     EXPECT_EQ(s->picks()[0].id, newer); // the package it was picked from, not the oldest
-    EXPECT_EQ(scalar("select xzzt from Member_Package where id = :v0", {newer}).toInt(), 1);
+    // The window shows the pick; the member's rows, which every desk reads, carry none.
+    DataGrid *g = w<DataGrid>(s.get(), "DBGridEh4");
+    ASSERT_TRUE(g->locate("id", QString::number(newer)));
+    EXPECT_EQ(g->currentText("Package_XFCS"), "1");
+    EXPECT_EQ(g->currentText("xzzt"), "1");
+    EXPECT_EQ(count("Member_Package", "xzzt <> 0 or Package_XFCS <> 0 or ygtc <> ''"), 0);
     exec("insert into TempSave_Consumption (T_ID, zt, dj, sl, U_name, Member_ID) "
          "values ('00002', 1, 80, 1, 'other', '0000001')");
     click(s.get(), "Button1"); // by card
@@ -538,6 +597,64 @@ TEST_F(SaleEntryTest, AReopenedPackageUseKeepsItsCommissionUntilOkReplacesIt)
     click(s.get(), "Button1");
     EXPECT_EQ(scalar("select string_agg(Staff_name || '/' || tcje, ',') from StaffTC").toString(), "小赵/10.0000");
     EXPECT_EQ(scalar("select tcyg from Member_Consumption where zt = 3").toString(), "小赵;");
+}
+
+// Two desks pick on one member's packages: the sale window shows and saves its own
+// picks, whatever the other desk's member choice and pick meanwhile; the other desk sees
+// none of them; the use's commission is paid as always.
+TEST_F(SaleEntryTest, TheWindowShowsAndSavesOnlyItsOwnPackagePicks)
+{
+    const int wash = package("00001", 10), waxB = package("00002", 10), waxA = package("00002", 5);
+    test::FrontDesks desks(clusterServer(), databaseName(), {"desk2"}, openSecond("gate"));
+    auto s = open();
+    w<QTabWidget>(s.get(), "PageControl1")->setCurrentIndex(2);
+    DataGrid *g = w<DataGrid>(s.get(), "DBGridEh4");
+    auto tick = [&](int row, const char *count, const char *staff) {
+        ASSERT_TRUE(g->locate("id", QString::number(row)));
+        answerPicker(count, staff);
+        emit g->checkClicked(g->currentRow(), true);
+    };
+    tick(wash, "2", "XW");
+    EXPECT_EQ(desks.run(0, "choose 0000001"), "saved");
+    EXPECT_EQ(desks.run(0, QString("pick 0000001 %1 1").arg(waxB)), QString("%1:1").arg(waxB));
+    tick(waxA, "1", nullptr);
+    EXPECT_EQ(shownPicks(g), QString("%1:2 %2:1").arg(wash).arg(waxA));
+    w<QRadioButton>(s.get(), "RadioButton3")->setChecked(true);
+    ui::seam::answer(true); // a bill of 0
+    click(s.get(), "Button1");
+    EXPECT_EQ(s->result(), QDialog::Accepted);
+    EXPECT_EQ(packageUses(), QString("%1:2 %2:1 # 小王/20.0000").arg(wash).arg(waxA));
+    EXPECT_EQ(count("Member_Package", "xzzt <> 0 or Package_XFCS <> 0 or ygtc <> ''"), 0);
+}
+
+// The opening's writes are one transaction: the leftovers cleared and the held bill
+// taken up commit or fail together, and the commits that wait for no disk end with it.
+TEST_F(SaleEntryTest, TheOpeningClearsAndTakesUpInOneTransaction)
+{
+    exec("insert into T_Consumption (T_ID, zt, dj, sl, U_Name) values ('00001', 1, 100, 1, 'cashier')");
+    exec("insert into TempSave_Consumption (T_ID, T_Name, zt, dj, sl, U_name, Member_ID, Claim_ID) values "
+         "('00002', '打蜡', 1, 80, 1, 'other', '0000001', 999)");
+    QSqlDatabase otherDesk = openSecond("other_desk");
+    data::execScript(otherDesk, "select pg_advisory_lock(19288, 999)"); // taken up there
+    // Durable commits, as a shop's server has them.
+    exec("set synchronous_commit = on");
+    auto opening = [&] {
+        auto s = std::make_unique<TF_Consumption_Hyxf>();
+        s->start(false);
+        s->setMember("0000001", "张三", "金卡", "100.00元", "13800000001", m("100"), "粤A12345");
+        return s;
+    };
+    {
+        auto s = opening();
+        ui::seam::expectMessage(held::InUse);
+        EXPECT_FALSE(s->restoreHeldBill());
+        EXPECT_EQ(count("T_Consumption", "U_Name = 'cashier' and T_ID = '00001'"), 1); // rolled back with it
+    }
+    data::execScript(otherDesk, "select pg_advisory_unlock(19288, 999)");
+    auto s = opening();
+    ASSERT_TRUE(s->restoreHeldBill());
+    EXPECT_EQ(scalar("select string_agg(T_ID, ',') from T_Consumption where U_Name = 'cashier'").toString(), "00002");
+    EXPECT_EQ(scalar("show synchronous_commit").toString(), "on");
 }
 
 // A held bill taken up in a sale window is this desk's: another desk is refused until the
@@ -767,7 +884,7 @@ TEST_F(PanelTest, OnlyAUsableMemberBuysWhateverThePanelShowedBefore)
 
 // A cash sale of 100.00 with 10.00 off, on a member with 50.00 spent: 140.00 spent after
 // it, the balance untouched; the member's password is asked first.
-TEST_F(PanelTest, ACashSaleUpdatesTheFiguresWithoutReadingTheMemberAgain)
+TEST_F(PanelTest, ACashSaleShowsTheFiguresItLeft)
 {
     exec("update Member set Member_Pass = 'x'");
     TF_Consumption p;
@@ -927,6 +1044,53 @@ TEST_F(PanelTest, TheReceiptPrintsTheBalanceTheSaleLeft)
     EXPECT_TRUE(receipt.contains("储值卡交费:100.00元")) << receipt.toStdString();
 }
 
+// Another desk sells from the card before the sale window opens and tops it up while it is
+// open: the sale window shows the balance as it opens, and after a card sale the panel's
+// figures and a reprint of the bill are the member's as they stand.
+TEST_F(PanelTest, AfterASaleThePanelShowsTheMembersFiguresAsTheyStand)
+{
+    const QString printer = saleReceiptsTo();
+    settings::write(settings::printAfter(6), false);
+    TF_Consumption p;
+    search(p, "0000001");
+    ASSERT_EQ(label(p, "Label12"), "100.00元");
+    QSqlDatabase other = openSecond("other_desk");
+    data::execScript(other, "update Member set Member_Money = Member_Money - 30, Member_xfje = Member_xfje + 30, "
+                            "Member_Integral = Member_Integral + 3");
+    ui::seam::modal([&](QDialog *d) {
+        auto *s = qobject_cast<TF_Consumption_Hyxf *>(d);
+        EXPECT_NE(s, nullptr);
+        EXPECT_EQ(w<QLabel>(s, "Label8")->text(), "70.00元");
+        add(s, true, "洗车", "50", "1");
+        EXPECT_TRUE(w<QRadioButton>(s, "RadioButton2")->isChecked());
+        data::execScript(other, "update Member set Member_Money = Member_Money + 50");
+        click(s, "Button1");
+        return s->result();
+    });
+    click(&p, "Button1");
+    const QStringList stored =
+        scalar("select trim_scale(Member_Money)::text || '|' || trim_scale(Member_xfje)::text || '|' || Member_Integral "
+               "from Member")
+            .toString()
+            .split(u'|');
+    ASSERT_EQ(stored.size(), 3);
+    EXPECT_EQ(stored[0], "70");
+    EXPECT_EQ(label(p, "Label12"), Money::fromText(stored[0]).toString(2) + "元");
+    EXPECT_EQ(label(p, "Label14"), Money::fromText(stored[1]).toString(2) + "元");
+    EXPECT_EQ(label(p, "Label10"), stored[2] + "分");
+    EXPECT_EQ(p.MemberSpent, Money::fromText(stored[1]));
+    EXPECT_EQ(p.MemberPoints, stored[2].toLongLong());
+
+    DataGrid *orders = w<DataGrid>(&p, "DBGridEh1");
+    ASSERT_TRUE(orders->locate("id", scalar("select id from Member_Account").toString()));
+    click(&p, "Button23");
+    QFile f(printer);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString receipt = gbk::decode(f.readAll());
+    EXPECT_TRUE(receipt.contains("卡内余额:70.00元")) << receipt.toStdString();
+    EXPECT_TRUE(receipt.contains("会员积分:" + stored[2] + "分")) << receipt.toStdString();
+}
+
 // Two washes of a package used from the panel, with the receipt of the use.
 TEST_F(PanelTest, APackageUseFromThePanelSavesAtOnceAndPrints)
 {
@@ -963,6 +1127,64 @@ TEST_F(PanelTest, APackageUseFromThePanelSavesAtOnceAndPrints)
     const QString receipt = gbk::decode(f.readAll());
     EXPECT_TRUE(receipt.contains("消费合计:2")) << receipt.toStdString();
     EXPECT_TRUE(receipt.contains("卡内余额:100.00元"));
+}
+
+// Another desk tops up the card behind the panel: the receipt of a package use from the
+// panel prints the balance as it stands after the use's save.
+TEST_F(PanelTest, APackageUseReceiptPrintsTheBalanceAsItStands)
+{
+    const QString printer = saleReceiptsTo();
+    const int wash = package("00001", 10);
+    TF_Consumption p;
+    search(p, "0000001");
+    ASSERT_EQ(label(p, "Label12"), "100.00元");
+    QSqlDatabase other = openSecond("other_desk");
+    data::execScript(other, "update Member set Member_Money = Member_Money + 50, Member_Integral = Member_Integral + 5");
+    w<QTabWidget>(&p, "PageControl1")->setCurrentIndex(2);
+    ASSERT_TRUE(w<DataGrid>(&p, "DBGridEh4")->locate("id", QString::number(wash)));
+    ui::seam::modal([this](QDialog *d) {
+        click(d, "Button1");
+        return d->result();
+    });
+    ui::seam::answer(true); // "确定要保存消费吗?"
+    click(&p, "Button3");
+    EXPECT_EQ(label(p, "Label12"), "150.00元");
+    EXPECT_EQ(label(p, "Label10"), "15分");
+    QFile f(printer);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString receipt = gbk::decode(f.readAll());
+    EXPECT_TRUE(receipt.contains("卡内余额:150.00元")) << receipt.toStdString();
+    EXPECT_TRUE(receipt.contains("会员积分:15分")) << receipt.toStdString();
+}
+
+// Two desks pick on one member's packages: the panel's package tab shows and saves its
+// own picks, whatever the other desk's member choice and pick meanwhile; the other desk
+// sees none of them; the use's commission is paid as always.
+TEST_F(PanelTest, ThePackageTabShowsAndSavesOnlyItsOwnPicks)
+{
+    const int wash = package("00001", 10), waxB = package("00002", 10), waxA = package("00002", 5);
+    test::FrontDesks desks(clusterServer(), databaseName(), {"desk2"}, openSecond("gate"));
+    TF_Consumption p;
+    search(p, "0000001");
+    w<QTabWidget>(&p, "PageControl1")->setCurrentIndex(2);
+    DataGrid *g = w<DataGrid>(&p, "DBGridEh4");
+    auto pick = [&](int row, const char *count, const char *staff) {
+        ASSERT_TRUE(g->locate("id", QString::number(row)));
+        answerPicker(count, staff);
+        ui::seam::answer(false); // "确定要保存消费吗?": not yet
+        click(&p, "Button3");
+    };
+    pick(wash, "2", "XW");
+    EXPECT_EQ(desks.run(0, "choose 0000001"), "saved");
+    EXPECT_EQ(desks.run(0, QString("pick 0000001 %1 1").arg(waxB)), QString("%1:1").arg(waxB));
+    pick(waxA, "1", nullptr);
+    EXPECT_EQ(shownPicks(g), QString("%1:2 %2:1").arg(wash).arg(waxA));
+    ui::seam::answer(true);
+    click(&p, "Button4");
+    EXPECT_EQ(ui::seam::messages().last(), "确定要保存消费吗?");
+    EXPECT_EQ(packageUses(), QString("%1:2 %2:1 # 小王/20.0000").arg(wash).arg(waxA));
+    EXPECT_EQ(count("Member_Package", "xzzt <> 0 or Package_XFCS <> 0 or ygtc <> ''"), 0);
+    EXPECT_EQ(shownPicks(g), "");
 }
 
 // A product package used from the panel keeps to the stock rule of a sale: 4 of a
@@ -1146,8 +1368,11 @@ TEST_F(PanelTest, MoneyWindowsOpenFromThePanelAndItsFiguresFollow)
     QList<widgets::MoneyRequest> opened;
     widgets::setMoneyWindow([&](const widgets::MoneyRequest &r, QWidget *) -> std::optional<qint64> {
         opened << r;
+        // What each window's save writes; the panel reads it back.
         if (r.action == widgets::MoneyAction::TopUp)
             exec("update Member set Member_Money = Member_Money + 50");
+        if (r.action == widgets::MoneyAction::PackagePurchase)
+            exec("update Member set Member_Integral = Member_Integral + 7");
         return r.action == widgets::MoneyAction::PackagePurchase ? 7 : 0;
     });
     TF_Consumption p;

@@ -86,6 +86,7 @@ protected:
     {
         type(f, "AdvEdit1", "shop");
         type(f, "AdvEdit2", "secret");
+        seam::expectMessage("登录成功！");
         click(f, "Button1");
     }
     QStringList sends() const
@@ -106,6 +107,7 @@ TEST_F(SmsWindow, AWrongPasswordStoresNothing)
     f.FormCreate();
     type(f, "AdvEdit1", "shop");
     type(f, "AdvEdit2", "wrong");
+    seam::expectMessage("密码错误，请重新输入！");
     click(f, "Button1");
     EXPECT_EQ(seam::messages(), QStringList{"密码错误，请重新输入！"});
     EXPECT_EQ(scalar("select SMS_Name||SMS_Pass from SMS_SYS").toString(), "");
@@ -149,6 +151,7 @@ TEST_F(SmsWindow, AnOlderPlainPasswordIsTriedOnceAfterARefusalAndThenStoredEncip
     exec("update SMS_SYS set SMS_Name='shop', SMS_Pass='888888'");
     TF_SMS f;
     f.FormCreate();
+    seam::expectMessage("登录成功！");
     click(f, "Button1");
     EXPECT_EQ(seam::messages(), QStringList{"登录成功！"});
     EXPECT_EQ(sim->callLog().filter("SkInit").size(), 2);
@@ -164,6 +167,7 @@ TEST_F(SmsWindow, AnOlderPlainPasswordIsTriedOnceAfterARefusalAndThenStoredEncip
     g.FormCreate();
     type(g, "AdvEdit2", "wrong");
     const int before = sim->callLog().filter("SkInit").size();
+    seam::expectMessage("密码错误，请重新输入！");
     click(g, "Button1");
     EXPECT_EQ(seam::messages(), QStringList{"密码错误，请重新输入！"});
     EXPECT_EQ(sim->callLog().filter("SkInit").size(), before + 1);
@@ -174,8 +178,10 @@ TEST_F(SmsWindow, EmptyAccountOrPasswordIsRefusedBeforeTheGateway)
 {
     TF_SMS f;
     f.FormCreate();
+    seam::expectMessage("用户名称不能为空,请重新输入！");
     click(f, "Button1");
     type(f, "AdvEdit1", "shop");
+    seam::expectMessage("用户密码不能为空,请重新输入！");
     click(f, "Button1");
     EXPECT_EQ(seam::messages(), (QStringList{"用户名称不能为空,请重新输入！", "用户密码不能为空,请重新输入！"}));
     EXPECT_TRUE(sim->callLog().isEmpty());
@@ -192,12 +198,14 @@ TEST_F(SmsWindow, SwitchesAndTemplatesAreWrittenAndKeptInTheSession)
     EXPECT_TRUE(data::smsSession().AutoSignIn);
     QPlainTextEdit *memo = w<QPlainTextEdit>(f, "Memo2");
     memo->setPlainText("余额<卡内余额> & 谢谢");
+    seam::expectMessage("短信内容中存在非法字符“&”，请修改后再保存！");
     click(f, "Button6");
     EXPECT_EQ(seam::messages().last(), "短信内容中存在非法字符“&”，请修改后再保存！");
     EXPECT_EQ(memo->textCursor().selectedText(), "&");
     EXPECT_EQ(scalar("select hyjf_nr from SMS_SYS").toString(), "");
     memo->setPlainText("  余额<卡内余额>谢谢  ");
     EXPECT_EQ(w<QLabel>(f, "Label7")->text(), "您还可以输入50个字");
+    seam::expectMessage("保存成功！");
     click(f, "Button6");
     EXPECT_EQ(seam::messages().last(), "保存成功！");
     EXPECT_EQ(scalar("select hyjf_nr from SMS_SYS").toString(), "余额<卡内余额>谢谢");
@@ -275,10 +283,13 @@ TEST_F(SmsWindow, TheNumberCheckNamesAndSelectsTheFirstBadLine)
 {
     TF_SMS f;
     f.FormCreate();
+    seam::expectMessage("请输入发送短信手机号码！");
     click(f, "Button16");
     w<QPlainTextEdit>(f, "Memo5")->setPlainText("13800138000\n2380013800\n13900139000");
+    seam::expectMessage("有非法的手机号[2380013800]，请修改后再发送短信！");
     click(f, "Button16");
     w<QPlainTextEdit>(f, "Memo5")->setPlainText("13800138000\n010888888888");
+    seam::expectMessage("检查完成，所有手机号全部合法！");
     click(f, "Button16");
     EXPECT_EQ(seam::messages(), (QStringList{"请输入发送短信手机号码！", "有非法的手机号[2380013800]，请修改后再发送短信！",
                                              "检查完成，所有手机号全部合法！"}));
@@ -317,10 +328,12 @@ TEST_F(SmsWindow, ARefusedWordIsShownAndSelected)
     seam::clear();
     QPlainTextEdit *memo = w<QPlainTextEdit>(f, "Memo6");
     memo->setPlainText("可开发票");
+    seam::expectMessageContaining("(发票)");
     click(f, "Button17");
     EXPECT_TRUE(seam::messages().value(0).contains("(发票)"));
     EXPECT_EQ(memo->textCursor().selectedText(), "发票");
     memo->setPlainText("欢迎光临");
+    seam::expectMessage("检查完成，输入内容全部合法！");
     click(f, "Button17");
     EXPECT_EQ(seam::messages().last(), "检查完成，输入内容全部合法！");
 }
@@ -343,6 +356,7 @@ TEST_F(SmsWindow, AGroupRowOfTheLogIsSentAgainWithItsOriginalText)
         click(*d, "Button1");
         return int(QDialog::Rejected);
     });
+    seam::expectMessage("发送完成，请查看发送记录是否在发送中出现问题！");
     click(f, "Button22");
     EXPECT_EQ(sends(), QStringList{"13800138000;13900139000 会员 您好\n欢迎"});
     EXPECT_EQ(count("SMS_Record", "nr='会员%20您好%0a欢迎' and bz='会员群发'"), 2);
@@ -356,6 +370,7 @@ TEST_F(SmsWindow, ACustomRowOfTheLogSplitsItsLines)
     ASSERT_EQ(devices::smsGateway().SkInit("sim:1", "shop", "secret"), 0);
     TF_Send_SMS_QF q;
     q.setMessage("13800138000\n13900139000\n", "你好");
+    seam::expectMessage("发送完成，请查看发送记录是否在发送中出现问题！");
     click(q, "Button1");
     EXPECT_EQ(sends(), QStringList{"13800138000;13900139000 你好"});
 }
@@ -387,6 +402,7 @@ TEST_F(SmsWindow, GroupSendsChunksOfAHundredEachNumberOnce)
     }
     TF_Send_SMS_QF q;
     q.setMessage(list, "周末 特惠");
+    seam::expectMessage("发送完成，请查看发送记录是否在发送中出现问题！");
     click(q, "Button1");
     EXPECT_EQ(seam::messages().last(), "发送完成，请查看发送记录是否在发送中出现问题！");
     QStringList seen;
@@ -399,14 +415,44 @@ TEST_F(SmsWindow, GroupSendsChunksOfAHundredEachNumberOnce)
     EXPECT_EQ(count("SMS_Record", "bz='会员群发' and nr='周末%20特惠'"), 3);
 }
 
+TEST_F(SmsWindow, AGroupSendStopsWhenTheCentreEndsEverySessionAndLogsTheRestFailed)
+{
+    data::smsSession().SmsUser = "shop";
+    data::smsSession().SmsPassword = "secret";
+    ASSERT_EQ(devices::smsGateway().SkInit("sim:1", "shop", "secret"), 0);
+    sim->setSendCode(devices::smscode::SessionsClosed);
+    QStringList all;
+    for (int i = 0; i < 250; ++i)
+        all.append(QString::number(13800000000LL + i));
+    TF_Send_SMS_QF q;
+    q.setMessage(all.join(u';'), "周末特惠");
+    const QString stop = devices::sendCodeText(devices::smscode::SessionsClosed);
+    seam::expectMessage(stop + "请查看发送记录，稍后重发发送失败的手机号。");
+    click(q, "Button1");
+    EXPECT_EQ(sends().size(), 1); // the later chunks never went to the centre
+    EXPECT_TRUE(stop.contains("断开连接"));
+    EXPECT_EQ(seam::messages().last(), stop + "请查看发送记录，稍后重发发送失败的手机号。");
+    // One row per chunk, each naming all its numbers failed, so the log can send them again.
+    for (int chunk = 0; chunk < 3; ++chunk) {
+        const QString numbers = all.mid(chunk * 100, 100).join(u';');
+        EXPECT_EQ(count("SMS_Record", "bz='会员群发' and Tel=:v0 and zt=:v1",
+                        {numbers, stop + ";发送失败的手机号：" + numbers}),
+                  1)
+            << chunk;
+    }
+}
+
 TEST_F(SmsWindow, GroupSendNeedsTheAccountAndTheContentRule)
 {
     TF_Send_SMS_QF q;
     q.setMessage("", "x");
+    seam::expectMessage("发送手机号不能为空,请重新输入！");
     click(q, "Button1");
     q.setMessage("13800138000", "50% off");
+    seam::expectMessage("短信内容中存在非法字符“%”，请修改后再保存！");
     click(q, "Button1");
     q.setMessage("13800138000", "ok");
+    seam::expectMessage("短信用户名称或密码有问题，请设置后再发！");
     click(q, "Button1");
     EXPECT_EQ(seam::messages(), (QStringList{"发送手机号不能为空,请重新输入！", "短信内容中存在非法字符“%”，请修改后再保存！",
                                              "短信用户名称或密码有问题，请设置后再发！"}));
@@ -421,11 +467,14 @@ TEST_F(SmsWindow, PasswordChangeChecksThenStoresTheNewPasswordEnciphered)
         type(p, "AdvEdit1", "secret");
         type(p, "AdvEdit2", "new1");
         type(p, "AdvEdit3", "new2");
+        seam::expectMessage("两次输入的密码不相同，请重新输入！");
         click(p, "Button1");
         type(p, "AdvEdit1", "nope");
         type(p, "AdvEdit3", "new1");
+        seam::expectMessage("原始密码不能正确，请重新输入！");
         click(p, "Button1");
         type(p, "AdvEdit1", "secret");
+        seam::expectMessage("用户还未登录，请先登录！");
         click(p, "Button1"); // not signed in
         EXPECT_EQ(p.result(), QDialog::Accepted);
     }
@@ -437,6 +486,7 @@ TEST_F(SmsWindow, PasswordChangeChecksThenStoresTheNewPasswordEnciphered)
     type(p, "AdvEdit1", "secret");
     type(p, "AdvEdit2", "new1");
     type(p, "AdvEdit3", "new1");
+    seam::expectMessage("修改密码成功！请保管好您的帐号和密码，以免被盗用或丢失！");
     click(p, "Button1");
     EXPECT_EQ(seam::messages(), QStringList{"修改密码成功！请保管好您的帐号和密码，以免被盗用或丢失！"});
     EXPECT_EQ(sim->password("shop"), "new1");
@@ -465,6 +515,7 @@ TEST_F(SmsWindow, ThePreviewSendsTheEditedNumberAndCanBeSwitchedOff)
         click(*d, "Button1");
         return d->result();
     });
+    seam::expectMessage("短信内容中存在非法字符“&”，请修改后再保存！"); // the first send, refused
     devices::AutoSms a;
     a.enabled = true;
     a.templ = "<会员姓名>";
@@ -534,6 +585,7 @@ TEST_F(SmsWindow, ExcelImportReadsAColumnUntilTheFirstEmptyCell)
     EXPECT_EQ(x.numbersText(), "13800138000\n13900139000");
     type(x, "AdvEdit1", "0");
     EXPECT_EQ(x.numbersText(), "13800138000\n13900139000"); // 0 reads nothing
+    seam::expectMessageContaining("打开EXCEL失败,错误信息:");
     EXPECT_FALSE(x.loadFile(programDir() + "/missing.xls"));
     EXPECT_TRUE(seam::messages().value(0).startsWith("打开EXCEL失败,错误信息:"));
 }

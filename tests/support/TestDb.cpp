@@ -49,14 +49,16 @@ void UiTest::SetUp()
         setupFailed("no temporary program folder: " + m_dir.errorString().toStdString());
     paths::setProgramDir(m_dir.path());
     ui::seam::install();
-    // An unscripted question or file dialog fails the test rather than taking its
-    // default; messages and windows are recorded and read back by the test.
-    ui::seam::setStrict([](const QString &complaint) { ADD_FAILURE() << complaint.toStdString(); }, false);
+    // Anything shown that the test did not script (a message, a question, a file dialog,
+    // a window) fails it rather than taking its default: an error box nobody expected is a
+    // fault even when the test reads only what came after it.
+    ui::seam::setStrict([](const QString &complaint) { ADD_FAILURE() << complaint.toStdString(); });
     setEndProcessHandler([](int code) { throw ProcessEnded{code}; });
 }
 
 void UiTest::TearDown()
 {
+    EXPECT_EQ(ui::seam::pending(), 0) << "scripted answers or expected messages left unused";
     setEndProcessHandler(nullptr);
     ui::seam::uninstall();
 }

@@ -27,8 +27,9 @@ struct ProcessEnded {
     int code;
 };
 
-// Every test: the dialog seam on (strict for questions, file dialogs and windows), the program folder in a fresh temporary folder, and a
-// process end turned into ProcessEnded.
+// Every test: the dialog seam on and strict (a message must be expected, a question, file
+// dialog or window scripted, and a script left unused fails the test too), the program
+// folder in a fresh temporary folder, and a process end turned into ProcessEnded.
 class UiTest : public ::testing::Test {
 protected:
     void SetUp() override;

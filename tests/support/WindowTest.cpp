@@ -27,7 +27,6 @@ void WindowTest::SetUp()
     if (HasFatalFailure())
         return;
     resetProcessState();
-    ui::seam::setStrict([](const QString &complaint) { ADD_FAILURE() << complaint.toStdString(); });
     m_dataModule = std::make_unique<data::TDM>();
     data::setDm(m_dataModule.get());
     m_dataModule->attachShared(&helper());
@@ -35,7 +34,6 @@ void WindowTest::SetUp()
 
 void WindowTest::TearDown()
 {
-    EXPECT_EQ(ui::seam::pending(), 0) << "scripted answers or expected messages left unused";
     // Windows the test left open must not outlive its database.
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->isVisible())

@@ -103,6 +103,8 @@ void FakeUploadServer::handle(QTcpSocket *s, const QByteArray &head, const QByte
             c.authorization = line.mid(line.indexOf(':') + 1).trimmed();
     c.parameters = QJsonDocument::fromJson(body).object().value("_parameters").toArray();
     m_calls << c;
+    if (const auto action = m_before.take(c.method))
+        action();
     if (m_drops.value(c.method) > 0) {
         m_drops[c.method] -= 1;
         s->abort();

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QTcpServer>
+#include <functional>
 
 namespace kv::test {
 
@@ -43,6 +44,10 @@ public:
     // is closed without an answer (a server that took the packet and lost its reply).
     void dropAfterReading(const QString &method, int times = 1) { m_drops.insert(method, times); }
 
+    // Runs once, when the method's next call has been read and before it is answered (the
+    // shop changing its data while an upload is under way).
+    void beforeAnswer(const QString &method, std::function<void()> action) { m_before.insert(method, std::move(action)); }
+
     const QList<Call> &calls() const { return m_calls; }
     QStringList methods() const;
     QList<Call> callsOf(const QString &method) const;
@@ -63,6 +68,7 @@ private:
     QHash<QString, Reply> m_replies;
     QByteArray m_authorization;
     QHash<QString, int> m_drops;
+    QHash<QString, std::function<void()>> m_before;
 };
 
 } // namespace kv::test

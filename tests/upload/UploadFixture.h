@@ -78,6 +78,7 @@ protected:
     {
         child<QDateEdit>(f, "DateTimePicker1")->setDate(day);
         QSignalSpy done(&f, &upload::TForm1::uploadFinished);
+        ui::seam::expectMessage(QStringLiteral("开始上传数据，上传内容请查看上传日志！"));
         child<QPushButton>(f, "Button5")->click();
         return done.count() > 0 || done.wait(PatienceMs);
     }

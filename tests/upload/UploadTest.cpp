@@ -134,6 +134,7 @@ TEST_F(UploadTest, ServerTextIsLoggedOnOneShortLineWithoutControlCharacters)
     fake.answer("Clear_Data", {QStringLiteral("无\u0007权\x1b限"), 1});
     auto f = makeForm();
     ASSERT_TRUE(uploadDay(*f, QDate(2030, 1, 2)));
+    ui::seam::expectMessage(QStringLiteral("保存出错！无权限"));
     child<QPushButton>(*f, "Button6")->click();
 
     const QString error = QString::fromUtf8(Tables[1].error);
@@ -289,6 +290,7 @@ TEST_F(UploadTest, ATimerTickWhileAnUploadRunsStartsNoSecondOne)
     auto f = makeForm();
     ASSERT_EQ(connects, 1);
     QSignalSpy done(f.get(), &TForm1::uploadFinished);
+    ui::seam::expectMessage(QStringLiteral("开始上传数据，上传内容请查看上传日志！"));
     child<QPushButton>(*f, "Button5")->click();
     ASSERT_TRUE(server->entered.tryAcquire(1, kv::test::PatienceMs));
     ASSERT_TRUE(f->uploading());
@@ -329,11 +331,25 @@ TEST_F(UploadTest, TheTimerRunsOnlyOnAPositiveNumberOfMinutesThatFits)
         SCOPED_TRACE(c.time);
         settings::write(settings::Android_Time, QString::fromLatin1(c.time));
         auto f = makeForm();
+        // The form arms the timer only once the shop database has opened.
+        ASSERT_TRUE(log(*f).contains(QStringLiteral("打开本地数据库成功！"))) << log(*f).join(u'\n').toStdString();
         EXPECT_EQ(f->timer()->isActive(), c.interval > 0);
         if (c.interval > 0) {
             EXPECT_EQ(f->timer()->interval(), c.interval);
         }
     }
+}
+
+TEST_F(UploadTest, TheShopDatabaseIsGivenTimeToAnswerAfterBoot)
+{
+    // One failed open at the start costs the day's timed uploads: a server still busy with
+    // a machine's start gets far longer than a window's two seconds.
+    {
+        QSqlDatabase db = upload::shopConnection(QStringLiteral("slow start"), conStr());
+        EXPECT_TRUE(db.connectOptions().split(u';').contains(QStringLiteral("connect_timeout=30")))
+            << db.connectOptions().toStdString();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("slow start"));
 }
 
 TEST_F(UploadTest, SavingTheTimeChecksItAndArmsTheTimer)
@@ -350,6 +366,7 @@ TEST_F(UploadTest, SavingTheTimeChecksItAndArmsTheTimer)
         ui::seam::clear();
         settings::write(settings::Android_Time, QStringLiteral("7"));
         child<QLineEdit>(*f, "Edit3")->setText(QString::fromLatin1(c.text));
+        ui::seam::expectMessage(c.saved ? QStringLiteral("保存完成！") : QStringLiteral("请输入正确的时间！"));
         child<QPushButton>(*f, "Button4")->click();
         EXPECT_EQ(ui::seam::messages(),
                   QStringList{c.saved ? QStringLiteral("保存完成！") : QStringLiteral("请输入正确的时间！")});
@@ -373,6 +390,7 @@ TEST_F(UploadTest, UntickedUploadConnectsToNothing)
     EXPECT_TRUE(log(*f).isEmpty());
     EXPECT_FALSE(child<QPushButton>(*f, "Button1")->isEnabled());
     EXPECT_FALSE(child<QPushButton>(*f, "Button2")->isEnabled());
+    ui::seam::expectMessage(QStringLiteral("服务器未连接，请先连接服务器！"));
     child<QPushButton>(*f, "Button5")->click();
     EXPECT_EQ(ui::seam::messages(), QStringList{QStringLiteral("服务器未连接，请先连接服务器！")});
     EXPECT_FALSE(f->uploading());
@@ -381,6 +399,79 @@ TEST_F(UploadTest, UntickedUploadConnectsToNothing)
     child<QCheckBox>(*f, "CheckBox1")->click();
     EXPECT_TRUE(settings::read(settings::Android_Run));
     EXPECT_TRUE(child<QPushButton>(*f, "Button1")->isEnabled());
+}
+
+TEST_F(UploadTest, WithTheUploadSwitchedOffNoTimerRunsAndNoTickReachesTheServer)
+{
+    struct Case {
+        const char *name;
+        bool runAtStart;
+    };
+    for (const Case c : {Case{"unticked at start", false}, Case{"unticked while running", true}}) {
+        SCOPED_TRACE(c.name);
+        ui::seam::clear();
+        fake.clear();
+        settings::write(settings::Android_Run, c.runAtStart);
+        auto f = makeForm();
+        auto *box = child<QCheckBox>(*f, "CheckBox1");
+        if (c.runAtStart) {
+            ASSERT_TRUE(f->timer()->isActive());
+            box->click();
+            EXPECT_FALSE(settings::read(settings::Android_Run));
+            EXPECT_FALSE(f->timer()->isActive()); // at once, not at the next start
+        }
+        ASSERT_FALSE(box->isChecked());
+        fake.clear();
+        // Saving the time writes it but arms nothing.
+        child<QLineEdit>(*f, "Edit3")->setText(QStringLiteral("1"));
+        ui::seam::expectMessage(QStringLiteral("保存完成！"));
+        child<QPushButton>(*f, "Button4")->click();
+        EXPECT_EQ(ui::seam::messages().value(0), QStringLiteral("保存完成！"));
+        EXPECT_EQ(settings::read(settings::Android_Time), u"1");
+        EXPECT_FALSE(f->timer()->isActive());
+        // A tick that comes all the same connects to nothing and sends nothing.
+        f->Timer1Timer();
+        EXPECT_FALSE(f->uploading());
+        EXPECT_TRUE(fake.calls().isEmpty()) << fake.methods().join(u' ').toStdString();
+    }
+}
+
+TEST_F(UploadTest, ABillBookedDuringAnUploadReachesNoneOfTheRunsPackets)
+{
+    const QString day = QStringLiteral("2024-05-06");
+    auto bill = [&](const char *member, const char *bill) {
+        exec("insert into Member (Member_ID, Member_Name, Member_Tel, Member_Card_Type, Member_JoinDate) "
+             "values (:v0, :v1, '', '', :v2)",
+             {member, member, day + " 09:00"});
+        exec("insert into Member_Account (Member_ID, Date_Time, YS, DJ_ID) values (:v0, :v1, 10, :v2)",
+             {member, day + " 09:30", bill});
+        exec("insert into Member_Consumption (Member_ID, Date_Time, T_ID, T_Name, zt, dj, sl) "
+             "values (:v0, :v1, '00001', 'x', 1, 10, 1)",
+             {member, day + " 09:30"});
+        exec("insert into Member_Account_FKJL (Member_ID, Date_Time, SS, DJ_ID) values (:v0, :v1, 10, :v2)",
+             {member, day + " 09:30", bill});
+    };
+    bill("0000001", "20240506093000");
+    // The shop books the next bill while the upload sends its second kind.
+    fake.beforeAnswer("Update_Account", [&] { bill("0000002", "20240506093100"); });
+    auto f = makeForm();
+    ASSERT_TRUE(uploadDay(*f, QDate(2024, 5, 6)));
+    ASSERT_EQ(uploadCalls(), uploadMethods());
+
+    struct Kind {
+        const char *method, *memberColumn;
+    };
+    for (const Kind k : {Kind{"Update_member", "m_id"}, Kind{"Update_Account", "Member_ID"},
+                         Kind{"Update_Consumption", "Member_ID"}, Kind{"Update_Account_FKJL", "Member_ID"}}) {
+        SCOPED_TRACE(k.method);
+        const auto calls = fake.callsOf(k.method);
+        ASSERT_EQ(calls.size(), 1);
+        const upload::DataPacket p = upload::XmlPacketEncoder().decode(calls[0].parameters[0].toString());
+        QStringList members;
+        for (int row = 0; row < p.rowCount(); ++row)
+            members << p.value(row, QString::fromLatin1(k.memberColumn)).toString();
+        EXPECT_EQ(members, QStringList{"0000001"});
+    }
 }
 
 TEST_F(UploadTest, TheMobileLoginIsReadFromTheServerAtStart)
@@ -404,9 +495,10 @@ TEST_F(UploadTest, WithoutAServerNothingUploadsAndTheFailuresAreLogged)
     auto f = makeForm();
     EXPECT_EQ(log(*f), (QStringList{QStringLiteral("连接失败，请检查IP和端口号是否正确！"),
                                     QStringLiteral("打开本地数据库成功！")}));
-    child<QPushButton>(*f, "Button5")->click();
-    child<QPushButton>(*f, "Button6")->click();
-    child<QPushButton>(*f, "Button7")->click();
+    for (const char *button : {"Button5", "Button6", "Button7"}) {
+        ui::seam::expectMessage(QStringLiteral("服务器未连接，请先连接服务器！"));
+        child<QPushButton>(*f, button)->click();
+    }
     EXPECT_EQ(ui::seam::messages(), QStringList(3, QStringLiteral("服务器未连接，请先连接服务器！")));
     f->Timer1Timer();
     EXPECT_EQ(log(*f).last(), QStringLiteral("服务器未连接，请先连接服务器！"));
@@ -443,6 +535,7 @@ TEST_F(UploadTest, TestingTheServerChecksTheAddressFirst)
         ui::seam::clear();
         child<QLineEdit>(*f, "Edit1")->setText(c.host);
         child<QLineEdit>(*f, "Edit2")->setText(c.port);
+        ui::seam::expectMessage(c.message);
         child<QPushButton>(*f, "Button2")->click();
         EXPECT_EQ(ui::seam::messages(), QStringList{c.message});
         ASSERT_FALSE(ui::seam::shown().isEmpty());
@@ -460,6 +553,7 @@ TEST_F(UploadTest, SavingTheServerWritesTheAddressAndTheLoginEnciphered)
     child<QLineEdit>(*f, "Edit2")->setText(" " + fake.portText() + " ");
     child<QLineEdit>(*f, "Edit6")->setText("desk");
     child<QLineEdit>(*f, "Edit7")->setText("top secret");
+    ui::seam::expectMessage(QStringLiteral("保存成功，请重启本软件！"));
     child<QPushButton>(*f, "Button1")->click();
     EXPECT_EQ(ui::seam::messages(), QStringList{QStringLiteral("保存成功，请重启本软件！")});
     EXPECT_EQ(settings::read(settings::Android_ServerIP), u"127.0.0.1");
@@ -511,6 +605,7 @@ TEST_F(UploadTest, AnOlderPlainServerPasswordIsTriedOnceAfterARefusalAndThenStor
     auto f = makeForm();
     settings::write(settings::Android_Pass, QStringLiteral("888888"));
     ui::seam::clear();
+    ui::seam::expectMessage(QStringLiteral("保存成功，请重启本软件！"));
     child<QPushButton>(*f, "Button1")->click();
     EXPECT_EQ(ui::seam::messages(), QStringList{QStringLiteral("保存成功，请重启本软件！")});
     EXPECT_EQ(DecipherText(settings::read(settings::Android_Pass), settings::cipherKey()), u"888888");
@@ -520,11 +615,14 @@ TEST_F(UploadTest, ClearingAndTheMobileLoginShowTheServersAnswer)
 {
     auto f = makeForm();
     fake.answer("Clear_Data", {QStringLiteral("无权限"), 1});
+    ui::seam::expectMessage(QStringLiteral("保存出错！无权限"));
     child<QPushButton>(*f, "Button6")->click();
     fake.answer("Clear_Data", {"", 0});
+    ui::seam::expectMessage(QStringLiteral("保存完成！"));
     child<QPushButton>(*f, "Button6")->click();
     child<QLineEdit>(*f, "Edit4")->setText(" boss ");
     child<QLineEdit>(*f, "Edit5")->setText(" 8888 ");
+    ui::seam::expectMessage(QStringLiteral("保存完成！"));
     child<QPushButton>(*f, "Button7")->click();
     EXPECT_EQ(ui::seam::messages(), (QStringList{QStringLiteral("保存出错！无权限"), QStringLiteral("保存完成！"),
                                                  QStringLiteral("保存完成！")}));
@@ -654,6 +752,7 @@ TEST_F(UploadTest, TheConnectProbeRunsOffTheWindowsThreadAndTheWindowGoesOn)
         f->Timer1Timer();
         gate.release();
     });
+    ui::seam::expectMessage(QStringLiteral("测试成功，连接正常！"));
     child<QPushButton>(*f, "Button2")->click();
     EXPECT_FALSE(onGuiThread.load());
     EXPECT_TRUE(sawBusyWindow);

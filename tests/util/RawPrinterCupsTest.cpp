@@ -1,8 +1,10 @@
 // Receipts to raw queues of a real print scheduler (a private cupsd), each queue going to a
 // socket printer the test holds.
 #include "util/RawPrinter.h"
+#include "CategoryLog.h"
 #include "Patience.h"
 #include "PrivateCups.h"
+#include "SocketPrinter.h"
 #include <QByteArray>
 #include <QStringList>
 #include <algorithm>
@@ -21,93 +23,9 @@ namespace {
 
 using kv::test::PatienceMs;
 using kv::test::waitUntil;
+using kv::test::PrivateCups;
 
-// A printer on the network (port 9100 style) on 127.0.0.1: it takes connections, and reads
-// a job to its end only when told to.
-class SocketPrinter {
-public:
-    SocketPrinter()
-    {
-        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(m_listen, 4) != 0
-            || ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &len) != 0)
-            return;
-        m_port = ntohs(a.sin_port);
-    }
-    ~SocketPrinter()
-    {
-        if (m_reader.joinable())
-            m_reader.join();
-        if (m_taken >= 0)
-            ::close(m_taken);
-        if (m_listen >= 0)
-            ::close(m_listen);
-    }
-    quint16 port() const { return m_port; }
-    // A connection is waiting to be taken.
-    bool called() const
-    {
-        pollfd p{m_listen, POLLIN, 0};
-        return ::poll(&p, 1, 0) > 0;
-    }
-    // Takes the connection and never reads from it (a printer out of paper).
-    bool takeAndIgnore()
-    {
-        if (!waitUntil([&] { return called(); }))
-            return false;
-        m_taken = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-        return m_taken >= 0;
-    }
-    // Takes one connection on a thread of its own and reads it until the sender is done.
-    void readOneJob()
-    {
-        m_reader = std::thread([this] {
-            pollfd p{m_listen, POLLIN, 0};
-            if (::poll(&p, 1, PatienceMs) <= 0)
-                return;
-            const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0)
-                return;
-            char buf[4096];
-            for (;;) {
-                pollfd q{fd, POLLIN, 0};
-                if (::poll(&q, 1, PatienceMs) <= 0)
-                    break;
-                const ssize_t n = ::read(fd, buf, sizeof buf);
-                if (n <= 0)
-                    break;
-                std::lock_guard l(m_mutex);
-                m_received.append(buf, int(n));
-            }
-            ::close(fd); // as a printer does once the job has ended
-            std::lock_guard l(m_mutex);
-            m_done = true;
-        });
-    }
-    bool done() const
-    {
-        std::lock_guard l(m_mutex);
-        return m_done;
-    }
-    QByteArray received() const
-    {
-        std::lock_guard l(m_mutex);
-        return m_received;
-    }
-
-private:
-    int m_listen = -1;
-    int m_taken = -1;
-    quint16 m_port = 0;
-    std::thread m_reader;
-    mutable std::mutex m_mutex;
-    QByteArray m_received;
-    bool m_done = false;
-};
+using kv::test::SocketPrinter;
 
 // What the program tells the operator later, on a thread of its own. Shared with the
 // follower, which may outlive the test.
@@ -160,6 +78,7 @@ protected:
     }
     void TearDown() override
     {
+        kv::raw::setFollowOver({});
         kv::raw::setJobWatch(5000, 250);
         cupsSetServer(nullptr);
         qunsetenv("CUPS_SERVER");
@@ -170,18 +89,6 @@ protected:
         QString error;
         ASSERT_NE(printer.port(), 0);
         ASSERT_TRUE(cups->addRawQueue(name, printer.port(), &error)) << error.toStdString();
-    }
-    // The state of a queue's jobs, as the scheduler tells them to anyone.
-    static QList<ipp_jstate_t> jobStates(const QString &queue)
-    {
-        QList<ipp_jstate_t> out;
-        cups_job_t *jobs = nullptr;
-        const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
-        for (int i = 0; i < n; ++i)
-            out << jobs[i].state;
-        if (n > 0)
-            cupsFreeJobs(n, jobs);
-        return out;
     }
     std::unique_ptr<kv::test::PrivateCups> cups;
 };
@@ -200,7 +107,7 @@ TEST_F(PrivateScheduler, APausedQueueRefusesTheReceiptWithItsReason)
     EXPECT_FALSE(r);
     EXPECT_EQ(r.refusal.toStdString(), "打印机不能使用：kv-paused（打印队列已暂停）");
     // Nothing waits in the queue to come out (with its drawer pulse) when it is resumed.
-    EXPECT_TRUE(jobStates(QStringLiteral("kv-paused")).isEmpty());
+    EXPECT_TRUE(PrivateCups::jobStates(QStringLiteral("kv-paused")).isEmpty());
     EXPECT_FALSE(printer.called());
 }
 
@@ -237,7 +144,84 @@ TEST_F(PrivateScheduler, AGoodPrintReachesThePrinterWholeAndIsNotToldAsFailed)
     ASSERT_TRUE(r) << r.refusal.toStdString();
     ASSERT_TRUE(waitUntil([&] { return printer.done(); })) << cups->log().right(3000).toStdString();
     EXPECT_EQ(printer.received().toHex(' ').toStdString(), job.toHex(' ').toStdString());
-    EXPECT_TRUE(waitUntil([&] { return jobStates(QStringLiteral("kv-good")) == QList<ipp_jstate_t>{IPP_JSTATE_COMPLETED}; }))
+    EXPECT_TRUE(waitUntil([&] { return PrivateCups::jobStates(QStringLiteral("kv-good")) == QList<ipp_jstate_t>{IPP_JSTATE_COMPLETED}; }))
         << cups->log().right(3000).toStdString();
     EXPECT_TRUE(heard->now().isEmpty()) << heard->now().join(u'\n').toStdString();
+}
+
+TEST_F(PrivateScheduler, AReceiptToldUnprintedDoesNotPrintWhenThePrinterComesBack)
+{
+    SocketPrinter printer(SocketPrinter::Off);
+    addQueue(QStringLiteral("kv-off"), printer);
+    kv::raw::setJobWatch(1000, 50);
+    auto heard = std::make_shared<Heard>();
+    ASSERT_TRUE(kv::raw::print(QStringLiteral("kv-off"), receipt(), QStringLiteral("Member print"), Heard::callback(heard)));
+    const QStringList texts = heard->waitForOne();
+    ASSERT_EQ(texts.size(), 1) << cups->log().right(3000).toStdString();
+    EXPECT_TRUE(texts.first().startsWith(QStringLiteral("小票没有打印出来："))) << texts.first().toStdString();
+    EXPECT_EQ(PrivateCups::jobStates(QStringLiteral("kv-off")), QList<ipp_jstate_t>{IPP_JSTATE_CANCELED});
+    // The printer is switched on and the operator prints again: the printer gets that
+    // receipt alone. A told job still queued would come out first.
+    ASSERT_TRUE(printer.switchOn());
+    printer.readOneJob();
+    const QByteArray again("\x1b\x40" "again\n", 8);
+    ASSERT_TRUE(kv::raw::print(QStringLiteral("kv-off"), again, QStringLiteral("Member print")));
+    ASSERT_TRUE(waitUntil([&] { return printer.done(); })) << cups->log().right(3000).toStdString();
+    EXPECT_EQ(printer.received().toHex(' ').toStdString(), again.toHex(' ').toStdString());
+}
+
+TEST_F(PrivateScheduler, ThePrintersReasonsAreToldInTheShopsWords)
+{
+    kv::raw::setJobWatch(300, 20);
+    struct Case {
+        QStringList reasons;
+        QString text;
+    };
+    const QString late = QStringLiteral("小票没有打印出来：打印任务还没有完成。打印机提示：");
+    const QString stopped = QStringLiteral("小票没有打印出来：");
+    const Case cases[] = {
+        {{"media-low-warning"}, late + "打印纸快用完了"},
+        {{"media-low"}, late + "打印纸快用完了"}, // running low is a warning by itself
+        {{"media-empty-error"}, stopped + "打印机缺纸"},
+        {{"media-needed"}, stopped + "打印机需要装纸"},
+        {{"toner-low-report"}, late + "墨粉不足"},
+        {{"toner-empty-error"}, stopped + "墨粉用完了"},
+        {{"marker-supply-low-warning"}, late + "打印耗材不足"},
+        {{"marker-supply-empty-error"}, stopped + "打印机耗材用完"},
+        {{"marker-waste-almost-full-warning"}, late + "废粉盒快满了"},
+        {{"marker-waste-full-error"}, stopped + "废粉盒已满"},
+        {{"input-tray-missing-error"}, stopped + "打印机纸盒没有装好"},
+        {{"output-area-almost-full-report"}, late + "出纸处快满了"},
+        {{"output-area-full-error"}, stopped + "出纸处已满"},
+        {{"interlock-open-error"}, stopped + "打印机的安全联锁打开"},
+        {{"door-open-error"}, stopped + "打印机门打开"},
+        {{"moving-to-paused"}, stopped + "打印机正在暂停"},
+        {{"spool-area-full-error"}, stopped + "打印机的存储空间已满"},
+        {{"other-error"}, stopped + "打印机有其他故障"},
+        {{"kv-unheard-of-error"}, stopped + "打印机报告了一个问题"},
+        {{"media-empty-error", "toner-low-warning"}, stopped + "打印机缺纸。打印机提示：墨粉不足"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reasons.join(u',').toStdString());
+        const QString queue = QStringLiteral("kv-reasons-%1").arg(++n);
+        QString error;
+        ASSERT_TRUE(cups->addReasonsQueue(queue, c.reasons, &error)) << error.toStdString();
+        // The follower reads the reasons once the printer has said them all.
+        kv::raw::setFollowOver([queue, want = c.reasons] {
+            waitUntil([&] {
+                const QString now = PrivateCups::reasons(queue);
+                return std::all_of(want.cbegin(), want.cend(), [&](const QString &r) { return now.contains(r); });
+            });
+        });
+        kv::test::CategoryLog log("kv.printer");
+        auto heard = std::make_shared<Heard>();
+        ASSERT_TRUE(kv::raw::print(queue, receipt(), QStringLiteral("Member print"), Heard::callback(heard)));
+        EXPECT_EQ(heard->waitForOne(), QStringList{c.text}) << cups->log().right(3000).toStdString();
+        // A keyword the shop's words do not know is named in the log only.
+        if (c.reasons.first().startsWith(u"kv-unheard-of")) {
+            EXPECT_TRUE(log.text().contains(QStringLiteral("kv-unheard-of"))) << log.text().toStdString();
+        }
+        EXPECT_TRUE(waitUntil([&] { return PrivateCups::jobStates(queue) == QList<ipp_jstate_t>{IPP_JSTATE_CANCELED}; }));
+    }
 }

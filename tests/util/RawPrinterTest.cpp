@@ -305,13 +305,17 @@ public:
     std::mutex mutex;
     Queue q{true, false, true, QStringLiteral("none"), QString()};
     Job::State jobState = Job::Completed;
+    bool cancels = true;                  // the scheduler takes a cancel
+    Job::State afterRefusedCancel = Job::Processing;
     QList<QByteArray> submitted;
+    QList<int> cancelled;
     Queue queue(const QString &name) override
     {
         std::lock_guard l(mutex);
         return name == u"kv-desk" ? q : Queue{};
     }
-    int submit(const QString &, const QString &, const QByteArray &data, QString *) override
+    int submit(const QString &, const QString &, const QByteArray &data, const char *, const kv::raw::JobOptions &,
+               QString *) override
     {
         std::lock_guard l(mutex);
         submitted << data;
@@ -321,6 +325,17 @@ public:
     {
         std::lock_guard l(mutex);
         return Job{jobState};
+    }
+    bool cancel(const QString &, int id) override
+    {
+        std::lock_guard l(mutex);
+        if (!cancels) {
+            jobState = afterRefusedCancel;
+            return false;
+        }
+        cancelled << id;
+        jobState = Job::Canceled;
+        return true;
     }
 };
 
@@ -380,7 +395,9 @@ TEST(RawPrinter, AJobThatDoesNotPrintIsToldWithTheReason)
         QString reasons, text;
     };
     for (const Case &c : {Case{FakeScheduler::Job::Pending, "media-empty-error", QStringLiteral("小票没有打印出来：打印机缺纸")},
-                          Case{FakeScheduler::Job::Processing, "none,offline-report", QStringLiteral("小票没有打印出来：打印机离线")},
+                          // A report is no reason of its own: the job is late, the report follows.
+                          Case{FakeScheduler::Job::Processing, "none,offline-report",
+                               QStringLiteral("小票没有打印出来：打印任务还没有完成。打印机提示：打印机离线")},
                           Case{FakeScheduler::Job::Held, "none", QStringLiteral("小票没有打印出来：打印任务被挂起")},
                           Case{FakeScheduler::Job::Stopped, "none", QStringLiteral("小票没有打印出来：打印任务已停止")},
                           // A printer that took the connection and reads nothing says nothing.
@@ -399,6 +416,44 @@ TEST(RawPrinter, AJobThatDoesNotPrintIsToldWithTheReason)
         EXPECT_TRUE(r); // handed over: what follows comes later, without holding the caller
         EXPECT_EQ(heard.wait(), QStringList{c.text});
     }
+    kv::raw::setJobWatch(5000, 250);
+    kv::raw::setScheduler(nullptr);
+}
+
+TEST(RawPrinter, AJobToldUnprintedIsCancelledBeforeTheOperatorHears)
+{
+    auto s = std::make_shared<FakeScheduler>();
+    kv::raw::setScheduler(s);
+    kv::raw::setJobWatch(200, 10);
+    s->jobState = FakeScheduler::Job::Pending;
+    QList<int> cancelledWhenTold;
+    Heard heard;
+    const kv::raw::NotPrinted told = [&](const QString &t) {
+        {
+            std::lock_guard l(s->mutex);
+            cancelledWhenTold = s->cancelled;
+        }
+        heard.callback()(t);
+    };
+    ASSERT_TRUE(kv::raw::print("kv-desk", "receipt", "Member print", told));
+    EXPECT_EQ(heard.wait(), QStringList{QStringLiteral("小票没有打印出来：打印任务还没有完成")});
+    EXPECT_EQ(cancelledWhenTold, QList<int>{1});
+    kv::raw::setJobWatch(5000, 250);
+    kv::raw::setScheduler(nullptr);
+}
+
+TEST(RawPrinter, AJobTheSchedulerWillNotCancelIsToldAsStillQueued)
+{
+    auto s = std::make_shared<FakeScheduler>();
+    kv::raw::setScheduler(s);
+    kv::raw::setJobWatch(200, 10);
+    s->jobState = FakeScheduler::Job::Pending;
+    s->cancels = false;
+    Heard heard;
+    ASSERT_TRUE(kv::raw::print("kv-desk", "receipt", "Member print", heard.callback()));
+    EXPECT_EQ(heard.wait(), QStringList{QStringLiteral("小票没有打印出来：打印任务还没有完成。这个打印任务取消不了，"
+                                                       "还在打印队列里，打印机恢复后会打印出来，不要再打印一次")});
+    EXPECT_TRUE(s->cancelled.isEmpty());
     kv::raw::setJobWatch(5000, 250);
     kv::raw::setScheduler(nullptr);
 }

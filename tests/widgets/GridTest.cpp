@@ -756,6 +756,7 @@ TEST_F(GridTest, ExportWritesTheVisibleColumnsAndEveryRow)
     QHeaderView *h = grid.view()->horizontalHeader();
     h->moveSection(h->visualIndex(1), 0); // name first
     ui::seam::file(QDir(programDir()).filePath("产品"));
+    ui::seam::expectMessage("导出完成！");
     exportList(grid, "产品信息表", nullptr);
     EXPECT_EQ(ui::seam::messages(), QStringList({"导出完成！"}));
     const QString file = QDir(programDir()).filePath("产品.xlsx");
@@ -788,6 +789,7 @@ TEST_F(GridTest, PrintShowsThePreviewAndPdfHoldsTitleColumnsAndRows)
 {
     openItems();
     grid.setColumnVisible(4, false);
+    ui::seam::modal([](QDialog *) { return int(QDialog::Rejected); }); // the preview, closed
     printList(grid, "产品信息表", nullptr);
     ASSERT_EQ(ui::seam::shown().size(), 1);
     EXPECT_EQ(ui::seam::shown()[0].kind, ui::Shown::Modal);
@@ -912,6 +914,7 @@ TEST_F(GridTest, AWithheldColumnIsShownByNoRoute)
     g.withholdColumns({"price"});
     g.open(items());
     ui::seam::file(QDir(programDir()).filePath("withheld"));
+    ui::seam::expectMessage("导出完成！");
     exportList(g, "产品信息表", nullptr);
     EXPECT_EQ(ui::seam::messages(), QStringList({"导出完成！"}));
     const QString file = QDir(programDir()).filePath("withheld.xlsx");

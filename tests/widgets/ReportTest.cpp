@@ -5,6 +5,7 @@
 #include "TestDb.h"
 #include "util/AppPaths.h"
 #include "util/Dialogs.h"
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
@@ -106,8 +107,10 @@ TEST_F(ReportTest, FixedPagesBreakWhenABandDoesNotFit)
     ASSERT_EQ(pages.size(), 2);
     // 2 + 5 + 4 + four rows reach 27; the fifth row would pass 28.
     EXPECT_EQ(pages[0].textList().mid(2), (QStringList{"a", "1.00", "b", "2.00", "c", "3.00", "d", "4.00"}));
-    EXPECT_EQ(pages[1].textList(), (QStringList{"项目", "e", "5.00", "共5项 15.00", "{备注}"}));
+    // The next sheet starts with the title, marked as going on, then the headings.
+    EXPECT_EQ(pages[1].textList(), (QStringList{"姓名：（续）", "项目", "e", "5.00", "共5项 15.00", "{备注}"}));
     EXPECT_DOUBLE_EQ(pages[1].texts[0].rect.top(), 2);
+    EXPECT_DOUBLE_EQ(pages[1].texts[1].rect.top(), 2 + 5);
 }
 
 TEST_F(ReportTest, FilesAreFoundWithoutRegardToCaseAndRefusedWhenNotTemplates)
@@ -140,6 +143,7 @@ TEST_F(ReportTest, PrintAndPreviewAreRecordedAndWrittenAsPdf)
     r.load(QStringLiteral("report/Card0.rmf"));
     r.setVariable(QStringLiteral("会员姓名"), QStringLiteral("李四"));
     r.print();
+    ui::seam::modal([](QDialog *) { return int(QDialog::Rejected); }); // the preview, closed
     r.preview();
     ASSERT_EQ(reportseam::runs().size(), 2);
     EXPECT_FALSE(reportseam::runs()[0].preview);
@@ -551,20 +555,102 @@ TEST_F(ReportTest, BillFormsHoldFiveLinesAndRunOnUnderTheirHeadings)
             }
             if (sets.isEmpty())
                 continue;
-            // More lines run onto the next sheet, which starts with the column headings again.
+            // More lines run onto the next sheet, which starts with the form's title, marked
+            // as going on, and then the column headings again.
             Report r;
             r.load(file);
             r.setDataset(sets[0] + 1, sampleRows(fields.datasets[sets[0]], layout == 1 ? 20 : 80));
             const QList<ReportPage> pages = r.pages();
             ASSERT_GT(pages.size(), 1) << file.toStdString();
             const QString heading = pages[0].texts.value(0).text; // the form's title
-            EXPECT_NE(pages[1].texts.value(0).text, heading);
+            EXPECT_EQ(pages[1].texts.value(0).text, heading + QStringLiteral("（续）")) << file.toStdString();
             int headingsOn1 = 0;
             const QString first = QStringList(pages[0].textList()).filter(QRegularExpression(QStringLiteral("名称|项目"))).value(0);
             ASSERT_FALSE(first.isEmpty()) << file.toStdString();
             for (const ReportText &t : pages[1].texts)
                 headingsOn1 += t.text == first;
             EXPECT_EQ(headingsOn1, 1) << file.toStdString();
-            EXPECT_EQ(pages[1].texts.value(0).text, first) << file.toStdString();
+            // Under the title, where the first sheet has them.
+            EXPECT_EQ(pages[1].textList().indexOf(first), pages[0].textList().indexOf(first)) << file.toStdString();
         }
+}
+
+// Amounts as large as a till takes, in every amount of every template the program ships:
+// each shows every digit on one line inside its box, at 6 points or more.
+TEST_F(ReportTest, EveryAmountOfEveryShippedTemplateShowsEveryDigitOnOneLine)
+{
+    test::installDefaultTemplates();
+    static const QRegularExpression amount(QStringLiteral(R"(\d+\.\d\d)"));
+    static const QStringList money{"dj", "s_price", "p_s_price", "package_dj", "zje"};
+    for (const ReportTemplateEntry &entry : reportTemplates())
+        for (const QString &value : {QStringLiteral("128880.00"), QStringLiteral("9999999.99")}) {
+            SCOPED_TRACE(entry.file.toStdString() + " " + value.toStdString());
+            const ReportFields fields = reportFields(entry.file);
+            Report r;
+            r.load(entry.file);
+            for (const QString &v : fields.variables) // only the amounts' samples hold one
+                r.setVariable(v, QString(sampleValue(v)).replace(amount, value));
+            for (int n = 0; n < 3; ++n) {
+                if (fields.datasets[n].fields.isEmpty())
+                    continue;
+                ReportDataset d;
+                d.fields = fields.datasets[n].fields;
+                QStringList row;
+                for (const QString &f : d.fields)
+                    row << (money.contains(f.toLower()) ? value : sampleFieldValue(f, 0));
+                d.rows << row;
+                r.setDataset(n + 1, d);
+            }
+            int amounts = 0;
+            for (const ReportPage &p : r.pages())
+                for (const ReportText &t : p.texts) {
+                    if (!t.text.contains(value))
+                        continue;
+                    ++amounts;
+                    EXPECT_TRUE(t.lines.isEmpty()) << t.text.toStdString() << " is broken over lines";
+                    EXPECT_GE(t.size, SmallestFigureSize) << t.text.toStdString();
+                    EXPECT_FALSE(t.whole) << t.text.toStdString();
+                    EXPECT_TRUE(test::showsWhole(t));
+                }
+            EXPECT_GT(amounts, 0);
+        }
+}
+
+// A figure too long for its box shrinks until it fits, no smaller than 6 points, and past
+// that is drawn whole; a word keeps its size and is cut; a wrapped text keeps a number whole.
+TEST_F(ReportTest, AFigureTooLongForItsBoxShrinksAndIsNeverCut)
+{
+    Report r;
+    r.loadFromText(R"(<kvreport><page width="60" height="0" margin="0"/>
+  <title height="5">
+    <text x="0" y="0" w="12" h="5" size="8" align="right">{a}</text>
+    <text x="12" y="0" w="6" h="5" size="8" align="right">{a}</text>
+    <text x="18" y="0" w="10" h="5" size="8">{b}</text>
+    <text x="28" y="0" w="14" h="5" size="8" align="right">{c}</text>
+    <text x="42" y="0" w="12" h="5" size="8" wrap="true">{d}</text>
+  </title></kvreport>)",
+                   QStringLiteral("t"));
+    r.setVariable(QStringLiteral("a"), QStringLiteral("128880.00"));
+    r.setVariable(QStringLiteral("b"), QStringLiteral("全车镀晶封釉养护"));
+    r.setVariable(QStringLiteral("c"), QStringLiteral("1288.00"));
+    r.setVariable(QStringLiteral("d"), QStringLiteral("金额 12345678901"));
+    const ReportPage p = r.pages().value(0);
+    ASSERT_EQ(p.texts.size(), 5);
+    const ReportText &shrunk = p.texts[0], &tiny = p.texts[1], &word = p.texts[2], &fits = p.texts[3];
+    EXPECT_EQ(shrunk.text, QStringLiteral("128880.00"));
+    EXPECT_LT(shrunk.size, 8);
+    EXPECT_GE(shrunk.size, SmallestFigureSize);
+    EXPECT_FALSE(shrunk.whole);
+    EXPECT_TRUE(test::showsWhole(shrunk));
+    // As large as it fits: a tenth of a point more does not.
+    EXPECT_GT(test::reportTextWidth(shrunk.family, shrunk.size + 0.1, false, shrunk.text), shrunk.rect.width() - 1);
+    EXPECT_DOUBLE_EQ(tiny.size, SmallestFigureSize);
+    EXPECT_TRUE(tiny.whole);
+    EXPECT_DOUBLE_EQ(word.size, 8);
+    EXPECT_FALSE(word.whole);
+    EXPECT_FALSE(test::showsWhole(word));
+    EXPECT_DOUBLE_EQ(fits.size, 8);
+    const ReportText &wrapped = p.texts[4];
+    ASSERT_EQ(wrapped.lines.size(), 2);
+    EXPECT_EQ(wrapped.lines[1], QStringLiteral("12345678901"));
 }

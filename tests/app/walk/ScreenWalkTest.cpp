@@ -18,6 +18,7 @@
 #include "util/AppPaths.h"
 #include "util/Dialogs.h"
 #include "util/IniFile.h"
+#include "util/Money.h"
 #include "util/Settings.h"
 #include "widgets/DataGrid.h"
 #include "widgets/TF_ReportDesign.h"
@@ -646,6 +647,11 @@ protected:
     }
     void TearDown() override
     {
+        // The one handler armSeam keeps queued is the walk's own; anything else left
+        // unused fails the test.
+        EXPECT_EQ(seam::pending(), m_armed ? 1 : 0) << "scripted answers or expected messages left unused";
+        seam::uninstall();
+        seam::install();
         delete m_main;
         m_main = nullptr;
         QSqlDatabase::removeDatabase(QStringLiteral("walk_admin"));
@@ -697,10 +703,19 @@ protected:
         ASSERT_TRUE(q.exec(sql)) << sql.toStdString() << ": " << q.lastError().text().toStdString();
     }
 
+    // A time of the shop day that many minutes before the walk started, never before the
+    // day's first second ("yyyy-MM-dd hh:mm:ss").
+    QString stamp(int minutes) const
+    {
+        const QDateTime at = std::max(m_shopDay.addSecs(-60 * minutes), m_shopDay.date().startOfDay());
+        return at.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    }
+
     // The shop's database as the program finds it: the schema brought up to date, and a few
     // rows of a shop's first days.
     void createShop()
     {
+        m_shopDay = QDateTime::currentDateTime();
         {
             QSqlDatabase admin = shopConnection(QStringLiteral("walk_admin"), QStringLiteral("postgres"));
             run(admin, QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(QString::fromLatin1(data::DatabaseName)));
@@ -710,7 +725,35 @@ protected:
         }
         QSqlDatabase::removeDatabase(QStringLiteral("walk_admin"));
         const QString none(40, u'0'); // an operator with no right at all
-        const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        const QString today = m_shopDay.date().toString(QStringLiteral("yyyy-MM-dd"));
+        // The morning's rows, minutes before the walk: each report window then shows them
+        // whatever the hour of the run.
+        const QString delivery = stamp(60), call = stamp(50), wash = stamp(45), sms = stamp(40),
+                      wax = stamp(30), coating = stamp(15);
+        auto orderNo = [](QString at) { return at.remove(QRegularExpression(QStringLiteral("[^0-9]"))); };
+        // The payment records of the three bills, written as a sale writes them.
+        const QString payment = QStringLiteral(
+            "insert into Member_Account_FKJL (Member_ID, Date_Time, DJ_ID, SS, YH, BZ, XJ, CZK, XYK, DJQ, U_Name, "
+            "Consumption_ZT, Fk_zt) values ('%1', '%2', '%3', %4, %5, '会员消费时交费', %6, %7, %8, %9, 'admin', 2, 2)");
+        struct Paid {
+            const char *member;
+            QString at;
+            const char *ys, *ss, *yh, *xj, *czk, *xyk, *djq; // the bill's due, then its payment
+        };
+        const Paid paid[] = {{"0000001", wash, "300", "200", "0", "200", "0", "0", "0"},
+                             {"0000002", wax, "12888", "12888", "0", "10000", "0", "1888", "1000"},
+                             {"0000003", coating, "128888.88", "120000", "888.88", "60000", "30000", "25000", "5000"}};
+        m_received = Money();
+        m_due = Money();
+        m_commission = Money::fromText(QStringLiteral("3"));
+        m_handedOverCash = Money::fromText(QLatin1String(paid[0].xj));
+        QStringList payments;
+        for (const Paid &p : paid) {
+            payments << payment.arg(QLatin1String(p.member), p.at, orderNo(p.at), QLatin1String(p.ss), QLatin1String(p.yh),
+                                    QLatin1String(p.xj), QLatin1String(p.czk), QLatin1String(p.xyk), QLatin1String(p.djq));
+            m_received += Money::fromText(QLatin1String(p.ss));
+            m_due += Money::fromText(QLatin1String(p.ys));
+        }
         {
             QSqlDatabase db = shopConnection(QStringLiteral("walk_shop"), QString::fromLatin1(data::DatabaseName));
             const QStringList rows = {
@@ -751,44 +794,41 @@ protected:
                 "insert into Deduct_Program (zt, T_ID, Staff_LB, Deduct_Type, Deduct_Proportion, Deduct_Money) values "
                 "(1, '00001', '洗车工', 1, 10, 0)",
                 "insert into Member_Account (Member_ID, Date_Time, DJ_ID, U_Name, YS, SS, YH, XJ, Consumption_ZT, NR) values "
-                "('0000001', '" + today + " 09:30:00', '20260101093000', 'admin', 300, 200, 0, 200, 2, '普洗')",
+                "('0000001', '" + wash + "', '" + orderNo(wash) + "', 'admin', " + paid[0].ys + ", 200, 0, 200, 2, '普洗')",
                 "insert into Member_Consumption (Member_ID, Date_Time, Consumption_id, U_name, T_ID, T_Name, zt, sl, dj, tcyg) "
-                "values ('0000001', '" + today + " 09:30:00', '20260101093000', 'admin', '00001', '普洗', 1, 1, 30, '小王;')",
-                "insert into Member_Account_FKJL (Member_ID, Date_Time, SS, YH, BZ, XJ, CZK, XYK, DJQ, U_Name, Consumption_ZT) "
-                "values ('0000001', '" + today + " 09:30:00', 200, 0, '会员消费', 200, 0, 0, 0, 'admin', 2)",
-                "select p_Insert_JB('admin', '" + today + " 08:00', '" + today + " 12:00', '')",
+                "values ('0000001', '" + wash + "', '" + orderNo(wash) + "', 'admin', '00001', '普洗', 1, 1, 30, '小王;')",
+                payments[0],
+                "select p_Insert_JB('admin', '" + stamp(70).left(16) + "', '" + stamp(20).left(16) + "', '')",
                 // The rest of a shop day: a product bill of a high price, a held bill and a
                 // staff member whose name is four characters long.
                 "insert into Staff (Staff_ID, Staff_Name, Staff_Name_Code, Staff_LB) values ('00002', '欧阳小明', 'OYXM', '洗车工')",
                 "insert into Member_Account (Member_ID, Date_Time, DJ_ID, U_Name, YS, SS, YH, XJ, Consumption_ZT, NR) values "
-                "('0000002', '" + today + " 10:30:00', '20260101103000', 'admin', 12888, 12888, 0, 12888, 2, '车蜡')",
+                "('0000002', '" + wax + "', '" + orderNo(wax) + "', 'admin', " + paid[1].ys + ", 12888, 0, 12888, 2, '车蜡')",
                 "insert into Member_Consumption (Member_ID, Date_Time, Consumption_id, U_name, T_ID, T_Name, zt, sl, dj, tcyg) "
-                "values ('0000002', '" + today + " 10:30:00', '20260101103000', 'admin', '00002', '车蜡', 2, 2, 6444, '欧阳小明;')",
-                "insert into Member_Account_FKJL (Member_ID, Date_Time, SS, YH, BZ, XJ, CZK, XYK, DJQ, U_Name, Consumption_ZT) "
-                "values ('0000002', '" + today + " 10:30:00', 12888, 0, '会员消费', 10000, 0, 1888, 1000, 'admin', 2)",
+                "values ('0000002', '" + wax + "', '" + orderNo(wax) + "', 'admin', '00002', '车蜡', 2, 2, 6444, '欧阳小明;')",
+                payments[1],
                 // A big bill of the day, split over every tender, with a discount and a debt.
                 "insert into Member_Account (Member_ID, Date_Time, DJ_ID, U_Name, YS, SS, YH, XJ, CZK, XYK, DJQ, "
-                "Consumption_Integral, Consumption_ZT, NR) values ('0000003', '" + today + " 11:30:00', '20260101113000', "
-                "'admin', 128888.88, 120000, 888.88, 60000, 30000, 25000, 5000, 128888, 2, '全车镀晶')",
-                "insert into Member_Account_FKJL (Member_ID, Date_Time, SS, YH, BZ, XJ, CZK, XYK, DJQ, U_Name, Consumption_ZT) "
-                "values ('0000003', '" + today + " 11:30:00', 120000, 888.88, '会员消费', 60000, 30000, 25000, 5000, 'admin', 2)",
+                "Consumption_Integral, Consumption_ZT, NR) values ('0000003', '" + coating + "', '" + orderNo(coating) + "', "
+                "'admin', " + paid[2].ys + ", 120000, 888.88, 60000, 30000, 25000, 5000, 128888, 2, '全车镀晶')",
+                payments[2],
                 "insert into TempSave_Consumption (T_ID, zt, dj, sl, U_name, Member_ID) values ('00001', 1, 30, 1, 'admin', '0000002')",
                 "insert into StaffTC (Staff_name, T_ID, T_Name, tcje, tcbz, zt, Date_Time, Member_ID, DJ_ID, dj, sl, U_Name, Chain_ID) "
-                "values ('小王', '00001', '普洗', 3, '按比例10%', 1, '" + today + " 09:30:00', '0000001', '20260101093000', 30, 1, "
+                "values ('小王', '00001', '普洗', " + m_commission.toString() + ", '按比例10%', 1, '" + wash + "', '0000001', '" + orderNo(wash) + "', 30, 1, "
                 "'admin', '')",
                 "insert into StockChange (id, zt, Ztsm, P_ID, Dj, sl, cb, KC_sl, Date_Time, U_Name, Chain_ID) values "
-                "('1', 6, '销售', '00001', 10, -1, 6, 20, '" + today + " 09:30:00', 'admin', '')",
+                "('1', 6, '销售', '00001', 10, -1, 6, 20, '" + wash + "', 'admin', '')",
                 // The morning's delivery from a second supplier (the first stays free to delete).
                 "insert into ProvideBasic (Provide_id, Provide_Name, Provide_NameShort) values ('002', '东方汽配', '东方')",
                 "insert into StockChange (id, zt, Ztsm, P_ID, Dj, sl, cb, KC_sl, Date_Time, U_Name, Chain_ID, DW_ID) values "
-                "('2', 2, '进货', '00001', 6, 21, 6, 21, '" + today + " 08:30:00', 'admin', '', '002')",
-                "insert into Tel_Record (Date_Time, M_id, M_Name, Tel_HM, cp_hm) values ('" + today +
-                    " 09:00:00', '0000001', '张三', '13800000001', '粤A12345')",
+                "('2', 2, '进货', '00001', 6, 21, 6, 21, '" + delivery + "', 'admin', '', '002')",
+                "insert into Tel_Record (Date_Time, M_id, M_Name, Tel_HM, cp_hm) values ('" + call +
+                    "', '0000001', '张三', '13800000001', '粤A12345')",
                 "insert into Member_Temp (Member_Name, Member_Tel, Member_JoinDate) values ('李四', '13900000003', '" + today + "')",
                 "insert into Member_Remind (Member_ID, Remind_Type, Remind_DateTime, Remind_Content) values "
                 "('0000001', 1, '" + today + "', '换机油')",
-                "insert into SMS_Record (Date_Time, Tel, nr, M_Name, zt, U_Name, sl, bz) values ('" + today +
-                    " 10:00:00', '13800000001', '欢迎光临', '张三', '成功', 'admin', 1, '会员消费')",
+                "insert into SMS_Record (Date_Time, Tel, nr, M_Name, zt, U_Name, sl, bz) values ('" + sms +
+                    "', '13800000001', '欢迎光临', '张三', '成功', 'admin', 1, '会员消费')",
             };
             for (const QString &sql : rows)
                 run(db, sql);
@@ -1397,6 +1437,20 @@ protected:
         settle();
     }
 
+    // While f runs, the seam's complaints that start with what are allowed: a key whose
+    // answer the walk cannot script (a refusal's own words, a question's default). Then the
+    // seam is strict again.
+    template <class F>
+    static void allowing(const QString &what, F f)
+    {
+        seam::setStrict([what](const QString &complaint) {
+            if (!complaint.startsWith(what))
+                ADD_FAILURE() << complaint.toStdString();
+        });
+        f();
+        seam::setStrict([](const QString &complaint) { ADD_FAILURE() << complaint.toStdString(); });
+    }
+
     // One handler stays queued: every window the program opens comes to visitModal.
     void armSeam()
     {
@@ -1572,11 +1626,17 @@ protected:
             openPreview(row, w);
         // A report window is looked at with the day's figures in it.
         static const QSet<QString> reports = {"TF_R_Hyxftj", "TF_R_Ygtc", "TF_jbjl", "TF_R_Zhtj", "TF_jb", "TF_Tel", "TFspChange"};
-        if (reports.contains(t(row.form)))
+        if (reports.contains(t(row.form))) {
+            const auto figure = m_figures.find(t(row.form));
+            if (figure != m_figures.end())
+                figure->second.period(w);
             if (QAbstractButton *query = findButton(w, QStringLiteral("查询")); query && query->isEnabled()) {
                 query->click();
                 settle(30);
             }
+            if (figure != m_figures.end())
+                checkFigure(row, w, figure->second);
+        }
         // Every page of the window's tabs, as the operator turns them.
         forEachPage(w, [&] {
             checkPlacement(row, window, w);
@@ -2068,13 +2128,10 @@ protected:
             if (k.effect == KeyRule::AsksFirst) {
                 // A delete asks first; the question's own default (No) keeps the row.
                 const qsizetype before = seam::shown().size();
-                seam::setStrict([](const QString &complaint) {
-                    if (!complaint.startsWith(QStringLiteral("unscripted question")))
-                        ADD_FAILURE() << complaint.toStdString();
-                }, false);
-                QTest::keyClick(in, k.key, k.mods);
-                settle();
-                seam::setStrict([](const QString &complaint) { ADD_FAILURE() << complaint.toStdString(); }, false);
+                allowing(QStringLiteral("unscripted question"), [&] {
+                    QTest::keyClick(in, k.key, k.mods);
+                    settle();
+                });
                 bool asked = false;
                 for (qsizetype i = before; i < seam::shown().size(); ++i)
                     asked = asked || seam::shown()[i].kind == ui::Shown::Question;
@@ -2083,10 +2140,13 @@ protected:
                 continue;
             }
             if (k.effect == KeyRule::Saves) {
-                // On an empty form the save answers with its refusal (or saves and closes).
+                // On an empty form the save answers with its refusal (or saves and closes),
+                // whose words are the window's own.
                 const qsizetype before = seam::shown().size();
-                QTest::keyClick(in, k.key, k.mods);
-                test::waitUntilServing([&] { return seam::shown().size() > before || !w->isVisible(); });
+                allowing(QStringLiteral("unexpected message"), [&] {
+                    QTest::keyClick(in, k.key, k.mods);
+                    test::waitUntilServing([&] { return seam::shown().size() > before || !w->isVisible(); });
+                });
                 if (seam::shown().size() == before && w->isVisible())
                     fail(row, QStringLiteral("%1 in %2 does not run its save").arg(keyName(k.key), t(k.in)));
                 if (!w->isVisible())
@@ -2316,8 +2376,62 @@ protected:
         QString form;
         std::function<int(QDialog *)> run;
     };
+
+    // One figure a report window shows for the shop day, against the sum of the rows
+    // the walk's shop was given.
+    struct Figure {
+        std::function<void(QWidget *)> period; // sets the window's period before its query
+        QString label;                         // the label that shows it, or the grid whose footer does
+        std::function<QString()> expected;     // as shown
+        QString caption = {};                  // in a footer: the caption before the figure
+    };
+    // The shift starts at the operator's login, which comes after the morning's bills: the
+    // walk moves its start back to the start of the shop day.
+    std::map<QString, Figure> m_figures = {
+        {QStringLiteral("TF_R_Zhtj"),
+         {[this](QWidget *w) {
+              for (const char *name : {"DateTimePicker1", "DateTimePicker2"})
+                  w->findChild<QDateEdit *>(QLatin1String(name))->setDate(m_shopDay.date());
+          },
+          QStringLiteral("实收金额"), [this] { return m_received.toString(2); }}},
+        {QStringLiteral("TF_jb"),
+         {[this](QWidget *w) {
+              w->findChild<QDateTimeEdit *>(QStringLiteral("DateTimePicker1"))->setDateTime(m_shopDay.date().startOfDay());
+          },
+          QStringLiteral("实收金额"), [this] { return m_received.toString(2); }}},
+        {QStringLiteral("TF_R_Hyxftj"),
+         {[](QWidget *) {}, QStringLiteral("DBGridEh1"), [this] { return m_due.toString(2); }, QStringLiteral("消费金额")}},
+        {QStringLiteral("TF_R_Ygtc"),
+         {[](QWidget *) {}, QStringLiteral("DBGridEh1"), [this] { return m_commission.toString(2); }, QStringLiteral("提成金额")}},
+        // The morning's handover covers the wash alone.
+        {QStringLiteral("TF_jbjl"),
+         {[](QWidget *) {}, QStringLiteral("DBGridEh1"), [this] { return m_handedOverCash.toString(2); }, QStringLiteral("现金收入")}},
+        {QStringLiteral("TF_Tel"), {[](QWidget *) {}, QStringLiteral("DBGridEh1"), [] { return QStringLiteral("1"); }, QStringLiteral("记录数")}},
+    };
+
+    void checkFigure(const Row &row, QWidget *w, const Figure &figure)
+    {
+        const QString want = figure.expected();
+        if (!figure.caption.isEmpty()) {
+            auto *grid = w->findChild<widgets::DataGrid *>(figure.label);
+            const QString footer = grid ? grid->footer()->text() : QString();
+            if (!footer.split(QStringLiteral("    ")).contains(figure.caption + QStringLiteral("：") + want))
+                fail(row, QStringLiteral("%1's footer reads \"%2\" where the shop day's rows sum to %3").arg(figure.label, footer, want));
+            return;
+        }
+        auto *label = w->findChild<QLabel *>(figure.label);
+        if (!label)
+            fail(row, QStringLiteral("no figure %1").arg(figure.label));
+        else if (label->text() != want)
+            fail(row, QStringLiteral("%1 shows \"%2\" where the shop day's rows sum to %3").arg(figure.label, label->text(), want));
+    }
     QList<Drive> m_drives;
     QTemporaryDir m_runtime;
+    QDateTime m_shopDay; // when the walk's shop was made
+    Money m_received;    // the sales' payment records' sum
+    Money m_due;         // the sales' bills' sum
+    Money m_commission;  // the washer's commission on the wash
+    Money m_handedOverCash; // the cash of the morning's handover: the wash's
     std::vector<Row> m_rows;
     TForm1 *m_main = nullptr;
     QString m_mainCaption;

@@ -21,6 +21,10 @@
 //   repaywindow <member>              its repayment window opens on the member and closes
 //   tickrepay <member> <row>          its repayment window, kept open, ticks the row
 //   untickall <member>                that window's "全部选中" ticked, then unticked
+//   choose <member>                   the member chosen on its panel: its own picks dropped,
+//                                     the package list read
+//   pick <member> <package row> <count>  its picker saved on the row; answers the picks its
+//                                     package list then shows, "row:count" by row
 //   hold <member>                     the operator's bill lines held for the member
 //   takeup <member> <tender> <total>  the member's held bill taken up and settled
 //   purchase | return                 the operator's staged document
@@ -37,6 +41,7 @@
 #include "pos/VoidStore.h"
 #include "stock/DocumentStore.h"
 #include "DeskProgram.h"
+#include <QMap>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -136,6 +141,22 @@ int main(int argc, char **argv)
         q.Open();
     };
     const QStringList windowCommands{"refundwindow", "markrefund", "repaywindow", "tickrepay", "untickall"};
+    // The package picks of its open window, as the window keeps them.
+    QMap<int, PackagePick> picks;
+    // What its package list shows picked.
+    auto shownPicks = [&](const QString &member) {
+        const data::ListQuery l = sale::packages(member, picks.values().toVector());
+        TMyADOQuery q(db);
+        q.setSql(l.sql + QStringLiteral(" where xzzt = 1 order by id"));
+        for (int i = 0; i < l.params.size(); ++i)
+            q.setParam(QStringLiteral("v%1").arg(i), l.params[i]);
+        q.Open();
+        QStringList out;
+        for (; !q.Eof(); q.Next())
+            out << q.FieldByName(QStringLiteral("id")).AsString() + u':' +
+                       q.FieldByName(QStringLiteral("Package_XFCS")).AsString();
+        return out.join(u' ');
+    };
 
     for (std::string raw; std::getline(std::cin, raw);) {
         QStringList c = QString::fromStdString(raw).split(u' ', Qt::SkipEmptyParts);
@@ -163,6 +184,30 @@ int main(int argc, char **argv)
         int lastBill = 0;
         held::HeldBill taken;
         try {
+            if (cmd == u"choose") {
+                picks.clear();
+                openList(sale::packages(c.value(1), picks.values().toVector()));
+                std::printf("saved\n");
+                std::fflush(stdout);
+                continue;
+            }
+            if (cmd == u"pick") {
+                const int row = c.value(2).toInt();
+                TMyADOQuery q(db);
+                q.setSql(QStringLiteral("select S_id, Package_SYCS from Member_Package where id = :v0"));
+                q.setParams({row});
+                q.Open();
+                const sale::LineOwner owner{op, sale::PackageUse, q.Fields(0).AsString(), row};
+                const int left = q.Fields(1).AsInteger();
+                PackagePick pick;
+                const SaveOutcome o = saveInTransaction(
+                    helper, [&](data::Tx &tx) { pick = sale::savePackageUse(tx, owner, c.value(3).toInt(), left); });
+                if (o.saved())
+                    picks.insert(row, pick);
+                std::printf("%s\n", (o.saved() ? shownPicks(c.value(1)) : o.text).toUtf8().constData());
+                std::fflush(stdout);
+                continue;
+            }
             if (windowCommands.contains(cmd)) {
                 if (cmd == u"refundwindow") {
                     openList(money_.refundLinesQuery(c.value(1)));

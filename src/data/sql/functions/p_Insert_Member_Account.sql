@@ -19,8 +19,14 @@ DECLARE
     v_card_money numeric := coalesce(a_Card_Money, 0);
     v_package_money numeric := coalesce(a_Package_Money, 0);
     v_xj numeric := coalesce(a_XJ, 0);
+    v_czk numeric := coalesce(a_CZK, 0);
+    v_xyk numeric := coalesce(a_XYK, 0);
+    v_djq numeric := coalesce(a_DJQ, 0);
     v_card numeric := 0;
     v_package numeric := 0;
+    v_need numeric;
+    v_c_xj numeric; v_c_czk numeric; v_c_xyk numeric; v_c_djq numeric; -- the card part's tenders
+    v_p_xj numeric; v_p_czk numeric; v_p_xyk numeric; v_p_djq numeric; -- the package part's
 BEGIN
     INSERT INTO Member_Account (Member_ID, Date_Time, Chain_ID, Chain_Name, YS, SS, YH, DJ_ID, BZ,
                                 Card_Money, Package_Money, XJ, CZK, XYK, DJQ, U_Name, NR,
@@ -41,33 +47,49 @@ BEGIN
         ELSE
             v_card := v_ss;
         END IF;
-        -- With both parts present each record carries its own amount as cash.
-        IF v_package_money <> 0 THEN
-            v_xj := v_card;
-        END IF;
+    END IF;
+    IF v_package_money <> 0 AND abs(v_ss) > abs(v_card) THEN
+        v_package := v_ss - v_card;
+    END IF;
+
+    -- With both parts present the tenders are split between their records, so that each
+    -- record's tenders add up to its amount and the two together to the bill's: the card
+    -- part takes cash first, then credit card, voucher and stored value, the package part
+    -- the rest.
+    IF v_card_money <> 0 AND v_package_money <> 0 THEN
+        v_need := v_card;
+        v_c_xj := CASE WHEN sign(v_xj) = sign(v_need) THEN sign(v_need) * least(abs(v_xj), abs(v_need)) ELSE 0 END;
+        v_need := v_need - v_c_xj;
+        v_c_xyk := CASE WHEN sign(v_xyk) = sign(v_need) THEN sign(v_need) * least(abs(v_xyk), abs(v_need)) ELSE 0 END;
+        v_need := v_need - v_c_xyk;
+        v_c_djq := CASE WHEN sign(v_djq) = sign(v_need) THEN sign(v_need) * least(abs(v_djq), abs(v_need)) ELSE 0 END;
+        v_need := v_need - v_c_djq;
+        v_c_czk := CASE WHEN sign(v_czk) = sign(v_need) THEN sign(v_need) * least(abs(v_czk), abs(v_need)) ELSE 0 END;
+        v_p_xj := v_xj - v_c_xj;
+        v_p_czk := v_czk - v_c_czk;
+        v_p_xyk := v_xyk - v_c_xyk;
+        v_p_djq := v_djq - v_c_djq;
+    ELSE
+        v_c_xj := v_xj; v_c_czk := v_czk; v_c_xyk := v_xyk; v_c_djq := v_djq;
+        v_p_xj := v_xj; v_p_czk := v_czk; v_p_xyk := v_xyk; v_p_djq := v_djq;
+    END IF;
+
+    IF v_card_money <> 0 THEN
         PERFORM p_Insert_Member_Account_FKJL(a_Member_ID, a_RQ, a_Chain_ID, a_Chain_Name, v_card, a_YH,
-                                             a_DJ_ID, a_BZ, v_xj, a_CZK, a_XYK, a_DJQ, a_U_Name, a_NR,
+                                             a_DJ_ID, a_BZ, v_c_xj, v_c_czk, v_c_xyk, v_c_djq, a_U_Name, a_NR,
                                              a_Consumption_ZT, CASE WHEN v_card > 0 THEN 0 ELSE 4 END);
     END IF;
 
     -- Package part: what was received beyond the card part.
     IF v_package_money <> 0 THEN
-        IF abs(v_ss) > abs(v_card) THEN
-            v_package := v_ss - v_card;
-        ELSE
-            v_package := 0;
-        END IF;
-        IF v_card_money <> 0 THEN
-            v_xj := v_package;
-        END IF;
         PERFORM p_Insert_Member_Account_FKJL(a_Member_ID, a_RQ, a_Chain_ID, a_Chain_Name, v_package, a_YH,
-                                             a_DJ_ID, a_BZ, v_xj, a_CZK, a_XYK, a_DJQ, a_U_Name, a_NR,
+                                             a_DJ_ID, a_BZ, v_p_xj, v_p_czk, v_p_xyk, v_p_djq, a_U_Name, a_NR,
                                              a_Consumption_ZT, CASE WHEN v_package > 0 THEN 1 ELSE 5 END);
     END IF;
 
     IF a_Consumption_ZT = 2 THEN
         PERFORM p_Insert_Member_Account_FKJL(a_Member_ID, a_RQ, a_Chain_ID, a_Chain_Name, v_ss, a_YH,
-                                             a_DJ_ID, a_BZ, v_xj, a_CZK, a_XYK, a_DJQ, a_U_Name, a_NR,
+                                             a_DJ_ID, a_BZ, v_xj, v_czk, v_xyk, v_djq, a_U_Name, a_NR,
                                              a_Consumption_ZT, 2);
     END IF;
 
