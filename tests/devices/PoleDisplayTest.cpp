@@ -37,13 +37,13 @@ protected:
     {
         settings::open(settings::Ini::Sys_Setup).writeString(QStringLiteral("SerialPorts"), QStringLiteral("COM%1").arg(n), path);
     }
-    // Every byte that reached the display so far.
-    QByteArray received(int firstWaitMs = 2000)
+    // Every byte that reached the display so far, or as soon as there are `upTo` of them.
+    QByteArray received(int firstWaitMs = 2000, qsizetype upTo = -1)
     {
         QByteArray out;
-        for (;;) {
+        while (upTo < 0 || out.size() < upTo) {
             pollfd p{m_master, POLLIN, 0};
-            if (poll(&p, 1, out.isEmpty() ? firstWaitMs : 100) <= 0)
+            if (poll(&p, 1, out.isEmpty() || upTo >= 0 ? firstWaitMs : 100) <= 0)
                 break;
             char buf[256];
             const ssize_t n = ::read(m_master, buf, sizeof buf);
@@ -188,20 +188,7 @@ TEST_F(PoleDisplayTest, BytesTheDisplaySendsBackAreNotKept)
     };
     const QByteArray shown = QByteArray::fromHex("1b73321b514131320d");
     // The show's bytes, as soon as they are all there.
-    const auto showReached = [&] {
-        QByteArray got;
-        while (got.size() < shown.size()) {
-            pollfd p{m_master, POLLIN, 0};
-            if (poll(&p, 1, test::PatienceMs) <= 0)
-                break;
-            char buf[64];
-            const ssize_t n = ::read(m_master, buf, sizeof buf);
-            if (n <= 0)
-                break;
-            got.append(buf, n);
-        }
-        return got;
-    };
+    const auto showReached = [&] { return received(test::PatienceMs, shown.size()); };
     const QByteArray garbage(16 * 1024, '\xA5');
     qint64 offered = 0;
     const auto talkBack = [&] {
